@@ -1,0 +1,59 @@
+# Shared build helpers.
+
+# One static library per source folder: every .cpp below it (app/main.cpp excepted).
+function(quelb_folder_library dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/app/main.cpp)
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(q_${dir} STATIC ${srcs})
+  target_include_directories(q_${dir} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(q_${dir} PUBLIC SDL2::SDL2 OpenGL::GL ${GLU_LIBRARY} OpenMP::OpenMP_CXX Threads::Threads)
+  if(dir STREQUAL "platform")
+    target_compile_definitions(q_${dir} PRIVATE QUELB_PLATFORM_SDL=1)
+  else()
+    # Only the platform layer may see SDL.
+    target_compile_definitions(q_${dir} PRIVATE QUELB_NO_SDL=1)
+  endif()
+endfunction()
+
+# quelb_add_resource(NAME TYPE FILE [DEPENDS target...]): embed FILE as resource NAME of TYPE.
+# FILE may be a build output; DEPENDS names the targets that make it.
+function(quelb_add_resource name type file)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUELB_RESOURCES "${name}|${type}|${file}")
+  set_property(GLOBAL APPEND PROPERTY QUELB_RESOURCE_FILES "${file}")
+  if(R_DEPENDS)
+    set_property(GLOBAL APPEND PROPERTY QUELB_RESOURCE_DEPENDS ${R_DEPENDS})
+  endif()
+endfunction()
+
+# Writes the resource list, runs the embedding tool on it and builds q_resources.
+function(quelb_finish_resources)
+  get_property(entries GLOBAL PROPERTY QUELB_RESOURCES)
+  get_property(files GLOBAL PROPERTY QUELB_RESOURCE_FILES)
+  get_property(deps GLOBAL PROPERTY QUELB_RESOURCE_DEPENDS)
+  set(list_file ${CMAKE_BINARY_DIR}/resources/resource_list.txt)
+  set(text "")
+  foreach(e IN LISTS entries)
+    string(REPLACE "|" " " line "${e}")
+    string(APPEND text "${line}\n")
+  endforeach()
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/resources)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}")
+  set(out ${CMAKE_BINARY_DIR}/resources/resource_table.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND embed_resources ${list_file} ${out}
+    DEPENDS embed_resources ${list_file} ${files} ${deps}
+    COMMENT "Embedding resources")
+  add_library(q_resources STATIC ${out})
+  target_include_directories(q_resources PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# quelb_host_tool(name sources...): a generator that runs at build time.
+function(quelb_host_tool name)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE OpenMP::OpenMP_CXX Threads::Threads)
+endfunction()

@@ -1,0 +1,164 @@
+// The OS layer: what the game expects of its host, on SDL2, POSIX and the standard library.
+// Game code includes this header (and sound_device.h), never SDL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace plat {
+
+// ---- Process exit -------------------------------------------------------
+
+// Ends the process for an unrecoverable condition: writes "quelb: exit <code>" to standard
+// error, stops the registered shutdown hooks (the audio thread and device), then exits with
+// status code mod 256, or 255 when that is 0 for a nonzero code.
+[[noreturn]] void fatal_exit(int code);
+// Ends the process with status 0 and writes nothing (the quit key).
+[[noreturn]] void quit_process();
+// Status that fatal_exit uses for a code.
+int exit_status_for(int code);
+// Runs before the process ends (last registered runs first). At most 16.
+void add_shutdown_hook(void (*hook)());
+
+// ---- Clocks and timer ----------------------------------------------------
+
+// Performance counter: nanoseconds since process start (frequency 1e9).
+int64_t perf_counter();
+inline int64_t perf_frequency() { return 1000000000; }
+// 32-bit millisecond clock.
+uint32_t time_ms();
+void sleep_ms(uint32_t ms);
+
+// Auto-reset waitable timer as an absolute deadline on the monotonic clock.
+struct WaitableTimer {
+    int64_t deadline_ns = 0;
+    bool armed = false;
+};
+// Arms the timer to fire `ns` nanoseconds from now.
+void set_timer_relative(WaitableTimer* timer, int64_t ns);
+// Blocks until the armed deadline has passed, then disarms. Returns at once when not armed.
+void wait_timer(WaitableTimer* timer);
+
+// ---- Threads, events, critical sections ------------------------------------
+
+using ThreadProc = unsigned (*)(void* arg);
+struct Thread;
+// Starts a thread (1 MiB stack at least). With `suspended` it waits for resume_thread.
+Thread* create_thread(ThreadProc proc, void* arg, bool suspended);
+void resume_thread(Thread* thread);
+// Best effort; skipped where the processor does not exist; failures ignored.
+void set_thread_processor(Thread* thread, int processor);   // null: the calling thread
+void set_thread_priority(Thread* thread, int priority);     // -2..2, best effort
+
+struct Event;
+Event* create_event(bool manual_reset, bool initially_set);
+void set_event(Event* event);
+void reset_event(Event* event);
+constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFFu;
+// True when the event was set within the timeout (0 = test only). Auto-reset events are taken.
+bool wait_event(Event* event, uint32_t timeout_ms);
+// Waits until any of `count` events is set; returns its index, or -1 on timeout.
+int wait_any_event(Event* const* events, int count, uint32_t timeout_ms);
+
+// Recursive lock with try-enter.
+struct CriticalSection {
+    std::recursive_mutex mutex;
+};
+inline void enter(CriticalSection* cs) { cs->mutex.lock(); }
+inline void leave(CriticalSection* cs) { cs->mutex.unlock(); }
+inline bool try_enter(CriticalSection* cs) { return cs->mutex.try_lock(); }
+
+// ---- Memory locks ---------------------------------------------------------
+
+// Best effort; failures are ignored.
+void lock_memory(const void* address, size_t bytes);
+void unlock_memory(const void* address, size_t bytes);
+
+// ---- Embedded resources ----------------------------------------------------
+
+struct EmbeddedResource {
+    const char* name;
+    const char* type;
+    const unsigned char* begin;
+    const unsigned char* end;
+};
+struct ResourceBytes {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+};
+// Finds an embedded resource by name and type; false when there is none.
+bool find_resource(const char* name, const char* type, ResourceBytes* out);
+
+// ---- Window, GL context, messages -----------------------------------------
+
+// Opaque handles standing in for the window and its device context.
+struct Window;
+using WindowHandle = Window*;
+
+// Creates the one main window, hidden. `fullscreen` asks for desktop full screen with the
+// cursor hidden; where that fails a framed window is made. Null on failure.
+WindowHandle create_window(const char* caption, bool fullscreen);
+// Whether the window was made in full-screen form.
+bool window_is_fullscreen(WindowHandle window);
+// Makes the GL context (RGBA 8888, depth 24, stencil 8, double buffer, compatibility
+// profile, swap interval 0) current on the calling thread. False on failure.
+bool create_gl_context(WindowHandle window);
+bool has_gl_context();
+// Shows the window maximised and queues one size message.
+void show_window_maximised(WindowHandle window);
+void swap_buffers(WindowHandle window);
+void* gl_proc_address(const char* name);
+void window_client_size(WindowHandle window, int* width, int* height);
+void destroy_window(WindowHandle window);
+
+enum class MessageKind : int { None = 0, Size, Close, Destroy, Quit, Paint };
+struct WindowMessage {
+    MessageKind kind = MessageKind::None;
+    int width = 0, height = 0;  // Size
+    int code = 0;               // Quit
+};
+// Pumps SDL's events, then takes (or with remove=false only looks at) the oldest queued
+// window message. False when none is queued.
+bool peek_message(WindowMessage* out, bool remove);
+// Queues a quit message with `code`.
+void post_quit_message(int code);
+// Pumps SDL's events so that key and pad state are current.
+void pump_events();
+
+// The window that has input focus, or null (GetForegroundWindow).
+WindowHandle foreground_window();
+
+// ---- Keyboard ---------------------------------------------------------------
+
+// GetAsyncKeyState by Windows virtual-key code: bit 0x8000 when held, bit 1 when pressed
+// since the previous query of that key. Zero while the window lacks input focus.
+int16_t get_async_key_state(int vk);
+
+namespace vk {
+constexpr int BACK = 0x08, TAB = 0x09, RETURN = 0x0D, SHIFT = 0x10, CONTROL = 0x11, MENU = 0x12,
+              PAUSE = 0x13, ESCAPE = 0x1B, SPACE = 0x20, PRIOR = 0x21, NEXT = 0x22, END = 0x23,
+              HOME = 0x24, LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28, INSERT = 0x2D,
+              DELETE_ = 0x2E, NUMPAD0 = 0x60, MULTIPLY = 0x6A, ADD = 0x6B, SEPARATOR = 0x6C,
+              SUBTRACT = 0x6D, DECIMAL = 0x6E, DIVIDE = 0x6F, F1 = 0x70, LSHIFT = 0xA0,
+              RSHIFT = 0xA1, LCONTROL = 0xA2, RCONTROL = 0xA3, LMENU = 0xA4, RMENU = 0xA5,
+              OEM_1 = 0xBA, OEM_PLUS = 0xBB, OEM_COMMA = 0xBC, OEM_MINUS = 0xBD, OEM_PERIOD = 0xBE,
+              OEM_2 = 0xBF, OEM_3 = 0xC0, OEM_4 = 0xDB, OEM_5 = 0xDC, OEM_6 = 0xDD, OEM_7 = 0xDE;
+// F1..F24 = F1 + n - 1; NUMPAD0..NUMPAD9 = NUMPAD0 + n; '0'..'9' and 'A'..'Z' are their ASCII codes.
+constexpr int fkey(int n) { return F1 + n - 1; }
+}  // namespace vk
+
+// ---- Gamepad ------------------------------------------------------------------
+
+// The ten-button joystick record: axes 0..65535 centred at 32767; bit n-1 of `buttons` is
+// button n (1 west, 2 south, 3 east, 4 north, 5 left shoulder, 6 right shoulder, 7 left
+// trigger, 8 right trigger, 9 back, 10 start). No pad reads centred with no buttons.
+struct JoystickState {
+    uint32_t x = 32767;
+    uint32_t y = 32767;
+    uint32_t buttons = 0;
+};
+// Polls the first game controller. False (and a centred record) when there is none.
+bool read_joystick(JoystickState* out);
+
+}  // namespace plat
