@@ -1,0 +1,98 @@
+// Process exit, clocks, waitable timer and memory locks.
+#include "platform/platform.h"
+
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace plat {
+
+namespace {
+
+constexpr int max_shutdown_hooks = 16;
+void (*shutdown_hooks[max_shutdown_hooks])();
+std::atomic<int> shutdown_hook_count{0};
+std::atomic<bool> shutting_down{false};
+
+void run_shutdown_hooks() {
+    // Only the first caller runs them; a second thread that exits at once just ends.
+    if (shutting_down.exchange(true)) return;
+    for (int i = shutdown_hook_count.load() - 1; i >= 0; --i) shutdown_hooks[i]();
+}
+
+int64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The counter starts near zero: taken at static construction.
+const int64_t process_start_ns = monotonic_ns();
+
+}  // namespace
+
+int exit_status_for(int code) {
+    if (code == 0) return 0;
+    int status = int(unsigned(code) % 256u);
+    return status == 0 ? 255 : status;
+}
+
+void add_shutdown_hook(void (*hook)()) {
+    int n = shutdown_hook_count.load();
+    if (n >= max_shutdown_hooks) return;
+    shutdown_hooks[n] = hook;
+    shutdown_hook_count.store(n + 1);
+}
+
+void fatal_exit(int code) {
+    std::fprintf(stderr, "quelb: exit %d\n", code);
+    std::fflush(stderr);
+    run_shutdown_hooks();
+    std::fflush(stdout);
+    // Static destructors are skipped: worker threads may still be running on them.
+    _exit(exit_status_for(code));
+}
+
+void quit_process() {
+    run_shutdown_hooks();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
+
+int64_t perf_counter() { return monotonic_ns() - process_start_ns; }
+
+uint32_t time_ms() { return uint32_t(monotonic_ns() / 1000000); }
+
+void sleep_ms(uint32_t ms) {
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void set_timer_relative(WaitableTimer* timer, int64_t ns) {
+    timer->deadline_ns = monotonic_ns() + (ns > 0 ? ns : 0);
+    timer->armed = true;
+}
+
+void wait_timer(WaitableTimer* timer) {
+    if (!timer->armed) return;
+    timespec ts{time_t(timer->deadline_ns / 1000000000), long(timer->deadline_ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+    timer->armed = false;
+}
+
+void lock_memory(const void* address, size_t bytes) {
+    if (address && bytes) (void)mlock(address, bytes);
+}
+
+void unlock_memory(const void* address, size_t bytes) {
+    if (address && bytes) (void)munlock(address, bytes);
+}
+
+}  // namespace plat

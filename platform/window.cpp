@@ -1,0 +1,303 @@
+// The main window, its GL context, the message queue, keys and the gamepad, on SDL2.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <deque>
+
+namespace plat {
+
+struct Window {
+    SDL_Window* sdl = nullptr;
+    bool fullscreen = false;
+};
+
+namespace {
+
+SDL_GLContext gl_context = nullptr;
+Window* main_window = nullptr;
+std::deque<WindowMessage> message_queue;
+bool video_ready = false;
+
+// Key state by virtual-key code: held, and pressed since the last query of that key.
+bool key_held[256];
+bool key_latched[256];
+
+SDL_GameController* pad = nullptr;
+
+bool init_video() {
+    if (video_ready) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // A missing controller subsystem only means no pad.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    video_ready = true;
+    return true;
+}
+
+int vk_for_scancode(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc == SDL_SCANCODE_0) return '0';
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return vk::fkey(1 + (sc - SDL_SCANCODE_F1));
+    if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) return vk::fkey(13 + (sc - SDL_SCANCODE_F13));
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return vk::NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+    case SDL_SCANCODE_KP_0: return vk::NUMPAD0;
+    case SDL_SCANCODE_KP_MULTIPLY: return vk::MULTIPLY;
+    case SDL_SCANCODE_KP_PLUS: return vk::ADD;
+    case SDL_SCANCODE_KP_MINUS: return vk::SUBTRACT;
+    case SDL_SCANCODE_KP_PERIOD: return vk::DECIMAL;
+    case SDL_SCANCODE_KP_DIVIDE: return vk::DIVIDE;
+    case SDL_SCANCODE_KP_ENTER: return vk::RETURN;
+    case SDL_SCANCODE_BACKSPACE: return vk::BACK;
+    case SDL_SCANCODE_TAB: return vk::TAB;
+    case SDL_SCANCODE_RETURN: return vk::RETURN;
+    case SDL_SCANCODE_PAUSE: return vk::PAUSE;
+    case SDL_SCANCODE_ESCAPE: return vk::ESCAPE;
+    case SDL_SCANCODE_SPACE: return vk::SPACE;
+    case SDL_SCANCODE_PAGEUP: return vk::PRIOR;
+    case SDL_SCANCODE_PAGEDOWN: return vk::NEXT;
+    case SDL_SCANCODE_END: return vk::END;
+    case SDL_SCANCODE_HOME: return vk::HOME;
+    case SDL_SCANCODE_LEFT: return vk::LEFT;
+    case SDL_SCANCODE_UP: return vk::UP;
+    case SDL_SCANCODE_RIGHT: return vk::RIGHT;
+    case SDL_SCANCODE_DOWN: return vk::DOWN;
+    case SDL_SCANCODE_INSERT: return vk::INSERT;
+    case SDL_SCANCODE_DELETE: return vk::DELETE_;
+    case SDL_SCANCODE_LSHIFT: return vk::LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return vk::RSHIFT;
+    case SDL_SCANCODE_LCTRL: return vk::LCONTROL;
+    case SDL_SCANCODE_RCTRL: return vk::RCONTROL;
+    case SDL_SCANCODE_LALT: return vk::LMENU;
+    case SDL_SCANCODE_RALT: return vk::RMENU;
+    case SDL_SCANCODE_SEMICOLON: return vk::OEM_1;
+    case SDL_SCANCODE_EQUALS: return vk::OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return vk::OEM_COMMA;
+    case SDL_SCANCODE_MINUS: return vk::OEM_MINUS;
+    case SDL_SCANCODE_PERIOD: return vk::OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return vk::OEM_2;
+    case SDL_SCANCODE_GRAVE: return vk::OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return vk::OEM_4;
+    case SDL_SCANCODE_BACKSLASH: return vk::OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return vk::OEM_6;
+    case SDL_SCANCODE_APOSTROPHE: return vk::OEM_7;
+    default: return 0;
+    }
+}
+
+// The generic codes follow either side of their key.
+void set_key(int code, bool down) {
+    if (code <= 0 || code > 255) return;
+    if (down && !key_held[code]) key_latched[code] = true;
+    key_held[code] = down;
+}
+
+void update_generic_keys() {
+    key_held[vk::SHIFT] = key_held[vk::LSHIFT] || key_held[vk::RSHIFT];
+    key_held[vk::CONTROL] = key_held[vk::LCONTROL] || key_held[vk::RCONTROL];
+    key_held[vk::MENU] = key_held[vk::LMENU] || key_held[vk::RMENU];
+}
+
+void on_key(const SDL_KeyboardEvent& e, bool down) {
+    if (e.repeat) return;
+    int code = vk_for_scancode(e.keysym.scancode);
+    if (!code) return;
+    bool was_shift = key_held[vk::SHIFT], was_control = key_held[vk::CONTROL], was_menu = key_held[vk::MENU];
+    set_key(code, down);
+    update_generic_keys();
+    if (key_held[vk::SHIFT] && !was_shift) key_latched[vk::SHIFT] = true;
+    if (key_held[vk::CONTROL] && !was_control) key_latched[vk::CONTROL] = true;
+    if (key_held[vk::MENU] && !was_menu) key_latched[vk::MENU] = true;
+}
+
+void release_all_keys() {
+    for (bool& k : key_held) k = false;
+}
+
+void queue_size_message() {
+    if (!main_window) return;
+    WindowMessage m;
+    m.kind = MessageKind::Size;
+    SDL_GL_GetDrawableSize(main_window->sdl, &m.width, &m.height);
+    message_queue.push_back(m);
+}
+
+void open_first_pad() {
+    if (pad) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+        if (SDL_IsGameController(i) && (pad = SDL_GameControllerOpen(i))) return;
+    }
+}
+
+void handle_event(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN: on_key(e.key, true); break;
+    case SDL_KEYUP: on_key(e.key, false); break;
+    case SDL_QUIT: message_queue.push_back({MessageKind::Close, 0, 0, 0}); break;
+    case SDL_CONTROLLERDEVICEADDED: open_first_pad(); break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == e.cdevice.which) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+            open_first_pad();
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: queue_size_message(); break;
+        case SDL_WINDOWEVENT_MINIMIZED: message_queue.push_back({MessageKind::Size, 0, 0, 0}); break;
+        case SDL_WINDOWEVENT_CLOSE: message_queue.push_back({MessageKind::Close, 0, 0, 0}); break;
+        case SDL_WINDOWEVENT_EXPOSED: message_queue.push_back({MessageKind::Paint, 0, 0, 0}); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_all_keys(); break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+WindowHandle create_window(const char* caption, bool fullscreen) {
+    if (!init_video()) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    Uint32 base = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    auto* w = new Window;
+    if (fullscreen) {
+        w->sdl = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1024, 768,
+                                  base | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        w->fullscreen = w->sdl != nullptr;
+    }
+    if (!w->sdl) {
+        w->sdl = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1024, 768,
+                                  base | SDL_WINDOW_RESIZABLE);
+    }
+    if (!w->sdl) {
+        delete w;
+        return nullptr;
+    }
+    if (w->fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    if (!main_window) main_window = w;
+    open_first_pad();
+    return w;
+}
+
+bool window_is_fullscreen(WindowHandle window) { return window && window->fullscreen; }
+
+bool create_gl_context(WindowHandle window) {
+    if (!window) return false;
+    SDL_GLContext ctx = SDL_GL_CreateContext(window->sdl);
+    if (!ctx) return false;
+    if (SDL_GL_MakeCurrent(window->sdl, ctx) != 0) {
+        SDL_GL_DeleteContext(ctx);
+        return false;
+    }
+    SDL_GL_SetSwapInterval(0);
+    gl_context = ctx;
+    return true;
+}
+
+bool has_gl_context() { return gl_context != nullptr; }
+
+void show_window_maximised(WindowHandle window) {
+    if (!window) return;
+    if (!window->fullscreen) SDL_MaximizeWindow(window->sdl);
+    SDL_ShowWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+    // Drop the resize notices of showing: one size message stands for them.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+    Window* keep = main_window;
+    main_window = window;
+    queue_size_message();
+    main_window = keep;
+}
+
+void swap_buffers(WindowHandle window) {
+    if (window && gl_context) SDL_GL_SwapWindow(window->sdl);
+}
+
+void* gl_proc_address(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+void window_client_size(WindowHandle window, int* width, int* height) {
+    *width = *height = 0;
+    if (window) SDL_GL_GetDrawableSize(window->sdl, width, height);
+}
+
+void destroy_window(WindowHandle window) {
+    if (!window) return;
+    if (window == main_window) {
+        if (gl_context) SDL_GL_DeleteContext(gl_context);
+        gl_context = nullptr;
+        main_window = nullptr;
+        message_queue.push_back({MessageKind::Destroy, 0, 0, 0});
+    }
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void pump_events() {
+    if (!video_ready) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle_event(e);
+}
+
+bool peek_message(WindowMessage* out, bool remove) {
+    pump_events();
+    if (message_queue.empty()) return false;
+    *out = message_queue.front();
+    if (remove) message_queue.pop_front();
+    return true;
+}
+
+void post_quit_message(int code) { message_queue.push_back({MessageKind::Quit, 0, 0, code}); }
+
+WindowHandle foreground_window() {
+    if (!main_window) return nullptr;
+    return (SDL_GetWindowFlags(main_window->sdl) & SDL_WINDOW_INPUT_FOCUS) ? main_window : nullptr;
+}
+
+int16_t get_async_key_state(int code) {
+    if (code <= 0 || code > 255 || !foreground_window()) return 0;
+    int16_t state = int16_t((key_held[code] ? 0x8000 : 0) | (key_latched[code] ? 1 : 0));
+    key_latched[code] = false;
+    return state;
+}
+
+bool read_joystick(JoystickState* out) {
+    *out = JoystickState{};
+    if (!pad || !SDL_GameControllerGetAttached(pad)) return false;
+    auto axis = [](Sint16 v) -> uint32_t {
+        return v < 0 ? uint32_t(32767 + (int(v) * 32767) / 32768) : uint32_t(32767 + (int(v) * 32768) / 32767);
+    };
+    out->x = axis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX));
+    out->y = axis(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
+    // The d-pad steers like the stick when the stick rests.
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)) out->x = 0;
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) out->x = 65535;
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) out->y = 0;
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN)) out->y = 65535;
+    static const SDL_GameControllerButton face[6] = {
+        SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B,
+        SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    for (int i = 0; i < 6; ++i) {
+        if (SDL_GameControllerGetButton(pad, face[i])) out->buttons |= 1u << i;
+    }
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16384) out->buttons |= 1u << 6;
+    if (SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16384) out->buttons |= 1u << 7;
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_BACK)) out->buttons |= 1u << 8;
+    if (SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_START)) out->buttons |= 1u << 9;
+    return true;
+}
+
+}  // namespace plat
