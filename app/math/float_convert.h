@@ -1,0 +1,13 @@
+// Float to int32 conversion with x86 truncation semantics (cvttsd2si / cvttss2si):
+// toward zero, and INT_MIN for NaN, infinities and values whose truncation does not fit.
+#pragma once
+
+#include <cstdint>
+
+inline int32_t truncate_to_int32(double x) {
+    // The truncation fits when -2^31 - 1 < x < 2^31; NaN fails both tests.
+    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+    return INT32_MIN;
+}
+
+inline int32_t truncate_to_int32(float x) { return truncate_to_int32(static_cast<double>(x)); }
