@@ -1,3 +1,125 @@
 #include "app/app_window.h"
 
-int run_application() { return 0; }
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+plat::WindowHandle app_hwnd = nullptr;
+plat::WindowHandle* app_hdc_ref = nullptr;
+int32_t viewport_width = 0, viewport_height = 0;
+double view_modelview_matrix[16], view_projection_matrix[16];
+int32_t view_viewport[4];
+
+namespace {
+const char window_caption[] = "quelb 1.0 - a game by the quelb developers";
+}
+
+void swap_app_buffers() {
+    if (app_hdc_ref) plat::swap_buffers(*app_hdc_ref);
+}
+
+bool app_has_focus() { return app_hwnd && plat::foreground_window() == app_hwnd; }
+
+int AppWindow::on_window_create(plat::WindowHandle window) {
+    if (!plat::create_gl_context(window)) plat::fatal_exit(111);
+    hdc = window;
+    app_hdc_ref = &hdc;
+    init_program_resources();
+    app_hwnd = window;
+    init_audio_decks();
+    return 1;
+}
+
+void AppWindow::on_window_size(plat::WindowHandle, int width, int height) {
+    resize_viewport(width & 0xFFFF, height & 0xFFFF);
+}
+
+void AppWindow::on_window_tick(plat::WindowHandle window) { run_frame(window); }
+
+int AppWindow::on_window_close(plat::WindowHandle) { return 0; }
+
+void AppWindow::resize_viewport(int width, int height) {
+    if (width < 1 && height < 1) return;
+    if (height == 0) height = 1;
+    glDrawBuffer(GL_BACK);
+    viewport_width = width;
+    viewport_height = height;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Aspect 1 whatever the window's shape: the square frustum is stretched over it.
+    gluPerspective(60.0, 1.0, 1.0, 40000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DITHER);
+    glEnable(GL_NORMALIZE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    glColor4f(0, 0, 0, 1);
+    glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
+    glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
+    glGetIntegerv(GL_VIEWPORT, view_viewport);
+    viewport_width = view_viewport[2];
+    viewport_height = view_viewport[3];
+    if (viewport_width > 2300 || viewport_height > 2300) {
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
+    }
+}
+
+plat::WindowHandle create_main_window(AppWindow* window) {
+    // The main thread keeps to processor 1, above normal priority.
+    plat::set_thread_processor(nullptr, 1);
+    plat::set_thread_priority(nullptr, 1);
+    plat::WindowHandle handle = plat::create_window(window_caption, true);
+    if (!handle) return nullptr;
+    if (window->on_window_create(handle) != 1) {
+        plat::destroy_window(handle);
+        return nullptr;
+    }
+    window->hwnd = handle;
+    return handle;
+}
+
+void dispatch_window_message(AppWindow* window, const plat::WindowMessage& message) {
+    switch (message.kind) {
+    case plat::MessageKind::Destroy: plat::post_quit_message(0); break;
+    case plat::MessageKind::Size: window->on_window_size(window->hwnd, message.width, message.height); break;
+    case plat::MessageKind::Close:
+        // Only a yes lets the window close; the game never says yes.
+        if (window->on_window_close(window->hwnd) == 1) plat::destroy_window(window->hwnd);
+        break;
+    default: break;
+    }
+}
+
+int run_message_loop(AppWindow* window) {
+    plat::WaitableTimer timer;
+    bool first_turn = true;
+    for (;;) {
+        plat::WindowMessage message;
+        bool quit = false;
+        int quit_code = 0;
+        if (plat::peek_message(&message, true)) {
+            if (message.kind == plat::MessageKind::Quit) {
+                quit = true;
+                quit_code = message.code;
+            } else {
+                dispatch_window_message(window, message);
+            }
+        }
+        if (!first_turn) plat::wait_timer(&timer);
+        first_turn = false;
+        plat::set_timer_relative(&timer, frame_period_ns);
+        window->on_window_tick(window->hwnd);
+        if (quit) return quit_code;
+    }
+}
+
+int run_application() {
+    AppWindow window;
+    if (!create_main_window(&window)) return 0;
+    plat::show_window_maximised(window.hwnd);
+    return run_message_loop(&window);
+}

@@ -1,0 +1,71 @@
+# Shared steps of the end-to-end tests: a display of their own, the program, its window, keys.
+# Usage: source it, then call e2e_start_display; e2e_start_quelb <binary>; ...
+
+e2e_fail() { echo "FAIL: $*" >&2; [ -n "${QUELB_PID:-}" ] && kill -9 "$QUELB_PID" 2>/dev/null; exit 1; }
+
+# Starts Xvfb on a free display and exports DISPLAY.
+e2e_start_display() {
+  local n
+  for n in $(seq 50 99); do
+    [ -e /tmp/.X$n-lock ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 1 50); do
+      if xdpyinfo -display :$n >/dev/null 2>&1 || xdotool getdisplaygeometry --display :$n >/dev/null 2>&1; then
+        export DISPLAY=:$n
+        trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
+        return 0
+      fi
+      kill -0 $XVFB_PID 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  e2e_fail "no display"
+}
+
+# Starts the program with stdout and stderr captured in $E2E_DIR.
+e2e_start_quelb() {
+  E2E_DIR=$(mktemp -d)
+  export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  "$1" >"$E2E_DIR/out" 2>"$E2E_DIR/err" &
+  QUELB_PID=$!
+}
+
+# Waits up to $1 seconds for the program's window; sets QUELB_WINDOW.
+e2e_wait_window() {
+  local i
+  for i in $(seq 1 $(($1 * 10))); do
+    kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended before its window appeared: $(cat "$E2E_DIR/err")"
+    QUELB_WINDOW=$(xdotool search --onlyvisible --name '^quelb' 2>/dev/null | head -n 1)
+    [ -n "$QUELB_WINDOW" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "no window within $1 s"
+}
+
+# Gives the window input focus and taps a key.
+e2e_key() {
+  xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"
+  sleep 0.2
+  xdotool key --window "$QUELB_WINDOW" --clearmodifiers "$1" 2>/dev/null || xdotool key "$1"
+}
+
+# Waits up to $1 seconds for the program to end; sets QUELB_STATUS.
+e2e_wait_exit() {
+  local i
+  for i in $(seq 1 $(($1 * 10))); do
+    if ! kill -0 "$QUELB_PID" 2>/dev/null; then
+      wait "$QUELB_PID"
+      QUELB_STATUS=$?
+      QUELB_PID=
+      return 0
+    fi
+    sleep 0.1
+  done
+  e2e_fail "still running after $1 s"
+}
+
+# CPU seconds (user + system) of the main thread so far.
+e2e_main_thread_cpu() {
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$QUELB_PID/task/$QUELB_PID/stat"
+}
