@@ -1,0 +1,415 @@
+// The music machine's records: two static decks of eight tracks, their songs, patterns,
+// automation records, memories, controls and the sound-effect schedule, and the rules by
+// which the game writes into a deck.
+//
+// Song and automation records have the exact byte layout of their MUS resources (all
+// integers little-endian), so a slot is filled by one byte copy.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/voice.h"
+#include "platform/platform.h"
+#include "platform/sound_device.h"
+
+static_assert(std::endian::native == std::endian::little, "MUS images are little-endian");
+
+// ---- Capacities -------------------------------------------------------------------------
+
+constexpr int DECK_TRACKS = 8;
+constexpr int DECK_SONG_SLOTS = 15;
+constexpr int PATTERN_STEPS = 16;
+constexpr int PATTERN_EVENTS = DECK_TRACKS * PATTERN_STEPS;  // 128, track-major
+constexpr int SONG_PATTERNS = 64;
+constexpr int SONG_HEADER_WORDS = 10;
+constexpr int PATTERN_HEADER_WORDS = 11;
+constexpr int MELODY_ROLL_EVENTS = 256;
+constexpr int MELODY_ROLLS_PER_SONG = 16;
+constexpr int MEMORY_SLOTS = 16;
+constexpr int CONTROL_STATES = 1024;
+constexpr int AUTOMATION_EVENTS = 2000;
+constexpr int DECK_RANDOM_VALUES = 2000;
+constexpr int TRACK_BUFFER_BYTES = 131072;
+constexpr int TRACK_BLOCK_BYTES = 512;
+constexpr int TRACK_BLOCKS = TRACK_BUFFER_BYTES / TRACK_BLOCK_BYTES;  // 256
+constexpr int REPEAT_LINE_FRAMES = 132300;
+constexpr int FEEDBACK_LINE_FRAMES = 66150;
+constexpr int NOTE_TABLE_SIZE = 144;
+constexpr int SAMPLE_SLOT_CAPACITY = 256;
+constexpr int SFX_IDS = 32;
+constexpr int SFX_CHANNELS = 32;
+constexpr int SFX_CHANNEL_BYTES = 500000;
+constexpr int CONTROL_GRID = 64;
+constexpr int CONTROL_CAPACITY = 1000;
+constexpr int TABLE_CONTROLS = 313;  // the table's own controls; id 59 is the shared one
+constexpr int CONTROL_HELP_CHARS = 254;
+
+constexpr int32_t ROLL_REFERENCE_MARKER = 808909;
+constexpr int32_t STOP_SONG_CONTROL = 24;
+
+// ---- Song format --------------------------------------------------------------------------
+
+// One step of one track (52 bytes, 13 ints).
+struct NoteEvent {
+    uint8_t on;                 // non-zero: a note starts here
+    uint8_t on_padding[3];
+    int32_t volume;             // tenths: factor volume x 0.1
+    int32_t length;             // sixteenth notes
+    int32_t note;               // note_table index; transposition in a roll reference
+    int32_t unused_rate;        // 44,100 in some songs; not read
+    int32_t instrument;         // instrument_slot 0..33; MelodyRoll 0..15 in a roll reference
+    uint8_t unused_flags[4];    // 0, 1, 0, 0; not read
+    int32_t unused_7;
+    int32_t coarse_offset;      // sample start in eighth notes
+    int32_t roll_marker;        // ROLL_REFERENCE_MARKER marks a roll reference
+    int32_t unused_10;
+    int32_t sound_type;         // 0 sample, 1..52 oscillators, 808 cycle from sample, else ring mod
+    int32_t fine_offset;        // sample start added in 16-bit samples
+};
+static_assert(sizeof(NoteEvent) == 52);
+static_assert(offsetof(NoteEvent, coarse_offset) == 32);
+static_assert(offsetof(NoteEvent, fine_offset) == 48);
+
+// 8 tracks x 16 steps (6,700 bytes). The event of track t at step s is events[t * 16 + s].
+struct Pattern {
+    int32_t header[PATTERN_HEADER_WORDS];  // 0, 0, 16, 0...; not read
+    NoteEvent events[PATTERN_EVENTS];
+};
+static_assert(sizeof(Pattern) == 6700);
+
+// A song image (428,840 bytes). In a deck slot it is live state: masks, gain and tempo
+// change in place while it plays. Bit t of a mask stands for track t.
+struct Song {
+    int32_t tempo;                  // beats per minute
+    int32_t length;                 // patterns played: 0..length-1
+    int32_t mute_mask;
+    int32_t auto_eq_mask;
+    int32_t duration_override_mask; // notes forced to one sixteenth
+    int32_t gain_db;
+    int32_t low_cut_mask;
+    int32_t repeat_delay_mask;
+    int32_t half_speed_mask;
+    int32_t feedback_delay_mask;
+    Pattern patterns[SONG_PATTERNS];
+};
+static_assert(sizeof(Song) == 428840);
+static_assert(offsetof(Song, patterns) == 40);
+
+// Only constructed; a roll reference therefore plays empty events.
+struct MelodyRoll {
+    NoteEvent events[MELODY_ROLL_EVENTS];
+    int32_t count;
+};
+static_assert(sizeof(MelodyRoll) == 13316);
+
+// A stored snapshot of pattern, gain and toggle controls (1,036 bytes).
+struct MemorySlot {
+    uint8_t toggles[CONTROL_STATES];  // byte c = 1: toggle control c was on
+    uint8_t used;
+    uint8_t reserved[3];
+    int32_t pattern;
+    int32_t gain_db;
+};
+static_assert(sizeof(MemorySlot) == 1036);
+
+// One timed control firing (16 bytes).
+struct AutomationEvent {
+    int32_t control_id;  // -1: empty
+    int32_t value;       // the control kind to act on
+    int64_t time;        // 1/10,000 s since playback started
+};
+static_assert(sizeof(AutomationEvent) == 16);
+
+// A recorded performance (49,616 bytes).
+struct AutomationRecord {
+    MemorySlot memories[MEMORY_SLOTS];
+    uint8_t start_set[CONTROL_STATES];  // byte c = 1: control c fires at song start
+    AutomationEvent events[AUTOMATION_EVENTS];
+    int32_t event_count;
+    int32_t start_pattern;
+    int32_t start_gain_db;
+    int32_t reserved;
+};
+static_assert(sizeof(AutomationRecord) == 49616);
+static_assert(offsetof(AutomationRecord, start_set) == 16576);
+static_assert(offsetof(AutomationRecord, events) == 17600);
+static_assert(offsetof(AutomationRecord, event_count) == 49600);
+
+// The per-slot rolls, followed by memory-layout records that nothing reads.
+struct SongRolls {
+    MelodyRoll rolls[MELODY_ROLLS_PER_SONG];
+    MemorySlot spare_memories[MEMORY_SLOTS];
+};
+
+// ---- Controls ----------------------------------------------------------------------------
+
+struct Deck;
+
+struct Control {
+    int16_t cell_x, cell_y;  // display cell
+    int16_t kind;            // -1: no action
+    char label;
+    uint8_t fired;
+    uint8_t lit;
+    uint8_t is_toggle;
+    uint8_t toggle_state;
+    int32_t id;
+    uint8_t group_marks[4];
+    float flash;
+    uint8_t has_help;
+    char help_text[CONTROL_HELP_CHARS];
+    uint8_t excluded_from_memories;
+    int32_t spare_int;
+    uint8_t spare_byte;
+};
+
+struct ControlTable {
+    int32_t id_grid[CONTROL_GRID * CONTROL_GRID];  // cell_x * 64 + cell_y -> id
+    int32_t automation_cursor;                     // next AutomationEvent to play
+    Deck* deck;
+    NoteEvent spare_event;
+    Pattern spare_patterns[2];
+    Control controls[TABLE_CONTROLS];
+    Control* controls_by_id[CONTROL_CAPACITY];
+    int32_t control_count;
+};
+
+// The both-mode control, registered in both decks' tables (id 59).
+extern Control both_mode_control;
+
+// ---- Tracks ------------------------------------------------------------------------------
+
+struct Track {
+    Deck* deck;
+    plat::SoundBuffer* buffer;  // the deck's track_buffers8 entry
+    int32_t index;
+    StereoFrame16 repeat_line[REPEAT_LINE_FRAMES];
+    StereoFrame16 feedback_line[FEEDBACK_LINE_FRAMES];
+    int32_t delay_cursor;   // 0..delay_length-1
+    int32_t delay_length;   // frames, even, at most REPEAT_LINE_FRAMES
+    uint8_t roll_restart;
+    uint8_t roll_active;
+    int32_t roll_index;
+    int32_t roll_position;
+    int32_t roll_length;
+    int32_t roll_transpose;
+    Voice current_voice;
+    Voice pending_voice;
+};
+
+// ---- Sound effects -----------------------------------------------------------------------
+
+struct SfxSchedule {
+    uint32_t last_start_ms[SFX_IDS];          // per id
+    uint32_t channel_start_ms[SFX_CHANNELS];  // per channel
+    int32_t min_interval_ms[SFX_IDS];         // per id
+    int32_t channel_owner[SFX_CHANNELS];      // effect id, -1 free
+};
+
+// ---- Sequencer parts ---------------------------------------------------------------------
+
+struct Regroover {
+    uint8_t advance_mods[8];
+    uint8_t retrig_mods[8];
+    uint8_t silence_mods[8];
+    uint8_t offset_numbers[8];
+    uint8_t advance_mults[8];
+    uint8_t retrig_mults[8];
+    uint8_t silence_mults[8];
+    uint8_t offset_multipliers[8];
+    int32_t regroove_count;
+    uint8_t regroove_enabled;
+};
+
+// ---- The deck ----------------------------------------------------------------------------
+
+struct Deck {
+    uint8_t owns_device;     // 1 for deck_a
+    int32_t play_distance;   // blocks rendered ahead of playback
+    int32_t extra_latency;   // blocks added to the render budget
+    uint8_t paused;          // the sequencer tick does nothing while set (the stop flag)
+
+    // Output.
+    plat::SoundBuffer* track_buffers[DECK_TRACKS];
+    plat::SoundBuffer* track_buffers8[DECK_TRACKS];
+    plat::SoundEffect* auto_eq_filters[DECK_TRACKS];
+    plat::SoundEffect* reverbs[DECK_TRACKS];
+    plat::SoundEffect* low_cut_filters[DECK_TRACKS];
+    plat::SoundEffect* echoes[DECK_TRACKS];
+    plat::SoundEffect* compressors[DECK_TRACKS];
+
+    uint32_t audio_thread_id;
+    plat::Thread* audio_thread_handle;  // deck_a only
+
+    plat::CriticalSection mix_lock;           // the deck's sequencer state
+    plat::CriticalSection song_request_lock;  // song requests of both decks; deck_a's only
+
+    Song songs[DECK_SONG_SLOTS];
+    Song pristine_songs[DECK_SONG_SLOTS];
+    AutomationRecord automation_records[DECK_SONG_SLOTS];
+    SongRolls melody_rolls[DECK_SONG_SLOTS];
+    ControlTable control_table;
+    Track tracks[DECK_TRACKS];
+    SfxSchedule sfx_schedule;  // deck_a only
+
+    void* track_memory[DECK_TRACKS];  // whole-buffer lock pointers
+    plat::SoundNotify notify_tables[DECK_TRACKS][TRACK_BLOCKS];
+
+    // Sequencer state.
+    int32_t tempo_bpm;
+    int64_t next_step_time;  // performance-counter time of the last step
+    int64_t qpc_frequency;
+    int64_t ticks_per_16th;
+    int32_t bytes_per_32nd;
+    int32_t bytes_per_16th;
+    // The music action and the queued change.
+    uint8_t action_request;
+    int32_t change_end_step;
+    int32_t change_start_step;
+    uint8_t change_pending;
+    uint8_t change_alternate_speeds;
+    uint8_t change_normal_speed;
+    uint8_t change_double_tempo;
+    uint8_t change_halve_tempo;
+    uint8_t change_window;
+    int32_t action_kind;
+    int32_t action_value;
+    int32_t current_pattern;
+    int32_t current_song;    // -1 while a request is pending or no song plays
+    int32_t song_length;
+    int32_t step_in_pattern;
+    int32_t step_count;
+    int32_t sixteenth_count;
+    int32_t retrigger_step;
+    uint8_t song_start_pending;
+    uint8_t recall_pending;
+    uint8_t pattern_reset_pending;
+    int32_t recall_at;
+    int32_t recall_slot;
+    uint8_t retrigger_gate;
+    uint8_t pattern_loop_lock;
+    uint8_t tempo_halved;
+    uint8_t auto_variation;
+    int32_t requested_song;
+    int32_t random_cursor;
+    // Pattern modulator.
+    uint8_t eighth_note_mode;
+    uint8_t retrigger_quarter_mode;
+    uint8_t retrigger_half_mode;
+    uint8_t quarter_note_mode;
+    uint8_t half_note_mode;
+    uint8_t direct_mode_armed;
+    uint8_t direct_mode;
+    int32_t base_pattern;
+    Regroover regroover;
+    int16_t part_a;
+    int16_t part_b;
+    uint8_t automation_recording;
+    uint8_t automation_playing;
+    int64_t automation_start;  // performance-counter time
+    int32_t variation_state;
+
+    int32_t deck_random_table[DECK_RANDOM_VALUES];  // rand() values, filled at start-up
+    uint8_t sfx_played_this_frame[SFX_IDS];
+    Deck* other_deck;
+};
+
+// The two decks: static records, constructed before main (deck_a first), each with its exit
+// handler registered. Zero-initialised before construction.
+extern Deck deck_a;
+extern Deck deck_b;
+
+// ---- Program-wide audio objects ----------------------------------------------------------
+
+// Note frequencies in Hz: entry 12 o + i is 2^o times the i-th base frequency, truncated.
+extern int32_t note_table[NOTE_TABLE_SIZE];
+// Copy of deck_a's qpc_frequency, for automation times.
+extern int64_t audio_counter_frequency;
+
+// A sample: 16-bit stereo frames (left, right) and the length in bytes.
+struct SampleSlot {
+    const int16_t* frames;
+    int32_t bytes;
+};
+// Instrument slots 0..33 are filled at set-up (slot 0 holds "INS_1" too); cleared by the
+// deck constructor.
+extern SampleSlot instrument_slot[SAMPLE_SLOT_CAPACITY];
+// Sound-effect ids 0..31: "SFX_1".."SFX_19" for ids 0..18, "SFX_1" for ids 19..31.
+extern SampleSlot sfx_slot[SFX_IDS];
+
+// The device both decks play through and the 32 one-shot effect channels; created by
+// deck_a's set-up, null before it.
+extern plat::SoundDevice* sound_device;
+extern plat::SoundBuffer* sfx_channels[SFX_CHANNELS];
+
+// ---- Construction and life ---------------------------------------------------------------
+
+// Record constructors.
+void construct_note_event(NoteEvent* event);
+void construct_pattern(Pattern* pattern);
+void construct_song(Song* song);               // tempo 140, length 64, silent
+void construct_melody_roll(MelodyRoll* roll);
+void construct_memory_slot(MemorySlot* slot);
+void construct_automation_event(AutomationEvent* event);
+void construct_automation_record(AutomationRecord* record);
+
+// Builds a deck in place (the static initialisers call it; tests call it on their own
+// records). Cannot fail.
+Deck* construct_deck(Deck* deck, uint8_t owns_device);
+// Fills note_table.
+void build_note_table();
+// Exit handlers. The locks are not destroyed: the audio thread may still run.
+void close_deck_a();
+void close_deck_b();
+
+// Sets `paused` under the deck's mix_lock (the stop-song control, the quit key).
+void pause_deck_mixing(Deck* deck);
+// Sets or clears `paused` under the deck's mix_lock (the level build).
+void set_deck_paused(Deck* deck, bool paused);
+
+// ---- Writes the game may make ------------------------------------------------------------
+
+// Posts a one-shot music action without a lock: writes the kind and value, then the request
+// byte, only when no action is pending. False when it was dropped.
+bool post_music_action(Deck* deck, int32_t kind, int32_t value);
+// Requests song `song` (-1: none) on one deck; the caller holds deck_a's song_request_lock.
+void post_song_request(Deck* deck, int32_t song);
+// The deck's next random value: entry (cursor + 1) modulo 2,000, the cursor advanced first.
+int32_t take_deck_random(Deck* deck);
+// The scramble key: every event's coarse_offset in the current song becomes a deck random
+// value modulo 9. The restore key: the current slot's pristine copy replaces it. Both do
+// nothing while automation plays or no song is current.
+void scramble_current_song(Deck* deck);
+void restore_current_song(Deck* deck);
+
+// ---- Songs (song.cpp) ----------------------------------------------------------------------
+
+// Fills the deck's slots from the bound MUS resources (deck_a: songs 0..11, automation 0 and
+// 6..11; deck_b: songs and automation 0 and 6..11). Every song loaded into deck_a is also
+// kept as its pristine copy. Null cells leave a slot as constructed; an image of the wrong
+// size ends the process (SONG_IMAGE_EXIT / AUTOMATION_IMAGE_EXIT).
+void load_deck_songs(Deck* deck);
+constexpr int SONG_IMAGE_EXIT = 428840;
+constexpr int AUTOMATION_IMAGE_EXIT = 49616;
+// Copies one image into a slot; the same size checks.
+void load_song_image(Song* slot, const unsigned char* image, size_t bytes);
+void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes);
+
+// ---- Sound effects (sfx_player.cpp) --------------------------------------------------------
+
+// Minimum retrigger intervals, channel owners free.
+void init_sfx_schedule(SfxSchedule* schedule);
+// Plays effect `id` (0..31; more ends the process with SFX_ID_EXIT) at volume step `level`
+// 0..10 (or the float level with `use_float_level`), at a random lower rate with
+// `random_rate`; `steal` lets it restart its oldest copy when it cannot have a channel.
+// At most once per frame per id, at most four copies, not before the id's interval.
+void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
+                       bool use_float_level, float float_level, bool steal);
+constexpr int SFX_ID_EXIT = 225519;
+// The game frame's once-per-frame reset of sfx_played_this_frame.
+void clear_sfx_frame(Deck* deck);
+
+// Defined by the control machinery; the deck constructor calls it.
+void build_control_table(ControlTable* table);
