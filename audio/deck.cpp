@@ -1,0 +1,281 @@
+// The two static decks: construction, exit handlers, the note table and the writes the game
+// makes into a deck.
+#include "audio/deck.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+// No destructor runs at exit: the audio thread may still read the decks.
+static_assert(std::is_trivially_destructible_v<Deck>);
+
+Deck deck_a;
+Deck deck_b;
+
+int32_t note_table[NOTE_TABLE_SIZE];
+int64_t audio_counter_frequency;
+SampleSlot instrument_slot[SAMPLE_SLOT_CAPACITY];
+SampleSlot sfx_slot[SFX_IDS];
+plat::SoundDevice* sound_device;
+plat::SoundBuffer* sfx_channels[SFX_CHANNELS];
+Control both_mode_control;
+
+// ---- Construction ------------------------------------------------------------------------
+
+void build_note_table() {
+    static const double base_hz[12] = {27.5,  29.14, 30.87, 32.7, 34.65, 36.71,
+                                       38.89, 41.2,  43.65, 46.25, 49.0, 51.5};
+    for (int octave = 0; octave < 12; ++octave)
+        for (int i = 0; i < 12; ++i)
+            note_table[octave * 12 + i] = int32_t(double(1 << octave) * base_hz[i]);
+}
+
+namespace {
+
+void clear_regroover(Regroover* regroover) { std::memset(regroover, 0, sizeof *regroover); }
+
+}  // namespace
+
+Deck* construct_deck(Deck* deck, uint8_t owns_device) {
+    for (int s = 0; s < DECK_SONG_SLOTS; ++s) {
+        construct_song(&deck->songs[s]);
+        construct_song(&deck->pristine_songs[s]);
+    }
+    for (AutomationRecord& record : deck->automation_records) construct_automation_record(&record);
+    for (SongRolls& rolls : deck->melody_rolls) {
+        for (MelodyRoll& roll : rolls.rolls) construct_melody_roll(&roll);
+        for (MemorySlot& slot : rolls.spare_memories) construct_memory_slot(&slot);
+    }
+    build_control_table(&deck->control_table);
+    for (Track& track : deck->tracks) {
+        std::memset(track.repeat_line, 0, sizeof track.repeat_line);
+        std::memset(track.feedback_line, 0, sizeof track.feedback_line);
+        reset_voice(&track.current_voice);
+        reset_voice(&track.pending_voice);
+    }
+    init_sfx_schedule(&deck->sfx_schedule);
+    clear_regroover(&deck->regroover);
+
+    deck->owns_device = owns_device;
+    deck->other_deck = nullptr;
+    deck->control_table.deck = deck;
+    deck->automation_recording = 0;
+    deck->automation_playing = 0;
+    deck->automation_start = 0;
+    deck->requested_song = -1;
+    deck->current_song = -1;
+    deck->pattern_loop_lock = 0;
+    deck->song_start_pending = 1;
+    deck->paused = 1;
+    deck->change_pending = 0;
+    deck->change_start_step = 0;
+    deck->change_end_step = 0;
+    deck->change_alternate_speeds = 0;
+    deck->change_normal_speed = 0;
+    deck->change_double_tempo = 0;
+    deck->change_halve_tempo = 0;
+    deck->change_window = 0;
+    deck->current_pattern = 0;
+    deck->action_request = 0;
+    deck->action_kind = 0;
+    deck->sixteenth_count = 0;
+    deck->step_in_pattern = 0;
+    deck->next_step_time = 0;
+    deck->recall_pending = 0;
+    deck->recall_at = 0;
+    deck->recall_slot = 0;
+    deck->pattern_reset_pending = 0;
+    deck->variation_state = 0;
+
+    deck->qpc_frequency = plat::perf_frequency();
+    if (owns_device) audio_counter_frequency = deck->qpc_frequency;
+
+    deck->tempo_halved = 0;
+    deck->retrigger_gate = 1;
+    deck->auto_variation = 1;
+    deck->retrigger_step = -1;
+    deck->random_cursor = 0;
+    deck->eighth_note_mode = 0;
+    deck->retrigger_quarter_mode = 0;
+    deck->retrigger_half_mode = 0;
+    deck->quarter_note_mode = 0;
+    deck->half_note_mode = 0;
+    deck->direct_mode_armed = 0;
+    deck->direct_mode = 0;
+    deck->part_a = 0;
+    deck->part_b = 0;
+    deck->base_pattern = 0;
+
+    if (owns_device) build_note_table();
+    std::memset(instrument_slot, 0, sizeof instrument_slot);
+    return deck;
+}
+
+void close_deck_a() {
+    // The audio thread is stopped by the platform's shutdown hooks; its handle and the locks
+    // stay valid until the process has ended.
+}
+
+void close_deck_b() {}
+
+namespace {
+
+void init_deck_a() {
+    construct_deck(&deck_a, 1);
+    std::atexit(close_deck_a);
+}
+
+void init_deck_b() {
+    construct_deck(&deck_b, 0);
+    std::atexit(close_deck_b);
+}
+
+// Static construction, deck A first.
+struct DeckInitialiser {
+    DeckInitialiser() {
+        init_deck_a();
+        init_deck_b();
+    }
+} deck_initialiser;
+
+}  // namespace
+
+void pause_deck_mixing(Deck* deck) { set_deck_paused(deck, true); }
+
+void set_deck_paused(Deck* deck, bool paused) {
+    plat::enter(&deck->mix_lock);
+    deck->paused = paused ? 1 : 0;
+    plat::leave(&deck->mix_lock);
+}
+
+// ---- Writes of the game ---------------------------------------------------------------------
+
+bool post_music_action(Deck* deck, int32_t kind, int32_t value) {
+    if (std::atomic_ref<uint8_t>(deck->action_request).load(std::memory_order_acquire) != 0)
+        return false;
+    deck->action_kind = kind;
+    deck->action_value = value;
+    std::atomic_ref<uint8_t>(deck->action_request).store(1, std::memory_order_release);
+    return true;
+}
+
+void post_song_request(Deck* deck, int32_t song) {
+    deck->pattern_loop_lock = 0;
+    deck->retrigger_gate = 0;
+    deck->auto_variation = 0;
+    deck->current_song = -1;
+    deck->requested_song = song;
+}
+
+int32_t take_deck_random(Deck* deck) {
+    // Kept within the table: the same entries as an ever-growing cursor taken modulo 2,000.
+    deck->random_cursor = (deck->random_cursor + 1) % DECK_RANDOM_VALUES;
+    if (deck->random_cursor < 0) deck->random_cursor += DECK_RANDOM_VALUES;
+    return deck->deck_random_table[deck->random_cursor];
+}
+
+namespace {
+
+// The slot of the deck's current song, or null while none is current.
+Song* current_song_slot(Deck* deck, Song* slots) {
+    const int32_t song = deck->current_song;
+    if (song < 0 || song >= DECK_SONG_SLOTS) return nullptr;
+    return &slots[song];
+}
+
+}  // namespace
+
+void scramble_current_song(Deck* deck) {
+    if (deck->automation_playing) return;
+    Song* song = current_song_slot(deck, deck->songs);
+    if (!song) return;
+    for (Pattern& pattern : song->patterns)
+        for (NoteEvent& event : pattern.events) event.coarse_offset = take_deck_random(deck) % 9;
+}
+
+void restore_current_song(Deck* deck) {
+    if (deck->automation_playing) return;
+    const int32_t song = deck->current_song;
+    if (song < 0 || song >= DECK_SONG_SLOTS) return;
+    std::memcpy(&deck->songs[song], &deck->pristine_songs[song], sizeof(Song));
+}
+
+// ---- The control table's construction ----------------------------------------------------
+
+namespace {
+
+// Ids first..last: kind and toggle flag, in id order.
+struct ControlRange {
+    int16_t first, last;
+    int16_t kind;
+    uint8_t toggle;
+};
+
+constexpr ControlRange control_ranges[] = {
+    {0, 0, 14, 1},      {1, 5, -1, 0},      {6, 6, 11, 0},      {7, 7, 10, 0},
+    {8, 19, -1, 0},     {20, 20, 18, 0},    {21, 21, 19, 0},    {22, 22, 18, 1},
+    {23, 23, -1, 0},    {24, 24, 6, 0},     {25, 26, -1, 0},    {27, 29, 15, 1},
+    {30, 31, 16, 1},    {32, 32, 8, 0},     {33, 33, 9, 0},     {34, 34, 17, 0},
+    {35, 36, -1, 0},    {37, 37, 21, 0},    {38, 38, 20, 0},    {39, 39, 22, 0},
+    {40, 40, 23, 0},    {41, 41, 24, 0},    {42, 42, 25, 0},    {43, 43, 32, 0},
+    {44, 44, 33, 0},    {45, 45, 34, 0},    {46, 46, 35, 0},    {47, 47, 42, 0},
+    {48, 48, 43, 0},    {49, 49, 44, 0},    {50, 50, 45, 0},    {51, 51, 62, 0},
+    {52, 52, 63, 0},    {53, 53, 64, 0},    {54, 54, 65, 0},    {55, 55, 72, 0},
+    {56, 56, 73, 0},    {57, 57, 74, 0},    {58, 58, 75, 0},    {59, 59, -1, 1},
+    {60, 60, 201, 1},   {61, 61, -1, 0},    {62, 62, -1, 1},    {63, 66, -1, 0},
+    {67, 130, 200, 0},  {131, 138, 300, 0}, {139, 142, -1, 1},  {143, 150, 0, 1},
+    {151, 158, 1, 1},   {159, 166, 3, 1},   {167, 174, 2, 1},   {175, 182, 50, 1},
+    {183, 190, 51, 1},  {191, 198, 100, 1}, {199, 206, 4, 1},   {207, 214, 5, 1},
+    {215, 215, 666, 1}, {216, 223, 300, 0}, {224, 272, 400, 1}, {273, 273, 500, 0},
+    {274, 289, 400, 1}, {290, 292, -1, 0},  {293, 300, -1, 1},  {301, 313, -1, 0},
+};
+
+constexpr int BOTH_MODE_ID = 59;
+constexpr int CONTROL_TABLE_FULL_EXIT = 3874234;
+
+void construct_control(Control* control) {
+    std::memset(control, 0, sizeof *control);
+    control->kind = -1;
+}
+
+void register_control(ControlTable* table, Control* control) {
+    if (table->control_count >= CONTROL_CAPACITY) plat::fatal_exit(CONTROL_TABLE_FULL_EXIT);
+    table->controls_by_id[table->control_count] = control;
+    control->id = table->control_count;
+    table->control_count += 1;
+}
+
+}  // namespace
+
+// Builds the kinds, toggles and ids of the 314 controls. The display data (cells, labels,
+// help texts) is not kept.
+void build_control_table(ControlTable* table) {
+    construct_note_event(&table->spare_event);
+    construct_pattern(&table->spare_patterns[0]);
+    construct_pattern(&table->spare_patterns[1]);
+    for (Control& control : table->controls) construct_control(&control);
+    std::memset(table->controls_by_id, 0, sizeof table->controls_by_id);
+    std::memset(table->id_grid, 0, sizeof table->id_grid);
+    table->control_count = 0;
+
+    construct_control(&both_mode_control);
+    both_mode_control.label = 'b';
+    both_mode_control.is_toggle = 1;
+    both_mode_control.excluded_from_memories = 1;
+
+    int own = 0;
+    for (const ControlRange& range : control_ranges) {
+        for (int id = range.first; id <= range.last; ++id) {
+            if (id == BOTH_MODE_ID) {
+                register_control(table, &both_mode_control);
+                continue;
+            }
+            Control* control = &table->controls[own++];
+            control->kind = range.kind;
+            control->is_toggle = range.toggle;
+            register_control(table, control);
+        }
+    }
+    table->automation_cursor = 0;
+}

@@ -1,0 +1,95 @@
+// Song and automation records: their constructed values and their loading from the bound
+// MUS images.
+#include <cstring>
+
+#include "audio/deck.h"
+#include "audio/resource_cells.h"
+
+void construct_note_event(NoteEvent* event) {
+    std::memset(event, 0, sizeof *event);
+    event->volume = 10;
+    event->length = 4;
+    event->unused_flags[1] = 1;
+}
+
+void construct_pattern(Pattern* pattern) {
+    std::memset(pattern->header, 0, sizeof pattern->header);
+    pattern->header[2] = 16;
+    for (NoteEvent& event : pattern->events) construct_note_event(&event);
+}
+
+void construct_song(Song* song) {
+    for (Pattern& pattern : song->patterns) construct_pattern(&pattern);
+    std::memset(song, 0, offsetof(Song, patterns));
+    song->tempo = 140;
+    song->length = SONG_PATTERNS;
+}
+
+void construct_melody_roll(MelodyRoll* roll) {
+    for (NoteEvent& event : roll->events) construct_note_event(&event);
+    roll->count = 0;
+}
+
+void construct_memory_slot(MemorySlot* slot) { std::memset(slot, 0, sizeof *slot); }
+
+void construct_automation_event(AutomationEvent* event) {
+    event->control_id = -1;
+    event->value = -1;
+    event->time = 0;
+}
+
+void construct_automation_record(AutomationRecord* record) {
+    for (MemorySlot& memory : record->memories) construct_memory_slot(&memory);
+    std::memset(record->start_set, 0, sizeof record->start_set);
+    for (AutomationEvent& event : record->events) construct_automation_event(&event);
+    record->event_count = 0;
+    record->start_pattern = 0;
+    record->start_gain_db = 0;
+    record->reserved = 0;
+}
+
+void load_song_image(Song* slot, const unsigned char* image, size_t bytes) {
+    if (!image) return;
+    if (bytes != sizeof(Song)) plat::fatal_exit(SONG_IMAGE_EXIT);
+    std::memcpy(slot, image, sizeof(Song));
+    plat::lock_memory(slot, sizeof(Song));
+}
+
+void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes) {
+    if (!image) return;
+    if (bytes != sizeof(AutomationRecord)) plat::fatal_exit(AUTOMATION_IMAGE_EXIT);
+    std::memcpy(slot, image, sizeof(AutomationRecord));
+    plat::lock_memory(slot, sizeof(AutomationRecord));
+}
+
+namespace {
+
+void load_song_cell(Deck* deck, int slot, const plat::ResourceBytes& cell, bool keep_pristine) {
+    load_song_image(&deck->songs[slot], cell.data, cell.size);
+    if (keep_pristine) load_song_image(&deck->pristine_songs[slot], cell.data, cell.size);
+}
+
+}  // namespace
+
+void load_deck_songs(Deck* deck) {
+    const ResourceCells& cells = resource_cells;
+    if (deck->owns_device) {
+        // Every song of deck A keeps a pristine copy, so the restore key never empties a
+        // playing song.
+        for (int i = 0; i < SONG_CELLS; ++i) load_song_cell(deck, i, cells.songs_a[i], true);
+        load_automation_image(&deck->automation_records[0], cells.automation_a[0].data,
+                              cells.automation_a[0].size);
+        for (int i = 6; i < SONG_CELLS; ++i)
+            load_automation_image(&deck->automation_records[i], cells.automation_a[i].data,
+                                  cells.automation_a[i].size);
+    } else {
+        load_song_cell(deck, 0, cells.songs_b[0], false);
+        load_automation_image(&deck->automation_records[0], cells.automation_b[0].data,
+                              cells.automation_b[0].size);
+        for (int i = 6; i < SONG_CELLS; ++i) {
+            load_song_cell(deck, i, cells.songs_b[i], false);
+            load_automation_image(&deck->automation_records[i], cells.automation_b[i].data,
+                                  cells.automation_b[i].size);
+        }
+    }
+}
