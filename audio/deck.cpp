@@ -149,6 +149,23 @@ void set_deck_paused(Deck* deck, bool paused) {
     plat::leave(&deck->mix_lock);
 }
 
+// ---- Sound-effect bookkeeping ----------------------------------------------------------
+
+void init_sfx_schedule(SfxSchedule* schedule) {
+    for (int id = 0; id < SFX_IDS; ++id) {
+        schedule->min_interval_ms[id] = id == 0 ? 250 : (id <= 14 ? 100 : 0);
+        schedule->last_start_ms[id] = 0;
+    }
+    for (int c = 0; c < SFX_CHANNELS; ++c) {
+        schedule->channel_owner[c] = -1;
+        schedule->channel_start_ms[c] = 0;
+    }
+}
+
+void clear_sfx_frame(Deck* deck) {
+    std::memset(deck->sfx_played_this_frame, 0, sizeof deck->sfx_played_this_frame);
+}
+
 // ---- Writes of the game ---------------------------------------------------------------------
 
 bool post_music_action(Deck* deck, int32_t kind, int32_t value) {
