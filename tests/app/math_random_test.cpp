@@ -7,28 +7,11 @@
 
 #include "app/math/float_convert.h"
 #include "app/math/random_stream.h"
+#include "app/math_draws.h"
 
 namespace {
 
-// Puts the stream in table mode over a table whose entries are the given values, repeated.
-struct MathRandomFixture : ::testing::Test {
-    void SetUp() override {
-        saved_live_ = random_stream.use_live_rand.load();
-        saved_cursor_ = get_random_cursor();
-    }
-    void TearDown() override {
-        set_live_rand(saved_live_ != 0);
-        set_random_cursor(saved_cursor_);
-    }
-    // Next table draws return `values` in order.
-    void queue_draws(const std::vector<int32_t>& values) {
-        set_live_rand(false);
-        set_random_cursor(0);
-        for (size_t i = 0; i < values.size(); ++i) random_stream.random_table[1 + i] = values[i];
-    }
-    uint8_t saved_live_ = 1;
-    uint32_t saved_cursor_ = 0;
-};
+using MathRandomFixture = MathDrawsFixture;
 
 TEST(MathCrtRand, SequenceAfterSeedOne) {
     crt_srand(1);
