@@ -397,7 +397,7 @@ constexpr int AUTOMATION_IMAGE_EXIT = 49616;
 void load_song_image(Song* slot, const unsigned char* image, size_t bytes);
 void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes);
 
-// ---- Sound effects (sfx_player.cpp) --------------------------------------------------------
+// ---- Sound effects -------------------------------------------------------------------------
 
 // Minimum retrigger intervals, channel owners free.
 void init_sfx_schedule(SfxSchedule* schedule);
@@ -411,5 +411,6 @@ constexpr int SFX_ID_EXIT = 225519;
 // The game frame's once-per-frame reset of sfx_played_this_frame.
 void clear_sfx_frame(Deck* deck);
 
-// Defined by the control machinery; the deck constructor calls it.
+// Builds the kinds, toggles and ids of the 314 controls (the display data is not kept); the
+// deck constructor calls it.
 void build_control_table(ControlTable* table);
