@@ -1,0 +1,33 @@
+// Cached display lists: a list compiled the first time a piece of geometry is drawn and
+// called by a (group, item) key afterwards; and the guard every list builder shares.
+#pragma once
+
+#include <cstdint>
+
+struct CachedListEntry {
+    int32_t ids[8];     // GL list ids; compile and call use the first
+    uint8_t flags[8];   // 1 = compiled
+};
+
+constexpr int cached_list_groups = 10;
+constexpr int cached_list_group_size = 10000;
+constexpr int cached_list_items = 500;  // items 0..499 are used
+
+extern CachedListEntry cached_list_table[cached_list_groups * cached_list_group_size];
+
+// 1 between glNewList and glEndList. Every display-list builder tests it (exit 9499 when a
+// list is already open) and sets it around its compile.
+extern uint8_t list_compile_guard;
+
+// Main thread, deferred_draw_mode clear. True: compiling now (the list is also drawn), the
+// caller draws and then calls end_cached_list. False: the list exists and has been called.
+// Exits 16439 (item 500 or more) and 9499 (another list is open).
+bool begin_cached_list(uint32_t group, int32_t item);
+// True when the list was closed; false (and nothing done) when it was already compiled.
+// Exit 16440 for item 500 or more.
+bool end_cached_list(uint32_t group, int32_t item);
+// Any drawing thread: call_display_list of the entry's list. Exits 16439 and 16455 (never
+// compiled).
+void call_cached_list(uint32_t group, int32_t item);
+// Main thread (level build): deletes every compiled list and clears the table.
+void delete_cached_lists();

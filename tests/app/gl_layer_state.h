@@ -1,0 +1,36 @@
+// Shared by the GL command layer tests: puts the layer's program-wide state back to its
+// start, and the death-test matcher for the process exit codes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/gl/gl_wrappers.h"
+#include "app/gl/line_buffer.h"
+#include "app/gl/render_queue.h"
+#include "app/gl/shader_state.h"
+#include "platform/platform.h"
+
+inline void reset_gl_layer_state() {
+    deferred_draw_mode = 0;
+    reset_render_pass();
+    reset_render_jobs();
+    matrix_stack_depth = 0;
+    lighting_off_guard = 0;
+    shader_stack_depth = 0;
+    load_identity_current_matrix();
+    for (float& c : current_color) c = 0.0f;
+}
+
+// The exit status and message that plat::fatal_exit gives for `code`.
+#define EXPECT_FATAL_EXIT(statement, code)                                            \
+    EXPECT_EXIT(statement, ::testing::ExitedWithCode(plat::exit_status_for(code)),    \
+                "quelb: exit " + std::to_string(code))
+
+class GlLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_gl_layer_state(); }
+    void TearDown() override { reset_gl_layer_state(); }
+};
