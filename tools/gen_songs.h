@@ -1,0 +1,41 @@
+// Song generator: composes the soundtrack's song images and automation records.
+//
+// Each song number has a plan (key, mode, tempo, groove, instruments). Deck A images hold
+// one-bar patterns that each stand alone, so the game can jump between them; deck B images
+// and the title song add a performance (automation record) that moves through scenes.
+// Everything comes from fixed seeds through crt_rand, so two runs give the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace songgen {
+
+constexpr int k_song_bytes = 428840;
+constexpr int k_pattern_bytes = 6700;
+constexpr int k_event_bytes = 52;
+constexpr int k_automation_bytes = 49616;
+constexpr int k_memory_bytes = 1036;
+constexpr int k_start_set_offset = 16576;
+constexpr int k_events_offset = 17600;
+constexpr int k_event_capacity = 2000;
+constexpr int k_count_offset = 49600;
+
+// 19 song images and 14 automation records.
+constexpr int k_resource_count = 33;
+
+struct SongResource {
+    std::string name;  // "SONG7", "SONG7B", "SONG7_AUT", "SONG7_AUTB"
+    bool automation;   // an automation record rather than a song image
+    std::vector<uint8_t> bytes;
+};
+
+// The resources in binding order: for each song number 0 to 11, "SONG%i" then (for 0 and 6
+// to 11) "SONG%iB", "SONG%i_AUT", "SONG%i_AUTB".
+void generate_song_resources(std::vector<SongResource>* out);
+
+// Kind of a control id as the deck's control table gives it (-1 for no action).
+int control_kind(int id);
+
+}  // namespace songgen

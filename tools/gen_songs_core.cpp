@@ -1,0 +1,846 @@
+// Song generator core: composition rules, performances and the byte images.
+#include "tools/gen_songs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/math/random_stream.h"
+
+namespace songgen {
+
+// ---- Control table facts the performances rely on ----------------------------------------
+
+int control_kind(int id) {
+    if (id == 0) return 14;
+    if (id == 6) return 11;
+    if (id == 7) return 10;
+    if (id == 20 || id == 22) return 18;
+    if (id == 21) return 19;
+    if (id == 24) return 6;
+    if (id >= 27 && id <= 29) return 15;
+    if (id == 30 || id == 31) return 16;
+    if (id == 32) return 8;
+    if (id == 33) return 9;
+    if (id == 34) return 17;
+    if (id == 37) return 21;
+    if (id == 38) return 20;
+    if (id >= 39 && id <= 42) return 22 + (id - 39);
+    if (id >= 43 && id <= 46) return 32 + (id - 43);
+    if (id >= 47 && id <= 50) return 42 + (id - 47);
+    if (id >= 51 && id <= 54) return 62 + (id - 51);
+    if (id >= 55 && id <= 58) return 72 + (id - 55);
+    if (id == 60) return 201;
+    if (id >= 67 && id <= 130) return 200;
+    if (id >= 131 && id <= 138) return 300;
+    if (id >= 143 && id <= 150) return 0;
+    if (id >= 151 && id <= 158) return 1;
+    if (id >= 159 && id <= 166) return 3;
+    if (id >= 167 && id <= 174) return 2;
+    if (id >= 175 && id <= 182) return 50;
+    if (id >= 183 && id <= 190) return 51;
+    if (id >= 191 && id <= 198) return 100;
+    if (id >= 199 && id <= 206) return 4;
+    if (id >= 207 && id <= 214) return 5;
+    if (id == 215) return 666;
+    if (id >= 216 && id <= 223) return 300;
+    if (id >= 224 && id <= 272) return 400;
+    if (id == 273) return 500;
+    if (id >= 274 && id <= 289) return 400;
+    return -1;
+}
+
+namespace {
+
+// ---- Control ids used here --------------------------------------------------------------
+
+constexpr int k_loop_lock = 0;
+constexpr int k_half_note_mode = 29;
+constexpr int k_retrigger_quarter = 30;
+constexpr int k_direct_arm = 60;
+constexpr int k_pattern_button = 67;  // + pattern
+constexpr int k_memory_low = 131;     // + memory 0..7
+constexpr int k_mute = 143;           // + track
+constexpr int k_auto_eq = 151;
+constexpr int k_feedback = 159;
+constexpr int k_short = 167;
+constexpr int k_low_cut = 175;
+constexpr int k_repeat = 183;
+constexpr int k_part_a = 199;
+constexpr int k_part_b = 207;
+constexpr int k_memory_bar = 215;
+
+// ---- Random draws ----------------------------------------------------------------------
+
+int roll(int n) { return n <= 1 ? 0 : crt_rand() % n; }
+bool chance(int percent) { return crt_rand() % 100 < percent; }
+template <typename T, size_t N>
+const T& pick(const T (&a)[N]) {
+    return a[roll(static_cast<int>(N))];
+}
+
+// ---- Song model ------------------------------------------------------------------------
+
+struct Note {
+    uint8_t on;
+    int volume, length, note, instrument, sound_type, fine;
+};
+
+struct SongData {
+    int tempo, length, mute, auto_eq, short_mask, gain, low_cut, repeat, half, feedback;
+    bool field4;  // the unread word of every event holds 44,100 (songs 1 to 5)
+    Note ev[64][8][16];
+};
+
+struct AutoEvent {
+    int id, value;
+    int64_t time;
+};
+
+struct MemoryData {
+    uint8_t toggles[1024];
+    bool used;
+    int pattern, gain;
+};
+
+struct AutomationData {
+    MemoryData memories[16];
+    uint8_t start_set[1024];
+    AutoEvent events[k_event_capacity];
+    int count, start_pattern, start_gain;
+};
+
+// ---- Sounds ------------------------------------------------------------------------------
+
+// How an instrument is played. Drums play as recorded. Keyboards hold one note per segment
+// of `segment` 16-bit samples from note `base` up (24 notes), picked by the fine offset; a
+// note must end within its segment. The chord keyboard holds minor triads on notes 27 to 38,
+// then major triads on the same roots. Oscillators sound at the note's pitch and may last as
+// long as their source sample.
+enum SoundKind { kind_drum, kind_keys, kind_chords, kind_osc };
+
+struct Sound {
+    int instrument;
+    int sound_type;
+    int volume;  // tenths
+    SoundKind kind;
+    int base;       // keyboards: lowest note
+    int segment;    // keyboards: samples per note; oscillators and drums: 0
+    int tenths;     // usable length of a note (keyboard segment or source sample), in 0.1 s
+};
+
+enum Role {
+    role_kick,
+    role_snare,
+    role_hat,
+    role_open_hat,
+    role_shaker,
+    role_perc,
+    role_bass,
+    role_chord,
+    role_comp,
+    role_arp,
+    role_lead,
+    role_pad,
+    role_pad_high,
+    role_bell,
+    role_texture,
+    role_count
+};
+
+constexpr int k_max_choices = 5;
+struct RoleSounds {
+    int count;
+    Sound choices[k_max_choices];
+};
+
+// The instrument set: 1 kick, 2 snare, 3 closed hat, 4 open hat, 5 clap, 6 and 7 toms,
+// 8 rimshot, 9 shaker, 10 crash, 11 sub boom, 12 conga, 13 fm bass, 14 acid bass, 15 pluck,
+// 16 e-piano, 17 marimba, 18 saw lead, 19 square lead, 20 chord stabs, 21 to 29 oscillator
+// sources (pad, pluck, bass, lead, arp, two formula sources, bank, chooser), 30 riser,
+// 31 downlifter, 32 impact, 33 wind.
+constexpr Sound drum(int ins, int vol) { return {ins, 0, vol, kind_drum, 0, 0, 0}; }
+constexpr Sound keys(int ins, int vol, int base, int tenths) { return {ins, 0, vol, kind_keys, base, 8820 * tenths, tenths}; }
+constexpr Sound osc(int ins, int type, int vol, int tenths) { return {ins, type, vol, kind_osc, 0, 0, tenths}; }
+
+const RoleSounds k_role_sounds[role_count] = {
+    /* kick */ {1, {drum(1, 8)}},
+    /* snare */ {3, {drum(2, 8), drum(5, 7), drum(2, 8)}},
+    /* hat */ {1, {drum(3, 5)}},
+    /* open hat */ {1, {drum(4, 4)}},
+    /* shaker */ {2, {drum(9, 5), drum(3, 4)}},
+    /* perc */ {4, {drum(12, 6), drum(8, 5), drum(7, 6), drum(5, 5)}},
+    /* bass */ {4, {keys(13, 7, 19, 5), keys(14, 6, 19, 5), osc(23, 3, 4, 20), osc(23, 2, 4, 20)}},
+    /* chord */ {1, {{20, 0, 5, kind_chords, 27, 44100, 5}}},
+    /* comp */ {3, {keys(16, 5, 39, 5), osc(21, 2, 2, 40), keys(17, 5, 39, 5)}},
+    /* arp */ {4, {keys(15, 5, 39, 5), keys(17, 5, 39, 5), osc(22, 3, 3, 15), keys(16, 5, 39, 5)}},
+    /* lead */ {4, {keys(18, 6, 39, 10), keys(19, 6, 39, 10), osc(24, 3, 3, 30), osc(24, 2, 3, 30)}},
+    /* pad */ {3, {osc(21, 1, 2, 40), osc(21, 2, 2, 40), osc(28, 11, 3, 40)}},
+    /* pad high */ {4, {osc(21, 2, 2, 40), osc(26, 35, 2, 40), osc(28, 12, 2, 40), osc(27, 15, 2, 40)}},
+    /* bell */ {3, {keys(16, 5, 39, 5), keys(17, 5, 39, 5), osc(27, 35, 2, 40)}},
+    /* texture */ {3, {osc(25, 6, 3, 40), osc(29, 28, 2, 40), osc(25, 7, 2, 40)}},
+};
+
+constexpr Sound k_crash = drum(10, 5);
+constexpr Sound k_riser = drum(30, 4);
+
+Sound choose_sound(Role r) {
+    const RoleSounds& rs = k_role_sounds[r];
+    return rs.choices[roll(rs.count)];
+}
+
+// ---- Keys and harmony -------------------------------------------------------------------
+
+// Note numbers count semitones up from A (27.5 Hz); pitch classes are counted from A too.
+// The table's G sharp is flat, so keys are chosen whose scale avoids pitch class 11.
+constexpr int k_minor[7] = {0, 2, 3, 5, 7, 8, 10};
+constexpr int k_dorian[7] = {0, 2, 3, 5, 7, 9, 10};
+constexpr int k_major[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int k_minor_penta[5] = {0, 3, 5, 7, 10};
+constexpr int k_major_penta[5] = {0, 2, 4, 7, 9};
+
+struct Key {
+    int root;  // pitch class from A
+    const int* scale;
+    const int* penta;
+    int palette[4];  // scale degrees of the song's chords
+};
+
+bool scale_avoids_flat_note(int root, const int* scale) {
+    for (int i = 0; i < 7; ++i)
+        if ((root + scale[i]) % 12 == 11) return false;
+    return true;
+}
+
+Key choose_key() {
+    static const int minor_palettes[][4] = {{0, 5, 2, 6}, {0, 3, 5, 4}, {0, 6, 5, 6}, {0, 5, 3, 4}, {0, 2, 6, 3}, {0, 3, 0, 5}};
+    static const int dorian_palettes[][4] = {{0, 3, 0, 6}, {0, 6, 3, 4}, {0, 2, 3, 0}};
+    static const int major_palettes[][4] = {{0, 4, 5, 3}, {0, 5, 3, 4}, {0, 3, 0, 4}, {5, 3, 0, 4}};
+    Key k{};
+    int mode = roll(10);  // mostly minor
+    const int* scale = mode < 6 ? k_minor : mode < 8 ? k_dorian : k_major;
+    do {
+        k.root = roll(12);
+    } while (!scale_avoids_flat_note(k.root, scale));
+    k.scale = scale;
+    k.penta = scale == k_major ? k_major_penta : k_minor_penta;
+    const int* pal = scale == k_minor ? pick(minor_palettes) : scale == k_dorian ? pick(dorian_palettes) : pick(major_palettes);
+    std::memcpy(k.palette, pal, sizeof k.palette);
+    return k;
+}
+
+// The note of scale degree d (any integer) above the key's root in octave `octave`.
+int degree_note(const Key& k, int d, int octave) {
+    int o = d >= 0 ? d / 7 : -((6 - d) / 7);
+    int i = d - o * 7;
+    return 12 * (octave + o) + k.root + k.scale[i];
+}
+
+// The note of pentatonic step d above the root in octave `octave`.
+int penta_note(const Key& k, int d, int octave) {
+    int o = d >= 0 ? d / 5 : -((4 - d) / 5);
+    int i = d - o * 5;
+    return 12 * (octave + o) + k.root + k.penta[i];
+}
+
+// ---- Song plan ----------------------------------------------------------------------------
+
+enum Groove { groove_four, groove_break, groove_electro, groove_half, groove_count };
+
+struct Plan {
+    int number;
+    Key key;
+    int tempo;
+    int length_a, length_b;
+    int gain_a, gain_b;
+    Groove groove;
+    int chord_style;   // 0 held pads, 1 offbeat stabs, 2 syncopated stabs
+    int bass_cell;     // index of the bass rhythm
+    int arp_shape;     // index of the arp figure
+    Sound sounds[role_count];
+    int lead_octave;  // puts the lead's root between C4 and B4
+    bool texture;     // deck B's pluck track plays an oscillator texture instead
+    // Melodic motifs: onset steps and pentatonic steps of two one-bar motifs.
+    int motif_count[2];
+    int motif_step[2][8];
+    int motif_pitch[2][8];
+};
+
+void make_motif(Plan* p, int m) {
+    static const char* rhythms[] = {
+        "x..x..x...x.x...", "x...x.x...x..x..", "..x.x...x.x.x...", "x.x...x.x...x...",
+        "x..x...x..x.x...", "x...x...x.x.x.x.", "..x..x..x...x...", "x.....x.x..x....",
+    };
+    const char* r = pick(rhythms);
+    int count = 0;
+    for (int s = 0; s < 16 && count < 8; ++s)
+        if (r[s] == 'x') p->motif_step[m][count++] = s;
+    p->motif_count[m] = count;
+    static const int starts[] = {0, 2, 3, 5};
+    int d = pick(starts);
+    for (int i = 0; i < count; ++i) {
+        p->motif_pitch[m][i] = d;
+        int move = roll(100);
+        int step = move < 65 ? 1 : move < 90 ? 2 : 0;
+        if (chance(50)) step = -step;
+        // Stay within a tenth-ish range: turn back at the edges.
+        if (d + step > 7 || d + step < -2) step = -step;
+        d += step;
+    }
+}
+
+Plan make_plan(int number) {
+    crt_srand(0x5eed0000u + static_cast<uint32_t>(number) * 7919u);
+    Plan p{};
+    p.number = number;
+    p.key = choose_key();
+    p.tempo = 110 + roll(51);
+    static const int lengths_a[] = {8, 8, 12, 16, 16};
+    static const int lengths_b[] = {8, 12, 12, 16};
+    static const int lengths_short[] = {4, 8, 8};
+    p.length_a = number >= 1 && number <= 5 ? pick(lengths_short) : pick(lengths_a);
+    p.length_b = pick(lengths_b);
+    p.gain_a = -2 + roll(5);
+    p.gain_b = -3 + roll(5);
+    p.groove = static_cast<Groove>(roll(groove_count));
+    if (p.tempo < 122 && p.groove == groove_half) p.groove = groove_four;
+    p.chord_style = roll(3);
+    p.bass_cell = roll(6);
+    p.arp_shape = roll(4);
+    for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
+    p.lead_octave = p.key.root <= 2 ? 4 : 3;
+    p.texture = chance(40);
+    make_motif(&p, 0);
+    make_motif(&p, 1);
+    return p;
+}
+
+// ---- Pattern writing ----------------------------------------------------------------------
+
+// Deck A's tracks.
+constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_arp = 6, a_extra = 7;
+// Deck B's tracks.
+constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
+
+// Sixteenths that fit in `tenths` tenths of a second: a sixteenth lasts 15 / tempo s.
+int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }
+
+void put(SongData* s, int pattern, int track, int step, const Sound& snd, int note, int length, int volume_offset) {
+    Note& n = s->ev[pattern][track][step];
+    n = Note{};
+    n.on = 1;
+    n.volume = std::clamp(snd.volume + volume_offset, 1, 12);
+    n.instrument = snd.instrument;
+    n.sound_type = snd.sound_type;
+    switch (snd.kind) {
+        case kind_drum:
+            note = 36;
+            break;
+        case kind_keys:
+            while (note < snd.base) note += 12;
+            while (note > snd.base + 23) note -= 12;
+            n.fine = (note - snd.base) * snd.segment;
+            length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths));
+            break;
+        case kind_chords:
+            break;
+        case kind_osc:
+            length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths) - 1);
+            break;
+    }
+    n.length = std::clamp(length, 1, 16);
+    n.note = std::clamp(note, 0, 120);
+}
+
+// A triad from the chord keyboard: `root` in any octave, minor or major.
+void put_triad(SongData* s, int pattern, int track, int step, const Sound& snd, int root, bool minor, int length, int volume_offset) {
+    int k = ((root - snd.base) % 12 + 12) % 12;
+    put(s, pattern, track, step, snd, snd.base + k, std::min(length, fitting_sixteenths(s->tempo, snd.tenths)), volume_offset);
+    s->ev[pattern][track][step].fine = (k + (minor ? 0 : 12)) * snd.segment;
+}
+
+// A drum line from a grid: 'X' accent, 'x' normal, 'g' ghost.
+void put_grid(SongData* s, int pattern, int track, const char* grid, const Sound& snd, int length) {
+    for (int st = 0; st < 16; ++st) {
+        char c = grid[st];
+        if (c == '.') continue;
+        int vol = c == 'X' ? 1 : c == 'x' ? 0 : -2;
+        put(s, pattern, track, st, snd, 36, length, vol);
+    }
+}
+
+int chord_degree(const Plan& p, int pattern) {
+    // Sections of four bars walk the palette, later sections rotate it.
+    static const int rotations[4] = {0, 0, 2, 1};
+    int section = pattern / 4;
+    return p.key.palette[(pattern + rotations[section & 3]) & 3];
+}
+
+void write_drums_a(const Plan& p, SongData* s, int pat, int section_count) {
+    struct GrooveGrids {
+        const char* kick[3];
+        const char* snare[2];
+        const char* hat[3];
+    };
+    static const GrooveGrids grooves[groove_count] = {
+        {{"X...x...X...x...", "X...x...X...x..g", "X...x...X..gx..."},
+         {"....X.......X...", "....X.......X..g"},
+         {"..x...x...x...x.", "g.x.g.x.g.x.g.x.", "x.x.x.x.x.x.x.x."}},
+        {{"X.....x...x.....", "X..x......x..x..", "X.....x.g.x....."},
+         {"....X.......X...", "....X..g....X.g."},
+         {"x.x.x.x.x.x.x.x.", "x.xgx.x.x.xgx.x.", "xgx.xgx.xgx.xgx."}},
+        {{"X......x..x.....", "X......x..x...x.", "X.x....x..x....."},
+         {"....X.......X...", "....X.......X..x"},
+         {"x.x.x.x.x.x.x.x.", "xxx.x.xxx.x.x.x.", "x...x...x...x..."}},
+        {{"X.........x.....", "X......x..x.....", "X.g.......x..g.."},
+         {"........X.......", "........X.....g."},
+         {"x.x.x.x.x.x.x.x.", "xgxgxgxgxgxgxgxg", "x.xgx.xgx.xgx.xg"}},
+    };
+    const GrooveGrids& g = grooves[p.groove];
+    int section = pat / 4;
+    int bar = pat % 4;
+    bool fill = bar == 3;
+    put_grid(s, pat, a_kick, g.kick[(bar + section) % 3], p.sounds[role_kick], 4);
+    char snare[17];
+    std::memcpy(snare, g.snare[(section + (bar == 1)) & 1], 17);
+    if (fill) {
+        // A short roll into the next bar; the bar still starts on the kick.
+        static const char* tails[] = {"x.xx", "xxxx", ".xXx", "g.xX"};
+        std::memcpy(snare + 12, tails[(pat + section) & 3], 4);
+    }
+    put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
+    // Hats: closed hats, with the open hat on the off-beats of four-on-the-floor grooves.
+    const char* hat = g.hat[(section + (section_count > 2 ? bar / 2 : 0)) % 3];
+    put_grid(s, pat, a_hat, hat, p.sounds[role_hat], 1);
+    if (p.groove == groove_four && (section & 1) == 0)
+        for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, 0);
+}
+
+void write_bass_a(const Plan& p, SongData* s, int pat) {
+    static const char* cells[] = {
+        "x..x..x...x..x..", "..x...x...x...x.", "x.x.x.x.x.x.x.x.", "x...x...x..xx...", "x..x..x.x..x..x.", "x.....x.x.....x.",
+    };
+    // Pitch figure per onset: 0 root, 1 octave, 2 fifth, 3 the scale step under the root.
+    static const int figures[4][8] = {
+        {0, 0, 1, 0, 0, 2, 0, 1}, {0, 1, 0, 2, 0, 1, 0, 3}, {0, 0, 0, 2, 0, 0, 1, 0}, {0, 2, 1, 0, 2, 0, 1, 3},
+    };
+    const char* cell = cells[(p.bass_cell + (pat / 4 == 2 ? 1 : 0)) % 6];
+    int deg = chord_degree(p, pat);
+    int root = degree_note(p.key, deg, 1);
+    if (root < 17) root += 12;  // keep the bass clear of the low shelf
+    const int* fig = figures[(pat + p.bass_cell) & 3];
+    int onsets[16], count = 0;
+    for (int st = 0; st < 16; ++st)
+        if (cell[st] == 'x') onsets[count++] = st;
+    for (int i = 0; i < count; ++i) {
+        int st = onsets[i];
+        int next = i + 1 < count ? onsets[i + 1] : 16;
+        int note = root;
+        switch (fig[i & 7]) {
+            case 1: note = root + 12; break;
+            case 2: note = degree_note(p.key, deg + 4, 1) + (root - degree_note(p.key, deg, 1)); break;
+            case 3: note = degree_note(p.key, deg - 1, 1) + (root - degree_note(p.key, deg, 1)); break;
+            default: break;
+        }
+        // The off-beat cell plays on the root only, so it never fights the chord.
+        if (cell[0] == '.') note = root;
+        put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), st == 0 ? 1 : 0);
+    }
+}
+
+void write_chords_a(const Plan& p, SongData* s, int pat) {
+    int deg = chord_degree(p, pat);
+    int root = degree_note(p.key, deg, 3);
+    bool minor = degree_note(p.key, deg + 2, 3) - root == 3;
+    int third = degree_note(p.key, deg + 2, 3);
+    int top = degree_note(p.key, deg + ((pat / 4) % 2 == 1 ? 6 : 4), 3);  // fifth, seventh in odd sections
+    // Keep the voicing between A3 and A4.
+    while (third > 48) third -= 12;
+    while (third < 36) third += 12;
+    while (top <= third) top += 12;
+    if (p.chord_style == 0) {
+        // Held pad voices: the third and the fifth or seventh.
+        put(s, pat, a_chord_low, 0, p.sounds[role_pad], third, 16, 0);
+        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, 0);
+        return;
+    }
+    static const char* offbeat = "..x...x...x...x.";
+    static const char* syncopated[] = {"x..x..x...x.....", "..x..x....x..x..", "x..x...x..x....."};
+    const char* cell = p.chord_style == 1 ? offbeat : syncopated[pat % 3];
+    for (int st = 0; st < 16; ++st)
+        if (cell[st] == 'x') put_triad(s, pat, a_chord_low, st, p.sounds[role_chord], root, minor, 2, st % 4 == 2 ? 0 : -1);
+    if (p.chord_style == 1) {
+        // Under off-beat stabs, a held pad on the fifth or seventh.
+        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, -1);
+    } else {
+        for (int st = 0; st < 16; ++st)
+            if (cell[st] == 'x') put(s, pat, a_chord_high, st, p.sounds[role_comp], top + 12, 2, -1);
+    }
+}
+
+void write_arp_a(const Plan& p, SongData* s, int pat) {
+    static const int shapes[4][8] = {
+        {0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}, {0, 1, 2, 1, 3, 2, 1, 2}, {3, 2, 1, 0, 1, 2, 3, 2},
+    };
+    int deg = chord_degree(p, pat);
+    int tones[4] = {degree_note(p.key, deg, 4), degree_note(p.key, deg + 2, 4), degree_note(p.key, deg + 4, 4),
+                    degree_note(p.key, deg + 7, 4)};
+    bool sixteenths = p.tempo < 135;
+    int stride = sixteenths ? 1 : 2;
+    int i = 0;
+    for (int st = 0; st < 16; st += stride, ++i) {
+        int note = tones[shapes[p.arp_shape][i & 7]];
+        while (note > 64) note -= 12;
+        put(s, pat, a_arp, st, p.sounds[role_arp], note, stride, st % 4 == 0 ? 0 : -1);
+    }
+}
+
+// One bar of a motif: variant 0 as composed, 1 with a changed ending, 2 moved up a step,
+// 3 the cadence that ends on the root.
+void write_motif_bar(const Plan& p, SongData* s, int pat, int track, int m, int variant, const Sound& snd, int octave) {
+    int count = p.motif_count[m];
+    for (int i = 0; i < count; ++i) {
+        int st = p.motif_step[m][i];
+        int next = i + 1 < count ? p.motif_step[m][i + 1] : 16;
+        int d = p.motif_pitch[m][i];
+        if (variant == 1 && i >= count - 2) d = p.motif_pitch[m][i] + (i == count - 1 ? -1 : 1);
+        if (variant == 2) d += 1;
+        if (variant == 3) {
+            if (st >= 8) break;
+            bool last = i + 1 >= count || p.motif_step[m][i + 1] >= 8;
+            if (last) {
+                put(s, pat, track, st, snd, penta_note(p.key, 0, octave), 16 - st, 0);
+                break;
+            }
+        }
+        int len = std::min(next - st, 4);
+        put(s, pat, track, st, snd, penta_note(p.key, d, octave), len, st % 4 == 0 ? 1 : 0);
+    }
+}
+
+void write_song_a(const Plan& p, SongData* s, bool with_lead) {
+    int sections = (p.length_a + 3) / 4;
+    for (int pat = 0; pat < p.length_a; ++pat) {
+        write_drums_a(p, s, pat, sections);
+        write_bass_a(p, s, pat);
+        write_chords_a(p, s, pat);
+        write_arp_a(p, s, pat);
+        if (with_lead) {
+            write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave);
+        } else if (pat % 4 == 0 && pat > 0) {
+            put(s, pat, a_extra, 0, k_crash, 36, 8, 0);
+        } else if (pat % 4 == 2) {
+            // A bell on the first beat: the key's root or fifth.
+            put(s, pat, a_extra, 0, p.sounds[role_bell], penta_note(p.key, (pat & 4) ? 3 : 0, 5), 8, -1);
+        }
+    }
+}
+
+void write_song_b(const Plan& p, SongData* s) {
+    for (int pat = 0; pat < p.length_b; ++pat) {
+        int section = pat / 4;
+        int bar = pat % 4;
+        int m = section & 1;
+        write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave);
+        // The echo track answers the lead an octave down, three sixteenths later.
+        for (int st = 0; st + 3 < 16; ++st) {
+            const Note& n = s->ev[pat][b_lead][st];
+            if (!n.on) continue;
+            put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -2);
+        }
+        // Pads: a held root drone and a high open tone (root, fifth, ninth) that moves per bar.
+        put(s, pat, b_pad_low, 0, p.sounds[role_pad], penta_note(p.key, 0, 2), 16, 0);
+        static const int opens[4] = {0, 3, 1, 3};  // pentatonic steps: root, fifth, second/third, fifth
+        int open = p.key.scale == k_major ? opens[bar] : (bar == 2 ? 2 : opens[bar]);
+        put(s, pat, b_pad_high, 0, p.sounds[role_pad], penta_note(p.key, open, 4), 16, -1);
+        // Shaker sixteenths with accents off the beat.
+        for (int st = 0; st < 16; ++st) put(s, pat, b_shaker, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
+        if (p.texture) {
+            // A self-arpeggiating oscillator on the pentatonic's minor root, one note per bar.
+            int root = p.key.scale == k_major ? p.key.root + 9 : p.key.root;
+            put(s, pat, b_pluck, 0, p.sounds[role_texture], 36 + root % 12, 16, section == 0 ? -1 : 0);
+        } else {
+            // A pentatonic pluck figure in eighths, two-bar cycle.
+            static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
+            for (int i = 0; i < 8; ++i) {
+                if (section == 0 && i % 2 == 1) continue;
+                put(s, pat, b_pluck, i * 2, p.sounds[role_arp], penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4), 2,
+                    i % 2 ? -1 : 0);
+            }
+        }
+        // Percussion: claps or toms on the off-beats of beats two and four, busier in later sections.
+        static const char* perc[] = {"......x.......x.", "...x..x....x..x.", "..x...x.x.x...x."};
+        put_grid(s, pat, b_perc, perc[std::min(section, 2)], p.sounds[role_perc], 2);
+        if (bar == 0 && section > 0) put(s, pat, b_perc, 0, k_crash, 36, 6, -1);
+        // A riser leads out of every second section.
+        if (bar == 3 && (section & 1) == 1) put(s, pat, b_bell, 0, k_riser, 36, 16, -1);
+        if (bar == 0) put(s, pat, b_bell, 0, p.sounds[role_bell], penta_note(p.key, (section & 1) ? 3 : 0, 5), 8, 0);
+        if (bar == 2) put(s, pat, b_bell, 8, p.sounds[role_bell], penta_note(p.key, 4, 5), 4, -1);
+    }
+}
+
+// ---- Performances ---------------------------------------------------------------------------
+
+// The toggle state the performance has left, to decide which controls to fire.
+struct Performance {
+    AutomationData* rec;
+    int tempo;
+    int mute, auto_eq, short_mask, repeat, feedback, low_cut;
+    bool memory_bar;
+};
+
+int64_t step_time(int tempo, int step) {
+    // A sixteenth lasts 15 / tempo seconds = 150,000 / tempo units; fire just before the step.
+    int64_t t = static_cast<int64_t>(step) * 150000 / tempo - 20;
+    return t < 0 ? 0 : t;
+}
+
+void add_event(Performance* pf, int step, int id, int value) {
+    AutomationData* r = pf->rec;
+    if (r->count >= k_event_capacity) return;
+    int64_t t = step_time(pf->tempo, step);
+    if (r->count > 0 && r->events[r->count - 1].time > t) t = r->events[r->count - 1].time;
+    r->events[r->count++] = {id, value, t};
+}
+
+void fire(Performance* pf, int step, int id) { add_event(pf, step, id, control_kind(id)); }
+
+// Flips the controls of `base` + track whose bits differ between `mask` and `want`.
+void set_mask(Performance* pf, int step, int base, int* mask, int want) {
+    for (int t = 0; t < 8; ++t)
+        if (((*mask ^ want) >> t) & 1) fire(pf, step, base + t);
+    *mask = want;
+}
+
+struct Scene {
+    int pattern;
+    int mute;
+    int low_cut;
+};
+
+void store_scene(AutomationData* r, int m, const Scene& sc, int gain, bool memory_bar) {
+    MemoryData& mem = r->memories[m];
+    std::memset(mem.toggles, 0, sizeof mem.toggles);
+    for (int t = 0; t < 8; ++t) {
+        if ((sc.mute >> t) & 1) mem.toggles[k_mute + t] = 1;
+        if ((sc.low_cut >> t) & 1) mem.toggles[k_low_cut + t] = 1;
+    }
+    if (memory_bar) mem.toggles[k_memory_bar] = 1;
+    mem.used = true;
+    mem.pattern = sc.pattern;
+    mem.gain = gain;
+}
+
+void recall(Performance* pf, int step, int m, const Scene& sc) {
+    fire(pf, step, k_memory_low + m);
+    // A recall clears every mask, then fires the memory's toggles.
+    pf->mute = sc.mute;
+    pf->low_cut = sc.low_cut;
+    pf->auto_eq = pf->short_mask = pf->repeat = pf->feedback = 0;
+}
+
+// A deck B performance: a tour of stored scenes with filter, echo and stutter moves, ending
+// with every track playing and the song cycling through its patterns.
+void write_performance(const Plan& p, int length, int gain, AutomationData* r, bool title_deck_a) {
+    Performance pf{};
+    pf.rec = r;
+    pf.tempo = p.tempo;
+    int drums = title_deck_a ? ((1 << a_kick) | (1 << a_snare) | (1 << a_hat)) : ((1 << b_shaker) | (1 << b_perc));
+    int melody = title_deck_a ? ((1 << a_arp) | (1 << a_extra)) : ((1 << b_lead) | (1 << b_echo) | (1 << b_bell));
+    int sections = std::max(1, length / 4);
+    auto sec_pattern = [&](int k) { return (k % sections) * 4 % length; };
+
+    Scene scenes[6] = {
+        {0, melody | drums, 0},                                        // intro: pads and pluck
+        {sec_pattern(1), title_deck_a ? 0 : (1 << b_echo), 0},         // theme
+        {sec_pattern(2), 0, 0},                                        // everything
+        {sec_pattern(0), drums, title_deck_a ? 0 : (1 << b_pad_low)},  // breakdown
+        {sec_pattern(3), title_deck_a ? (1 << a_extra) : (1 << b_bell), 0},
+        {0, 0, 0},
+    };
+    for (int m = 0; m < 6; ++m) store_scene(r, m, scenes[m], gain, title_deck_a);
+    r->start_pattern = 0;
+    r->start_gain = gain;
+
+    // Start set: the intro's mutes (the title's deck A also locks its pattern, arms direct
+    // pattern mode, picks modulator parts and turns the memory bar on).
+    if (title_deck_a) {
+        for (int id : {k_loop_lock, k_direct_arm, k_part_a + 6, k_part_b + 4, k_memory_bar}) r->start_set[id] = 1;
+        pf.memory_bar = true;
+    }
+    for (int t = 0; t < 8; ++t)
+        if ((scenes[0].mute >> t) & 1) r->start_set[k_mute + t] = 1;
+    pf.mute = scenes[0].mute;
+
+    int bar = 0;
+    auto at = [&](int b) { return b * 16; };
+    int fx_track = title_deck_a ? a_arp : b_pluck;
+    int lead_track = title_deck_a ? a_extra : b_lead;
+
+    // Intro: eight bars; on the title the locked pattern is stepped by its buttons.
+    if (title_deck_a) {
+        for (int b = 2; b < 8; b += 2) fire(&pf, at(b), k_pattern_button + (b / 2) % length);
+        set_mask(&pf, at(4) + 1, k_mute, &pf.mute, pf.mute & ~(1 << a_hat));
+    } else {
+        set_mask(&pf, at(4), k_mute, &pf.mute, pf.mute & ~(1 << b_shaker));
+        set_mask(&pf, at(6), k_auto_eq, &pf.auto_eq, 1 << fx_track);
+    }
+    bar = 8;
+    int rounds = 2;
+    for (int round = 0; round < rounds; ++round) {
+        // Theme.
+        recall(&pf, at(bar), 1, scenes[1]);
+        set_mask(&pf, at(bar + 4), k_repeat, &pf.repeat, 1 << lead_track);
+        if (round == 1) set_mask(&pf, at(bar + 2), k_feedback, &pf.feedback, 1 << fx_track);
+        set_mask(&pf, at(bar + 6), k_repeat, &pf.repeat, 0);
+        fire(&pf, at(bar + 7), k_retrigger_quarter);  // stutter into the next scene
+        bar += 8;
+        // Everything.
+        recall(&pf, at(bar), 2, scenes[2]);
+        set_mask(&pf, at(bar + 2), k_short, &pf.short_mask, 1 << fx_track);
+        set_mask(&pf, at(bar + 4), k_short, &pf.short_mask, 0);
+        fire(&pf, at(bar + 4), k_loop_lock);
+        fire(&pf, at(bar + 6), k_loop_lock);
+        set_mask(&pf, at(bar + 6), k_auto_eq, &pf.auto_eq, 1 << (title_deck_a ? a_chord_high : b_pad_high));
+        bar += 8;
+        // Breakdown, four bars, with a half-note cut-up in its last bar.
+        recall(&pf, at(bar), 3, scenes[3]);
+        set_mask(&pf, at(bar + 2), k_mute, &pf.mute, pf.mute & ~(1 << (title_deck_a ? a_hat : b_shaker)));
+        fire(&pf, at(bar + 3), k_part_b + 1);
+        fire(&pf, at(bar + 3), k_half_note_mode);
+        fire(&pf, at(bar + 4) - 2, k_half_note_mode);
+        bar += 4;
+        // Second theme.
+        recall(&pf, at(bar), 4, scenes[4]);
+        set_mask(&pf, at(bar + 4), k_mute, &pf.mute, 0);
+        set_mask(&pf, at(bar + 6), k_feedback, &pf.feedback, 1 << lead_track);
+        bar += 8;
+    }
+    // Finale: everything, effects off, the song cycling through all its patterns.
+    recall(&pf, at(bar), 5, scenes[5]);
+    set_mask(&pf, at(bar + 8), k_repeat, &pf.repeat, 1 << fx_track);
+    set_mask(&pf, at(bar + 16), k_repeat, &pf.repeat, 0);
+}
+
+// ---- Byte images ------------------------------------------------------------------------------
+
+void put_int(std::vector<uint8_t>* b, size_t at, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void put_int64(std::vector<uint8_t>* b, size_t at, int64_t v) {
+    uint64_t u = static_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) (*b)[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+std::vector<uint8_t> song_bytes(const SongData& s) {
+    std::vector<uint8_t> b(k_song_bytes, 0);
+    const int header[10] = {s.tempo, s.length, s.mute, s.auto_eq, s.short_mask, s.gain, s.low_cut, s.repeat, s.half, s.feedback};
+    for (int i = 0; i < 10; ++i) put_int(&b, 4 * i, header[i]);
+    for (int p = 0; p < 64; ++p) {
+        size_t base = 40 + static_cast<size_t>(p) * k_pattern_bytes;
+        put_int(&b, base + 8, 16);
+        for (int t = 0; t < 8; ++t)
+            for (int st = 0; st < 16; ++st) {
+                const Note& n = s.ev[p][t][st];
+                size_t e = base + 44 + static_cast<size_t>(t * 16 + st) * k_event_bytes;
+                put_int(&b, e + 0, n.on ? 1 : 0);
+                put_int(&b, e + 4, n.on ? n.volume : 10);
+                put_int(&b, e + 8, n.on ? n.length : 4);
+                put_int(&b, e + 12, n.on ? n.note : 0);
+                put_int(&b, e + 16, s.field4 ? 44100 : 0);
+                put_int(&b, e + 20, n.on ? n.instrument : 0);
+                b[e + 25] = 1;  // index 6: bytes 0, 1, 0, 0
+                put_int(&b, e + 44, n.on ? n.sound_type : 0);
+                put_int(&b, e + 48, n.on ? n.fine : 0);
+            }
+    }
+    return b;
+}
+
+std::vector<uint8_t> automation_bytes(const AutomationData& r) {
+    std::vector<uint8_t> b(k_automation_bytes, 0);
+    for (int m = 0; m < 16; ++m) {
+        const MemoryData& mem = r.memories[m];
+        size_t base = static_cast<size_t>(m) * k_memory_bytes;
+        if (!mem.used) continue;
+        std::memcpy(&b[base], mem.toggles, 1024);
+        b[base + 1024] = 1;
+        put_int(&b, base + 1028, mem.pattern);
+        put_int(&b, base + 1032, mem.gain);
+    }
+    std::memcpy(&b[k_start_set_offset], r.start_set, 1024);
+    for (int i = 0; i < k_event_capacity; ++i) {
+        size_t e = k_events_offset + static_cast<size_t>(i) * 16;
+        if (i < r.count) {
+            put_int(&b, e, r.events[i].id);
+            put_int(&b, e + 4, r.events[i].value);
+            put_int64(&b, e + 8, r.events[i].time);
+        } else {
+            put_int(&b, e, -1);
+            put_int(&b, e + 4, -1);
+        }
+    }
+    put_int(&b, k_count_offset, r.count);
+    put_int(&b, k_count_offset + 4, r.start_pattern);
+    put_int(&b, k_count_offset + 8, r.start_gain);
+    return b;
+}
+
+std::unique_ptr<SongData> new_song(int tempo, int length, int gain, bool field4) {
+    auto s = std::make_unique<SongData>();
+    std::memset(s.get(), 0, sizeof(SongData));
+    s->tempo = tempo;
+    s->length = length;
+    s->gain = gain;
+    s->field4 = field4;
+    return s;
+}
+
+std::unique_ptr<AutomationData> new_automation() {
+    auto r = std::make_unique<AutomationData>();
+    std::memset(r.get(), 0, sizeof(AutomationData));
+    return r;
+}
+
+}  // namespace
+
+void generate_song_resources(std::vector<SongResource>* out) {
+    out->clear();
+    for (int n = 0; n <= 11; ++n) {
+        Plan p = make_plan(n);
+        bool full_set = n == 0 || n >= 6;
+        auto a = new_song(p.tempo, p.length_a, p.gain_a, n >= 1 && n <= 5);
+        write_song_a(p, a.get(), !full_set);
+        if (full_set) {
+            // Deck A's levels: echoes on the arp, feedback on the bell.
+            a->repeat = (n & 1) ? (1 << a_arp) : 0;
+            a->feedback = 1 << a_extra;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "SONG%d", n);
+        out->push_back({name, false, song_bytes(*a)});
+        if (!full_set) continue;
+
+        auto b = new_song(p.tempo, p.length_b, p.gain_b, false);
+        write_song_b(p, b.get());
+        // Its performance clears the header masks at song start.
+        if (n == 7) b->mute = 0xff;
+        std::snprintf(name, sizeof name, "SONG%dB", n);
+        out->push_back({name, false, song_bytes(*b)});
+
+        auto ra = new_automation();
+        if (n == 0) write_performance(p, p.length_a, p.gain_a, ra.get(), true);
+        std::snprintf(name, sizeof name, "SONG%d_AUT", n);
+        out->push_back({name, true, automation_bytes(*ra)});
+
+        auto rb = new_automation();
+        write_performance(p, p.length_b, p.gain_b, rb.get(), false);
+        std::snprintf(name, sizeof name, "SONG%d_AUTB", n);
+        out->push_back({name, true, automation_bytes(*rb)});
+    }
+}
+
+}  // namespace songgen
