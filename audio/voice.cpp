@@ -2,24 +2,23 @@
 #include "audio/voice.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#include "app/math/float_convert.h"
+#include "audio/deck.h"
+#include "audio/formula_osc.h"
 
 namespace {
 
-// Frequency in Hz of a note number.
-// TODO(voices): read the deck's note table once audio/deck.h provides it.
+// Frequency in Hz of a note number; a note outside the table has no pitch (the plain sample).
 int32_t note_frequency(int32_t note) {
-    static const float base[12] = {27.5f, 29.14f, 30.87f, 32.7f,  34.65f, 36.71f,
-                                   38.89f, 41.2f, 43.65f, 46.25f, 49.0f,  51.5f};
-    if (note < 0 || note >= 144) return 0;
-    return static_cast<int32_t>(static_cast<double>(1 << (note / 12)) * base[note % 12]);
+    if (note < 0 || note >= NOTE_TABLE_SIZE) return 0;
+    return note_table[note];
 }
 
 // Truncates toward zero and keeps the low 16 bits.
-inline int16_t to_int16(double x) {
-    if (!(x > -2147483648.0 && x < 2147483648.0)) return 0;
-    return static_cast<int16_t>(static_cast<int32_t>(x));
-}
+inline int16_t to_int16(double x) { return static_cast<int16_t>(truncate_to_int32(x)); }
 
 }  // namespace
 
@@ -96,6 +95,392 @@ void return_voice_to_idle(Voice* voice) {
     voice->done = voice->active = voice->half_speed = 0;
 }
 
+namespace {
+
+constexpr int32_t RATE = 44100;
+constexpr float TURN = 6.283f;
+
+// Smoothing length of each oscillator sound type (1..52).
+constexpr uint8_t SMOOTHING[53] = {
+    1,                                    // 0 (unused)
+    8, 4, 2, 8, 4, 4, 3, 2, 2, 2,         // 1..10
+    2, 2, 2, 2, 1, 1, 1, 1, 1, 1,         // 11..20
+    1, 4, 3, 2, 2, 8, 8, 8, 4, 4,         // 21..30
+    4, 4, 4, 4, 4, 8, 4, 4, 4, 2,         // 31..40
+    2, 2, 2, 6, 4, 4, 4, 16, 32, 3,       // 41..50
+    6, 4};                                // 51..52
+
+inline int16_t wrap16(int32_t x) { return static_cast<int16_t>(x); }
+
+// S(n): the 16-bit value at byte n of the instrument; 0 outside it.
+inline int32_t sample_word(const Voice* v, int32_t byte) {
+    if (byte < 0 || byte > v->sample_bytes - 2) return 0;
+    return v->samples[byte / 2];
+}
+inline int32_t frame_left(const Voice* v, int32_t frame) { return sample_word(v, frame * 4); }
+inline int32_t frame_right(const Voice* v, int32_t frame) { return sample_word(v, frame * 4 + 2); }
+inline int32_t current_frame(const Voice* v) { return v->start_frame + v->position; }
+
+// The 128 frames from `frame`, padded with silence past the end of the instrument.
+const int16_t* block_at(const Voice* v, int32_t frame, int16_t* scratch) {
+    if (frame >= 0 && int64_t(frame + WAVE_POINTS) * 4 <= v->sample_bytes) return v->samples + 2 * frame;
+    for (int j = 0; j < WAVE_POINTS; ++j) {
+        scratch[2 * j] = static_cast<int16_t>(frame_left(v, frame + j));
+        scratch[2 * j + 1] = static_cast<int16_t>(frame_right(v, frame + j));
+    }
+    return scratch;
+}
+
+inline int32_t clamp_int(int32_t x, int32_t lo, int32_t hi) { return x < lo ? lo : (x > hi ? hi : x); }
+
+inline int32_t table_t1(const Voice* v) { return std::abs(sample_word(v, 128)) % 128; }
+inline int32_t table_t2(const Voice* v) { return std::abs(sample_word(v, 256)) % 128; }
+
+// Writes a mono oscillator value into the two channels in opposite phase; the sign
+// alternates with the track's parity.
+inline void write_with_polarity(Voice* v, int32_t left, int32_t right) {
+    if ((v->track_index & 1) == 0)
+        v->output = {wrap16(left), wrap16(-right)};
+    else
+        v->output = {wrap16(-left), wrap16(right)};
+}
+
+void smooth_and_write(Voice* v, int16_t s, int n) {
+    const int slot = v->position % n;
+    v->smoothing_ring[slot][0] = s;
+    v->smoothing_ring[slot][1] = s;
+    int32_t left = 0, right = 0;
+    for (int i = 0; i < n; ++i) {
+        left += v->smoothing_ring[i][0];
+        right += v->smoothing_ring[i][1];
+    }
+    write_with_polarity(v, left / n, right / n);
+}
+
+inline int16_t scale16(int16_t x, float g) { return to_int16(static_cast<float>(x) * g); }
+
+void step_envelope(Voice* v) {
+    const int32_t f = current_frame(v);
+    const float x = static_cast<float>(std::abs(frame_left(v, f)) + std::abs(frame_right(v, f))) / 65536.0f;
+    const float d = std::fabs(x - v->envelope);
+    if (x > v->envelope)
+        v->envelope += d * d * d;
+    else
+        v->envelope -= d * d * d;
+    v->envelope = v->envelope < 0.0f ? 0.0f : (v->envelope > 1.0f ? 1.0f : v->envelope);
+}
+
+void rebuild_from_spectrum(Voice* v, int history) {
+    int16_t scratch[2 * WAVE_POINTS];
+    rebuild_cycle_from_spectrum(&v->cycle, block_at(v, current_frame(v), scratch), history);
+}
+
+// New pitch within `width` semitones of the note, read from instrument value s.
+void repitch(Voice* v, int32_t s, int32_t width, float* phase) {
+    v->current_hz = note_frequency((std::abs(s) % width + v->note) % 142);
+    v->phase_offset = -v->position;
+    *phase = 0.0f;
+}
+
+// Period in frames of the note-length boundary tested before the cycle start; 0 = none.
+int32_t boundary_period(const Voice* v) {
+    const int32_t f16 = v->frames_per_16th;
+    switch (v->sound_type) {
+        case 4: return f16;
+        case 5: case 6: case 7: return 2 * f16;
+        case 29: case 32: case 33: case 34: return f16 / 4;
+        case 30: case 31: return f16 / 8;
+        default: return 0;
+    }
+}
+
+// Period of the chooser types' re-pick, tested after the cycle start.
+int32_t chooser_period(const Voice* v) {
+    const int32_t f16 = v->frames_per_16th;
+    switch (v->sound_type) {
+        case 27: return f16;
+        case 28: case 44: case 46: return 2 * f16;
+        case 45: case 47: return 4 * f16;
+        default: return 0;
+    }
+}
+
+inline bool is_chooser(int32_t type) { return type == 27 || type == 28 || (type >= 44 && type <= 47); }
+inline bool is_repitched(int32_t type) { return type == 6 || type == 7 || (type >= 29 && type <= 34); }
+
+struct ChooserEntry {
+    CycleBuilder build;
+    float growth;
+};
+
+const ChooserEntry CHOOSER_A[7] = {
+    {build_sine_product_cycle, 0.0f},   {build_scaled_sine_product_cycle, 0.0f},
+    {build_sine_product_cycle, 0.0f},   {build_remainder_cycle, 0.1f},
+    {build_remainder_cycle, 0.3f},      {build_remainder_cycle, 0.1f},
+    {build_slow_modular_root_cycle, 0.0f}};
+const ChooserEntry CHOOSER_B[7] = {
+    {build_nested_cosine_cycle, 0.0f},  {build_modular_cycle, 0.0f},
+    {build_modular_root_cycle, 0.0f},   {build_pulse_cycle, 0.0f},
+    {build_nested_cosine_growth_cycle, 0.3f}, {build_slow_pulse_cycle, 0.0f},
+    {build_drifting_pulse_cycle, 0.0f}};
+const float MULTIPLIERS_A[7] = {1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 5.0f, 0.5f};
+const float MULTIPLIERS_B[7] = {1.0f, 1.0f, 0.5f, 2.0f, 3.0f, 2.0f, 0.5f};
+const float MULTIPLIERS_45[7] = {1.0f, 0.5f, 1.0f, 2.0f, 3.0f, 0.25f, 0.5f};
+const float MULTIPLIERS_47[7] = {1.0f, 1.0f, 0.5f, 2.0f, 3.0f, 2.0f, 1.0f};
+
+// The chooser's selection for the current re-pick count.
+int32_t chooser_selection(const Voice* v) {
+    const int32_t type = v->sound_type;
+    const int32_t k = v->repick_count;
+    const int32_t base = type == 47 ? 386 : 514;
+    int32_t sel = std::abs(sample_word(v, base + 4 * (k % 128))) % 7;
+    if (k == 0 && (type == 27 || type == 28 || type == 44 || type == 45)) sel %= 3;
+    return sel;
+}
+
+float chooser_frequency(const Voice* v, int32_t sel) {
+    const float* mult = MULTIPLIERS_A;
+    if (v->sound_type == 44 || v->sound_type == 46) mult = MULTIPLIERS_B;
+    else if (v->sound_type == 45) mult = MULTIPLIERS_45;
+    else if (v->sound_type == 47) mult = MULTIPLIERS_47;
+    return static_cast<float>(clamp_int(v->note_hz, 20, 1000)) * mult[sel];
+}
+
+void set_chooser_crossfade(Voice* v) {
+    WaveCycle* c = &v->cycle;
+    switch (v->sound_type) {
+        case 44: case 45: c->crossfade = 1; c->crossfade_curve = 1; break;
+        case 46: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.01f; break;
+        case 47: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.005f; break;
+        default: break;
+    }
+}
+
+// Bank types with re-pitch: table and column of the boundary load for count k.
+struct BankRepitchRule {
+    int32_t position_zero_byte;  // table source at position 0: |S(byte)| rem 128
+    int32_t m, j, w;
+};
+const BankRepitchRule BANK_REPITCH[6] = {
+    {1024, 4, 17, 24}, {512, 4, 13, 24}, {512, 2, 13, 24},
+    {512, 4, 13, 36},  {512, 4, 17, 36}, {1024, 8, 17, 36}};
+
+void load_bank_boundary(Voice* v, int32_t k) {
+    WaveCycle* c = &v->cycle;
+    const int32_t pos0_table = std::abs(sample_word(v, BANK_REPITCH[v->sound_type - 29].position_zero_byte)) % 128;
+    switch (v->sound_type) {
+        case 29: case 34: load_bank_column(c, pos0_table, v->cycle_count); break;
+        case 30: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, 0); break;
+        case 31: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, v->cycle_count); break;
+        case 32: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, k); break;
+        case 33: load_bank_column(c, std::abs(frame_right(v, 128 + 4 * k)) % 128, 4 * k); break;
+        default: break;
+    }
+}
+
+// Rebuilds the cycle at a cycle start, by the sound type's rule.
+void start_cycle(Voice* v, float* phase) {
+    WaveCycle* c = &v->cycle;
+    const int32_t type = v->sound_type;
+    const int32_t pos = v->position;
+    const int32_t q1 = sample_word(v, 514), q2 = sample_word(v, 1024), q3 = sample_word(v, 2050);
+    bool count = true;
+    switch (type) {
+        case 1: case 2: case 3: {
+            const int32_t k = clamp_int(v->note_hz / (type == 3 ? 128 : 32), 1, 4096);
+            if (v->cycle_count % (k + 1) == 0 || pos == 0) rebuild_from_spectrum(v, type == 1 ? 4 : (type == 2 ? 2 : 1));
+            break;
+        }
+        case 4: case 5: case 6: case 7: {
+            const int history = type == 4 || type == 6 ? 4 : (type == 5 ? 2 : 3);
+            if (pos == 0) rebuild_from_spectrum(v, history);
+            if (v->boundary_due) {
+                v->boundary_due = 0;
+                rebuild_from_spectrum(v, history);
+                if (type >= 6) {
+                    v->repick_count++;
+                    repitch(v, sample_word(v, 256 * v->repick_count), type == 6 ? 12 : 24, phase);
+                }
+            }
+            break;
+        }
+        case 8: case 11:
+            count = false;
+            if (pos == 0) {
+                load_bank_column(c, table_t1(v), 0);
+            } else if (frame_right(v, current_frame(v)) % 2 == 0) {
+                load_bank_column(c, table_t1(v), v->cycle_count);
+                v->cycle_count += 3;
+            }
+            if (type == 11) step_envelope(v);
+            break;
+        case 9: {
+            count = false;
+            int32_t column = 0;
+            if (pos != 0) {
+                const int32_t q = current_frame(v) / 441;
+                column = ((std::abs(frame_left(v, q)) + std::abs(frame_right(v, q))) / 64) % 1024;
+            }
+            load_bank_column(c, table_t1(v), column);
+            break;
+        }
+        case 10:
+            count = false;
+            if (pos == 0) {
+                load_bank_column_product(c, table_t1(v), 0, table_t2(v), 1023);
+            } else if (frame_right(v, current_frame(v)) % 2 == 0) {
+                const int32_t col = v->cycle_count;
+                load_bank_column_product(c, table_t1(v), col, table_t2(v), 1023 - col);
+                v->cycle_count += 3;
+            }
+            break;
+        case 12:
+            count = false;
+            step_envelope(v);
+            load_bank_column(c, table_t1(v), pos == 0 ? 0 : truncate_to_int32(v->envelope * 1024.0f));
+            break;
+        case 13:
+            build_ratio_cycle(c, pos, 0.0f, std::abs(sample_word(v, 128)), std::abs(sample_word(v, 258)),
+                              std::abs(sample_word(v, 512)));
+            break;
+        case 14: build_ratio_drop_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 15: build_sine_cosine_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 16: build_sine_product_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 17: build_scaled_sine_product_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 18: build_rotation_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 19: build_rotation_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 20: build_rotation_walk_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 21: case 22: build_modular_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 23: build_modular_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 24: build_slow_modular_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 25: case 26: build_remainder_cycle(c, pos, 0.1f, q1, q2, q3); break;
+        case 27: case 28: case 44: case 45: case 46: case 47: {
+            const ChooserEntry& e = (type <= 28 ? CHOOSER_A : CHOOSER_B)[chooser_selection(v)];
+            e.build(c, pos, e.growth, q1, q2, q3);
+            break;
+        }
+        case 29: case 30: case 31: case 32: case 33: case 34: {
+            const BankRepitchRule& rule = BANK_REPITCH[type - 29];
+            if (pos == 0) load_bank_column(c, std::abs(sample_word(v, rule.position_zero_byte)) % 128, 0);
+            if (v->boundary_due) {
+                v->boundary_due = 0;
+                const int32_t k = v->repick_count;
+                load_bank_boundary(v, k);
+                v->repick_count = (k + 1) % rule.m;
+                repitch(v, frame_left(v, (rule.j * v->repick_count) % 512), rule.w, phase);
+            }
+            break;
+        }
+        case 35: build_nested_cosine_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 36: build_nested_cosine_growth_cycle(c, pos, 0.1f, q1, q2, q3); break;
+        case 37: build_slow_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 38: build_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 39: build_drifting_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
+        case 40: {
+            c->scratch_build = 1;
+            build_rotation_walk_cycle(c, pos, 0.0f, q1, q2, q3);
+            const float factor = c->points[32];
+            c->scratch_build = 0;
+            load_warped_bank_column(c, table_t1(v), std::abs(q1) % 1024, factor);
+            break;
+        }
+        case 41: {
+            const int32_t col = clamp_int(v->cycle_count / 3, 0, 1023);
+            c->scratch_build = 1;
+            load_bank_column(c, std::abs(q1) % 128, col / 2);
+            const float factor = c->points[32];
+            c->scratch_build = 0;
+            load_warped_bank_column(c, table_t1(v), col, factor);
+            break;
+        }
+        case 42: {
+            const int32_t col = clamp_int(v->cycle_count, 0, 1023);
+            c->scratch_build = 1;
+            load_bank_column(c, std::abs(sample_word(v, 258)) % 128, col / 3);
+            const float factor = std::sin((c->points[32] - c->points[16]) * TURN);
+            c->scratch_build = 0;
+            load_warped_bank_column(c, std::abs(sample_word(v, 512)) % 128, col / 4, factor);
+            break;
+        }
+        case 43: {
+            c->scratch_build = 1;
+            build_rotation_cycle(c, pos, 0.0f, sample_word(v, 1026), sample_word(v, 512), q3);
+            const float factor = c->points[32];
+            c->scratch_build = 0;
+            load_warped_bank_column(c, table_t1(v), (v->cycle_count / 5) % 1023, factor);
+            break;
+        }
+        default: break;
+    }
+    if (count) v->cycle_count++;
+}
+
+// Sound types 1 to 47: a wave cycle read at the note's phase.
+void oscillator_frame(Voice* v) {
+    const int32_t type = v->sound_type;
+    float hz = static_cast<float>(v->note_hz);
+    int32_t pos = v->position;
+    if (is_repitched(type)) {
+        hz = static_cast<float>(v->current_hz);
+        pos = v->position + v->phase_offset;
+    }
+    if (is_chooser(type)) {
+        set_chooser_crossfade(v);
+        hz = chooser_frequency(v, chooser_selection(v));
+    }
+    const int32_t boundary = boundary_period(v);
+    if (boundary > 0 && v->position % boundary == 0) v->boundary_due = 1;
+
+    float phase = static_cast<float>(pos) / static_cast<float>(RATE) * hz;
+    if (std::floor(v->last_phase) != std::floor(phase) || v->position == 0) start_cycle(v, &phase);
+    const int32_t repick = chooser_period(v);
+    if (repick > 0 && v->position % repick == 0) {
+        v->repick_count++;
+        v->boundary_due = 1;
+    }
+    v->last_phase = phase;
+
+    const float value = read_wave_cycle(&v->cycle, phase);
+    smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[type]);
+    if (type == 11 || type == 12) {
+        v->output.left = scale16(v->output.left, v->envelope);
+        v->output.right = scale16(v->output.right, v->envelope);
+    }
+}
+
+// Sound types 48 to 52: a formula evaluated every frame.
+void formula_frame(Voice* v) {
+    using Formula = float (*)(int32_t, float, int32_t, int32_t, int32_t);
+    static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
+                                        compute_octave_stack_value, compute_feedback_sine_value,
+                                        compute_feedback_product_value};
+    const float value = formulas[v->sound_type - 48](v->position, static_cast<float>(v->note_hz),
+                                                     sample_word(v, 514), sample_word(v, 1024),
+                                                     sample_word(v, 2050));
+    smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[v->sound_type]);
+}
+
+// Sound type 808: the sample filtered block by block, read point by point.
+void sample_block_frame(Voice* v) {
+    if (v->position % WAVE_POINTS == 0) {
+        int16_t scratch[2 * WAVE_POINTS];
+        build_cycle_from_sample(&v->cycle, block_at(v, current_frame(v), scratch));
+        v->cycle_count++;
+    }
+    const int16_t s = to_int16(v->cycle.points[v->position % WAVE_POINTS] * 32760.0f);
+    write_with_polarity(v, s, s);
+}
+
+void ring_modulate(Voice* v) {
+    const float turns = static_cast<float>(v->position) / static_cast<float>(RATE) *
+                        static_cast<float>(v->note_hz) * TURN;
+    const double m = std::sin(static_cast<double>(turns));
+    v->output.left = to_int16(static_cast<double>(v->output.left) * m);
+    v->output.right = to_int16(static_cast<double>(v->output.right) * m);
+}
+
+}  // namespace
+
 void generate_voice_frame(Voice* voice) {
     if (voice->done) return;
     voice->remaining = voice->length_frames - voice->position;
@@ -105,17 +490,33 @@ void generate_voice_frame(Voice* voice) {
         return;
     }
     if (voice->half_speed) voice->previous_output = voice->output;
+
     float gain = voice->volume;
     if (voice->remaining <= 256)
         gain = static_cast<float>(voice->remaining) / 256.0f * voice->volume;
     else if (voice->position <= 256)
         gain = static_cast<float>(voice->position) / 256.0f * voice->volume;
-    const int16_t* frame = voice->samples + 2 * (voice->start_frame + voice->position);
-    voice->output.left = to_int16(static_cast<float>(frame[0]) * gain);
-    voice->output.right = to_int16(static_cast<float>(frame[1]) * gain);
+    const int32_t frame = current_frame(voice);
+    voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
+    voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
+
+    const int32_t type = voice->sound_type;
+    if (voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024) {
+        if (type == SOUND_TYPE_SAMPLE_BLOCKS)
+            sample_block_frame(voice);
+        else if (type >= 1 && type <= 47)
+            oscillator_frame(voice);
+        else if (type >= 48 && type <= 52)
+            formula_frame(voice);
+        else
+            ring_modulate(voice);
+        voice->output.left = scale16(voice->output.left, gain);
+        voice->output.right = scale16(voice->output.right, gain);
+    }
+
     if (voice->half_speed && (voice->tick_count & 1)) {
-        voice->output.left = static_cast<int16_t>((voice->previous_output.left + voice->output.left) / 2);
-        voice->output.right = static_cast<int16_t>((voice->previous_output.right + voice->output.right) / 2);
+        voice->output.left = wrap16((voice->previous_output.left + voice->output.left) / 2);
+        voice->output.right = wrap16((voice->previous_output.right + voice->output.right) / 2);
         voice->tick_count++;
         return;
     }

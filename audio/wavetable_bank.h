@@ -1,0 +1,37 @@
+// The wavetable bank: 128 tables of 1,024 morphing 128-point cycles, generated once on the
+// first frame and read by the bank oscillators of the voices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int WAVETABLE_COUNT = 128;
+constexpr int WAVETABLE_ROWS = 128;      // points of a cycle
+constexpr int WAVETABLE_COLUMNS = 1024;  // morph positions
+constexpr size_t WAVETABLE_TABLE_FLOATS = size_t(WAVETABLE_ROWS) * WAVETABLE_COLUMNS;
+constexpr size_t WAVETABLE_BANK_FLOATS = size_t(WAVETABLE_COUNT) * WAVETABLE_TABLE_FLOATS;
+constexpr size_t WAVETABLE_BANK_BYTES = WAVETABLE_BANK_FLOATS * sizeof(float);
+constexpr int WAVETABLE_ALLOC_FAILED_EXIT = 87345;
+
+// [table][row][column]; null until generate_wavetables, then fixed for the life of the process.
+extern float* wavetable_bank;
+
+inline size_t wavetable_index(int32_t table, int32_t row, int32_t column) {
+    return size_t(table) * WAVETABLE_TABLE_FLOATS + size_t(row) * WAVETABLE_COLUMNS + size_t(column);
+}
+
+// Allocates, locks and fills the bank, drawing one splash frame before each table (main
+// thread, GL context current). Ends the process with 87345 when the memory cannot be had.
+void generate_wavetables();
+// One splash frame: F10 ends the program here; then the hook draws the frame.
+void draw_wave_splash(int table);
+// Fills table `table` of a bank block (its rows and columns in parallel; the result does
+// not depend on the thread count).
+void fill_wavetable(float* bank, int table);
+// One entry of the bank computed alone (the same arithmetic as fill_wavetable).
+float compute_wavetable_value(int table, int row, int column);
+
+// The splash text of table i: "^^^generating waves <i>" (a static buffer).
+const char* format_wave_splash_count(int table);
+// Banner drawn above the count.
+extern const char* const WAVE_SPLASH_BANNER;

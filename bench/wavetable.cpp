@@ -1,0 +1,37 @@
+// Prints the time to generate the whole wavetable bank, on all threads and on one.
+#include <omp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/wavetable_bank.h"
+
+namespace {
+
+double fill_bank_seconds(float* bank) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank, t);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    float* bank = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
+    if (bank == nullptr) return 1;
+    const int threads = omp_get_max_threads();
+    const double parallel = fill_bank_seconds(bank);
+    double checksum = 0.0;
+    for (size_t n = 0; n < WAVETABLE_BANK_FLOATS; n += 4099) checksum += bank[n];
+    std::printf("wavetable bank: %zu MB, %d tables\n", WAVETABLE_BANK_BYTES >> 20, WAVETABLE_COUNT);
+    std::printf("  %2d threads: %.3f s\n", threads, parallel);
+    if (!(argc > 1 && argv[1][0] == 'q')) {
+        omp_set_num_threads(1);
+        const double single = fill_bank_seconds(bank);
+        std::printf("   1 thread : %.3f s (speed-up %.2f)\n", single, single / parallel);
+    }
+    std::printf("  sampled checksum %.6f\n", checksum);
+    std::free(bank);
+    return 0;
+}

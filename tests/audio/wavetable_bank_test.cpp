@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "audio/wavetable_bank.h"
+
+namespace {
+
+// The bank's formula written out on its own, entry by entry.
+float literal_entry(int i, int k, int j) {
+    const int c = i % 5, d = i % 7, g = c + d, m = d * (g % 8) + 1;
+    const float f = static_cast<float>(j) / 1024.0f * static_cast<float>(c + 1);
+    const float t = 6.283f * f;
+    const float u = static_cast<float>(k) / 128.0f;
+    float sum = 0.0f;
+    for (int l = 0; l < m; ++l) {
+        const int q = ((((3 * g + l * g) % 64 + (l * l) % 7 + l % 3) % 64) * i) % 64;
+        const float v = (static_cast<float>(q) / 8.0f + 1.0f) * u;
+        sum += std::sin(6.283f * v + t) - f * std::cos(t - 12.566f * v);
+    }
+    const float value = sum / static_cast<float>(3 * m);
+    return value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
+}
+
+struct BankBlock {
+    float* data = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
+    ~BankBlock() { std::free(data); }
+};
+
+float at(const float* bank, int t, int r, int c) { return bank[wavetable_index(t, r, c)]; }
+
+}  // namespace
+
+TEST(WavetableBank, TablesMatchTheFormulaOnSampledEntries) {
+    BankBlock bank;
+    ASSERT_NE(bank.data, nullptr);
+    // 0: one partial, q = 0; 6: 43 partials; 7: a multiple of 7; others spread over the indices.
+    const int tables[] = {0, 1, 6, 7, 13, 41, 60, 99, 127};
+    for (int t : tables) {
+        fill_wavetable(bank.data, t);
+        for (int r = 0; r < WAVETABLE_ROWS; r += 9)
+            for (int c = 0; c < WAVETABLE_COLUMNS; c += 97) {
+                EXPECT_EQ(at(bank.data, t, r, c), literal_entry(t, r, c)) << t << " " << r << " " << c;
+                EXPECT_EQ(compute_wavetable_value(t, r, c), literal_entry(t, r, c));
+            }
+        EXPECT_EQ(at(bank.data, t, 127, 1023), literal_entry(t, 127, 1023));
+        for (size_t n = 0; n < WAVETABLE_TABLE_FLOATS; ++n) {
+            const float v = bank.data[size_t(t) * WAVETABLE_TABLE_FLOATS + n];
+            ASSERT_TRUE(v >= -1.0f && v <= 1.0f) << t << " " << n;
+        }
+    }
+    // Neighbouring tables are untouched.
+    EXPECT_EQ(at(bank.data, 2, 5, 5), 0.0f);
+}
+
+TEST(WavetableBank, ClosedFormsOfTableZeroAndColumnZero) {
+    for (int k : {0, 17, 64, 127})
+        for (int j : {0, 1, 512, 1023}) {
+            const float f = static_cast<float>(j) / 1024.0f;
+            const float t = 6.283f * f;
+            const float u = static_cast<float>(k) / 128.0f;
+            EXPECT_EQ(compute_wavetable_value(0, k, j),
+                      (std::sin(6.283f * u + t) - f * std::cos(t - 12.566f * u)) / 3.0f);
+        }
+    // Column 0 (f = 0, t = 0) of table 14 (d = 0, one partial, q = (12 x 14) rem 64 = 40): one sine.
+    for (int k : {3, 50, 100}) {
+        const float v = (40.0f / 8.0f + 1.0f) * (static_cast<float>(k) / 128.0f);
+        EXPECT_EQ(compute_wavetable_value(14, k, 0), std::sin(6.283f * v) / 3.0f);
+    }
+}
+
+TEST(WavetableBank, ParallelFillEqualsOneThread) {
+    BankBlock one, many;
+    const int saved = omp_get_max_threads();
+    for (int t : {6, 55}) {
+        omp_set_num_threads(1);
+        fill_wavetable(one.data, t);
+        omp_set_num_threads(4);
+        fill_wavetable(many.data, t);
+        EXPECT_EQ(std::memcmp(one.data + size_t(t) * WAVETABLE_TABLE_FLOATS,
+                              many.data + size_t(t) * WAVETABLE_TABLE_FLOATS,
+                              WAVETABLE_TABLE_FLOATS * sizeof(float)),
+                  0);
+    }
+    omp_set_num_threads(saved);
+}
+
+TEST(WavetableBank, SplashCountText) {
+    EXPECT_STREQ(format_wave_splash_count(60), "^^^generating waves 60");
+    EXPECT_STREQ(format_wave_splash_count(0), "^^^generating waves 0");
+    EXPECT_EQ(std::strncmp(WAVE_SPLASH_BANNER, "drevix music machine^", 21), 0);
+    const char* last = std::strrchr(WAVE_SPLASH_BANNER, '^');
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last + 1, "drevix version 0.665");
+}
