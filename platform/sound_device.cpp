@@ -1,0 +1,672 @@
+// The sound device: buffers, cursors, notifications, effect chains and the mixer, with the
+// SDL audio callback, a silent real-time fallback and the offline device that tests step.
+#include "platform/sound_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sound_effects.h"
+
+namespace plat {
+
+namespace {
+
+constexpr uint32_t mix_chunk_frames = 1024;
+constexpr uint64_t unit_step = uint64_t(1) << 32;  // 32.32 fixed point: one source frame
+// Source frames one chunk can take at the highest frequency, plus the two of a priming.
+constexpr uint32_t max_source_frames =
+    uint32_t((uint64_t(mix_chunk_frames) * SOUND_FREQUENCY_MAX) / SOUND_RATE) + 8;
+
+enum class Backend { Offline, Sdl, Silent };
+
+uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
+
+float volume_gain(int32_t hundredths_db) {
+    if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
+    return float(std::pow(10.0, double(hundredths_db) / 2000.0));
+}
+
+}  // namespace
+
+struct SoundBuffer {
+    SoundDevice* device;
+    uint8_t* data;
+    uint32_t bytes;
+    uint32_t frames;
+    bool playing;
+    bool looping;
+    int32_t volume;
+    int32_t pan;
+    uint32_t frequency;
+    uint64_t step;
+    float gain_left, gain_right;
+    // Playback: pos is the frame being heard next; h0 and h1 are the processed frames at pos
+    // and pos + 1, frac the position between them; next_fetch the next frame the chain takes.
+    uint32_t pos;
+    uint64_t frac;
+    bool primed;
+    float h0[2], h1[2];
+    uint32_t next_fetch;
+    std::vector<SoundNotify> notifications;
+    int lock_count;
+    SoundEffect* effects[SOUND_MAX_EFFECTS];
+    int effect_count;
+};
+
+struct SoundDevice {
+    std::mutex mutex;
+    Backend backend = Backend::Offline;
+    OfflineSoundOptions options;
+    SoundBuffer* buffers[SOUND_MAX_BUFFERS] = {};
+    int buffer_count = 0;
+    int buffers_created = 0;
+    std::atomic<uint64_t> frames_mixed{0};
+    uint32_t write_lead_frames = mix_chunk_frames;
+    float accum[2 * mix_chunk_frames];
+    float source[2 * max_source_frames];
+    // SDL backend.
+    SDL_AudioDeviceID sdl_id = 0;
+    bool running = false;  // the callback or thread may mix
+    // Silent backend.
+    std::thread silent_thread;
+    std::atomic<bool> silent_stop{false};
+};
+
+namespace {
+
+// ---- Registry of real-time devices, stopped at process exit ------------------------------------
+
+constexpr int max_realtime_devices = 8;
+std::mutex registry_mutex;
+SoundDevice* realtime_devices[max_realtime_devices];
+std::once_flag shutdown_once;
+
+void halt_device(SoundDevice* d) {
+    if (d->backend == Backend::Sdl && d->sdl_id != 0) {
+        SDL_CloseAudioDevice(d->sdl_id);  // waits for a running callback to return
+        d->sdl_id = 0;
+    }
+    if (d->backend == Backend::Silent && d->silent_thread.joinable()) {
+        d->silent_stop.store(true);
+        if (d->silent_thread.get_id() == std::this_thread::get_id())
+            d->silent_thread.detach();
+        else
+            d->silent_thread.join();
+    }
+    d->running = false;
+}
+
+void stop_realtime_devices() {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    for (SoundDevice*& d : realtime_devices) {
+        if (d) halt_device(d);
+        d = nullptr;
+    }
+}
+
+void register_realtime_device(SoundDevice* d) {
+    std::call_once(shutdown_once, [] {
+        add_shutdown_hook(stop_realtime_devices);
+        std::atexit(stop_realtime_devices);
+    });
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    for (SoundDevice*& slot : realtime_devices) {
+        if (!slot) {
+            slot = d;
+            return;
+        }
+    }
+}
+
+void unregister_realtime_device(SoundDevice* d) {
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    for (SoundDevice*& slot : realtime_devices)
+        if (slot == d) slot = nullptr;
+}
+
+// ---- Mixing -------------------------------------------------------------------------------------
+
+void set_gains(SoundBuffer* b) {
+    float v = volume_gain(b->volume);
+    b->gain_left = b->pan > 0 ? v * volume_gain(-b->pan) : v;
+    b->gain_right = b->pan < 0 ? v * volume_gain(b->pan) : v;
+}
+
+// Reads `count` frames from frame `first` as floats; a looping buffer wraps, a one-shot one
+// reads silence past its end.
+void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
+    const int16_t* pcm = reinterpret_cast<const int16_t*>(b->data);
+    uint32_t f = first;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (f >= b->frames) {
+            if (b->looping) {
+                f %= b->frames;
+            } else {
+                out[2 * i] = out[2 * i + 1] = 0.0f;
+                ++f;
+                continue;
+            }
+        }
+        out[2 * i] = float(pcm[2 * f]) * (1.0f / 32768.0f);
+        out[2 * i + 1] = float(pcm[2 * f + 1]) * (1.0f / 32768.0f);
+        ++f;
+    }
+}
+
+void run_chain(SoundBuffer* b, float* samples, uint32_t count) {
+    for (int e = 0; e < b->effect_count; ++e) process_sound_effect(b->effects[e], samples, int(count));
+}
+
+uint32_t wrap_frame(const SoundBuffer* b, uint64_t f) { return uint32_t(f % b->frames); }
+
+void prime(SoundBuffer* b, float* scratch) {
+    fetch_frames(b, b->pos, 2, scratch);
+    run_chain(b, scratch, 2);
+    b->h0[0] = scratch[0];
+    b->h0[1] = scratch[1];
+    b->h1[0] = scratch[2];
+    b->h1[1] = scratch[3];
+    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->pos) + 2) : b->pos + 2;
+    b->primed = true;
+}
+
+void fire_stop_notifications(SoundBuffer* b) {
+    for (const SoundNotify& n : b->notifications)
+        if (n.offset == SOUND_OFFSET_STOP) set_event(n.event);
+}
+
+// Fires the notifications whose frame lies in the `count` frames played from `start`.
+void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
+    if (count == 0) return;
+    for (const SoundNotify& n : b->notifications) {
+        if (n.offset == SOUND_OFFSET_STOP) continue;
+        uint32_t f = n.offset / SOUND_FRAME_BYTES;
+        uint64_t distance = f >= start ? f - start : uint64_t(f) + b->frames - start;
+        if (distance < count) set_event(n.event);
+    }
+}
+
+void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
+    float* src = d->source;
+    if (!b->primed) prime(b, src);
+    // Frames the chain must take for this chunk: one per whole step of the position.
+    uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
+    if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
+    fetch_frames(b, b->next_fetch, uint32_t(advances), src);
+    run_chain(b, src, uint32_t(advances));
+    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
+                               : b->next_fetch + uint32_t(advances);
+
+    const uint32_t start = b->pos;
+    uint64_t played = 0;
+    uint32_t taken = 0;
+    bool ended = false;
+    float* acc = d->accum;
+    for (uint32_t i = 0; i < n && !ended; ++i) {
+        float t = float(uint32_t(b->frac >> 8)) * (1.0f / 16777216.0f);
+        float l = b->h0[0] + (b->h1[0] - b->h0[0]) * t;
+        float r = b->h0[1] + (b->h1[1] - b->h0[1]) * t;
+        acc[2 * i] += l * b->gain_left;
+        acc[2 * i + 1] += r * b->gain_right;
+        b->frac += b->step;
+        while (b->frac >= unit_step) {
+            b->frac -= unit_step;
+            b->h0[0] = b->h1[0];
+            b->h0[1] = b->h1[1];
+            b->h1[0] = src[2 * taken];
+            b->h1[1] = src[2 * taken + 1];
+            ++taken;
+            ++played;
+            if (++b->pos == b->frames) {
+                if (b->looping) {
+                    b->pos = 0;
+                } else {
+                    ended = true;
+                    break;
+                }
+            }
+        }
+    }
+    fire_passed(b, start, played);
+    if (ended) {
+        b->playing = false;
+        b->pos = 0;
+        b->frac = 0;
+        b->primed = false;
+        fire_stop_notifications(b);
+    }
+}
+
+// Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
+void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
+    std::fill(d->accum, d->accum + 2 * n, 0.0f);
+    for (int i = 0; i < d->buffer_count; ++i) {
+        SoundBuffer* b = d->buffers[i];
+        if (b->playing) mix_buffer(d, b, n);
+    }
+    if (out) {
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            float s = d->accum[i] * 32768.0f;
+            long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
+            out[i] = int16_t(std::clamp(v, -32768L, 32767L));
+        }
+    }
+    d->frames_mixed.fetch_add(n);
+}
+
+void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    while (frames > 0) {
+        uint32_t n = std::min(frames, mix_chunk_frames);
+        mix_chunk(d, n, out);
+        if (out) out += 2 * n;
+        frames -= n;
+    }
+}
+
+void sdl_callback(void* userdata, Uint8* stream, int len) {
+    static thread_local bool flushed = false;
+    if (!flushed) {
+        flush_denormals();
+        flushed = true;
+    }
+    auto* d = static_cast<SoundDevice*>(userdata);
+    mix_frames(d, uint32_t(len) / SOUND_FRAME_BYTES, reinterpret_cast<int16_t*>(stream));
+}
+
+void run_silent_mixer(SoundDevice* d) {
+    flush_denormals();
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(int64_t(mix_chunk_frames) * 1000000000 / SOUND_RATE);
+    auto next = clock::now();
+    while (!d->silent_stop.load()) {
+        mix_frames(d, mix_chunk_frames, nullptr);
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+SoundDevice* new_device(Backend backend) {
+    auto* d = new SoundDevice;
+    d->backend = backend;
+    return d;
+}
+
+bool is_effect_chain_locked(const SoundBuffer* b) { return b->playing || b->lock_count > 0; }
+
+}  // namespace
+
+// ---- Device -----------------------------------------------------------------------------------
+
+SoundDevice* open_sdl_sound_device() {
+    SoundDevice* d = nullptr;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        d = new_device(Backend::Sdl);
+        SDL_AudioSpec want{}, have{};
+        want.freq = SOUND_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = SOUND_CHANNELS;
+        want.samples = uint16_t(mix_chunk_frames);
+        want.callback = sdl_callback;
+        want.userdata = d;
+        // No allowed changes: SDL converts to whatever the hardware wants.
+        d->sdl_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (d->sdl_id == 0) {
+            delete d;
+            d = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        } else {
+            d->write_lead_frames = have.samples ? have.samples : mix_chunk_frames;
+        }
+    }
+    if (!d) {
+        d = new_device(Backend::Silent);
+        d->write_lead_frames = mix_chunk_frames;
+    }
+    d->running = true;
+    register_realtime_device(d);
+    if (d->backend == Backend::Sdl)
+        SDL_PauseAudioDevice(d->sdl_id, 0);
+    else
+        d->silent_thread = std::thread(run_silent_mixer, d);
+    return d;
+}
+
+SoundDevice* open_offline_sound_device(const OfflineSoundOptions* options) {
+    SoundDevice* d = new_device(Backend::Offline);
+    if (options) d->options = *options;
+    d->write_lead_frames = d->options.write_lead_frames;
+    return d;
+}
+
+void step_sound_device(SoundDevice* device, uint32_t frames, int16_t* out) {
+    if (!device || device->backend != Backend::Offline) return;
+    uint32_t previous = flush_denormals();
+    mix_frames(device, frames, out);
+    restore_denormal_mode(previous);
+}
+
+void close_sound_device(SoundDevice* device) {
+    if (!device) return;
+    if (device->backend != Backend::Offline) {
+        unregister_realtime_device(device);
+        halt_device(device);
+        if (device->backend == Backend::Sdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    while (device->buffer_count > 0) release_sound_buffer(device->buffers[device->buffer_count - 1]);
+    delete device;
+}
+
+bool sound_device_is_offline(const SoundDevice* device) {
+    return device && device->backend == Backend::Offline;
+}
+
+int64_t sound_device_clock_ns(const SoundDevice* device) {
+    if (!device || device->backend != Backend::Offline) return perf_counter();
+    unsigned __int128 ns = (unsigned __int128)device->frames_mixed.load() * 1000000000u / SOUND_RATE;
+    return device->options.start_ns + int64_t(ns);
+}
+
+uint32_t sound_device_clock_ms(const SoundDevice* device) {
+    if (!device || device->backend != Backend::Offline) return time_ms();
+    return uint32_t(uint64_t(sound_device_clock_ns(device)) / 1000000u);
+}
+
+uint64_t sound_device_frames_mixed(const SoundDevice* device) {
+    return device ? device->frames_mixed.load() : 0;
+}
+
+// ---- Buffers ------------------------------------------------------------------------------------
+
+SoundBuffer* create_sound_buffer(SoundDevice* device, uint32_t bytes) {
+    if (!device || bytes < SOUND_MIN_BYTES || bytes > SOUND_MAX_BYTES || bytes % SOUND_FRAME_BYTES)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    if (device->buffer_count >= SOUND_MAX_BUFFERS) return nullptr;
+    if (device->options.max_buffers >= 0 && device->buffers_created >= device->options.max_buffers)
+        return nullptr;
+    auto* b = new SoundBuffer{};
+    b->device = device;
+    b->data = new (std::nothrow) uint8_t[bytes]();
+    if (!b->data) {
+        delete b;
+        return nullptr;
+    }
+    b->bytes = bytes;
+    b->frames = bytes / SOUND_FRAME_BYTES;
+    b->frequency = SOUND_RATE;
+    b->step = unit_step;
+    set_gains(b);
+    device->buffers[device->buffer_count++] = b;
+    ++device->buffers_created;
+    return b;
+}
+
+void release_sound_buffer(SoundBuffer* buffer) {
+    if (!buffer) return;
+    SoundDevice* d = buffer->device;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        for (int i = 0; i < d->buffer_count; ++i) {
+            if (d->buffers[i] == buffer) {
+                d->buffers[i] = d->buffers[--d->buffer_count];
+                break;
+            }
+        }
+    }
+    for (int e = 0; e < buffer->effect_count; ++e) delete buffer->effects[e];
+    delete[] buffer->data;
+    delete buffer;
+}
+
+uint32_t sound_buffer_bytes(const SoundBuffer* buffer) { return buffer ? buffer->bytes : 0; }
+
+bool play_sound_buffer(SoundBuffer* b, bool looping) {
+    if (!b) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    if (!b->playing) b->primed = false;
+    if (b->looping != looping && b->primed) {
+        // The read-ahead was taken under the other rule; start it again from the cursor.
+        b->primed = false;
+    }
+    b->looping = looping;
+    b->playing = true;
+    return true;
+}
+
+bool stop_sound_buffer(SoundBuffer* b) {
+    if (!b) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    if (b->playing) {
+        b->playing = false;
+        b->primed = false;
+        fire_stop_notifications(b);
+    }
+    return true;
+}
+
+bool get_sound_position(const SoundBuffer* b, uint32_t* play, uint32_t* write) {
+    if (!b) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    uint32_t p = b->pos;
+    if (play) *play = p * SOUND_FRAME_BYTES;
+    if (write) {
+        uint64_t lead = b->playing ? ((uint64_t(b->device->write_lead_frames) * b->step) >> 32) + 1 : 0;
+        *write = uint32_t((uint64_t(p) + lead) % b->frames) * SOUND_FRAME_BYTES;
+    }
+    return true;
+}
+
+bool set_sound_position(SoundBuffer* b, uint32_t play) {
+    if (!b || play >= b->bytes) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    b->pos = play / SOUND_FRAME_BYTES;
+    b->frac = 0;
+    b->primed = false;
+    return true;
+}
+
+uint32_t get_sound_status(const SoundBuffer* b) {
+    if (!b) return 0;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    if (!b->playing) return 0;
+    return SOUND_STATUS_PLAYING | (b->looping ? SOUND_STATUS_LOOPING : 0);
+}
+
+bool set_sound_volume(SoundBuffer* b, int32_t volume) {
+    if (!b || volume < SOUND_VOLUME_MIN || volume > SOUND_VOLUME_MAX) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    b->volume = volume;
+    set_gains(b);
+    return true;
+}
+
+int32_t get_sound_volume(const SoundBuffer* b) { return b ? b->volume : SOUND_VOLUME_MIN; }
+
+bool set_sound_pan(SoundBuffer* b, int32_t pan) {
+    if (!b || pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    b->pan = pan;
+    set_gains(b);
+    return true;
+}
+
+int32_t get_sound_pan(const SoundBuffer* b) { return b ? b->pan : 0; }
+
+bool set_sound_frequency(SoundBuffer* b, uint32_t hz) {
+    if (!b) return false;
+    if (hz == SOUND_FREQUENCY_ORIGINAL) hz = SOUND_RATE;
+    if (hz < SOUND_FREQUENCY_MIN || hz > SOUND_FREQUENCY_MAX) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    b->frequency = hz;
+    b->step = step_for(hz);
+    return true;
+}
+
+uint32_t get_sound_frequency(const SoundBuffer* b) { return b ? b->frequency : 0; }
+
+bool lock_sound_buffer(SoundBuffer* b, uint32_t offset, uint32_t bytes, uint32_t flags, SoundLock* out) {
+    if (!b || !out) return false;
+    if (flags & SOUND_LOCK_ENTIRE_BUFFER) {
+        bytes = b->bytes;
+        offset = 0;
+    }
+    if (flags & SOUND_LOCK_FROM_WRITE_CURSOR) {
+        if (!get_sound_position(b, nullptr, &offset)) return false;
+        if (flags & SOUND_LOCK_ENTIRE_BUFFER) bytes = b->bytes;
+    }
+    if (offset >= b->bytes || bytes == 0 || bytes > b->bytes) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    uint32_t first = std::min(bytes, b->bytes - offset);
+    out->data1 = b->data + offset;
+    out->bytes1 = first;
+    out->data2 = bytes > first ? b->data : nullptr;
+    out->bytes2 = bytes - first;
+    ++b->lock_count;
+    return true;
+}
+
+bool unlock_sound_buffer(SoundBuffer* b, const SoundLock* region) {
+    if (!b || !region) return false;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    auto* p1 = static_cast<uint8_t*>(region->data1);
+    bool ok = b->lock_count > 0 && p1 >= b->data && p1 < b->data + b->bytes &&
+              region->bytes1 <= uint32_t(b->data + b->bytes - p1) &&
+              (region->bytes2 == 0 || (region->data2 == b->data && region->bytes2 <= b->bytes));
+    if (!ok) return false;
+    --b->lock_count;
+    return true;
+}
+
+bool set_sound_notifications(SoundBuffer* b, int count, const SoundNotify* table) {
+    if (!b || count < 0 || count > SOUND_MAX_NOTIFICATIONS || (count > 0 && !table)) return false;
+    if (b->device->options.refuse_notifications) return false;
+    for (int i = 0; i < count; ++i) {
+        if (!table[i].event) return false;
+        if (table[i].offset != SOUND_OFFSET_STOP && table[i].offset >= b->bytes) return false;
+    }
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    if (b->playing) return false;
+    b->notifications.assign(table, table + count);
+    return true;
+}
+
+// ---- Effects --------------------------------------------------------------------------------------
+
+bool set_sound_effects(SoundBuffer* b, int count, const SoundEffectKind* kinds) {
+    if (!b || count < 0 || count > SOUND_MAX_EFFECTS || (count > 0 && !kinds)) return false;
+    if (b->device->options.refuse_effects && count > 0) return false;
+    for (int i = 0; i < count; ++i) {
+        int k = int(kinds[i]);
+        if (k < int(SoundEffectKind::ParamEq) || k > int(SoundEffectKind::Reverb)) return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(b->device->mutex);
+        if (is_effect_chain_locked(b)) return false;
+    }
+    // Built outside the lock: the lines are allocated here, never in the mixer.
+    SoundEffect* fresh[SOUND_MAX_EFFECTS] = {};
+    for (int i = 0; i < count; ++i) {
+        fresh[i] = new SoundEffect;
+        init_sound_effect(fresh[i], kinds[i]);
+        fresh[i]->guard = &b->device->mutex;
+    }
+    SoundEffect* old[SOUND_MAX_EFFECTS] = {};
+    int old_count;
+    {
+        std::lock_guard<std::mutex> lock(b->device->mutex);
+        if (is_effect_chain_locked(b)) {
+            for (int i = 0; i < count; ++i) delete fresh[i];
+            return false;
+        }
+        old_count = b->effect_count;
+        std::copy(b->effects, b->effects + old_count, old);
+        std::copy(fresh, fresh + SOUND_MAX_EFFECTS, b->effects);
+        b->effect_count = count;
+        b->primed = false;
+    }
+    for (int i = 0; i < old_count; ++i) delete old[i];
+    return true;
+}
+
+SoundEffect* find_sound_effect(SoundBuffer* b, SoundEffectKind kind, int index) {
+    if (!b || index < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    for (int i = 0; i < b->effect_count; ++i) {
+        if (b->effects[i]->kind == kind && index-- == 0) return b->effects[i];
+    }
+    return nullptr;
+}
+
+SoundEffectKind sound_effect_kind(const SoundEffect* effect) { return effect->kind; }
+
+namespace {
+
+std::mutex* guard_of(const SoundEffect* e) { return e->guard; }
+
+template <typename Params, typename State>
+bool get_params(const SoundEffect* e, SoundEffectKind kind, const State SoundEffect::*state, Params* out) {
+    if (!e || !out || e->kind != kind) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    *out = (e->*state).params;
+    return true;
+}
+
+}  // namespace
+
+// A set replaces the block between two mixed chunks: it takes the device lock.
+bool get_param_eq(const SoundEffect* e, ParamEqParams* out) {
+    return get_params(e, SoundEffectKind::ParamEq, &SoundEffect::eq, out);
+}
+bool set_param_eq(SoundEffect* e, const ParamEqParams& p) {
+    if (!e || e->kind != SoundEffectKind::ParamEq || !param_eq_params_valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply_param_eq(&e->eq, p);
+    return true;
+}
+bool get_echo(const SoundEffect* e, EchoParams* out) {
+    return get_params(e, SoundEffectKind::Echo, &SoundEffect::echo, out);
+}
+bool set_echo(SoundEffect* e, const EchoParams& p) {
+    if (!e || e->kind != SoundEffectKind::Echo || !echo_params_valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply_echo(&e->echo, p);
+    return true;
+}
+bool get_compressor(const SoundEffect* e, CompressorParams* out) {
+    return get_params(e, SoundEffectKind::Compressor, &SoundEffect::compressor, out);
+}
+bool set_compressor(SoundEffect* e, const CompressorParams& p) {
+    if (!e || e->kind != SoundEffectKind::Compressor || !compressor_params_valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply_compressor(&e->compressor, p);
+    return true;
+}
+bool get_chorus(const SoundEffect* e, ChorusParams* out) {
+    return get_params(e, SoundEffectKind::Chorus, &SoundEffect::chorus, out);
+}
+bool set_chorus(SoundEffect* e, const ChorusParams& p) {
+    if (!e || e->kind != SoundEffectKind::Chorus || !chorus_params_valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply_chorus(&e->chorus, p);
+    return true;
+}
+bool get_reverb(const SoundEffect* e, ReverbParams* out) {
+    return get_params(e, SoundEffectKind::Reverb, &SoundEffect::reverb, out);
+}
+bool set_reverb(SoundEffect* e, const ReverbParams& p) {
+    if (!e || e->kind != SoundEffectKind::Reverb || !reverb_params_valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply_reverb(&e->reverb, p);
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,392 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sound_device.h"
+
+namespace {
+
+using namespace plat;
+
+// An offline device with helpers to fill buffers and run the mixer.
+class SoundDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { device = open_offline_sound_device(); }
+    void TearDown() override { close_sound_device(device); }
+
+    SoundBuffer* make_buffer(uint32_t bytes) {
+        SoundBuffer* b = create_sound_buffer(device, bytes);
+        EXPECT_NE(b, nullptr);
+        return b;
+    }
+    // Writes frames (left = value(i), right = -value(i)) through a whole-buffer lock.
+    template <typename F>
+    void fill(SoundBuffer* b, F value) {
+        SoundLock lock;
+        ASSERT_TRUE(lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock));
+        auto* pcm = static_cast<int16_t*>(lock.data1);
+        for (uint32_t i = 0; i < lock.bytes1 / 4; ++i) {
+            pcm[2 * i] = int16_t(value(i));
+            pcm[2 * i + 1] = int16_t(-value(i));
+        }
+        ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+    }
+    std::vector<int16_t> step(uint32_t frames) {
+        std::vector<int16_t> out(2 * frames);
+        step_sound_device(device, frames, out.data());
+        return out;
+    }
+    uint32_t play_cursor(SoundBuffer* b) {
+        uint32_t play = 0;
+        EXPECT_TRUE(get_sound_position(b, &play, nullptr));
+        return play;
+    }
+
+    SoundDevice* device = nullptr;
+};
+
+TEST_F(SoundDeviceTest, BufferSizesAndDefaults) {
+    EXPECT_EQ(create_sound_buffer(device, 0), nullptr);
+    EXPECT_EQ(create_sound_buffer(device, 6), nullptr);  // not whole frames
+    EXPECT_EQ(create_sound_buffer(nullptr, 64), nullptr);
+    SoundBuffer* b = make_buffer(4);
+    EXPECT_EQ(sound_buffer_bytes(b), 4u);
+    b = make_buffer(131072);
+    EXPECT_EQ(get_sound_status(b), 0u);
+    EXPECT_EQ(get_sound_volume(b), 0);
+    EXPECT_EQ(get_sound_pan(b), 0);
+    EXPECT_EQ(get_sound_frequency(b), 44100u);
+    EXPECT_EQ(play_cursor(b), 0u);
+    SoundLock lock;
+    ASSERT_TRUE(lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock));
+    std::vector<uint8_t> zero(131072, 0);
+    EXPECT_EQ(std::memcmp(lock.data1, zero.data(), zero.size()), 0);
+    EXPECT_TRUE(unlock_sound_buffer(b, &lock));
+}
+
+TEST_F(SoundDeviceTest, PlaysFramesExactlyAndSumsWithClamp) {
+    SoundBuffer* a = make_buffer(4096);
+    fill(a, [](uint32_t i) { return int(i) * 7 - 3000; });
+    ASSERT_TRUE(play_sound_buffer(a, true));
+    std::vector<int16_t> out = step(1500);
+    for (uint32_t i = 0; i < 1500; ++i) {
+        int expect = int(i % 1024) * 7 - 3000;
+        ASSERT_EQ(out[2 * i], expect) << i;
+        ASSERT_EQ(out[2 * i + 1], -expect) << i;
+    }
+    // Two loud buffers: the sum is clamped to 16 bits on both sides.
+    SoundBuffer* b = make_buffer(4096);
+    fill(a, [](uint32_t) { return 30000; });
+    fill(b, [](uint32_t) { return 30000; });
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    out = step(16);
+    EXPECT_EQ(out[2 * 8], 32767);
+    EXPECT_EQ(out[2 * 8 + 1], -32768);
+}
+
+TEST_F(SoundDeviceTest, CursorsAdvanceAndWrapWhileLooping) {
+    SoundBuffer* b = make_buffer(4096);  // 1024 frames
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    EXPECT_EQ(get_sound_status(b), SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
+    step(1000);
+    uint32_t play = 0, write = 0;
+    ASSERT_TRUE(get_sound_position(b, &play, &write));
+    EXPECT_EQ(play, 4000u);
+    // Write leads by the mixer's read-ahead (1024 frames by default) plus one frame, wrapped.
+    EXPECT_EQ(write, ((1000u + 1025u) % 1024u) * 4u);
+    step(500);
+    EXPECT_EQ(play_cursor(b), (1500u % 1024u) * 4u);
+    ASSERT_TRUE(stop_sound_buffer(b));
+    step(100);
+    EXPECT_EQ(play_cursor(b), (1500u % 1024u) * 4u);  // stop keeps the position
+    EXPECT_TRUE(set_sound_position(b, 4095));         // rounded down to a frame
+    EXPECT_EQ(play_cursor(b), 4092u);
+    EXPECT_FALSE(set_sound_position(b, 4096));
+}
+
+TEST_F(SoundDeviceTest, OneShotStopsAtItsEnd) {
+    SoundBuffer* b = make_buffer(400);  // 100 frames
+    fill(b, [](uint32_t) { return 1000; });
+    Event* stopped = create_event(false, false);
+    SoundNotify stop{SOUND_OFFSET_STOP, stopped};
+    ASSERT_TRUE(set_sound_notifications(b, 1, &stop));
+    ASSERT_TRUE(play_sound_buffer(b, false));
+    EXPECT_EQ(get_sound_status(b), SOUND_STATUS_PLAYING);
+    std::vector<int16_t> out = step(150);
+    EXPECT_EQ(out[2 * 99], 1000);
+    EXPECT_EQ(out[2 * 100], 0);
+    EXPECT_EQ(out[2 * 149], 0);
+    EXPECT_EQ(get_sound_status(b), 0u);
+    EXPECT_EQ(play_cursor(b), 0u);
+    EXPECT_TRUE(wait_event(stopped, 0));
+    // An explicit stop also fires it.
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    step(10);
+    ASSERT_TRUE(stop_sound_buffer(b));
+    EXPECT_TRUE(wait_event(stopped, 0));
+}
+
+TEST_F(SoundDeviceTest, LocksSplitWhenTheyWrap) {
+    SoundBuffer* b = make_buffer(1024);
+    SoundLock lock;
+    ASSERT_TRUE(lock_sound_buffer(b, 1016, 16, 0, &lock));
+    EXPECT_EQ(lock.bytes1, 8u);
+    EXPECT_EQ(lock.bytes2, 8u);
+    EXPECT_EQ(static_cast<uint8_t*>(lock.data1) + 8 - 1024, static_cast<uint8_t*>(lock.data2));
+    std::memset(lock.data1, 0x11, lock.bytes1);
+    std::memset(lock.data2, 0x22, lock.bytes2);
+    ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+
+    ASSERT_TRUE(lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock));
+    auto* bytes = static_cast<uint8_t*>(lock.data1);
+    EXPECT_EQ(lock.bytes1, 1024u);
+    EXPECT_EQ(lock.data2, nullptr);
+    EXPECT_EQ(bytes[1016], 0x11);
+    EXPECT_EQ(bytes[7], 0x22);
+    EXPECT_EQ(bytes[8], 0);
+    ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+
+    // From the write cursor of a playing buffer.
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    step(10);
+    uint32_t write = 0;
+    ASSERT_TRUE(get_sound_position(b, nullptr, &write));
+    ASSERT_TRUE(lock_sound_buffer(b, 0, 8, SOUND_LOCK_FROM_WRITE_CURSOR, &lock));
+    EXPECT_EQ(static_cast<uint8_t*>(lock.data1), bytes + write);
+    ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+
+    // Refusals.
+    EXPECT_FALSE(lock_sound_buffer(b, 1024, 4, 0, &lock));
+    EXPECT_FALSE(lock_sound_buffer(b, 0, 0, 0, &lock));
+    EXPECT_FALSE(lock_sound_buffer(b, 0, 1028, 0, &lock));
+    SoundLock bogus;
+    int16_t elsewhere[4];
+    bogus.data1 = elsewhere;
+    bogus.bytes1 = 8;
+    EXPECT_FALSE(unlock_sound_buffer(b, &bogus));
+}
+
+TEST_F(SoundDeviceTest, NotificationsFireAsThePlayCursorPassesThem) {
+    SoundBuffer* b = make_buffer(2048);  // 4 blocks of 512 bytes
+    SoundNotify table[4];
+    for (int k = 0; k < 4; ++k) table[k] = {uint32_t(k * 512), create_event(false, false)};
+    ASSERT_TRUE(set_sound_notifications(b, 4, table));
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    auto fired = [&]() {
+        int mask = 0;
+        for (int k = 0; k < 4; ++k)
+            if (wait_event(table[k].event, 0)) mask |= 1 << k;
+        return mask;
+    };
+    step(1);
+    EXPECT_EQ(fired(), 0b0001);  // leaving byte 0
+    step(127);
+    EXPECT_EQ(fired(), 0);       // now at byte 512, not yet past it
+    step(1);
+    EXPECT_EQ(fired(), 0b0010);
+    step(256);
+    EXPECT_EQ(fired(), 0b1100);
+    step(128);
+    EXPECT_EQ(fired(), 0b0001);  // wrapped past byte 0
+    step(512 * 3);               // more than a whole loop in one step fires each once
+    EXPECT_EQ(fired(), 0b1111);
+
+    // Refused while playing, past the end, or with a null event.
+    EXPECT_FALSE(set_sound_notifications(b, 4, table));
+    ASSERT_TRUE(stop_sound_buffer(b));
+    SoundNotify past{2048, table[0].event};
+    EXPECT_FALSE(set_sound_notifications(b, 1, &past));
+    SoundNotify null_event{0, nullptr};
+    EXPECT_FALSE(set_sound_notifications(b, 1, &null_event));
+    EXPECT_TRUE(set_sound_notifications(b, 0, nullptr));
+}
+
+// Peak of the left channel over the last half of a stepped block.
+int left_peak(const std::vector<int16_t>& out) {
+    int peak = 0;
+    for (size_t i = out.size() / 2; i + 1 < out.size(); i += 2) peak = std::max(peak, std::abs(int(out[i])));
+    return peak;
+}
+
+TEST_F(SoundDeviceTest, VolumeAndPanInHundredthsOfADecibel) {
+    SoundBuffer* b = make_buffer(4096);
+    fill(b, [](uint32_t) { return 20000; });
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    struct Case { int32_t volume; double factor; };
+    const Case cases[] = {{0, 1.0}, {-600, 0.501187}, {-2000, 0.1}, {-6000, 0.001}, {-10000, 0.0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(set_sound_volume(b, c.volume));
+        EXPECT_EQ(get_sound_volume(b), c.volume);
+        EXPECT_NEAR(left_peak(step(64)), 20000 * c.factor, 1.0) << c.volume;
+    }
+    EXPECT_FALSE(set_sound_volume(b, 1));
+    EXPECT_FALSE(set_sound_volume(b, -10001));
+    EXPECT_EQ(get_sound_volume(b), -10000);
+
+    ASSERT_TRUE(set_sound_volume(b, 0));
+    ASSERT_TRUE(set_sound_pan(b, 2000));  // right: left loses 20 dB
+    std::vector<int16_t> out = step(8);
+    EXPECT_NEAR(out[0], 2000, 1);
+    EXPECT_EQ(out[1], -20000);
+    ASSERT_TRUE(set_sound_pan(b, -10000));
+    out = step(8);
+    EXPECT_EQ(out[0], 20000);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_FALSE(set_sound_pan(b, 10001));
+}
+
+TEST_F(SoundDeviceTest, FrequencyResamplesToTheOutputRate) {
+    SoundBuffer* b = make_buffer(40000);
+    fill(b, [](uint32_t i) { return int(i) * 4; });
+    ASSERT_TRUE(set_sound_frequency(b, 22050));
+    EXPECT_EQ(get_sound_frequency(b), 22050u);
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    std::vector<int16_t> out = step(1000);
+    EXPECT_EQ(play_cursor(b), 500u * 4u);
+    // Half speed: every other output frame falls half-way between two source frames.
+    for (int i = 0; i < 1000; ++i) ASSERT_NEAR(out[2 * i], 2 * i, 0.51) << i;
+
+    ASSERT_TRUE(set_sound_frequency(b, 88200));
+    step(1000);
+    EXPECT_EQ(play_cursor(b), 2500u * 4u);
+    ASSERT_TRUE(set_sound_frequency(b, SOUND_FREQUENCY_ORIGINAL));
+    EXPECT_EQ(get_sound_frequency(b), 44100u);
+    EXPECT_FALSE(set_sound_frequency(b, 99));
+    EXPECT_FALSE(set_sound_frequency(b, 200001));
+    EXPECT_EQ(get_sound_frequency(b), 44100u);
+}
+
+TEST_F(SoundDeviceTest, EffectChainsFoundByKindAndIndex) {
+    SoundBuffer* b = make_buffer(4096);
+    const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,
+                                     SoundEffectKind::ParamEq, SoundEffectKind::Reverb};
+    ASSERT_TRUE(set_sound_effects(b, 4, kinds));
+    SoundEffect* eq0 = find_sound_effect(b, SoundEffectKind::ParamEq, 0);
+    SoundEffect* eq1 = find_sound_effect(b, SoundEffectKind::ParamEq, 1);
+    ASSERT_NE(eq0, nullptr);
+    ASSERT_NE(eq1, nullptr);
+    EXPECT_NE(eq0, eq1);
+    EXPECT_EQ(find_sound_effect(b, SoundEffectKind::ParamEq, 2), nullptr);
+    EXPECT_EQ(find_sound_effect(b, SoundEffectKind::Compressor, 0), nullptr);
+    EXPECT_EQ(sound_effect_kind(find_sound_effect(b, SoundEffectKind::Reverb, 0)), SoundEffectKind::Reverb);
+
+    // The wrong kind's block is refused; a get of the right one gives the defaults.
+    EchoParams echo;
+    EXPECT_FALSE(get_echo(eq0, &echo));
+    EXPECT_FALSE(set_echo(eq0, EchoParams{}));
+    ParamEqParams eq;
+    ASSERT_TRUE(get_param_eq(eq1, &eq));
+    EXPECT_EQ(eq.center, 8000.0f);
+    EXPECT_EQ(eq.bandwidth, 12.0f);
+    EXPECT_EQ(eq.gain, 0.0f);
+
+    // No chain changes while playing or locked; more than eight refused.
+    SoundEffectKind nine[9] = {};
+    EXPECT_FALSE(set_sound_effects(b, 9, nine));
+    SoundLock lock;
+    ASSERT_TRUE(lock_sound_buffer(b, 0, 4, 0, &lock));
+    EXPECT_FALSE(set_sound_effects(b, 1, kinds));
+    ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    EXPECT_FALSE(set_sound_effects(b, 0, nullptr));
+    ASSERT_TRUE(stop_sound_buffer(b));
+    EXPECT_TRUE(set_sound_effects(b, 0, nullptr));
+    EXPECT_EQ(find_sound_effect(b, SoundEffectKind::ParamEq, 0), nullptr);
+}
+
+TEST_F(SoundDeviceTest, EffectsChangeTheMix) {
+    SoundBuffer* b = make_buffer(4096);
+    fill(b, [](uint32_t i) { return i == 0 ? 16000 : 0; });
+    const SoundEffectKind echo_only[] = {SoundEffectKind::Echo};
+    ASSERT_TRUE(set_sound_effects(b, 1, echo_only));
+    SoundEffect* echo = find_sound_effect(b, SoundEffectKind::Echo, 0);
+    EchoParams p;
+    p.wet_dry_mix = 100.0f;
+    p.feedback = 0.0f;
+    p.left_delay = 1.0f;
+    p.right_delay = 4.0f;
+    ASSERT_TRUE(set_echo(echo, p));
+    ASSERT_TRUE(play_sound_buffer(b, false));
+    std::vector<int16_t> out = step(400);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2 * 44], 16000);       // 1 ms on the left
+    EXPECT_EQ(out[2 * 176 + 1], -16000); // 4 ms on the right
+}
+
+TEST_F(SoundDeviceTest, OfflineRunsAreDeterministicWithTheirOwnClock) {
+    auto run = [](std::vector<int16_t>* out, int64_t* clock) {
+        OfflineSoundOptions options;
+        options.start_ns = 5000000000;
+        SoundDevice* d = open_offline_sound_device(&options);
+        SoundBuffer* b = create_sound_buffer(d, 8192);
+        SoundLock lock;
+        lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock);
+        auto* pcm = static_cast<int16_t*>(lock.data1);
+        for (int i = 0; i < 4096; ++i) pcm[i] = int16_t((i * 7919) % 20000 - 10000);
+        unlock_sound_buffer(b, &lock);
+        const SoundEffectKind chain[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,
+                                         SoundEffectKind::Compressor, SoundEffectKind::Chorus,
+                                         SoundEffectKind::Reverb};
+        set_sound_effects(b, 5, chain);
+        set_sound_frequency(b, 30000);
+        set_sound_volume(b, -300);
+        play_sound_buffer(b, true);
+        out->resize(2 * 44100);
+        step_sound_device(d, 30000, out->data());
+        step_sound_device(d, 14100, out->data() + 60000);
+        *clock = sound_device_clock_ns(d);
+        EXPECT_EQ(sound_device_clock_ms(d), 6000u);
+        EXPECT_EQ(sound_device_frames_mixed(d), 44100u);
+        close_sound_device(d);
+    };
+    std::vector<int16_t> first, second;
+    int64_t clock1 = 0, clock2 = 0;
+    run(&first, &clock1);
+    run(&second, &clock2);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(clock1, 6000000000);
+    EXPECT_EQ(clock2, clock1);
+    int nonzero = 0;
+    for (int16_t s : first) nonzero += s != 0;
+    EXPECT_GT(nonzero, 40000);
+}
+
+TEST(SoundDeviceFaults, OfflineOptionsRefuseWhatTheyName) {
+    OfflineSoundOptions options;
+    options.max_buffers = 2;
+    options.refuse_notifications = true;
+    options.refuse_effects = true;
+    SoundDevice* d = open_offline_sound_device(&options);
+    SoundBuffer* a = create_sound_buffer(d, 64);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(create_sound_buffer(d, 64), nullptr);
+    EXPECT_EQ(create_sound_buffer(d, 64), nullptr);
+    SoundNotify n{0, create_event(false, false)};
+    EXPECT_FALSE(set_sound_notifications(a, 1, &n));
+    const SoundEffectKind kind = SoundEffectKind::Echo;
+    EXPECT_FALSE(set_sound_effects(a, 1, &kind));
+    EXPECT_EQ(find_sound_effect(a, SoundEffectKind::Echo, 0), nullptr);
+    close_sound_device(d);
+}
+
+TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SoundDevice* d = open_sdl_sound_device();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(sound_device_is_offline(d));
+    SoundBuffer* b = create_sound_buffer(d, 131072);
+    ASSERT_NE(b, nullptr);
+    SoundNotify table[2] = {{0, create_event(false, false)}, {65536, create_event(false, false)}};
+    ASSERT_TRUE(set_sound_notifications(b, 2, table));
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    EXPECT_TRUE(wait_event(table[0].event, 3000));
+    EXPECT_TRUE(wait_event(table[1].event, 3000));  // about 0.37 s of playing
+    EXPECT_GT(sound_device_frames_mixed(d), 16384u);
+    close_sound_device(d);
+}
+
+}  // namespace

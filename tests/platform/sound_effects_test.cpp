@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/sound_device.h"
+#include "platform/sound_effects.h"
+
+namespace {
+
+using namespace plat;
+
+constexpr double two_pi = 6.283185307179586;
+
+std::unique_ptr<SoundEffect> make_effect(SoundEffectKind kind) {
+    auto e = std::make_unique<SoundEffect>();
+    init_sound_effect(e.get(), kind);
+    return e;
+}
+
+std::vector<float> sine(double hz, double amplitude, int frames) {
+    std::vector<float> x(2 * frames);
+    for (int i = 0; i < frames; ++i) x[2 * i] = x[2 * i + 1] = float(amplitude * std::sin(two_pi * hz * i / SOUND_RATE));
+    return x;
+}
+
+std::vector<float> impulse(int frames, float left = 1.0f, float right = 1.0f) {
+    std::vector<float> x(2 * frames, 0.0f);
+    x[0] = left;
+    x[1] = right;
+    return x;
+}
+
+// RMS of one channel over frames [from, to).
+double rms(const std::vector<float>& x, int from, int to, int channel = 0) {
+    double sum = 0.0;
+    for (int i = from; i < to; ++i) sum += double(x[2 * i + channel]) * x[2 * i + channel];
+    return std::sqrt(sum / (to - from));
+}
+
+double db(double ratio) { return 20.0 * std::log10(ratio); }
+
+TEST(SoundEffectEq, GainAtTheCentreIsTheGainAskedFarAwayNone) {
+    struct Case { float center, bandwidth, gain; double probe_hz, expect_db; };
+    const Case cases[] = {
+        {1000.0f, 12.0f, 6.0f, 1000.0, 6.0},   {1000.0f, 12.0f, -9.0f, 1000.0, -9.0},
+        {80.0f, 36.0f, -15.0f, 80.0, -15.0},   {2500.0f, 36.0f, 9.0f, 2500.0, 9.0},
+        {8000.0f, 1.0f, 15.0f, 200.0, 0.0},    {1000.0f, 12.0f, 0.0f, 1000.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        auto e = make_effect(SoundEffectKind::ParamEq);
+        apply_param_eq(&e->eq, ParamEqParams{c.center, c.bandwidth, c.gain});
+        std::vector<float> x = sine(c.probe_hz, 0.1, 44100);
+        process_sound_effect(e.get(), x.data(), 44100);
+        double measured = db(rms(x, 22050, 44100) / (0.1 / std::sqrt(2.0)));
+        EXPECT_NEAR(measured, c.expect_db, 0.1) << c.center << " Hz " << c.gain << " dB";
+    }
+}
+
+TEST(SoundEffectEq, WiderBandReachesFurther) {
+    // One octave above a 1 kHz centre: a 2-octave band still boosts, a 1-semitone one hardly.
+    auto gain_at_2k = [](float bandwidth) {
+        auto e = make_effect(SoundEffectKind::ParamEq);
+        apply_param_eq(&e->eq, ParamEqParams{1000.0f, bandwidth, 12.0f});
+        std::vector<float> x = sine(2000.0, 0.1, 22050);
+        process_sound_effect(e.get(), x.data(), 22050);
+        return db(rms(x, 11025, 22050) / (0.1 / std::sqrt(2.0)));
+    };
+    EXPECT_GT(gain_at_2k(24.0f), 5.0);
+    EXPECT_LT(gain_at_2k(1.0f), 0.5);
+}
+
+TEST(SoundEffectEcho, DelaysAndFeedback) {
+    auto e = make_effect(SoundEffectKind::Echo);
+    apply_echo(&e->echo, EchoParams{50.0f, 50.0f, 10.0f, 20.0f, 0});
+    std::vector<float> x = impulse(4000);
+    process_sound_effect(e.get(), x.data(), 4000);
+    // Dry half at 0; repeats at 441, 882, ... on the left, 882, 1764 on the right, each half
+    // the one before.
+    EXPECT_FLOAT_EQ(x[0], 0.5f);
+    EXPECT_FLOAT_EQ(x[2 * 441], 0.5f);
+    EXPECT_FLOAT_EQ(x[2 * 882], 0.25f);
+    EXPECT_FLOAT_EQ(x[2 * 1323], 0.125f);
+    EXPECT_FLOAT_EQ(x[2 * 882 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(x[2 * 1764 + 1], 0.25f);
+    EXPECT_FLOAT_EQ(x[2 * 440], 0.0f);
+    EXPECT_FLOAT_EQ(x[2 * 441 + 1], 0.0f);
+}
+
+TEST(SoundEffectEcho, PanDelaySwapsSidesOnEachRepeat) {
+    auto e = make_effect(SoundEffectKind::Echo);
+    apply_echo(&e->echo, EchoParams{100.0f, 50.0f, 10.0f, 10.0f, 1});
+    std::vector<float> x = impulse(2000, 1.0f, 0.0f);
+    process_sound_effect(e.get(), x.data(), 2000);
+    EXPECT_FLOAT_EQ(x[2 * 441], 1.0f);       // first repeat on the left
+    EXPECT_FLOAT_EQ(x[2 * 882], 0.0f);
+    EXPECT_FLOAT_EQ(x[2 * 882 + 1], 0.5f);   // second on the right
+    EXPECT_FLOAT_EQ(x[2 * 1323], 0.25f);     // third back on the left
+}
+
+// Level in dB of a steady square wave of the given amplitude after the compressor.
+double compressed_db(const CompressorParams& p, double amplitude) {
+    auto e = make_effect(SoundEffectKind::Compressor);
+    apply_compressor(&e->compressor, p);
+    const int frames = 44100;
+    std::vector<float> x(2 * frames);
+    for (int i = 0; i < frames; ++i) x[2 * i] = x[2 * i + 1] = float((i / 50) % 2 ? amplitude : -amplitude);
+    process_sound_effect(e.get(), x.data(), frames);
+    return db(rms(x, frames / 2, frames));
+}
+
+TEST(SoundEffectCompressor, ReducesGainAboveThresholdByTheRatio) {
+    CompressorParams p;
+    p.threshold = -20.0f;
+    p.ratio = 4.0f;
+    p.attack = 1.0f;
+    p.release = 50.0f;
+    // -6.02 dB in: 13.98 dB over the threshold leaves 3.5 dB over it.
+    EXPECT_NEAR(compressed_db(p, 0.5), -20.0 + 13.98 / 4.0, 0.2);
+    // Below the threshold nothing changes.
+    EXPECT_NEAR(compressed_db(p, 0.05), db(0.05), 0.05);
+    // Ratio 1 never compresses; the output gain is added after compression.
+    p.ratio = 1.0f;
+    EXPECT_NEAR(compressed_db(p, 0.5), db(0.5), 0.05);
+    p.ratio = 4.0f;
+    p.gain = 6.0f;
+    EXPECT_NEAR(compressed_db(p, 0.5), -20.0 + 13.98 / 4.0 + 6.0, 0.2);
+}
+
+TEST(SoundEffectCompressor, PredelayDelaysTheSignal) {
+    auto e = make_effect(SoundEffectKind::Compressor);
+    CompressorParams p;
+    p.predelay = 2.0f;  // 88 frames
+    p.threshold = 0.0f;
+    apply_compressor(&e->compressor, p);
+    std::vector<float> x = impulse(200, 0.5f, 0.5f);
+    process_sound_effect(e.get(), x.data(), 200);
+    EXPECT_FLOAT_EQ(x[0], 0.0f);
+    EXPECT_FLOAT_EQ(x[2 * 88], 0.5f);
+}
+
+TEST(SoundEffectChorus, DryPassesAndWetIsTheSweptDelay) {
+    auto e = make_effect(SoundEffectKind::Chorus);
+    apply_chorus(&e->chorus, ChorusParams{0.0f, 50.0f, 0.0f, 5.0f, 1, 10.0f, 2});
+    std::vector<float> x = sine(440.0, 0.5, 4000), ref = x;
+    process_sound_effect(e.get(), x.data(), 4000);
+    EXPECT_EQ(x, ref);
+
+    // Fully wet with no sweep: a plain 10 ms delay.
+    e = make_effect(SoundEffectKind::Chorus);
+    apply_chorus(&e->chorus, ChorusParams{100.0f, 0.0f, 0.0f, 0.0f, 1, 10.0f, 2});
+    x = impulse(1000);
+    process_sound_effect(e.get(), x.data(), 1000);
+    EXPECT_NEAR(x[2 * 441], 1.0f, 1e-3);
+    EXPECT_NEAR(x[0], 0.0f, 1e-6);
+
+    // A sweep moves the delay, so a sine comes out with a changing phase.
+    e = make_effect(SoundEffectKind::Chorus);
+    apply_chorus(&e->chorus, ChorusParams{100.0f, 100.0f, 0.0f, 10.0f, 0, 10.0f, 4});
+    x = sine(1000.0, 0.5, 8820);
+    process_sound_effect(e.get(), x.data(), 8820);
+    double diff = 0.0;
+    for (int i = 1000; i < 8820; ++i) diff += std::fabs(x[2 * i] - x[2 * i + 1]);
+    EXPECT_GT(diff / 7820, 0.05);  // left and right swept in opposite phase
+}
+
+// Time for the impulse response's energy to fall by 60 dB, from the slope of its backward
+// integral between -5 and -25 dB.
+double measured_reverb_time_ms(const ReverbParams& p) {
+    auto e = make_effect(SoundEffectKind::Reverb);
+    apply_reverb(&e->reverb, p);
+    const int frames = 44100 * 3;
+    std::vector<float> x = impulse(frames);
+    process_sound_effect(e.get(), x.data(), frames);
+    std::vector<double> tail(frames + 1, 0.0);
+    for (int i = frames - 1; i >= 0; --i) {
+        double w = i == 0 ? 0.0 : double(x[2 * i]) * x[2 * i] + double(x[2 * i + 1]) * x[2 * i + 1];
+        tail[i] = tail[i + 1] + w;
+    }
+    int at5 = -1, at25 = -1;
+    for (int i = 1; i < frames; ++i) {
+        double level = 10.0 * std::log10(tail[i] / tail[1]);
+        if (at5 < 0 && level <= -5.0) at5 = i;
+        if (at25 < 0 && level <= -25.0) at25 = i;
+    }
+    if (at5 < 0 || at25 < 0) return -1.0;
+    return 3.0 * (at25 - at5) * 1000.0 / SOUND_RATE;
+}
+
+TEST(SoundEffectReverb, DecaysInTheReverbTime) {
+    for (float t : {500.0f, 1000.0f, 1500.0f}) {
+        ReverbParams p;
+        p.reverb_time = t;
+        p.high_freq_rt_ratio = 0.999f;
+        double ms = measured_reverb_time_ms(p);
+        EXPECT_NEAR(ms, t, t * 0.15) << t;
+    }
+    // A small high-frequency ratio shortens the highs' tail: the broadband time falls, but
+    // the lows still ring.
+    ReverbParams bright, dark;
+    bright.reverb_time = dark.reverb_time = 1000.0f;
+    bright.high_freq_rt_ratio = 0.999f;
+    dark.high_freq_rt_ratio = 0.1f;
+    double dark_ms = measured_reverb_time_ms(dark);
+    EXPECT_LT(dark_ms, measured_reverb_time_ms(bright) - 100.0);
+    EXPECT_GT(dark_ms, 500.0);
+}
+
+TEST(SoundEffectReverb, InputGainScalesEverythingAndMixSetsTheTail) {
+    auto e = make_effect(SoundEffectKind::Reverb);
+    apply_reverb(&e->reverb, ReverbParams{-6.0f, -96.0f, 1000.0f, 0.5f});
+    std::vector<float> x = sine(300.0, 0.5, 4410), ref = x;
+    process_sound_effect(e.get(), x.data(), 4410);
+    EXPECT_NEAR(rms(x, 0, 4410) / rms(ref, 0, 4410), 0.501, 0.01);
+
+    auto loud = make_effect(SoundEffectKind::Reverb), quiet = make_effect(SoundEffectKind::Reverb);
+    apply_reverb(&loud->reverb, ReverbParams{0.0f, 0.0f, 1000.0f, 0.5f});
+    apply_reverb(&quiet->reverb, ReverbParams{0.0f, -20.0f, 1000.0f, 0.5f});
+    std::vector<float> a = impulse(22050), b = impulse(22050);
+    process_sound_effect(loud.get(), a.data(), 22050);
+    process_sound_effect(quiet.get(), b.data(), 22050);
+    EXPECT_GT(rms(a, 2000, 22050), 0.0);
+    EXPECT_NEAR(rms(b, 2000, 22050) / rms(a, 2000, 22050), 0.1, 0.001);
+}
+
+// Every field of every block, one at a time out of its range (or NaN): the whole block is
+// refused through the device and the effect keeps what it had.
+TEST(SoundEffectParams, OutOfRangeBlocksAreRefusedWhole) {
+    SoundDevice* d = open_offline_sound_device();
+    SoundBuffer* b = create_sound_buffer(d, 64);
+    const SoundEffectKind chain[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,
+                                     SoundEffectKind::Compressor, SoundEffectKind::Chorus,
+                                     SoundEffectKind::Reverb};
+    ASSERT_TRUE(set_sound_effects(b, 5, chain));
+    SoundEffect* eq = find_sound_effect(b, SoundEffectKind::ParamEq, 0);
+    SoundEffect* echo = find_sound_effect(b, SoundEffectKind::Echo, 0);
+    SoundEffect* comp = find_sound_effect(b, SoundEffectKind::Compressor, 0);
+    SoundEffect* chorus = find_sound_effect(b, SoundEffectKind::Chorus, 0);
+    SoundEffect* reverb = find_sound_effect(b, SoundEffectKind::Reverb, 0);
+    const float nan = std::nanf("");
+
+    // Edges are accepted.
+    EXPECT_TRUE(set_param_eq(eq, {80.0f, 1.0f, -15.0f}));
+    EXPECT_TRUE(set_param_eq(eq, {16000.0f, 36.0f, 15.0f}));
+    EXPECT_TRUE(set_echo(echo, {0.0f, 100.0f, 1.0f, 2000.0f, 1}));
+    EXPECT_TRUE(set_compressor(comp, {-60.0f, 0.01f, 50.0f, -60.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(set_compressor(comp, {60.0f, 500.0f, 3000.0f, 0.0f, 100.0f, 4.0f}));
+    EXPECT_TRUE(set_chorus(chorus, {100.0f, 100.0f, -99.0f, 10.0f, 0, 20.0f, 4}));
+    EXPECT_TRUE(set_reverb(reverb, {-96.0f, -96.0f, 0.001f, 0.001f}));
+    EXPECT_TRUE(set_reverb(reverb, {0.0f, 0.0f, 3000.0f, 0.999f}));
+
+    const ParamEqParams eq_bad[] = {{0.0f, 12, 0}, {79.9f, 12, 0}, {16001, 12, 0}, {8000, 0.5f, 0},
+                                    {8000, 37, 0}, {8000, 12, 15.5f}, {8000, 12, -16}, {nan, 12, 0}};
+    for (const ParamEqParams& p : eq_bad) {
+        ASSERT_TRUE(set_param_eq(eq, {1000.0f, 5.0f, 13.0f}));
+        EXPECT_FALSE(set_param_eq(eq, p)) << p.center << " " << p.bandwidth << " " << p.gain;
+        ParamEqParams now;
+        ASSERT_TRUE(get_param_eq(eq, &now));
+        EXPECT_EQ(now.center, 1000.0f);
+        EXPECT_EQ(now.bandwidth, 5.0f);
+        EXPECT_EQ(now.gain, 13.0f);
+    }
+
+    std::vector<std::function<void(EchoParams&)>> echo_bad = {
+        [](EchoParams& p) { p.wet_dry_mix = 101; }, [](EchoParams& p) { p.feedback = -1; },
+        [](EchoParams& p) { p.left_delay = 0.5f; }, [](EchoParams& p) { p.right_delay = 2001; },
+        [](EchoParams& p) { p.pan_delay = 2; },     [&](EchoParams& p) { p.feedback = nan; }};
+    for (auto& bad : echo_bad) {
+        EchoParams p, now;
+        p.left_delay = 300.0f;
+        ASSERT_TRUE(set_echo(echo, p));
+        bad(p);
+        EXPECT_FALSE(set_echo(echo, p));
+        ASSERT_TRUE(get_echo(echo, &now));
+        EXPECT_EQ(now.left_delay, 300.0f);
+    }
+
+    std::vector<std::function<void(CompressorParams&)>> comp_bad = {
+        [](CompressorParams& p) { p.gain = 61; },      [](CompressorParams& p) { p.attack = 0.001f; },
+        [](CompressorParams& p) { p.release = 20; },   [](CompressorParams& p) { p.threshold = 1; },
+        [](CompressorParams& p) { p.ratio = 0.5f; },   [](CompressorParams& p) { p.predelay = 5; },
+        [](CompressorParams& p) { p.attack = 501; },   [](CompressorParams& p) { p.release = 3001; }};
+    for (auto& bad : comp_bad) {
+        CompressorParams p, now;
+        p.gain = 3.0f;
+        ASSERT_TRUE(set_compressor(comp, p));
+        bad(p);
+        EXPECT_FALSE(set_compressor(comp, p));
+        ASSERT_TRUE(get_compressor(comp, &now));
+        EXPECT_EQ(now.gain, 3.0f);
+    }
+
+    std::vector<std::function<void(ChorusParams&)>> chorus_bad = {
+        [](ChorusParams& p) { p.wet_dry_mix = -1; }, [](ChorusParams& p) { p.depth = 101; },
+        [](ChorusParams& p) { p.feedback = 99.5f; }, [](ChorusParams& p) { p.frequency = 10.5f; },
+        [](ChorusParams& p) { p.waveform = 2; },     [](ChorusParams& p) { p.delay = 21; },
+        [](ChorusParams& p) { p.phase = 5; },        [](ChorusParams& p) { p.phase = -1; }};
+    for (auto& bad : chorus_bad) {
+        ChorusParams p, now;
+        p.delay = 7.0f;
+        ASSERT_TRUE(set_chorus(chorus, p));
+        bad(p);
+        EXPECT_FALSE(set_chorus(chorus, p));
+        ASSERT_TRUE(get_chorus(chorus, &now));
+        EXPECT_EQ(now.delay, 7.0f);
+    }
+
+    std::vector<std::function<void(ReverbParams&)>> reverb_bad = {
+        [](ReverbParams& p) { p.in_gain = -98; },         [](ReverbParams& p) { p.in_gain = 0.5f; },
+        [](ReverbParams& p) { p.reverb_mix = -97; },      [](ReverbParams& p) { p.reverb_time = 0; },
+        [](ReverbParams& p) { p.reverb_time = 3001; },    [](ReverbParams& p) { p.high_freq_rt_ratio = 1; },
+        [](ReverbParams& p) { p.high_freq_rt_ratio = 0; }};
+    for (auto& bad : reverb_bad) {
+        ReverbParams p, now;
+        p.in_gain = -2.0f;
+        ASSERT_TRUE(set_reverb(reverb, p));
+        bad(p);
+        EXPECT_FALSE(set_reverb(reverb, p));
+        ASSERT_TRUE(get_reverb(reverb, &now));
+        EXPECT_EQ(now.in_gain, -2.0f);
+    }
+    close_sound_device(d);
+}
+
+TEST(SoundEffectParams, DefaultsAreTheDocumentedOnes) {
+    EXPECT_TRUE(param_eq_params_valid(ParamEqParams{}));
+    EXPECT_TRUE(echo_params_valid(EchoParams{}));
+    EXPECT_TRUE(compressor_params_valid(CompressorParams{}));
+    EXPECT_TRUE(chorus_params_valid(ChorusParams{}));
+    EXPECT_TRUE(reverb_params_valid(ReverbParams{}));
+    auto comp = make_effect(SoundEffectKind::Compressor);
+    EXPECT_EQ(comp->compressor.params.attack, 10.0f);
+    EXPECT_EQ(comp->compressor.params.release, 200.0f);
+    EXPECT_EQ(comp->compressor.params.ratio, 3.0f);
+    auto reverb = make_effect(SoundEffectKind::Reverb);
+    EXPECT_EQ(reverb->reverb.params.reverb_time, 1000.0f);
+    EXPECT_EQ(reverb->reverb.params.high_freq_rt_ratio, 0.001f);
+}
+
+}  // namespace
