@@ -238,6 +238,17 @@ TEST(MathRandomFlicker, UsesSixPointTwoEightThree) {
     EXPECT_NE(compute_random_flicker_at_phase(32767, 0.0f), 0.0f);  // not 2 pi
 }
 
+TEST(MathRandomFlicker, ReadsFirstAnimationPhase) {
+    const float saved[4] = {animation_phase[0], animation_phase[1], animation_phase[2], animation_phase[3]};
+    animation_phase[0] = 0.25f;
+    animation_phase[1] = 0.5f;
+    EXPECT_FLOAT_EQ(compute_random_flicker(0), 1.0f);
+    animation_phase[0] = 0.0f;
+    EXPECT_EQ(compute_random_flicker(0), 0.0f);
+    EXPECT_EQ(compute_random_flicker(12345), compute_random_flicker_at_phase(12345, 0.0f));
+    for (int k = 0; k < 4; ++k) animation_phase[k] = saved[k];
+}
+
 TEST(MathFloatConvert, TruncatesLikeX86) {
     const double nan = std::nan("");
     const double inf = INFINITY;
