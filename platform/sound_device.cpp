@@ -262,11 +262,17 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     d->frames_mixed.fetch_add(n);
 }
 
+// Mixes in slices short enough that callers of the buffer functions never wait long for
+// the lock, and notifications fire at a fine grain.
+constexpr uint32_t mix_slice_frames = 256;
+
 void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
-    std::lock_guard<std::mutex> lock(d->mutex);
     while (frames > 0) {
-        uint32_t n = std::min(frames, mix_chunk_frames);
-        mix_chunk(d, n, out);
+        uint32_t n = std::min(frames, mix_slice_frames);
+        {
+            std::lock_guard<std::mutex> lock(d->mutex);
+            mix_chunk(d, n, out);
+        }
         if (out) out += 2 * n;
         frames -= n;
     }

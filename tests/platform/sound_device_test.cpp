@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -387,6 +391,48 @@ TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
     EXPECT_TRUE(wait_event(table[1].event, 3000));  // about 0.37 s of playing
     EXPECT_GT(sound_device_frames_mixed(d), 16384u);
     close_sound_device(d);
+}
+
+TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    std::string previous = saved ? saved : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SoundDevice* d = open_sdl_sound_device();
+    if (saved)
+        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    ASSERT_NE(d, nullptr);
+    SoundBuffer* b = create_sound_buffer(d, 8192);
+    SoundNotify n{4096, create_event(false, false)};
+    ASSERT_TRUE(set_sound_notifications(b, 1, &n));
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    EXPECT_TRUE(wait_event(n.event, 3000));
+    close_sound_device(d);
+}
+
+// A hook registered before the device runs after the device's own stop: by then nothing
+// mixes any more.
+SoundDevice* exiting_device = nullptr;
+void check_device_stopped() {
+    uint64_t before = sound_device_frames_mixed(exiting_device);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::fprintf(stderr, sound_device_frames_mixed(exiting_device) == before ? "stopped\n" : "still mixing\n");
+}
+
+TEST(SoundDeviceSdl, ProcessExitStopsTheCallbackFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            add_shutdown_hook(check_device_stopped);
+            exiting_device = open_sdl_sound_device();
+            SoundBuffer* b = create_sound_buffer(exiting_device, 131072);
+            play_sound_buffer(b, true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fatal_exit(77);
+        },
+        ::testing::ExitedWithCode(77), "quelb: exit 77\nstopped");
 }
 
 }  // namespace
