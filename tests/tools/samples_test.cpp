@@ -1,0 +1,317 @@
+// The embedded instruments and sound effects: layout, sizes, levels and the fixed values
+// that the oscillators read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int k_instrument_count = 33;
+constexpr int k_effect_count = 19;
+constexpr size_t k_data_start = 46;
+
+struct Wave {
+    std::string name;
+    const unsigned char* bytes = nullptr;
+    size_t size = 0;
+};
+
+uint32_t read32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t read16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+
+Wave find_wave(const std::string& name) {
+    Wave w;
+    w.name = name;
+    plat::ResourceBytes r;
+    if (plat::find_resource(name.c_str(), "WAVE", &r)) {
+        w.bytes = r.data;
+        w.size = r.size;
+    }
+    return w;
+}
+
+std::vector<Wave> all_waves() {
+    std::vector<Wave> out;
+    for (int n = 1; n <= k_instrument_count; ++n) out.push_back(find_wave("INS_" + std::to_string(n)));
+    for (int n = 1; n <= k_effect_count; ++n) out.push_back(find_wave("SFX_" + std::to_string(n)));
+    return out;
+}
+
+// What the engine plays: the bytes from 46 on, as long as the RIFF size says minus 46.
+size_t engine_bytes(const Wave& w) { return size_t(read32(w.bytes + 4)) - k_data_start; }
+
+// Signed 16-bit value at byte `offset` of the frames, as the oscillators read it.
+int value_at(const Wave& w, size_t offset) {
+    return int16_t(read16(w.bytes + k_data_start + offset));
+}
+
+int sample(const Wave& w, size_t index) { return value_at(w, index * 2); }
+
+size_t frame_total(const Wave& w) { return engine_bytes(w) / 4; }
+
+double mono(const Wave& w, size_t frame) { return (sample(w, frame * 2) + sample(w, frame * 2 + 1)) * 0.5; }
+
+int remainder_of(int v, int m) { return v % m; }
+int abs_remainder(int v, int m) { return std::abs(v) % m; }
+
+// ---- Layout --------------------------------------------------------------------------------
+
+TEST(SamplesLayout, EveryWaveHasTheFixedHeader) {
+    for (const Wave& w : all_waves()) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        ASSERT_GT(w.size, k_data_start);
+        const unsigned char* b = w.bytes;
+        EXPECT_EQ(std::memcmp(b, "RIFF", 4), 0);
+        EXPECT_EQ(read32(b + 4), w.size - 8);
+        EXPECT_EQ(std::memcmp(b + 8, "WAVE", 4), 0);
+        EXPECT_EQ(std::memcmp(b + 12, "fmt ", 4), 0);
+        EXPECT_EQ(read32(b + 16), 18u);
+        EXPECT_EQ(read16(b + 20), 1);       // PCM
+        EXPECT_EQ(read16(b + 22), 2);       // stereo
+        EXPECT_EQ(read32(b + 24), 44100u);  // frames per second
+        EXPECT_EQ(read32(b + 28), 176400u);
+        EXPECT_EQ(read16(b + 32), 4);
+        EXPECT_EQ(read16(b + 34), 16);
+        EXPECT_EQ(read16(b + 36), 0);  // no fmt extension
+        EXPECT_EQ(std::memcmp(b + 38, "data", 4), 0);
+        // The data chunk is the only other chunk and runs to the end.
+        EXPECT_EQ(read32(b + 42), w.size - k_data_start);
+        EXPECT_EQ((w.size - k_data_start) % 4, 0u);
+    }
+}
+
+TEST(SamplesLayout, SizesFitTheirUse) {
+    for (int n = 1; n <= k_instrument_count; ++n) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GE(w.size - k_data_start, 4096u);
+        // The oscillators read fixed values up to byte 2050 and spectra of 128 frames.
+        EXPECT_GT(engine_bytes(w), 2052u + 512u);
+    }
+    for (int n = 1; n <= k_effect_count; ++n) {
+        Wave w = find_wave("SFX_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_LE(w.size - k_data_start, 500000u);  // one sound-effect channel
+    }
+}
+
+TEST(SamplesLayout, InstrumentsEndInSilence) {
+    for (int n = 1; n <= k_instrument_count; ++n) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        // The last 128 frames that the engine plays are silent (so are the file's last ones).
+        size_t frames = frame_total(w);
+        for (size_t f = frames - 128; f < frames; ++f) {
+            ASSERT_EQ(sample(w, f * 2), 0) << "frame " << f;
+            ASSERT_EQ(sample(w, f * 2 + 1), 0) << "frame " << f;
+        }
+        size_t file_frames = (w.size - k_data_start) / 4;
+        for (size_t f = file_frames - 128; f < file_frames; ++f) ASSERT_EQ(sample(w, f * 2) | sample(w, f * 2 + 1), 0);
+    }
+}
+
+// ---- Levels --------------------------------------------------------------------------------
+
+TEST(SamplesLevels, SoundAndNoClipping) {
+    for (const Wave& w : all_waves()) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        size_t count = engine_bytes(w) / 2;
+        double sum = 0.0;
+        int peak = 0;
+        int run[2] = {0, 0};
+        int longest = 0;
+        for (size_t i = 0; i < count; ++i) {
+            int v = sample(w, i);
+            sum += double(v) * v;
+            peak = std::max(peak, std::abs(v));
+            int& r = run[i % 2];
+            r = std::abs(v) >= 32767 ? r + 1 : 0;
+            longest = std::max(longest, r);
+        }
+        double rms = std::sqrt(sum / double(count));
+        EXPECT_GT(rms, 300.0);     // clearly audible (above -40 dBFS)
+        EXPECT_GT(peak, 8000);     // and not left at a whisper
+        EXPECT_LT(longest, 2);     // no flat-topped runs at full scale
+    }
+}
+
+// ---- Keyboards -----------------------------------------------------------------------------
+
+struct Keyboard {
+    int instrument;
+    int first_note;
+    double segment_seconds;
+};
+
+const Keyboard k_keyboards[] = {
+    {13, 19, 0.5}, {14, 19, 0.5}, {15, 39, 0.5}, {16, 39, 0.5}, {17, 39, 0.5}, {18, 39, 1.0}, {19, 39, 1.0},
+};
+
+double note_hz(int note) {
+    static const double base[12] = {27.5, 29.14, 30.87, 32.7, 34.65, 36.71, 38.89, 41.2, 43.65, 46.25, 49.0, 51.5};
+    return base[note % 12] * double(1 << (note / 12));
+}
+
+// Normalised autocorrelation of the mono signal at a fractional lag.
+double correlation(const Wave& w, size_t from, size_t frames, double lag) {
+    size_t whole = size_t(lag);
+    double frac = lag - double(whole);
+    double xy = 0.0, xx = 0.0, yy = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        double x = mono(w, from + i);
+        double y = mono(w, from + i + whole) * (1.0 - frac) + mono(w, from + i + whole + 1) * frac;
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+    }
+    return xy / std::sqrt(xx * yy + 1e-9);
+}
+
+TEST(SamplesKeyboards, EachSegmentHoldsItsNoteAndEndsSilent) {
+    for (const Keyboard& k : k_keyboards) {
+        Wave w = find_wave("INS_" + std::to_string(k.instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        size_t seg = size_t(k.segment_seconds * 44100.0 + 0.5);
+        ASSERT_GE(frame_total(w), seg * 24);
+        for (int s : {0, 7, 12, 23}) {
+            SCOPED_TRACE(s);
+            size_t start = seg * size_t(s);
+            // Heard from the segment start, silent over its last 256 frames.
+            double energy = 0.0;
+            for (size_t f = start; f < start + 4410; ++f) energy += mono(w, f) * mono(w, f);
+            EXPECT_GT(std::sqrt(energy / 4410.0), 500.0);
+            for (size_t f = start + seg - 256; f < start + seg; ++f) ASSERT_LE(std::abs(mono(w, f)), 64.0);
+            // The note's period fits better than a semitone either side.
+            double lag = 44100.0 / note_hz(k.first_note + s);
+            size_t from = start + 2205;
+            double at = correlation(w, from, 2048, lag);
+            EXPECT_GT(at, correlation(w, from, 2048, lag * 1.0594631));
+            EXPECT_GT(at, correlation(w, from, 2048, lag / 1.0594631));
+            EXPECT_GT(at, 0.5);
+        }
+    }
+}
+
+// ---- Oscillator sources ----------------------------------------------------------------------
+
+TEST(SamplesSources, SpectrumSourcesRepeatEvery128Frames) {
+    // The spectrum oscillators take 128-frame blocks as one cycle: these sources hold a tone
+    // whose period is 128 frames.
+    for (int n : {21, 22, 23, 24, 25}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GT(correlation(w, 44100, 1024, 128.0), 0.95);
+        EXPECT_LT(correlation(w, 44100, 1024, 96.0), 0.5);
+    }
+}
+
+TEST(SamplesSources, BankAndFormulaValues) {
+    struct Expect {
+        int instrument;
+        int table1, table2;          // |S(128)|, |S(256)| rem 128
+        int p1, p2, p3;              // S(514) rem 13, S(1024) rem 15, S(2050) rem 17 (signed)
+        int r1, r2, r3;              // |S(128)|, |S(258)|, |S(512)| rem 16
+        int rot1;                    // S(1026) rem 13
+    };
+    const Expect cases[] = {
+        {26, 48, 16, 5, 4, 6, 0, 9, 4, 3},
+        {27, 24, 40, -7, 11, -13, 8, 3, 11, -5},
+        {28, 48, 80, 5, 4, 6, 0, 9, 4, 3},
+        {29, 48, 16, 5, 4, 6, 0, 9, 4, 3},
+    };
+    for (const Expect& e : cases) {
+        Wave w = find_wave("INS_" + std::to_string(e.instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_EQ(abs_remainder(value_at(w, 128), 128), e.table1);
+        EXPECT_EQ(abs_remainder(value_at(w, 256), 128), e.table2);
+        EXPECT_EQ(remainder_of(value_at(w, 514), 13), e.p1);
+        EXPECT_EQ(remainder_of(value_at(w, 1024), 15), e.p2);
+        EXPECT_EQ(remainder_of(value_at(w, 2050), 17), e.p3);
+        EXPECT_EQ(abs_remainder(value_at(w, 128), 16), e.r1);
+        EXPECT_EQ(abs_remainder(value_at(w, 258), 16), e.r2);
+        EXPECT_EQ(abs_remainder(value_at(w, 512), 16), e.r3);
+        EXPECT_EQ(remainder_of(value_at(w, 1026), 13), e.rot1);
+    }
+    // The spectrum sources carry the same tables and parameter sizes.
+    for (int n : {21, 22, 23, 24, 25}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_EQ(abs_remainder(value_at(w, 128), 128), 48);
+        EXPECT_EQ(abs_remainder(value_at(w, 256), 128), 16);
+        EXPECT_EQ(abs_remainder(value_at(w, 514), 13), 5);
+        EXPECT_EQ(abs_remainder(value_at(w, 2050), 17), 6);
+    }
+}
+
+TEST(SamplesSources, BankArpeggioTablesAndSteps) {
+    // Tables at L(128 + 4k) and the semitone steps at the left samples of frames 17k and 13k.
+    const int tables[8] = {36, 16, 80, 36, 48, 27, 16, 8};
+    const int steps17[8] = {0, 7, 12, 3, 15, 10, 19, 22};
+    const int steps13[4] = {0, 12, 7, 19};
+    Wave w = find_wave("INS_28");
+    ASSERT_NE(w.bytes, nullptr);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(abs_remainder(value_at(w, size_t(128 + 4 * k) * 4), 128), tables[k]) << k;
+        EXPECT_EQ(abs_remainder(value_at(w, size_t(17 * k) * 4), 24), steps17[k] % 24) << k;
+        EXPECT_EQ(abs_remainder(value_at(w, size_t(17 * k) * 4), 36), steps17[k]) << k;
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(abs_remainder(value_at(w, size_t(13 * k) * 4), 24), steps13[k]) << k;
+}
+
+TEST(SamplesSources, ArpeggioStepsStayInTheMinorPentatonic) {
+    const int expected[16] = {0, 7, 12, 15, 19, 15, 12, 7, 3, 10, 12, 22, 19, 15, 12, 7};
+    Wave w = find_wave("INS_25");
+    ASSERT_NE(w.bytes, nullptr);
+    for (int n = 1; n <= 127; ++n) {
+        int v = value_at(w, size_t(256 * n));
+        EXPECT_EQ(abs_remainder(v, 24), expected[(n - 1) % 16]) << n;
+        int step = abs_remainder(v, 12);
+        EXPECT_TRUE(step == 0 || step == 3 || step == 5 || step == 7 || step == 10) << n;
+    }
+}
+
+TEST(SamplesSources, ChooserSequence) {
+    // Choices at R(96 + k): the right samples of frames 96 onward; never the 5x choice.
+    const int pattern[16] = {0, 3, 1, 6, 0, 4, 2, 3, 1, 0, 6, 3, 2, 4, 0, 1};
+    Wave w = find_wave("INS_29");
+    ASSERT_NE(w.bytes, nullptr);
+    for (int k = 0; k < 160; ++k) {
+        int sel = abs_remainder(value_at(w, size_t(96 + k) * 4 + 2), 7);
+        EXPECT_EQ(sel, pattern[k % 16]) << k;
+    }
+    // The first choice is also the plain one of the sets that reduce it mod 3.
+    EXPECT_EQ(abs_remainder(value_at(w, 514), 7) % 3, 0);
+}
+
+TEST(SamplesSources, PreRollIsQuiet) {
+    // The value carriers keep their first 640 frames quiet, so a plain note starts cleanly.
+    for (int n : {26, 27, 28, 29}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        double sum = 0.0;
+        for (size_t i = 0; i < 640 * 2; ++i) sum += double(sample(w, i)) * sample(w, i);
+        EXPECT_LT(std::sqrt(sum / 1280.0), 1000.0);
+        double body = 0.0;
+        for (size_t i = 44100 * 2; i < 44100 * 2 + 4410 * 2; ++i) body += double(sample(w, i)) * sample(w, i);
+        EXPECT_GT(std::sqrt(body / 8820.0), 3000.0);
+    }
+}
+
+}  // namespace
