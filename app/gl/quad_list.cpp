@@ -2,6 +2,7 @@
 #include "app/gl/quad_list.h"
 
 #include "app/math/random_stream.h"
+#include "app/math/rect.h"
 
 QuadCommand quad_list[quad_list_capacity];
 
@@ -159,4 +160,46 @@ void emit_quad_jittered(uint32_t texture, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Ve
     QuadCommand& q = next_quad(p1, p2, p3, p4);
     set_window(q, 0, u, v, u + 0.25f, v + 0.25f);
     finish(q, texture, color, 1.0f, 0);
+}
+
+namespace {
+
+// Corners r.c0, r.c1, r.c3, r.c2 in drawing order (c0, c2, c1, c3 of the record), each with
+// its own colour.
+QuadCommand& rect_quad(const RectRecord& r, Vec3 k0, Vec3 k1, Vec3 k2, Vec3 k3, float z) {
+    QuadCommand& q = quad_list[quad_record_index];
+    set_corner(q.corners[0], Vec3{r.c0.x, r.c0.y, z});
+    set_corner(q.corners[2], Vec3{r.c1.x, r.c1.y, z});
+    set_corner(q.corners[1], Vec3{r.c3.x, r.c3.y, z});
+    set_corner(q.corners[3], Vec3{r.c2.x, r.c2.y, z});
+    set_rgb(q.color, k0);
+    set_rgb(q.corner_colors[1], k1);  // c2 = r.c1
+    set_rgb(q.corner_colors[0], k3);  // c1 = r.c3
+    set_rgb(q.corner_colors[2], k2);  // c3 = r.c2
+    return q;
+}
+
+void finish_rect_quad(QuadCommand& q, uint32_t texture, uint8_t alpha_test) {
+    q.alpha = 1.0f;
+    q.alpha_test = alpha_test;
+    q.use_corner_colors = 1;
+    q.texture = texture;
+    record_render_op(draw_quad, &q, 0, 0, 0, nullptr, 0);
+}
+
+}  // namespace
+
+void append_quad_command(const RectRecord& r, Vec3 k0, Vec3 k1, Vec3 k2, Vec3 k3, float z,
+                         uint32_t texture, float s, uint8_t alpha_test) {
+    QuadCommand& q = rect_quad(r, k0, k1, k2, k3, z);
+    set_window(q, 0, 0.0f, 0.0f, s, s);
+    finish_rect_quad(q, texture, alpha_test);
+}
+
+void append_quad_command_rotated(const RectRecord& r, Vec3 k0, Vec3 k1, Vec3 k2, Vec3 k3,
+                                 float z, uint32_t texture, float s, uint8_t alpha_test,
+                                 int32_t rotation) {
+    QuadCommand& q = rect_quad(r, k0, k1, k2, k3, z);
+    if (rotation >= 0) set_window(q, rotation % 4, 0.0f, 0.0f, s, s);
+    finish_rect_quad(q, texture, alpha_test);
 }

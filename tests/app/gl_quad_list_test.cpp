@@ -3,6 +3,7 @@
 
 #include "app/gl/quad_list.h"
 #include "app/math/random_stream.h"
+#include "app/math/rect.h"
 #include "gl_layer_state.h"
 
 namespace {
@@ -160,6 +161,41 @@ TEST_F(GlQuadList, RandomWindowsTakeFourDraws) {
     EXPECT_EQ(draws_taken(4242), 4);
     EXPECT_EQ(quad_list[1].alpha_test, 0);
     EXPECT_EQ(drawn_coords(quad_list[1]).uv[0][0], u);  // 0.75 x d1 again
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlQuadList, RectangleQuadGivesEachCornerItsOwnColour) {
+    RectRecord r;
+    make_rect(&r, 0.0f, 0.0f, 2.0f, 1.0f);
+    const Vec3 k0{1, 0, 0}, k1{0, 1, 0}, k2{0, 0, 1}, k3{1, 1, 0};
+    append_quad_command(r, k0, k1, k2, k3, 5.0f, 3, 2.0f, 0);
+    append_quad_command_rotated(r, k0, k1, k2, k3, 5.0f, 3, 2.0f, 1, 5);
+    const QuadCommand& q = quad_list[0];
+    EXPECT_EQ(q.use_corner_colors, 1);
+    EXPECT_EQ(q.alpha, 1.0f);
+    // Drawing order c0, c2, c1, c3 = r.c0, r.c1, r.c3, r.c2.
+    const Vec2 drawn[4] = {r.c0, r.c1, r.c3, r.c2};
+    const int order[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(q.corners[order[i]][0], drawn[i].x) << i;
+        EXPECT_EQ(q.corners[order[i]][1], drawn[i].y) << i;
+        EXPECT_EQ(q.corners[order[i]][2], 5.0f) << i;
+    }
+    // Corner colours of c1, c2, c3: r.c3 -> k3, r.c1 -> k1, r.c2 -> k2 (drawn last).
+    EXPECT_EQ(q.color[0], 1.0f);
+    EXPECT_EQ(q.corner_colors[0][1], 1.0f);  // k3 = (1, 1, 0)
+    EXPECT_EQ(q.corner_colors[0][0], 1.0f);
+    EXPECT_EQ(q.corner_colors[1][1], 1.0f);  // k1 = (0, 1, 0)
+    EXPECT_EQ(q.corner_colors[1][0], 0.0f);
+    EXPECT_EQ(q.corner_colors[2][2], 1.0f);  // k2 = (0, 0, 1)
+    const float plain[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    expect_coords(q, plain);
+    const float turned[4][2] = {{2, 0}, {2, 2}, {0, 2}, {0, 0}};  // rotation 5 = 1
+    expect_coords(quad_list[1], turned);
+    EXPECT_EQ(quad_list[1].alpha_test, 1);
 }
 
 }  // namespace
