@@ -495,7 +495,11 @@ bool set_sound_volume(SoundBuffer* b, int32_t volume) {
     return true;
 }
 
-int32_t get_sound_volume(const SoundBuffer* b) { return b ? b->volume : SOUND_VOLUME_MIN; }
+int32_t get_sound_volume(const SoundBuffer* b) {
+    if (!b) return SOUND_VOLUME_MIN;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    return b->volume;
+}
 
 bool set_sound_pan(SoundBuffer* b, int32_t pan) {
     if (!b || pan < SOUND_PAN_LEFT || pan > SOUND_PAN_RIGHT) return false;
@@ -505,7 +509,11 @@ bool set_sound_pan(SoundBuffer* b, int32_t pan) {
     return true;
 }
 
-int32_t get_sound_pan(const SoundBuffer* b) { return b ? b->pan : 0; }
+int32_t get_sound_pan(const SoundBuffer* b) {
+    if (!b) return 0;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    return b->pan;
+}
 
 bool set_sound_frequency(SoundBuffer* b, uint32_t hz) {
     if (!b) return false;
@@ -517,7 +525,11 @@ bool set_sound_frequency(SoundBuffer* b, uint32_t hz) {
     return true;
 }
 
-uint32_t get_sound_frequency(const SoundBuffer* b) { return b ? b->frequency : 0; }
+uint32_t get_sound_frequency(const SoundBuffer* b) {
+    if (!b) return 0;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    return b->frequency;
+}
 
 bool lock_sound_buffer(SoundBuffer* b, uint32_t offset, uint32_t bytes, uint32_t flags, SoundLock* out) {
     if (!b || !out) return false;

@@ -179,6 +179,8 @@ struct ChorusParams {
     float delay = 16.0f;        // ms, 0..20
     int32_t phase = 3;          // right against left: 0 -180, 1 -90, 2 0, 3 90, 4 180 degrees
 };
+// The input gain scales the whole output, dry and reverberated; the mix sets the level of
+// the reverberation added to it.
 struct ReverbParams {
     float in_gain = 0.0f;                // dB, -96..0
     float reverb_mix = 0.0f;             // dB of the reverb in the output, -96..0

@@ -187,14 +187,9 @@ void process_reverb(ReverbState* s, float* x, int frames) {
             float in = (k & 1) ? -mono : mono;
             s->line[k][s->cursor[k]] = fed + in * reverb_input_scale;
             if (++s->cursor[k] == s->length[k]) s->cursor[k] = 0;
-            if (k & 1)
-                wet_r += out[k];
-            else
-                wet_l += out[k];
-            if (k & 2)
-                wet_l -= out[k] * 0.5f;
-            else
-                wet_r -= out[k] * 0.5f;
+            // Two orthogonal sign patterns: the sides share no line in phase.
+            wet_l += (k & 2) ? -out[k] : out[k];
+            wet_r += (k & 1) ? -out[k] : out[k];
         }
         x[2 * i] = il + s->wet_gain * wet_l * reverb_output_scale;
         x[2 * i + 1] = ir + s->wet_gain * wet_r * reverb_output_scale;
