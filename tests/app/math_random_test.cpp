@@ -74,6 +74,23 @@ TEST_F(MathRandomFixture, FillTableUsesLiveGeneratorAndResetsCursor) {
     EXPECT_EQ(random_stream.random_table[k_random_table_size - 1], crt_rand());
 }
 
+TEST_F(MathRandomFixture, ConcurrentTableDrawsStayInTable) {
+    for (uint32_t i = 0; i < k_random_table_size; ++i) random_stream.random_table[i] = int32_t(i % 32768);
+    set_live_rand(false);
+    set_random_cursor(k_random_table_size - 10);
+    std::atomic<bool> bad{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200000; ++i) {
+                int32_t v = take_random_int();
+                if (v < 0 || v > 32767 || get_random_cursor() >= k_random_table_size) bad = true;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(bad);
+}
+
 TEST(MathRandomUnit, EndsAndThresholdsOverEveryDraw) {
     EXPECT_EQ(unit_from_draw(32767), 1.0f);
     EXPECT_EQ(unit_from_draw(0), 0.0f);
