@@ -139,6 +139,7 @@ void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int hi
     re[0] /= 2.0f;
     re[64] /= 2.0f;
 
+    if (history_length > SPECTRUM_HISTORY_SLOTS) history_length = SPECTRUM_HISTORY_SLOTS;
     const float* use_re = re;
     const float* use_im = im;
     if (history_length > 1) {

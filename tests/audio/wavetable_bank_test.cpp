@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -97,4 +98,21 @@ TEST(WavetableBank, SplashCountText) {
     const char* last = std::strrchr(WAVE_SPLASH_BANNER, '^');
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last + 1, "drevix version 0.665");
+}
+
+// Without the memory for the bank the program ends with its own code, before any splash.
+TEST(WavetableBankDeathTest, AllocationFailureExits) {
+    auto starve_and_generate = [] {
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * 4096 + (rlim_t(16) << 20);
+        const rlimit r = {limit, limit};
+        setrlimit(RLIMIT_AS, &r);
+        generate_wavetables();
+    };
+    EXPECT_EXIT(starve_and_generate(), ::testing::ExitedWithCode(WAVETABLE_ALLOC_FAILED_EXIT % 256),
+                "quelb: exit 87345");
 }
