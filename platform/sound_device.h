@@ -136,8 +136,11 @@ bool unlock_sound_buffer(SoundBuffer* buffer, const SoundLock* region);
 
 struct SoundNotify {
     uint32_t offset;  // byte offset, or SOUND_OFFSET_STOP
-    Event* event;     // set (an auto-reset event) when the play cursor passes the offset
+    Event* event;     // an auto-reset event, set when the play cursor passes the offset
 };
+// The cursor passes an offset when the mixer takes the frame that holds it: an offset of 0
+// fires as soon as a buffer started at 0 begins to play, and again after each wrap. The
+// mixer runs in slices of 256 frames, so an event is set at most that late.
 // Replaces the buffer's notifications (count 0 clears them). Refused while the buffer plays,
 // when count exceeds SOUND_MAX_NOTIFICATIONS, or on an offset past the end or a null event.
 bool set_sound_notifications(SoundBuffer* buffer, int count, const SoundNotify* table);
