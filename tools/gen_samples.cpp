@@ -365,6 +365,7 @@ struct SourceValues {
     int ratio1, ratio2, ratio3;            // |S(128)|, |S(258)|, |S(512)| rem 16
     int rot1;                              // S(1026) rem 13
     int scratch_table;                     // |S(258)| rem 128
+    int table_at_param2;                   // |S(1024)| rem 128
     int step_tables[8];                    // |L(128 + 4k)| and |R(128 + 4k)| rem 128
     int bank_steps[12];                    // semitone steps of the bank arpeggios, frame 17k / 13k
     const int* pitch_steps;                // semitones at S(256 n), n = 1.. (rem 24)
@@ -372,6 +373,7 @@ struct SourceValues {
     const int* choices;                    // chooser values at R(96 + k), rem 7
     int choice_count;
     bool exact;                            // signed parameters and every rule (quiet pre-roll)
+    bool keep_dc;                          // the offset is part of the sound
 };
 
 // Minor pentatonic arpeggio over two octaves; rem 12 stays in the scale.
@@ -391,6 +393,7 @@ RuleSet source_rules(const SourceValues& v) {
     add_rule(s, k_at_param1, 13, v.exact ? v.param1 : std::abs(v.param1), !v.exact, 0);
     add_rule(s, k_at_param2, 15, v.exact ? v.param2 : std::abs(v.param2), !v.exact, 0);
     add_rule(s, k_at_param3, 17, v.exact ? v.param3 : std::abs(v.param3), !v.exact, 0);
+    if (v.exact) add_rule(s, k_at_param2, 128, v.table_at_param2, true, 1);
     add_rule(s, k_at_rot1, 13, v.exact ? v.rot1 : std::abs(v.rot1), !v.exact, lo);
     if (v.exact) {
         // Tables of the bank arpeggios: L(128 + 4k) and R(128 + 4k).
@@ -465,8 +468,8 @@ void remove_dc(Stereo& s) {
 }
 
 // Converts to 16 bits after scaling to `peak`, then appends the silent tail.
-std::vector<int16_t> to_pcm(Stereo s, double peak) {
-    remove_dc(s);
+std::vector<int16_t> to_pcm(Stereo s, double peak, bool keep_dc) {
+    if (!keep_dc) remove_dc(s);
     scale_to_peak(s, peak);
     std::vector<int16_t> out;
     out.reserve(s.left.size() * 2 + k_silent_tail * 2);
@@ -900,14 +903,17 @@ Stereo make_pluck_source() {
     return s;
 }
 
+// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
+// bin up or down by one harmonic: a steady offset becomes a pure fundamental, so the bass
+// source rides on one (it is kept, not filtered out) under a filtered saw.
 Stereo make_bass_source() {
     Stereo s = make_stereo(seconds_to_frames(2.0));
     Osc a;
     Svf f;
     for (int i = 0; i < frame_count(s); ++i) {
         double t = double(i) / k_rate;
-        double cutoff = 900.0 + 1500.0 * decay(t, 0.08);
-        double v = svf_low(f, saw_step(a, k_block_hz), cutoff, 1.5);
+        double cutoff = 900.0 + 1800.0 * decay(t, 0.08);
+        double v = 0.7 + 0.45 * svf_low(f, saw_step(a, k_block_hz), cutoff, 1.2);
         v *= attack(t, 0.005) * (0.6 + 0.4 * decay(t, 0.3));
         s.left[size_t(i)] = s.right[size_t(i)] = v;
     }
@@ -1393,6 +1399,7 @@ SourceValues default_source_values() {
     v.ratio3 = 4;
     v.rot1 = 3;
     v.scratch_table = 80;
+    v.table_at_param2 = 80;
     // The first table shares its value with the third ratio parameter (4 = 36 rem 16).
     static const int tables[8] = {36, 16, 80, 36, 48, 27, 16, 8};
     static const int steps[12] = {0, 7, 12, 3, 15, 10, 19, 22, 0, 12, 7, 19};
@@ -1403,6 +1410,7 @@ SourceValues default_source_values() {
     v.choices = nullptr;
     v.choice_count = 0;
     v.exact = false;
+    v.keep_dc = false;
     return v;
 }
 
@@ -1412,15 +1420,15 @@ std::vector<int> repeated(const int* pattern, int pattern_count, int count) {
     return out;
 }
 
-Sample finish(const std::string& name, const Stereo& s, double peak) {
+Sample finish(const std::string& name, const Stereo& s, double peak, bool keep_dc = false) {
     Sample out;
     out.name = name;
-    out.data = to_pcm(s, peak);
+    out.data = to_pcm(s, peak, keep_dc);
     return out;
 }
 
 Sample finish_source(const std::string& name, const Stereo& s, double peak, const SourceValues& v) {
-    Sample out = finish(name, s, peak);
+    Sample out = finish(name, s, peak, v.keep_dc);
     apply_rules(out.data, source_rules(v), v.exact ? 4096 : 512);
     return out;
 }
@@ -1451,7 +1459,9 @@ void build_instruments(std::vector<Sample>* out) {
     SourceValues spectral = default_source_values();
     out->push_back(finish_source("INS_21", make_pad_source(), melodic, spectral));
     out->push_back(finish_source("INS_22", make_pluck_source(), melodic, spectral));
-    out->push_back(finish_source("INS_23", make_bass_source(), melodic, spectral));
+    SourceValues bass_values = spectral;
+    bass_values.keep_dc = true;
+    out->push_back(finish_source("INS_23", make_bass_source(), melodic, bass_values));
     out->push_back(finish_source("INS_24", make_lead_source(3.0, 24), melodic, spectral));
 
     std::vector<int> arp = repeated(k_arp_steps, 16, 127);

@@ -164,17 +164,25 @@ double note_hz(int note) {
     return base[note % 12] * double(1 << (note / 12));
 }
 
-// Normalised autocorrelation of the mono signal at a fractional lag.
+// Normalised autocorrelation of the mono signal (its mean removed) at a fractional lag.
 double correlation(const Wave& w, size_t from, size_t frames, double lag) {
     size_t whole = size_t(lag);
     double frac = lag - double(whole);
+    std::vector<double> x(frames), y(frames);
+    double mx = 0.0, my = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        x[i] = mono(w, from + i);
+        y[i] = mono(w, from + i + whole) * (1.0 - frac) + mono(w, from + i + whole + 1) * frac;
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= double(frames);
+    my /= double(frames);
     double xy = 0.0, xx = 0.0, yy = 0.0;
     for (size_t i = 0; i < frames; ++i) {
-        double x = mono(w, from + i);
-        double y = mono(w, from + i + whole) * (1.0 - frac) + mono(w, from + i + whole + 1) * frac;
-        xy += x * y;
-        xx += x * x;
-        yy += y * y;
+        xy += (x[i] - mx) * (y[i] - my);
+        xx += (x[i] - mx) * (x[i] - mx);
+        yy += (y[i] - my) * (y[i] - my);
     }
     return xy / std::sqrt(xx * yy + 1e-9);
 }
