@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <GL/gl.h>
+
+#include "app/app_window.h"
 #include "platform/platform.h"
 
 float* wavetable_bank = nullptr;
@@ -55,13 +58,28 @@ inline float table_value(const TableShape& s, int k, float f, float t) {
     return value;
 }
 
-// Splash drawing: clear, banner and count through the screen-text service, the logo, finish,
-// one pending message removed, present. The font, logo and window services it draws through
-// are not built yet, so this is empty for now.
-void draw_wave_splash_frame(int table, const char* banner, const char* count_text) {
+// The banner, the count and the logo through the screen-text and list-drawing services.
+// Those services are not built yet: this hook is empty for now.
+void draw_wave_splash_text(int table, const char* banner, const char* count_text) {
     (void)table;
     (void)banner;
     (void)count_text;
+}
+
+// One splash frame drawn directly (not recorded), then presented.
+void draw_wave_splash_frame(int table) {
+    if (!plat::has_gl_context()) return;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1.0f, 1.0f, 0.0f);
+    draw_wave_splash_text(table, WAVE_SPLASH_BANNER, format_wave_splash_count(table));
+    glFinish();
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);  // removed, not dispatched
+    if (app_hdc_ref != nullptr) swap_app_buffers();
+    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace
@@ -91,7 +109,7 @@ const char* format_wave_splash_count(int table) {
 
 void draw_wave_splash(int table) {
     if (plat::get_async_key_state(F10_KEY) & 0x8000) plat::quit_process();
-    draw_wave_splash_frame(table, WAVE_SPLASH_BANNER, format_wave_splash_count(table));
+    draw_wave_splash_frame(table);
 }
 
 void generate_wavetables() {
