@@ -484,7 +484,7 @@ void ring_modulate(Voice* v) {
 void generate_voice_frame(Voice* voice) {
     if (voice->done) return;
     voice->remaining = voice->length_frames - voice->position;
-    if (voice->remaining == 0) {
+    if (voice->remaining <= 0) {  // a length cut below the position ends the note too
         voice->done = 1;
         voice->output = {0, 0};
         return;

@@ -222,6 +222,15 @@ TEST_F(VoiceTest, PlainSampleFadesInAndOut) {
     for (int i = 0; i < 99; ++i) generate_voice_frame(v.get());
     EXPECT_EQ(v->output.left, trunc16(10000.0f * (1.0f / 256.0f * 0.5f)));
 
+    // A length cut below the position ends the note at the next call.
+    n.volume = 0.5f;
+    start(v.get(), s, n);
+    for (int i = 0; i < 10; ++i) generate_voice_frame(v.get());
+    v->length_frames = 5;
+    generate_voice_frame(v.get());
+    EXPECT_EQ(v->done, 1);
+    EXPECT_EQ(v->output.left, 0);
+
     // Conversion into 16 bits wraps.
     for (size_t i = 0; i < s.size(); i += 2) s[i] = 30000;
     n.volume = 2.0f;
