@@ -825,9 +825,11 @@ void render_square_lead(double* l, double* r, int frames, double hz, int index) 
     for (int i = 0; i < frames; ++i) {
         double t = double(i) / k_rate;
         double vib = 1.0 + (t > 0.2 ? 0.004 * std::sin(k_two_pi * 5.0 * (t - 0.2)) * std::min(1.0, (t - 0.2) * 5.0) : 0.0);
-        double width = 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t);
-        double xl = pulse_step(a, hz * vib * 0.9977, width);
-        double xr = pulse_step(b, hz * vib * 1.0023, 1.0 - width);
+        // The two sides drift in width and tuning, never in opposite phase.
+        double pa = pulse_step(a, hz * vib * 0.9977, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t));
+        double pb = pulse_step(b, hz * vib * 1.0023, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t + 1.2));
+        double xl = 0.7 * pa + 0.3 * pb;
+        double xr = 0.3 * pa + 0.7 * pb;
         double cutoff = 3800.0 + 1500.0 * decay(t, 0.08);
         double env = attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
         l[i] = svf_low(fl, xl, cutoff, 1.2) * env;
@@ -848,11 +850,13 @@ void render_chord_stab(double* l, double* r, int frames, double hz, int index) {
     Svf fl, fr;
     for (int i = 0; i < frames; ++i) {
         double t = double(i) / k_rate;
-        double xl = 0.0, xr = 0.0;
+        double sl = 0.0, sr = 0.0;
         for (int k = 0; k < 4; ++k) {
-            xl += saw_step(ol[k], notes[k] * 0.9954);
-            xr += saw_step(orr[k], notes[k] * 1.0046);
+            sl += saw_step(ol[k], notes[k] * 0.9954);
+            sr += saw_step(orr[k], notes[k] * 1.0046);
         }
+        double xl = 0.7 * sl + 0.3 * sr;
+        double xr = 0.3 * sl + 0.7 * sr;
         double cutoff = 350.0 + 3600.0 * decay(t, 0.12);
         double env = attack(t, 0.002) * decay(t, 0.35);
         l[i] = svf_low(fl, xl, cutoff, 1.4) * env;
