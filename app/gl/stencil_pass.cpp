@@ -88,7 +88,12 @@ void unproject_at_eye_depth(double x, double y, double out[3]) {
 
 }  // namespace
 
-void set_kept_view_state(const KeptViewState& refs) { kept_view = refs; }
+void set_kept_view_state(const KeptViewState& refs) {
+    kept_view = refs;
+    if (!kept_view.modelview) kept_view.modelview = own_modelview;
+    if (!kept_view.projection) kept_view.projection = own_projection;
+    if (!kept_view.viewport) kept_view.viewport = own_viewport;
+}
 
 void run_stencil_pass(int32_t code, uint32_t texture, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3) {
     if (!gl_calls_allowed()) return;

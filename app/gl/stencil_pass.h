@@ -18,8 +18,8 @@ void run_stencil_pass(int32_t code, uint32_t texture, Vec3 p0, Vec3 p1, Vec3 p2,
 void draw_backdrop_gradient(Vec3 top, Vec3 ignored, Vec3 bottom, Vec3 edge);
 
 // The camera's kept view state that the backdrop reads (width, height) and rewrites
-// (matrices, viewport). While unset the backdrop keeps its own copy and takes the size from
-// the GL viewport.
+// (matrices, viewport). Null fields: the backdrop keeps its own copy of the matrices and
+// viewport, and takes the size from the GL viewport.
 struct KeptViewState {
     double* modelview;     // 16
     double* projection;    // 16

@@ -29,8 +29,13 @@ inline void reset_gl_layer_state() {
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(plat::exit_status_for(code)),    \
                 "quelb: exit " + std::to_string(code))
 
+// Death tests re-run the test in a fresh process: a program that holds a GL context for
+// its other tests must not fork it.
 class GlLayerTest : public ::testing::Test {
 protected:
-    void SetUp() override { reset_gl_layer_state(); }
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        reset_gl_layer_state();
+    }
     void TearDown() override { reset_gl_layer_state(); }
 };
