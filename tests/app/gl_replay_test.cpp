@@ -534,6 +534,42 @@ TEST_F(GlReplay, CornerColoursGiveEachCornerItsColour) {
     EXPECT_GT(bottom_right.b, 200);
 }
 
+TEST_F(GlReplay, RecordedStencilPassMatchesTheDirectCall) {
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    const Vec3 p[4] = {{-0.8f, -0.6f, 0}, {0.7f, -0.9f, 0}, {0.9f, 0.8f, 0}, {-0.5f, 0.6f, 0}};
+    std::vector<uint8_t> direct(W * H), replayed(W * H);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    run_stencil_pass(3, checker_texture, p[0], p[1], p[2], p[3]);
+    glReadPixels(0, 0, W, H, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, direct.data());
+    glClear(GL_STENCIL_BUFFER_BIT);
+    run_recorded_pass([&] {
+        uint8_t extra[render_op_extra_size] = {};
+        std::memcpy(extra, p, sizeof p);
+        record_render_op(stencil_pass, nullptr, 0, static_cast<int32_t>(checker_texture), 3, extra, 1);
+    });
+    glReadPixels(0, 0, W, H, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, replayed.data());
+    size_t set = 0;
+    for (uint8_t v : direct) set += v;
+    EXPECT_GT(set, 100u);
+    EXPECT_EQ(replayed, direct);
+}
+
+int ambient_draws = 0;
+void count_ambient_draw() { ++ambient_draws; }
+
+TEST_F(GlReplay, AmbientBatchesAreDrawnByTheirOwner) {
+    set_ambient_batches_drawer(count_ambient_draw);
+    run_recorded_pass([] {
+        record_render_op(draw_ambient_batches, nullptr, 0, 0, 0, nullptr, 0);
+        record_render_op(draw_ambient_batches, nullptr, 0, 0, 0, nullptr, 0);
+    });
+    set_ambient_batches_drawer(nullptr);
+    EXPECT_EQ(ambient_draws, 2);
+}
+
 // ---- Array ops ---------------------------------------------------------------------------
 
 // A square in front (z = 0.5) covers the centre; a job of points behind it (z = -0.5).
