@@ -2,7 +2,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -549,4 +551,35 @@ TEST_F(VoiceTest, ReadsStayInsideShortInstruments) {
         EXPECT_EQ(v->done, 1) << type;
     }
     munmap(region, 2 * page);
+}
+
+// The embedded instruments, where the build has them: every sound type stays inside each
+// of them and keeps its channels in opposite phase.
+TEST_F(VoiceTest, EmbeddedInstrumentsPlayEverySoundType) {
+    std::vector<int32_t> types = {0, 808, 53};
+    for (int32_t t = 1; t <= 52; ++t) types.push_back(t);
+    int found = 0;
+    for (int k = 1; k <= 33; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "INS_%d", k);
+        plat::ResourceBytes wave;
+        if (!plat::find_resource(name, "WAVE", &wave)) continue;
+        ++found;
+        ASSERT_GT(wave.size, 46u + 4096u) << name;
+        const auto* frames = reinterpret_cast<const int16_t*>(wave.data + 46);
+        const int32_t bytes = static_cast<int32_t>(wave.size - 46);
+        for (int32_t type : types) {
+            auto v = idle_voice();
+            const int32_t play = std::min(bytes, 1000 * 4);
+            start_voice(v.get(), frames, play, 1.0f, 0, 0, 40 + k, type, BYTES_PER_32ND, 2, bytes, 0, 0);
+            for (int i = 0; i < play / 4; ++i) {
+                generate_voice_frame(v.get());
+                if (type != 0 && type != 53)
+                    ASSERT_EQ(v->output.left, -v->output.right) << name << " type " << type << " frame " << i;
+            }
+            generate_voice_frame(v.get());
+            EXPECT_EQ(v->done, 1) << name << " type " << type;
+        }
+    }
+    if (found == 0) GTEST_SKIP() << "no embedded instruments in this build";
 }
