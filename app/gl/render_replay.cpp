@@ -339,7 +339,8 @@ void replay_render_queue_until(plat::Event* done) {
             ++replay_position;
             idle_polls = 0;
         }
-        if (plat::wait_event(done, 0) &&
+        // Without a done event there is nothing to wait for: the queue as it stands is the pass.
+        if ((!done || plat::wait_event(done, 0)) &&
             queue_length.load(std::memory_order_acquire) == replay_position)
             break;
         // Busy poll, yielding now and then so a small machine keeps the recorder running.
