@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 #include "app/gl/quad_list.h"
 #include "app/gl/render_queue.h"
@@ -120,6 +121,48 @@ TEST_F(GlRenderQueue, ResetPassZeroesEveryIndex) {
     EXPECT_EQ(quad_record_index + quad_replay_index + light_record_index + light_replay_index +
                   shader_record_index + shader_replay_index,
               0u);
+}
+
+// The consumer's side of the protocol without GL: reading up to the published length while
+// the producer records, every entry and the QuadCommand it names are complete.
+TEST_F(GlRenderQueue, ConsumerSeesCompleteEntriesWhileTheProducerRecords) {
+    deferred_draw_mode = 1;
+    constexpr uint32_t total = 60000;
+    std::thread producer([] {
+        for (uint32_t i = 0; i < total; ++i) {
+            const float f = static_cast<float>(i);
+            if (i % 3 == 0) {
+                QuadCommand& q = quad_list[quad_record_index];
+                q.corners[3][2] = f;
+                q.texture = i;
+                q.alpha = f * 0.5f;
+                record_render_op(draw_quad, &q, 0, 0, 0, nullptr, 0);
+            } else {
+                current_color[0] = f;
+                current_matrix[13] = -f;
+                call_display_list(static_cast<int32_t>(i));
+            }
+        }
+    });
+    uint32_t position = 0, quads = 0, bad = 0;
+    while (position < total) {
+        const uint32_t length = queue_length.load(std::memory_order_acquire);
+        for (; position < length; ++position) {
+            const RenderOp& e = render_queue[position];
+            const float f = static_cast<float>(position);
+            if (e.op == draw_quad) {
+                const QuadCommand& q = quad_list[quads++];
+                bad += position % 3 != 0 || q.texture != position || q.corners[3][2] != f ||
+                       q.alpha != f * 0.5f;
+            } else {
+                bad += e.op != call_list || e.value != static_cast<int32_t>(position) ||
+                       e.color[0] != f || e.matrix[13] != -f;
+            }
+        }
+    }
+    producer.join();
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(quads, quad_record_index);
 }
 
 // ---- Capacities ---------------------------------------------------------------------
