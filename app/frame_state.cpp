@@ -1,12 +1,167 @@
 // The frame step: one call per main-loop turn.
+#include "app/frame_state.h"
+
 #include <GL/gl.h>
 
 #include "app/app_window.h"
+#include "app/controls.h"
+#include "app/math/random_stream.h"
+#include "app/screen_texts.h"
+#include "app/title_screen.h"
+#include "audio/deck.h"
+#include "audio/wavetable_bank.h"
+#include "game/world.h"
+#include "hud/camera.h"
+#include "hud/loading_screen.h"
+#include "models/object_library.h"
+#include "objects/mark_blobs.h"
+#include "world/zones.h"
+
+uint8_t startup_done;
+uint8_t first_frame_pending = 1;
+uint8_t title_mode = 1;
+uint8_t game_paused;
+uint32_t pause_holdoff_frame;
+uint8_t gamepad_mode;
+uint8_t restart_request;
+uint8_t flyover_active;
+uint32_t frame_counter;
+int32_t scroll_frame_count;
+float view_zoom = 0.8f;
+uint8_t fire_pressed;
+float animation_phase[4];
+KeyReader frame_key_reader = plat::get_async_key_state;
+
+namespace {
+
+bool key_down(int vk) { return frame_key_reader(vk) != 0; }
+
+void keep_view_state() {
+    glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
+    glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
+    glGetIntegerv(GL_VIEWPORT, view_viewport);
+}
+
+[[noreturn]] void quit_from_game() {
+    plat::enter(&deck_a.mix_lock);
+    deck_a.paused = 1;
+    plat::leave(&deck_a.mix_lock);
+    plat::quit_process();
+}
+
+void run_first_frame(AppWindow* window) {
+    title_mode = 1;
+    generate_wavetables();
+    build_model_library();
+    show_loading_screen(300);
+    build_blob_display_lists(&world);
+    show_loading_screen(301);
+    restart_game(&world);
+    if (title_mode) run_title_screen(window);
+    first_frame_pending = 0;
+}
+
+void run_game_frame_step() {
+    swap_app_buffers();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const bool front = app_has_focus();
+    FrameInputs inputs = read_frame_inputs(front);
+    keep_view_state();
+    scroll_frame_count += 1;
+    advance_animation_phases();
+    if (front && key_down(plat::vk::fkey(10))) quit_from_game();
+    float zoom = view_zoom;
+    if (front) handle_camera_keys(&inputs, &zoom);
+    view_zoom = zoom;
+    if (front) {
+        world.ship.ship_previous_heading = world.ship.ship_heading;
+        handle_steering_keys(&inputs);
+        handle_pause_key();
+        handle_weapon_select_keys(&inputs);
+    }
+    fire_pressed = 0;
+    if (front) handle_fire_keys(&inputs);
+    if (world.ship.ship_move_in_progress && !inputs.fired) continue_ship_move();
+    if (front) handle_action_keys(&inputs);
+    continue_cruise(&inputs);
+    if (front) handle_turbo_key(&inputs);
+    set_camera_view(&world, view_zoom);
+    run_game_frame(&world);
+    remember_pad_buttons(&inputs);
+    glColor3f(1, 1, 0);
+    keep_view_state();
+    viewport_width = view_viewport[2];
+    viewport_height = view_viewport[3];
+    add_due_scroll_line(scroll_frame_count);
+    if (front) {
+        handle_jukebox_keys(&inputs);
+        if (key_down(plat::vk::fkey(8))) draw_help_overlay();
+    }
+    if (front && (key_down(plat::vk::fkey(7)) || restart_request)) restart_to_title();
+    draw_fps_line();
+    glFinish();
+}
+
+}  // namespace
+
+void advance_animation_phases() {
+    static const double steps[4] = {0.1, 0.01, 0.001, 0.0001};
+    for (int k = 0; k < 4; ++k) {
+        float v = float(double(animation_phase[k]) + steps[k]);
+        if (v > 1.0f) v = 0.0f;
+        else if (v < 0.0f) v = 1.0f;
+        animation_phase[k] = v;
+    }
+}
+
+void handle_pause_key() {
+    if (key_down('P') && game_paused == 0) {
+        game_paused = 1;
+        pause_holdoff_frame = frame_counter + 15;
+        plat::sleep_ms(200);
+    } else if (key_down('P') && game_paused == 1 && pause_holdoff_frame < frame_counter) {
+        game_paused = 0;
+        pause_holdoff_frame = 0;
+        plat::sleep_ms(200);
+    }
+}
+
+void restart_to_title() {
+    if (flyover_active) {
+        flyover_active = 0;
+        world.ship.ship_position[0] = world.flyover_saved_position[0];
+        world.ship.ship_position[1] = world.flyover_saved_position[1];
+        world.ship.ship_height = world.flyover_saved_height;
+        world.ship.ship_zone = world.flyover_saved_zone;
+        world.culling_off = 0;
+        world.camera_hold = 0;
+        for (int32_t& s : world.flyover_target_states) s = -1;
+        world.camera_type = world.saved_camera_type;
+        world.flyover_kind = 0;
+    }
+    restart_request = 0;
+    restart_game(&world);
+    frame_counter = 0;
+    free_zones(&world);
+    world.bomb_record.flag = 0;
+    world.bomb_record.frame = 0;
+}
 
 void AppWindow::run_frame(plat::WindowHandle) {
-    if (!plat::has_gl_context()) return;
-    swap_app_buffers();
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    if (app_has_focus() && (plat::get_async_key_state(plat::vk::fkey(10)) & 0x8001)) plat::quit_process();
+    static bool first_call = true;
+    if (first_call) {
+        first_call = false;
+        start_fps_window();
+    }
+    if (!startup_done || !plat::has_gl_context()) return;
+    if (first_frame_pending) {
+        run_first_frame(this);
+        return;
+    }
+    if (title_mode) {
+        run_title_screen(this);
+        return;
+    }
+    run_game_frame_step();
 }

@@ -1,6 +1,48 @@
-// The start-up sequence run from the window's create operation.
-#include "app/app_window.h"
+#include "app/start_up.h"
 
-void init_program_resources() {}
+#include <ctime>
+
+#include "app/app_window.h"
+#include "app/frame_state.h"
+#include "app/gl/gl_setup.h"
+#include "app/math/random_stream.h"
+#include "app/workers.h"
+#include "audio/deck.h"
+#include "audio/resource_cells.h"
+#include "hud/vector_font.h"
+#include "models/model_library.h"
+#include "models/shapes/shape_library.h"
+#include "world/level_codes.h"
+
+void init_gl_and_workers() {
+    init_gl_setup();
+    start_worker_threads();
+}
+
+void build_startup_data() {
+    set_live_rand(true);
+    crt_srand(123456);
+    build_font_lists();
+    build_shape_lists();
+    init_level_code_table();
+}
+
+void bind_program_resources() {
+    bind_audio_resources();
+    plat::ResourceBytes bturtles;
+    plat::find_resource("BTURTLES", "TBIN", &bturtles);
+    model_library.bturtles_data = bturtles.data;
+}
+
+void init_program_resources() {
+    crt_srand(uint32_t(std::time(nullptr)));
+    for (int32_t& v : deck_a.deck_random_table) v = crt_rand();
+    fill_random_table();
+    set_random_cursor(0);
+    init_gl_and_workers();
+    build_startup_data();
+    startup_done = 1;
+    bind_program_resources();
+}
 
 void init_audio_decks() {}

@@ -132,7 +132,8 @@ WindowHandle foreground_window();
 // ---- Keyboard ---------------------------------------------------------------
 
 // GetAsyncKeyState by Windows virtual-key code: bit 0x8000 when held, bit 1 when pressed
-// since the previous query of that key. Zero while the window lacks input focus.
+// since the previous query of that key (a tap pressed and released between two queries also
+// reads as held once). Pumps pending events first. Zero while the window lacks input focus.
 int16_t get_async_key_state(int vk);
 
 namespace vk {

@@ -268,8 +268,13 @@ WindowHandle foreground_window() {
 }
 
 int16_t get_async_key_state(int code) {
-    if (code <= 0 || code > 255 || !foreground_window()) return 0;
-    int16_t state = int16_t((key_held[code] ? 0x8000 : 0) | (key_latched[code] ? 1 : 0));
+    if (code <= 0 || code > 255) return 0;
+    pump_events();
+    if (!foreground_window()) return 0;
+    // A tap whose press and release arrived in one pump reads as held once, as it would
+    // have been had it been polled while down.
+    bool latched = key_latched[code];
+    int16_t state = int16_t((key_held[code] || latched ? 0x8000 : 0) | (latched ? 1 : 0));
     key_latched[code] = false;
     return state;
 }

@@ -1,0 +1,25 @@
+// Keyboard and gamepad inputs of a game frame, in the order the frame handles them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct FrameInputs {
+    bool front = false;           // the window has input focus this frame
+    plat::JoystickState pad;      // centred with no buttons in keyboard mode
+    bool steered = false, moved = false, fired = false;
+};
+
+// Polls the gamepad in gamepad mode (whether or not the window is in front).
+FrameInputs read_frame_inputs(bool front);
+void handle_camera_keys(FrameInputs* in, float* zoom);  // F1..F4
+void handle_steering_keys(FrameInputs* in);            // arrows, stick
+void handle_weapon_select_keys(FrameInputs* in);        // left and right shift
+void handle_fire_keys(FrameInputs* in);                 // fire inputs and up thrust
+void continue_ship_move();                              // a move in progress goes on
+void handle_action_keys(FrameInputs* in);               // 6, 7, 4, 2, 3 and their buttons
+void continue_cruise(FrameInputs* in);
+void handle_turbo_key(FrameInputs* in);                 // 1
+void remember_pad_buttons(const FrameInputs* in);
+void handle_jukebox_keys(FrameInputs* in);              // keypad plus and minus

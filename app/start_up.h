@@ -1,0 +1,9 @@
+// The start-up sequence run from the window's create operation.
+#pragma once
+
+// GL entry points, shader programs, index tables and memory locks, then the workers.
+void init_gl_and_workers();
+// The level-independent data built from fixed seeds (live generator, seed 123456).
+void build_startup_data();
+// Binds the embedded resources to their pointer cells.
+void bind_program_resources();

@@ -1,0 +1,45 @@
+// The three worker threads and the per-frame hand-offs between them and the game frame.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Manual-reset events, created once at start-up in this order.
+extern plat::Event* sim_go_event;
+extern plat::Event* sim_done_event;
+extern plat::Event* half_go_event;
+extern plat::Event* half_done_event;
+extern plat::Event* sim_half_event;
+extern plat::Event* scene_go_event;
+extern plat::Event* scene_done_event;
+extern plat::Event* scene_ready_event;
+
+extern plat::CriticalSection particle_pool_lock;
+extern int32_t render_phase;  // 1 or 2 while the scene worker records a pass
+
+// Creates the eight events, starts the three workers (exits 1909, 2909, 3909 when a thread
+// cannot be made) and initialises the particle pool lock.
+void start_worker_threads();
+
+// Game frame: wakes the simulation and half workers for this frame. Their done events of
+// the previous frame are reset first, so pass 2 never sees them.
+void start_worker_frame();
+// Game frame: one recorded scene pass (p = 1 or 2), replayed on the main thread while the
+// scene worker records it.
+void run_recorded_scene_pass(int32_t pass);
+
+// What each worker does in a frame. The scene passes and the simulation steps call their
+// subsystems through these hooks; an unset hook does nothing.
+struct WorkerHooks {
+    void (*scene_pass_1)() = nullptr;         // pass 1 body (zones, markers, craft, lifts)
+    void (*scene_pass_2_particles)() = nullptr;  // effect particles, craft pass, mark blobs
+    void (*scene_pass_2_ambient)() = nullptr;    // after the simulation worker is done
+    void (*scene_pass_2_blended)() = nullptr;    // after the half worker is done
+    void (*ship_to_zone_local)() = nullptr;   // before a pass
+    void (*ship_to_world)() = nullptr;        // after a pass
+    void (*simulation_creatures)() = nullptr;
+    void (*simulation_particles)() = nullptr;
+    void (*level_texture_half)(int half) = nullptr;
+};
+extern WorkerHooks worker_hooks;

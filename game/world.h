@@ -1,0 +1,42 @@
+// The static game state and the game frame's entry points.
+// The record holds what the application core reads of it so far; the game simulation
+// completes it.
+#pragma once
+
+#include <cstdint>
+
+struct PlayerShip {
+    float ship_position[2];
+    float ship_height;
+    int32_t ship_zone;
+    float ship_heading, ship_previous_heading;
+    uint8_t ship_move_in_progress;
+};
+
+struct BombRecord {
+    uint8_t flag;
+    int32_t frame;
+    int32_t value;
+};
+
+struct World {
+    uint8_t camera_hold;
+    uint8_t culling_off;
+    int32_t camera_type = 1;
+    int32_t saved_camera_type;
+    float flyover_saved_position[2];
+    float flyover_saved_height;
+    int32_t flyover_saved_zone;
+    int32_t flyover_target_states[3];
+    int32_t flyover_kind;
+    BombRecord bomb_record;
+    PlayerShip ship;
+};
+
+extern World world;
+extern int32_t level;
+
+// Under deck A's song_request_lock: title mode, level 0, song 0 on both decks.
+void restart_game(World* w);
+// The game frame proper: simulation, the two recorded scene passes, HUD, text items.
+void run_game_frame(World* w);

@@ -1,0 +1,3 @@
+#include "hud/camera.h"
+
+void set_camera_view(World*, float) {}

@@ -1,0 +1,3 @@
+#include "hud/loading_screen.h"
+
+void show_loading_screen(int32_t) {}

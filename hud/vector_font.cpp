@@ -1,0 +1,3 @@
+#include "hud/vector_font.h"
+
+void build_font_lists() {}

@@ -1,0 +1,3 @@
+#include "models/object_library.h"
+
+void build_model_library() {}

@@ -1,0 +1,3 @@
+#include "models/shapes/shape_library.h"
+
+void build_shape_lists() {}

@@ -1,0 +1,3 @@
+#include "objects/mark_blobs.h"
+
+void build_blob_display_lists(World*) {}

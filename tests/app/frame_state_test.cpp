@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "app/frame_state.h"
+#include "platform/platform.h"
+#include "app/math/random_stream.h"
+#include "app/screen_texts.h"
+#include "game/world.h"
+
+namespace {
+
+bool p_held = false;
+int16_t fake_keys(int vk) { return (vk == 'P' && p_held) ? int16_t(0x8000) : 0; }
+
+struct FrameStateTest : ::testing::Test {
+    void SetUp() override {
+        frame_key_reader = fake_keys;
+        game_paused = 0;
+        pause_holdoff_frame = 0;
+        frame_counter = 100;
+        p_held = false;
+    }
+    void TearDown() override { frame_key_reader = plat::get_async_key_state; }
+};
+
+TEST_F(FrameStateTest, HeldPausePausesThenResumesAfterHoldOffThenPausesAgain) {
+    p_held = true;
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 1);
+    EXPECT_EQ(pause_holdoff_frame, 115u);
+    // Frames 101..115: P still held, no change.
+    for (frame_counter = 101; frame_counter <= 115; ++frame_counter) {
+        handle_pause_key();
+        ASSERT_EQ(game_paused, 1) << frame_counter;
+    }
+    frame_counter = 116;  // first frame past the hold-off
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 0);
+    EXPECT_EQ(pause_holdoff_frame, 0u);
+    frame_counter = 117;
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 1);
+}
+
+TEST_F(FrameStateTest, ReleasedPauseKeyChangesNothing) {
+    game_paused = 1;
+    pause_holdoff_frame = 5;
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 1);
+}
+
+TEST_F(FrameStateTest, AnimationPhasesStepWrapAtOne) {
+    for (float& p : animation_phase) p = 0.0f;
+    advance_animation_phases();
+    EXPECT_FLOAT_EQ(animation_phase[0], 0.1f);
+    EXPECT_FLOAT_EQ(animation_phase[3], 0.0001f);
+    // The fastest clock comes back to 0 on its tenth step (0.9 + 0.1 rounds above 1).
+    int frames = 1;
+    while (animation_phase[0] != 0.0f && frames < 100) {
+        advance_animation_phases();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 10);
+    // Exactly 1.0 stays for one frame; a negative value becomes 1.
+    animation_phase[1] = 0.99f;
+    advance_animation_phases();
+    EXPECT_EQ(animation_phase[1], 1.0f);
+    advance_animation_phases();
+    EXPECT_EQ(animation_phase[1], 0.0f);
+    animation_phase[2] = -0.5f;
+    advance_animation_phases();
+    EXPECT_EQ(animation_phase[2], 1.0f);
+}
+
+TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
+    flyover_active = 1;
+    world.flyover_saved_position[0] = 12.5f;
+    world.flyover_saved_position[1] = -3.0f;
+    world.flyover_saved_height = 40.0f;
+    world.flyover_saved_zone = 6;
+    world.saved_camera_type = 5;
+    world.camera_type = 9;
+    world.camera_hold = 1;
+    world.culling_off = 1;
+    world.flyover_kind = 2;
+    world.bomb_record.flag = 1;
+    world.bomb_record.frame = 77;
+    restart_request = 1;
+    title_mode = 0;
+    level = 4;
+    restart_to_title();
+    EXPECT_EQ(flyover_active, 0);
+    EXPECT_EQ(world.ship.ship_position[0], 12.5f);
+    EXPECT_EQ(world.ship.ship_position[1], -3.0f);
+    EXPECT_EQ(world.ship.ship_height, 40.0f);
+    EXPECT_EQ(world.ship.ship_zone, 6);
+    EXPECT_EQ(world.camera_type, 5);
+    EXPECT_EQ(world.camera_hold, 0);
+    EXPECT_EQ(world.culling_off, 0);
+    EXPECT_EQ(world.flyover_kind, 0);
+    for (int32_t s : world.flyover_target_states) EXPECT_EQ(s, -1);
+    EXPECT_EQ(world.bomb_record.flag, 0);
+    EXPECT_EQ(restart_request, 0);
+    EXPECT_EQ(title_mode, 1);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(frame_counter, 0u);
+}
+
+TEST(ScreenTexts, ScrollScheduleTable) {
+    struct Case { int32_t count; int line; };
+    const Case cases[] = {{0, 0},      {999, 0},     {1000, 1},  {2000, 2},  {17000, 17},
+                          {18000, 0},  {30999, 0},   {31000, 0}, {32000, 1}, {1500, 0},
+                          {48000, 17}, {49000, 0}};
+    for (const Case& c : cases) EXPECT_EQ(scroll_line_due(c.count), c.line) << c.count;
+}
+
+}  // namespace

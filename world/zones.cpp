@@ -1,0 +1,3 @@
+#include "world/zones.h"
+
+void free_zones(World*) {}
