@@ -128,6 +128,7 @@ struct Sound {
     int base;       // keyboards: lowest note
     int segment;    // keyboards: samples per note; oscillators and drums: 0
     int tenths;     // usable length of a note (keyboard segment or source sample), in 0.1 s
+    int offset;     // oscillators: 16-bit samples skipped at the start of the source
 };
 
 enum Role {
@@ -160,30 +161,37 @@ struct RoleSounds {
 // 16 e-piano, 17 marimba, 18 saw lead, 19 square lead, 20 chord stabs, 21 to 29 oscillator
 // sources (pad, pluck, bass, lead, arp, two formula sources, bank, chooser), 30 riser,
 // 31 downlifter, 32 impact, 33 wind.
-constexpr Sound drum(int ins, int vol) { return {ins, 0, vol, kind_drum, 0, 0, 0}; }
-constexpr Sound keys(int ins, int vol, int base, int tenths) { return {ins, 0, vol, kind_keys, base, 8820 * tenths, tenths}; }
-constexpr Sound osc(int ins, int type, int vol, int tenths) { return {ins, type, vol, kind_osc, 0, 0, tenths}; }
+constexpr Sound drum(int ins, int vol) { return {ins, 0, vol, kind_drum, 0, 0, 0, 0}; }
+constexpr Sound keys(int ins, int vol, int base, int tenths) { return {ins, 0, vol, kind_keys, base, 8820 * tenths, tenths, 0}; }
+constexpr Sound osc(int ins, int type, int vol, int tenths) { return {ins, type, vol, kind_osc, 0, 0, tenths, 0}; }
+// An oscillator that starts `skip` tenths of a second into its source (past a slow swell).
+constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
+    return {ins, type, vol, kind_osc, 0, 0, tenths - skip, 8820 * skip};
+}
 
+// Volumes are set so that each role sits at its level in the mix (measured loudness of the
+// instruments at full volume: drums and keyboards near -10 dB, oscillator sources from
+// -35 dB for the pad swell to -5 dB for the brightest formula).
 const RoleSounds k_role_sounds[role_count] = {
-    /* kick */ {1, {drum(1, 8)}},
-    /* snare */ {3, {drum(2, 8), drum(5, 7), drum(2, 8)}},
-    /* hat */ {1, {drum(3, 5)}},
-    /* open hat */ {1, {drum(4, 4)}},
-    /* shaker */ {2, {drum(9, 5), drum(3, 4)}},
-    /* perc */ {4, {drum(12, 6), drum(8, 5), drum(7, 6), drum(5, 5)}},
-    /* bass */ {4, {keys(13, 7, 19, 5), keys(14, 6, 19, 5), osc(23, 3, 4, 20), osc(23, 2, 4, 20)}},
-    /* chord */ {1, {{20, 0, 5, kind_chords, 27, 44100, 5}}},
-    /* comp */ {3, {keys(16, 5, 39, 5), osc(21, 2, 2, 40), keys(17, 5, 39, 5)}},
-    /* arp */ {4, {keys(15, 5, 39, 5), keys(17, 5, 39, 5), osc(22, 3, 3, 15), keys(16, 5, 39, 5)}},
-    /* lead */ {4, {keys(18, 6, 39, 10), keys(19, 6, 39, 10), osc(24, 3, 3, 30), osc(24, 2, 3, 30)}},
-    /* pad */ {3, {osc(21, 1, 2, 40), osc(21, 2, 2, 40), osc(28, 11, 3, 40)}},
-    /* pad high */ {4, {osc(21, 2, 2, 40), osc(26, 35, 2, 40), osc(28, 12, 2, 40), osc(27, 15, 2, 40)}},
-    /* bell */ {3, {keys(16, 5, 39, 5), keys(17, 5, 39, 5), osc(27, 35, 2, 40)}},
-    /* texture */ {3, {osc(25, 6, 3, 40), osc(29, 28, 2, 40), osc(25, 7, 2, 40)}},
+    /* kick */ {1, {drum(1, 7)}},
+    /* snare */ {3, {drum(2, 4), drum(5, 5), drum(2, 4)}},
+    /* hat */ {1, {drum(3, 3)}},
+    /* open hat */ {1, {drum(4, 2)}},
+    /* shaker */ {2, {drum(9, 3), drum(3, 2)}},
+    /* perc */ {4, {drum(12, 2), drum(8, 3), drum(7, 2), drum(5, 4)}},
+    /* bass */ {3, {keys(13, 3, 19, 5), keys(14, 3, 19, 5), osc(23, 3, 5, 20)}},
+    /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
+    /* comp */ {3, {keys(16, 1, 39, 5), osc_from(21, 2, 5, 40, 10), keys(17, 2, 39, 5)}},
+    /* arp */ {4, {keys(15, 4, 39, 5), keys(17, 2, 39, 5), osc(22, 3, 3, 15), keys(16, 1, 39, 5)}},
+    /* lead */ {4, {keys(18, 4, 39, 10), keys(19, 2, 39, 10), osc(24, 3, 3, 30), osc(24, 2, 4, 30)}},
+    /* pad */ {3, {osc(28, 11, 4, 40), osc_from(21, 2, 6, 40, 10), osc(26, 35, 3, 40)}},
+    /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(28, 12, 1, 40)}},
+    /* bell */ {3, {keys(16, 1, 39, 5), keys(17, 2, 39, 5), osc(27, 35, 2, 40)}},
+    /* texture */ {3, {osc(25, 6, 4, 40), osc(29, 44, 1, 40), osc(25, 7, 4, 40)}},
 };
 
-constexpr Sound k_crash = drum(10, 5);
-constexpr Sound k_riser = drum(30, 4);
+constexpr Sound k_crash = drum(10, 3);
+constexpr Sound k_riser = drum(30, 3);
 
 Sound choose_sound(Role r) {
     const RoleSounds& rs = k_role_sounds[r];
@@ -346,6 +354,7 @@ void put(SongData* s, int pattern, int track, int step, const Sound& snd, int no
         case kind_chords:
             break;
         case kind_osc:
+            n.fine = snd.offset;
             length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths) - 1);
             break;
     }
@@ -427,8 +436,10 @@ void write_bass_a(const Plan& p, SongData* s, int pat) {
     };
     const char* cell = cells[(p.bass_cell + (pat / 4 == 2 ? 1 : 0)) % 6];
     int deg = chord_degree(p, pat);
-    int root = degree_note(p.key, deg, 1);
-    if (root < 17) root += 12;  // keep the bass clear of the low shelf
+    // The bass root lies between A2 and G#3 (notes 24 to 35), where every bass sound plays.
+    int root = degree_note(p.key, deg, 2);
+    while (root > 35) root -= 12;
+    while (root < 24) root += 12;
     const int* fig = figures[(pat + p.bass_cell) & 3];
     int onsets[16], count = 0;
     for (int st = 0; st < 16; ++st)
@@ -439,8 +450,8 @@ void write_bass_a(const Plan& p, SongData* s, int pat) {
         int note = root;
         switch (fig[i & 7]) {
             case 1: note = root + 12; break;
-            case 2: note = degree_note(p.key, deg + 4, 1) + (root - degree_note(p.key, deg, 1)); break;
-            case 3: note = degree_note(p.key, deg - 1, 1) + (root - degree_note(p.key, deg, 1)); break;
+            case 2: note = degree_note(p.key, deg + 4, 2) + (root - degree_note(p.key, deg, 2)); break;
+            case 3: note = degree_note(p.key, deg - 1, 2) + (root - degree_note(p.key, deg, 2)); break;
             default: break;
         }
         // The off-beat cell plays on the root only, so it never fights the chord.
@@ -472,7 +483,7 @@ void write_chords_a(const Plan& p, SongData* s, int pat) {
         if (cell[st] == 'x') put_triad(s, pat, a_chord_low, st, p.sounds[role_chord], root, minor, 2, st % 4 == 2 ? 0 : -1);
     if (p.chord_style == 1) {
         // Under off-beat stabs, a held pad on the fifth or seventh.
-        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, -1);
+        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, 0);
     } else {
         for (int st = 0; st < 16; ++st)
             if (cell[st] == 'x') put(s, pat, a_chord_high, st, p.sounds[role_comp], top + 12, 2, -1);
@@ -547,13 +558,13 @@ void write_song_b(const Plan& p, SongData* s) {
         for (int st = 0; st + 3 < 16; ++st) {
             const Note& n = s->ev[pat][b_lead][st];
             if (!n.on) continue;
-            put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -2);
+            put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
         // Pads: a held root drone and a high open tone (root, fifth, ninth) that moves per bar.
         put(s, pat, b_pad_low, 0, p.sounds[role_pad], penta_note(p.key, 0, 2), 16, 0);
         static const int opens[4] = {0, 3, 1, 3};  // pentatonic steps: root, fifth, second/third, fifth
         int open = p.key.scale == k_major ? opens[bar] : (bar == 2 ? 2 : opens[bar]);
-        put(s, pat, b_pad_high, 0, p.sounds[role_pad], penta_note(p.key, open, 4), 16, -1);
+        put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], penta_note(p.key, open, 4), 16, 0);
         // Shaker sixteenths with accents off the beat.
         for (int st = 0; st < 16; ++st) put(s, pat, b_shaker, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
         if (p.texture) {
@@ -599,9 +610,7 @@ int64_t step_time(int tempo, int step) {
 void add_event(Performance* pf, int step, int id, int value) {
     AutomationData* r = pf->rec;
     if (r->count >= k_event_capacity) return;
-    int64_t t = step_time(pf->tempo, step);
-    if (r->count > 0 && r->events[r->count - 1].time > t) t = r->events[r->count - 1].time;
-    r->events[r->count++] = {id, value, t};
+    r->events[r->count++] = {id, value, step_time(pf->tempo, step)};
 }
 
 void fire(Performance* pf, int step, int id) { add_event(pf, step, id, control_kind(id)); }
@@ -721,6 +730,8 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
     recall(&pf, at(bar), 5, scenes[5]);
     set_mask(&pf, at(bar + 8), k_repeat, &pf.repeat, 1 << fx_track);
     set_mask(&pf, at(bar + 16), k_repeat, &pf.repeat, 0);
+    // Moves were written scene by scene; play them in time order, same-time moves as written.
+    std::stable_sort(r->events, r->events + r->count, [](const AutoEvent& x, const AutoEvent& y) { return x.time < y.time; });
 }
 
 // ---- Byte images ------------------------------------------------------------------------------

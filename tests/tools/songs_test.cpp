@@ -94,6 +94,14 @@ int keyboard_segment_bytes(int instrument) {
     return 0;
 }
 
+// Sample bytes of instrument n (its WAVE data from byte 46), or 0 when it is not embedded.
+int instrument_bytes(int n) {
+    plat::ResourceBytes r;
+    std::string name = "INS_" + std::to_string(n);
+    if (!plat::find_resource(name.c_str(), "WAVE", &r) || r.size <= 46) return 0;
+    return static_cast<int>(r.size) - 46;
+}
+
 int bytes_per_16th(int tempo) {
     float s = 60.0f / static_cast<float>(tempo * 4);
     return static_cast<int>(s * 176400.0f);
@@ -198,18 +206,18 @@ TEST(SongsEvents, EveryEventHasTheFixedWordsAndFieldsInRange) {
                     EXPECT_LE(instrument, 33) << where;
                     EXPECT_GE(type, 0) << where;
                     EXPECT_LE(type, 52) << where;
-                    if (type != 0) {
-                        EXPECT_LE(volume, 5) << where << ": oscillators play near full scale";
-                    }
                     // Keyboards: the note starts on a segment and ends inside it.
                     int seg = keyboard_segment_bytes(instrument);
                     if (seg > 0 && type == 0) {
                         EXPECT_EQ((fine * 2) % seg, 0) << where;
                         EXPECT_LE(len * per16, seg) << where;
                         EXPECT_LT(fine * 2, 24 * seg) << where;
-                    } else {
+                    } else if (type == 0) {
                         EXPECT_EQ(fine, 0) << where;
                     }
+                    // Pitched notes play whole: the sample outlasts them.
+                    int sample_bytes = instrument_bytes(instrument);
+                    if (sample_bytes > 0 && (seg > 0 || type != 0)) EXPECT_LE(fine * 2 + len * per16, sample_bytes) << where;
                 }
         }
         EXPECT_GT(notes, 16 * length) << name << ": a song should be busy";
@@ -248,7 +256,7 @@ TEST(SongsEvents, NoteVolumesOnOneStepStayModest) {
                     const unsigned char* e = event_at(s, p, t, st);
                     if (read_int(e)) sum += read_int(e + 4);
                 }
-                EXPECT_LE(sum, 40) << name << " p" << p << " s" << st;
+                EXPECT_LE(sum, 36) << name << " p" << p << " s" << st;
             }
     }
 }
