@@ -364,3 +364,60 @@ TEST(SongsAutomation, DeckALevelSongsAreEmptyAndPerformancesPlay) {
     ASSERT_NE(song("SONG7B"), nullptr);
     EXPECT_EQ(read_int(song("SONG7B") + 8), 255);
 }
+
+// Replays a performance's mutes and playing modes the way the deck's controls change them
+// (start set, toggles, memory recalls): the deck never falls silent, and it ends with every
+// track playing and the song running freely through its patterns.
+TEST(SongsAutomation, PerformancesKeepPlayingAndEndFree) {
+    struct Modes {
+        int mute = 0;
+        bool loop_lock = false, modulator[3] = {}, retrigger[2] = {};
+    };
+    auto fire = [](Modes* s, int id) {
+        int kind = control_kind(id);
+        if (kind == 0) s->mute ^= 1 << (id - 143);
+        if (kind == 32) s->mute ^= 0x55;
+        if (kind == 33) s->mute ^= 0xaa;
+        if (kind == 34) s->mute = 0xff;
+        if (kind == 35) s->mute = 0;
+        if (kind == 14) s->loop_lock = !s->loop_lock;
+        if (kind == 15) {
+            bool on = !s->modulator[id - 27];
+            s->modulator[0] = s->modulator[1] = s->modulator[2] = false;
+            s->modulator[id - 27] = on;
+        }
+        if (kind == 16) {
+            bool on = !s->retrigger[id - 30];
+            s->retrigger[0] = s->retrigger[1] = false;
+            s->retrigger[id - 30] = on;
+        }
+    };
+    for (const std::string& name : automation_names()) {
+        const unsigned char* r = automation(name);
+        ASSERT_NE(r, nullptr);
+        int count = read_int(r + songgen::k_count_offset);
+        if (count == 0) continue;
+        Modes s;
+        for (int id = 0; id < 1024; ++id)
+            if (r[songgen::k_start_set_offset + id]) fire(&s, id);
+        EXPECT_LE(__builtin_popcount(s.mute), 5) << name << " at its start";
+        for (int i = 0; i < count; ++i) {
+            const unsigned char* e = r + songgen::k_events_offset + i * 16;
+            int id = read_int(e), value = read_int(e + 4);
+            if (value == 300 || value == 10300) {
+                int m = id <= 138 ? id - 131 : id - 216 + 8;
+                const unsigned char* mem = r + m * songgen::k_memory_bytes;
+                s = Modes{};
+                for (int c = 0; c < 1024; ++c)
+                    if (mem[c]) fire(&s, c);
+            } else {
+                fire(&s, id);
+            }
+            EXPECT_LE(__builtin_popcount(s.mute), 5) << name << " after event " << i;
+        }
+        EXPECT_EQ(s.mute, 0) << name;
+        EXPECT_FALSE(s.loop_lock) << name;
+        for (bool on : s.modulator) EXPECT_FALSE(on) << name;
+        for (bool on : s.retrigger) EXPECT_FALSE(on) << name;
+    }
+}
