@@ -34,8 +34,16 @@ void* thread_main(void* p) {
 }
 
 // One lock and one condition for every event: waits on several events stay simple.
-std::mutex event_mutex;
-std::condition_variable event_changed;
+// Never destroyed: workers still wait on them while the process exits.
+// Made on first use, so static constructors of other files may use events too.
+std::mutex& event_lock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::condition_variable& event_condition() {
+    static std::condition_variable* c = new std::condition_variable;
+    return *c;
+}
 
 }  // namespace
 
@@ -95,19 +103,19 @@ Event* create_event(bool manual_reset, bool initially_set) {
 
 void set_event(Event* event) {
     {
-        std::lock_guard<std::mutex> lock(event_mutex);
+        std::lock_guard<std::mutex> lock(event_lock());
         event->signalled = true;
     }
-    event_changed.notify_all();
+    event_condition().notify_all();
 }
 
 void reset_event(Event* event) {
-    std::lock_guard<std::mutex> lock(event_mutex);
+    std::lock_guard<std::mutex> lock(event_lock());
     event->signalled = false;
 }
 
 int wait_any_event(Event* const* events, int count, uint32_t timeout_ms) {
-    std::unique_lock<std::mutex> lock(event_mutex);
+    std::unique_lock<std::mutex> lock(event_lock());
     auto take = [&]() -> int {
         for (int i = 0; i < count; ++i) {
             if (events[i]->signalled) {
@@ -120,12 +128,12 @@ int wait_any_event(Event* const* events, int count, uint32_t timeout_ms) {
     int found = take();
     if (found >= 0 || timeout_ms == 0) return found;
     if (timeout_ms == WAIT_FOREVER) {
-        while ((found = take()) < 0) event_changed.wait(lock);
+        while ((found = take()) < 0) event_condition().wait(lock);
         return found;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while ((found = take()) < 0) {
-        if (event_changed.wait_until(lock, deadline) == std::cv_status::timeout) return take();
+        if (event_condition().wait_until(lock, deadline) == std::cv_status::timeout) return take();
     }
     return found;
 }
