@@ -285,15 +285,17 @@ void make_motif(Plan* p, int m) {
     for (int s = 0; s < 16 && count < 8; ++s)
         if (r[s] == 'x') p->motif_step[m][count++] = s;
     p->motif_count[m] = count;
-    static const int starts[] = {0, 2, 3, 5};
+    static const int starts[] = {0, 1, 2, 3};
     int d = pick(starts);
+    // An arch (or its inversion): rise through the first half, fall back through the second,
+    // mostly by step, turning back at the edges of the range.
+    int dir = d >= 2 ? -1 : 1;
     for (int i = 0; i < count; ++i) {
         p->motif_pitch[m][i] = d;
+        if (i + 1 == count / 2) dir = -dir;
         int move = roll(100);
-        int step = move < 65 ? 1 : move < 90 ? 2 : 0;
-        if (chance(50)) step = -step;
-        // Stay within a tenth-ish range: turn back at the edges.
-        if (d + step > 7 || d + step < -2) step = -step;
+        int step = dir * (move < 60 ? 1 : move < 85 ? 2 : 0);
+        if (d + step > 4 || d + step < -1) step = -step;
         d += step;
     }
 }
@@ -317,10 +319,25 @@ Plan make_plan(int number) {
     p.bass_cell = roll(6);
     p.arp_shape = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
-    p.lead_octave = p.key.root <= 2 ? 4 : 3;
     p.texture = chance(40);
     make_motif(&p, 0);
     make_motif(&p, 1);
+    // The keyboard leads span C4 to B5: take the octave that keeps most motif notes (and
+    // their variants one step up or down) inside it, so few notes need folding.
+    int best = -1;
+    for (int octave = 3; octave <= 4; ++octave) {
+        int outside = 0;
+        for (int m = 0; m < 2; ++m)
+            for (int i = 0; i < p.motif_count[m]; ++i)
+                for (int v = -1; v <= 1; ++v) {
+                    int n = penta_note(p.key, p.motif_pitch[m][i] + v, octave);
+                    outside += n < 39 || n > 62;
+                }
+        if (best < 0 || outside <= best) {
+            best = outside;
+            p.lead_octave = octave;
+        }
+    }
     return p;
 }
 
