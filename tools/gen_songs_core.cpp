@@ -169,6 +169,8 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
     return {ins, type, vol, kind_osc, 0, 0, tenths - skip, 8820 * skip};
 }
 
+// Spectrum oscillators use type 2, which holds the note's pitch (the sample set's type 3
+// and bank type 12 sound off the note).
 // Volumes are set so that each role sits at its level in the mix (measured loudness of the
 // instruments at full volume: drums and keyboards near -10 dB, oscillator sources from
 // -35 dB for the pad swell to -5 dB for the brightest formula).
@@ -179,13 +181,13 @@ const RoleSounds k_role_sounds[role_count] = {
     /* open hat */ {1, {drum(4, 2)}},
     /* shaker */ {2, {drum(9, 3), drum(3, 2)}},
     /* perc */ {4, {drum(12, 2), drum(8, 3), drum(7, 2), drum(5, 4)}},
-    /* bass */ {3, {keys(13, 3, 19, 5), keys(14, 3, 19, 5), osc(23, 3, 5, 20)}},
+    /* bass */ {3, {keys(13, 3, 19, 5), keys(14, 3, 19, 5), osc(23, 2, 9, 20)}},
     /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {3, {keys(16, 1, 39, 5), osc_from(21, 2, 5, 40, 10), keys(17, 2, 39, 5)}},
-    /* arp */ {4, {keys(15, 4, 39, 5), keys(17, 2, 39, 5), osc(22, 3, 3, 15), keys(16, 1, 39, 5)}},
-    /* lead */ {4, {keys(18, 4, 39, 10), keys(19, 2, 39, 10), osc(24, 3, 3, 30), osc(24, 2, 4, 30)}},
+    /* arp */ {4, {keys(15, 4, 39, 5), keys(17, 2, 39, 5), osc(22, 2, 3, 15), keys(16, 1, 39, 5)}},
+    /* lead */ {4, {keys(18, 4, 39, 10), keys(19, 2, 39, 10), osc(24, 2, 3, 30), osc(24, 2, 4, 30)}},
     /* pad */ {3, {osc(28, 11, 4, 40), osc_from(21, 2, 6, 40, 10), osc(26, 35, 3, 40)}},
-    /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(28, 12, 1, 40)}},
+    /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(27, 35, 2, 40)}},
     /* bell */ {3, {keys(16, 1, 39, 5), keys(17, 2, 39, 5), osc(27, 35, 2, 40)}},
     /* texture */ {3, {osc(25, 6, 4, 40), osc(29, 44, 1, 40), osc(25, 7, 4, 40)}},
 };
