@@ -1,0 +1,284 @@
+// The audio thread's turns, block rendering through the track delay lines, the offline
+// driver and the start of the thread.
+#include "audio/audio_thread.h"
+
+#include <algorithm>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+#include "audio/sequencer.h"
+#include "audio/song_requests.h"
+#include "audio/sound_output.h"
+
+namespace {
+
+constexpr int32_t SAMPLE_LIMIT = 32760;
+constexpr int32_t SILENCE_FLOOR = 3;
+
+AudioThreadState audio_thread_state;
+
+struct WaitList {
+    plat::Event* events[AUDIO_WAIT_CAPACITY];
+    int count;
+};
+
+void tick_if_playing(Deck* deck, bool try_lock) {
+    if (deck->current_song != -1) run_sequencer_tick(deck, try_lock);
+}
+
+void take_song_requests(AudioThreadState* state) {
+    Deck* a = state->decks[0];
+    if (!plat::try_enter(&a->song_request_lock)) return;
+    for (Deck* deck : state->decks)
+        if (deck->requested_song != deck->current_song && deck->requested_song != -1)
+            start_song(deck, deck->requested_song);
+    plat::leave(&a->song_request_lock);
+}
+
+void restart_all_buffers(AudioThreadState* state) {
+    for (Deck* deck : state->decks)
+        for (plat::SoundBuffer* buffer : deck->track_buffers8)
+            if (buffer) plat::set_sound_volume(buffer, plat::SOUND_VOLUME_MIN);
+    for (Deck* deck : state->decks)
+        for (plat::SoundBuffer* buffer : deck->track_buffers8)
+            if (buffer) plat::stop_sound_buffer(buffer);
+    for (auto& cursors : state->block_cursor)
+        for (int32_t& cursor : cursors) cursor = 0;
+    for (Deck* deck : state->decks)
+        for (auto& table : deck->notify_tables)
+            for (plat::SoundNotify& notify : table)
+                if (notify.event) plat::reset_event(notify.event);
+}
+
+void play_all_buffers(AudioThreadState* state) {
+    for (Deck* deck : state->decks)
+        for (plat::SoundBuffer* buffer : deck->track_buffers8)
+            if (buffer) plat::play_sound_buffer(buffer, true);
+    for (int k = 0; k < DECK_TRACKS; ++k) {
+        for (Deck* deck : state->decks)
+            if (deck->track_buffers8[k]) plat::set_sound_position(deck->track_buffers8[k], 0);
+        for (Deck* deck : state->decks)
+            if (deck->track_buffers8[k]) plat::set_sound_volume(deck->track_buffers8[k], 0);
+    }
+}
+
+// Blocks between the write and the play cursor of a track buffer.
+int32_t measured_blocks(plat::SoundBuffer* buffer) {
+    uint32_t play = 0, write = 0;
+    if (!buffer || !plat::get_sound_position(buffer, &play, &write)) return 0;
+    int64_t distance = write > play ? int64_t(write) - play : int64_t(write) - play + TRACK_BUFFER_BYTES;
+    return int32_t(distance / TRACK_BLOCK_BYTES);
+}
+
+// Renders the track's next block if its notification has fired; else puts the event on the
+// wait list. True while the track may render more.
+bool render_if_due(AudioThreadState* state, int d, int t, WaitList* waits) {
+    Deck* deck = state->decks[d];
+    if (!deck->track_buffers8[t]) return false;
+    int32_t& cursor = state->block_cursor[d][t];
+    plat::Event* event = deck->notify_tables[t][cursor].event;
+    if (event && plat::wait_event(event, 0)) {
+        render_track_block(&deck->tracks[t], TRACK_BLOCK_BYTES, (deck->play_distance + cursor) % TRACK_BLOCKS);
+        cursor = (cursor + 1) % TRACK_BLOCKS;
+        return true;
+    }
+    if (event && waits->count < AUDIO_WAIT_CAPACITY) waits->events[waits->count++] = event;
+    return false;
+}
+
+void render_frames(Track* track, int16_t* out, uint32_t bytes) {
+    const int32_t half = std::max(track->delay_length / 2, 1);
+    const int32_t length = std::max(track->delay_length, 1);
+    Voice* current = &track->current_voice;
+    Voice* pending = &track->pending_voice;
+    for (uint32_t i = 0; i < bytes / plat::SOUND_FRAME_BYTES; ++i) {
+        Voice* source = nullptr;
+        if (!current->done)
+            source = current;
+        else if (pending->active && !pending->done)
+            source = pending;
+        int32_t left = 0, right = 0;
+        bool repeat = false, feedback = false;
+        if (source) {
+            generate_voice_frame(source);
+            left = source->output.left;
+            right = source->output.right;
+            repeat = source->repeat_send != 0;
+            feedback = source->feedback_send != 0;
+        }
+        StereoFrame16& repeat_slot = track->repeat_line[track->delay_cursor];
+        if (repeat) {
+            left /= 2;
+            right /= 2;
+            repeat_slot = {int16_t(left), int16_t(right)};
+        } else {
+            repeat_slot = {0, 0};
+        }
+        StereoFrame16& feedback_slot = track->feedback_line[track->delay_cursor % half];
+        if (feedback) {
+            left /= 2;
+            right /= 2;
+            feedback_slot.left = int16_t(feedback_slot.left / 3 + left);
+            feedback_slot.right = int16_t(feedback_slot.right / 3 + right);
+        } else {
+            feedback_slot.left = int16_t(feedback_slot.left / 3);
+            feedback_slot.right = int16_t(feedback_slot.right / 3);
+        }
+        track->delay_cursor = (track->delay_cursor + 1) % length;
+        const StereoFrame16& fb = track->feedback_line[track->delay_cursor % half];
+        const StereoFrame16& rp = track->repeat_line[track->delay_cursor];
+        int32_t out_left = int32_t(fb.left) + rp.left + left;
+        int32_t out_right = int32_t(fb.right) + rp.right + right;
+        out_left = std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT);
+        out_right = std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT);
+        if (out_left > -2 && out_left < 2) out_left = SILENCE_FLOOR;
+        if (out_right > -2 && out_right < 2) out_right = SILENCE_FLOOR;
+        out[2 * i] = int16_t(out_left);
+        out[2 * i + 1] = int16_t(out_right);
+    }
+}
+
+void flush_denormals() {
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush to zero, denormals are zero
+#endif
+}
+
+struct OfflineWait {
+    plat::SoundDevice* device;
+    int16_t* out;
+    uint64_t frames_done;
+    uint64_t frames_wanted;
+};
+
+constexpr uint32_t OFFLINE_SLICE_FRAMES = 256;
+
+void step_offline(OfflineWait* w) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(OFFLINE_SLICE_FRAMES, w->frames_wanted - w->frames_done));
+    plat::step_sound_device(w->device, n, w->out ? w->out + 2 * w->frames_done : nullptr);
+    w->frames_done += n;
+}
+
+// Wait-all on the offline device: steps it until every event has fired. Once the frames
+// asked for are mixed it fails, giving back the events it took, so a later run goes on
+// where this one stopped.
+bool offline_wait_all(void* context, plat::Event* const* events, int count) {
+    auto* w = static_cast<OfflineWait*>(context);
+    bool seen[AUDIO_WAIT_CAPACITY] = {};
+    for (;;) {
+        bool all = true;
+        for (int i = 0; i < count; ++i) {
+            if (!seen[i]) seen[i] = plat::wait_event(events[i], 0);
+            all = all && seen[i];
+        }
+        if (all) return true;
+        if (w->frames_done >= w->frames_wanted) {
+            for (int i = 0; i < count; ++i)
+                if (seen[i]) plat::set_event(events[i]);
+            return false;
+        }
+        step_offline(w);
+    }
+}
+
+}  // namespace
+
+bool wait_all_events(void*, plat::Event* const* events, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!plat::wait_event(events[i], plat::WAIT_FOREVER)) return false;
+    return true;
+}
+
+void init_audio_thread_state(AudioThreadState* state, Deck* a, Deck* b) {
+    state->decks[0] = a;
+    state->decks[1] = b;
+    for (auto& cursors : state->block_cursor)
+        for (int32_t& cursor : cursors) cursor = -1;
+    state->restart_track_buffers = 1;
+    state->wait_all = wait_all_events;
+    state->wait_context = nullptr;
+}
+
+int run_audio_turn(AudioThreadState* state) {
+    Deck* a = state->decks[0];
+    Deck* b = state->decks[1];
+    const bool restart = state->restart_track_buffers != 0;
+
+    take_song_requests(state);
+    if (restart) restart_all_buffers(state);
+    tick_if_playing(a, !restart);
+    tick_if_playing(b, !restart);
+
+    WaitList waits;
+    waits.count = 0;
+    for (int t = 0; t < DECK_TRACKS; ++t) {
+        if (restart && t == 0) play_all_buffers(state);
+
+        a->play_distance = std::max(a->play_distance, measured_blocks(a->track_buffers8[t]));
+        b->play_distance = std::clamp(b->play_distance, 0, MAX_PLAY_DISTANCE_B);
+        b->play_distance = std::clamp(std::max(b->play_distance, measured_blocks(b->track_buffers8[t])), 0,
+                                      MAX_PLAY_DISTANCE_B);
+        const int32_t budget = a->extra_latency + std::max(a->play_distance, b->play_distance);
+
+        bool waiting[2] = {false, false};
+        for (int32_t i = 0; i < budget; ++i) {
+            for (int d = 0; d < 2; ++d)
+                if (!waiting[d]) waiting[d] = !render_if_due(state, d, t, &waits);
+            tick_if_playing(a, true);
+            tick_if_playing(b, true);
+            if (waiting[0] && waiting[1]) break;
+        }
+    }
+
+    if (waits.count > 0 && state->wait_all(state->wait_context, waits.events, waits.count))
+        for (int i = 0; i < waits.count; ++i) plat::set_event(waits.events[i]);
+    state->restart_track_buffers = 0;
+    return waits.count;
+}
+
+void render_track_block(Track* track, int bytes, int block) {
+    plat::SoundLock region;
+    if (!plat::lock_sound_buffer(track->buffer, uint32_t(block * TRACK_BLOCK_BYTES), uint32_t(bytes), 0, &region))
+        plat::fatal_exit(TRACK_LOCK_EXIT);
+    if (region.bytes1 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
+    if (region.bytes2 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
+    render_frames(track, static_cast<int16_t*>(region.data1), region.bytes1);
+    if (region.bytes2 != 0) render_frames(track, static_cast<int16_t*>(region.data2), region.bytes2);
+    plat::unlock_sound_buffer(track->buffer, &region);
+
+    Voice* current = &track->current_voice;
+    Voice* pending = &track->pending_voice;
+    if (current->done && pending->active && !pending->done) {
+        *current = *pending;
+        return_voice_to_idle(pending);
+    }
+}
+
+unsigned run_audio_thread(void*) {
+    flush_denormals();
+    init_audio_thread_state(&audio_thread_state, &deck_a, &deck_b);
+    for (;;) run_audio_turn(&audio_thread_state);
+}
+
+void init_audio_decks_and_thread() {
+    audio_thread_entry = run_audio_thread;
+    init_deck_audio(&deck_a, &deck_b);
+    init_deck_audio(&deck_b, &deck_a);
+    if (deck_a.audio_thread_handle) plat::resume_thread(deck_a.audio_thread_handle);
+}
+
+void render_decks_offline(AudioThreadState* state, plat::SoundDevice* device, uint32_t frames,
+                          int16_t* out) {
+    OfflineWait wait{device, out, 0, frames};
+    const AudioWaitAll saved_wait = state->wait_all;
+    void* const saved_context = state->wait_context;
+    state->wait_all = offline_wait_all;
+    state->wait_context = &wait;
+    while (wait.frames_done < wait.frames_wanted) {
+        if (run_audio_turn(state) == 0 && wait.frames_done < wait.frames_wanted) step_offline(&wait);
+    }
+    state->wait_all = saved_wait;
+    state->wait_context = saved_context;
+}
