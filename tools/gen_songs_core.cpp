@@ -259,7 +259,6 @@ int penta_note(const Key& k, int d, int octave) {
 enum Groove { groove_four, groove_break, groove_electro, groove_half, groove_count };
 
 struct Plan {
-    int number;
     Key key;
     int tempo;
     int length_a, length_b;
@@ -305,7 +304,6 @@ void make_motif(Plan* p, int m) {
 Plan make_plan(int number) {
     crt_srand(0x5eed0000u + static_cast<uint32_t>(number) * 7919u);
     Plan p{};
-    p.number = number;
     p.key = choose_key();
     p.tempo = 110 + roll(51);
     static const int lengths_a[] = {8, 8, 12, 16, 16};
@@ -617,7 +615,6 @@ struct Performance {
     AutomationData* rec;
     int tempo;
     int mute, auto_eq, short_mask, repeat, feedback, low_cut;
-    bool memory_bar;
 };
 
 int64_t step_time(int tempo, int step) {
@@ -695,7 +692,6 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
     // pattern mode, picks modulator parts and turns the memory bar on).
     if (title_deck_a) {
         for (int id : {k_loop_lock, k_direct_arm, k_part_a + 6, k_part_b + 4, k_memory_bar}) r->start_set[id] = 1;
-        pf.memory_bar = true;
     }
     for (int t = 0; t < 8; ++t)
         if ((scenes[0].mute >> t) & 1) r->start_set[k_mute + t] = 1;

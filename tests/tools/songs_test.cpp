@@ -217,7 +217,9 @@ TEST(SongsEvents, EveryEventHasTheFixedWordsAndFieldsInRange) {
                     }
                     // Pitched notes play whole: the sample outlasts them.
                     int sample_bytes = instrument_bytes(instrument);
-                    if (sample_bytes > 0 && (seg > 0 || type != 0)) EXPECT_LE(fine * 2 + len * per16, sample_bytes) << where;
+                    if (sample_bytes > 0 && (seg > 0 || type != 0)) {
+                        EXPECT_LE(fine * 2 + len * per16, sample_bytes) << where;
+                    }
                 }
         }
         EXPECT_GT(notes, 16 * length) << name << ": a song should be busy";
