@@ -3,6 +3,7 @@
 #include "audio/audio_thread.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -147,23 +148,38 @@ void flush_denormals() {
 }
 
 struct OfflineWait {
+    AudioThreadState* state;
     plat::SoundDevice* device;
     int16_t* out;
     uint64_t frames_done;
     uint64_t frames_wanted;
 };
 
-constexpr uint32_t OFFLINE_SLICE_FRAMES = 256;
-
-void step_offline(OfflineWait* w) {
-    const uint32_t n = uint32_t(std::min<uint64_t>(OFFLINE_SLICE_FRAMES, w->frames_wanted - w->frames_done));
-    plat::step_sound_device(w->device, n, w->out ? w->out + 2 * w->frames_done : nullptr);
+// Moves carried frames to the output.
+void take_carry(OfflineWait* w) {
+    AudioThreadState* s = w->state;
+    const uint32_t n = uint32_t(std::min<uint64_t>(s->offline_carry_frames, w->frames_wanted - w->frames_done));
+    if (n == 0) return;
+    if (w->out) std::memcpy(w->out + 2 * w->frames_done, s->offline_carry, size_t(n) * 4);
+    std::memmove(s->offline_carry, s->offline_carry + 2 * n, size_t(s->offline_carry_frames - n) * 4);
+    s->offline_carry_frames -= n;
     w->frames_done += n;
 }
 
-// Wait-all on the offline device: steps it until every event has fired. Once the frames
-// asked for are mixed it fails, giving back the events it took, so a later run goes on
-// where this one stopped.
+// Mixes one slice: into the output while it wants frames, else into the carry. False when
+// the carry is full.
+bool step_offline(OfflineWait* w) {
+    AudioThreadState* s = w->state;
+    if (s->offline_carry_frames + OFFLINE_SLICE_FRAMES > OFFLINE_CARRY_FRAMES) return false;
+    int16_t* slice = s->offline_carry + 2 * s->offline_carry_frames;
+    plat::step_sound_device(w->device, OFFLINE_SLICE_FRAMES, slice);
+    s->offline_carry_frames += OFFLINE_SLICE_FRAMES;
+    take_carry(w);
+    return true;
+}
+
+// Wait-all on the offline device: steps it until every event has fired. Fails, giving back
+// the events it took, only when the carry cannot hold more.
 bool offline_wait_all(void* context, plat::Event* const* events, int count) {
     auto* w = static_cast<OfflineWait*>(context);
     bool seen[AUDIO_WAIT_CAPACITY] = {};
@@ -174,12 +190,11 @@ bool offline_wait_all(void* context, plat::Event* const* events, int count) {
             all = all && seen[i];
         }
         if (all) return true;
-        if (w->frames_done >= w->frames_wanted) {
+        if (!step_offline(w)) {
             for (int i = 0; i < count; ++i)
                 if (seen[i]) plat::set_event(events[i]);
             return false;
         }
-        step_offline(w);
     }
 }
 
@@ -199,6 +214,7 @@ void init_audio_thread_state(AudioThreadState* state, Deck* a, Deck* b) {
     state->restart_track_buffers = 1;
     state->wait_all = wait_all_events;
     state->wait_context = nullptr;
+    state->offline_carry_frames = 0;
 }
 
 int run_audio_turn(AudioThreadState* state) {
@@ -271,7 +287,8 @@ void init_audio_decks_and_thread() {
 
 void render_decks_offline(AudioThreadState* state, plat::SoundDevice* device, uint32_t frames,
                           int16_t* out) {
-    OfflineWait wait{device, out, 0, frames};
+    OfflineWait wait{state, device, out, 0, frames};
+    take_carry(&wait);
     const AudioWaitAll saved_wait = state->wait_all;
     void* const saved_context = state->wait_context;
     state->wait_all = offline_wait_all;

@@ -14,6 +14,10 @@ constexpr int TRACK_LOCK_EXIT = int(0xB5DA37DFu - 0x100000000ll);
 constexpr int TRACK_REGION_EXIT = 874658746;
 constexpr int MAX_PLAY_DISTANCE_B = 74;
 constexpr int AUDIO_WAIT_CAPACITY = 2 * DECK_TRACKS;
+// The offline device is stepped in whole mixer slices; what a turn mixes past the frames
+// asked for waits here for the next run.
+constexpr uint32_t OFFLINE_SLICE_FRAMES = 256;
+constexpr uint32_t OFFLINE_CARRY_FRAMES = 16384;
 
 // Waits until every event is set (auto-reset: each is taken). False when the wait failed.
 using AudioWaitAll = bool (*)(void* context, plat::Event* const* events, int count);
@@ -24,6 +28,8 @@ struct AudioThreadState {
     uint8_t restart_track_buffers;            // 1 until the first turn has run
     AudioWaitAll wait_all;
     void* wait_context;
+    int16_t offline_carry[2 * OFFLINE_CARRY_FRAMES];  // interleaved left, right
+    uint32_t offline_carry_frames;
 };
 
 // A state for the two decks, before its first (restart) turn; waits with wait_all_events.
@@ -44,7 +50,8 @@ unsigned run_audio_thread(void* unused);
 void init_audio_decks_and_thread();
 
 // Offline rendering: runs turns of `state` on the calling thread, stepping the offline
-// `device` whenever a turn waits, until `frames` more output frames have been mixed.
-// The mix goes to `out` (interleaved left, right; may be null). Deterministic.
+// `device` in whole slices whenever a turn waits, until `frames` more output frames have
+// been mixed. The mix goes to `out` (interleaved left, right; may be null). Deterministic,
+// and the same whether the frames are asked for at once or in parts.
 void render_decks_offline(AudioThreadState* state, plat::SoundDevice* device, uint32_t frames,
                           int16_t* out);

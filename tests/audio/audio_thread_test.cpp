@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_thread.h"
+#include "audio/song_requests.h"
+#include "audio/wavetable_bank.h"
+#include "audio_thread_test_decks.h"
+
+namespace {
+
+using audio_test::TestDecks;
+
+bool no_wait(void*, plat::Event* const*, int) { return false; }
+
+class AudioThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!audio_test::has_songs()) GTEST_SKIP() << "no embedded songs";
+    }
+};
+
+TEST_F(AudioThreadTest, RestartTurnStartsAllSixteenBuffersTogether) {
+    TestDecks decks;
+    decks.state.wait_all = no_wait;
+    for (Deck* d : {decks.a.get(), decks.b.get()})
+        for (plat::SoundBuffer* b : d->track_buffers8) plat::set_sound_volume(b, -500);
+    run_audio_turn(&decks.state);
+    EXPECT_EQ(decks.state.restart_track_buffers, 0);
+    for (Deck* d : {decks.a.get(), decks.b.get()}) {
+        for (plat::SoundBuffer* b : d->track_buffers8) {
+            uint32_t play = 1, write = 0;
+            ASSERT_TRUE(plat::get_sound_position(b, &play, &write));
+            EXPECT_EQ(play, 0u);
+            EXPECT_EQ(plat::get_sound_volume(b), 0);
+            EXPECT_EQ(plat::get_sound_status(b), plat::SOUND_STATUS_PLAYING | plat::SOUND_STATUS_LOOPING);
+        }
+    }
+    for (const auto& cursors : decks.state.block_cursor)
+        for (int32_t c : cursors) EXPECT_EQ(c, 0);
+}
+
+TEST_F(AudioThreadTest, PlayDistanceOfDeckAGrowsDeckBStaysAt74) {
+    plat::OfflineSoundOptions options;
+    options.write_lead_frames = 100 * 128;
+    TestDecks decks(options);
+    render_decks_offline(&decks.state, decks.device, 4096, nullptr);
+    EXPECT_EQ(decks.a->play_distance, 100);
+    EXPECT_EQ(decks.b->play_distance, 74);
+
+    TestDecks near(plat::OfflineSoundOptions{});  // a short write-ahead changes nothing
+    render_decks_offline(&near.state, near.device, 4096, nullptr);
+    EXPECT_EQ(near.a->play_distance, 74);
+    EXPECT_EQ(near.b->play_distance, 74);
+}
+
+TEST_F(AudioThreadTest, SongRequestsWaitWhileTheLockIsTaken) {
+    TestDecks decks;
+    decks.state.wait_all = no_wait;
+    request_deck_songs(decks.a.get(), 6, decks.b.get(), 7);
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        plat::enter(&decks.a->song_request_lock);
+        stage = 1;
+        while (stage != 2) std::this_thread::yield();
+        plat::leave(&decks.a->song_request_lock);
+    });
+    while (stage != 1) std::this_thread::yield();
+    run_audio_turn(&decks.state);
+    EXPECT_EQ(decks.a->current_song, -1);
+    stage = 2;
+    holder.join();
+    run_audio_turn(&decks.state);
+    EXPECT_EQ(decks.a->current_song, 6);
+    EXPECT_EQ(decks.b->current_song, 7);
+
+    // A request of -1 starts nothing and stops the deck's ticks.
+    request_deck_songs(decks.a.get(), 8, decks.b.get(), -1);
+    run_audio_turn(&decks.state);
+    EXPECT_EQ(decks.a->current_song, 8);
+    EXPECT_EQ(decks.b->current_song, -1);
+    EXPECT_EQ(decks.b->requested_song, -1);
+}
+
+// ---- Block rendering --------------------------------------------------------------------------
+
+class RenderBlock : public AudioThreadTest {
+protected:
+    void SetUp() override {
+        AudioThreadTest::SetUp();
+        if (IsSkipped()) return;
+        decks = std::make_unique<TestDecks>();
+        track = &decks->a->tracks[0];
+        block = static_cast<const int16_t*>(decks->a->track_memory[0]);
+    }
+    // Frame i of block k as written into the buffer.
+    int16_t left(int k, int i) const { return block[k * 256 + 2 * i]; }
+    int16_t right(int k, int i) const { return block[k * 256 + 2 * i + 1]; }
+
+    std::unique_ptr<TestDecks> decks;
+    Track* track = nullptr;
+    const int16_t* block = nullptr;
+};
+
+TEST_F(RenderBlock, IdleTrackWritesDelayTailsAndTheFloor) {
+    track->delay_length = 8;  // feedback length 4
+    track->delay_cursor = 0;
+    for (int i = 0; i < 8; ++i) track->repeat_line[i] = {int16_t(100 * (i + 1)), int16_t(-100 * (i + 1))};
+    for (int i = 0; i < 4; ++i) track->feedback_line[i] = {900, -900};
+    render_track_block(track, 512, 0);
+
+    // Frame 0: the cursor moves to 1; repeat entry 1 (200) and feedback entry 1 (900).
+    EXPECT_EQ(left(0, 0), 200 + 900);
+    EXPECT_EQ(right(0, 0), -200 - 900);
+    // The repeat line is cleared as the cursor passes: frame 7 reads entry 0, zero by then.
+    EXPECT_EQ(track->repeat_line[0].left, 0);
+    // Each feedback entry is divided by 3 once per pass of 4 frames.
+    // Frame 4: feedback entry 1 after one pass (300) and repeat entry 5, not yet passed.
+    EXPECT_EQ(left(0, 4), 900 / 3 + 600);
+    // Frame 8: repeat entry 1 was cleared at frame 1; feedback entry 1 after two passes.
+    EXPECT_EQ(left(0, 8), 900 / 3 / 3);
+    // Once everything has decayed, silence is written as 3.
+    EXPECT_EQ(left(0, 127), 3);
+    EXPECT_EQ(right(0, 127), 3);
+    EXPECT_EQ(track->delay_cursor, 128 % 8);
+}
+
+TEST_F(RenderBlock, ClampsToTheLargestMagnitudes) {
+    track->delay_length = 8;
+    for (int i = 0; i < 8; ++i) track->repeat_line[i] = {32000, -32000};
+    for (int i = 0; i < 4; ++i) track->feedback_line[i] = {32000, -32000};
+    render_track_block(track, 512, 3);
+    EXPECT_EQ(left(3, 0), 32760);
+    EXPECT_EQ(right(3, 0), -32760);
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_LE(std::abs(left(3, i)), 32760);
+        EXPECT_GE(std::abs(left(3, i)), 2);
+    }
+}
+
+TEST_F(RenderBlock, BothSendsGiveAQuarterDirectAndHalfToTheRepeatLine) {
+    static std::vector<int16_t> samples(2 * 20000, 4000);
+    track->delay_length = 18900;
+    start_voice(&track->current_voice, samples.data(), 4 * 10000, 1.0f, 0, 0, 0, 0, 9450, 0,
+                int32_t(samples.size() * 2), 1, 1);
+    for (int k = 0; k < 3; ++k) render_track_block(track, 512, k);
+    // Frame 300 is past the fade-in: 4000 reaches the output at 1000, the repeat line at 2000.
+    EXPECT_EQ(left(2, 300 - 256), 1000);
+    EXPECT_EQ(right(2, 300 - 256), 1000);
+    EXPECT_EQ(track->repeat_line[300].left, 2000);
+    EXPECT_EQ(track->feedback_line[300].left, 1000);
+}
+
+TEST_F(RenderBlock, PendingVoiceTakesOverAtTheEndOfTheBlock) {
+    static std::vector<int16_t> samples(2 * 20000, 4000);
+    Voice* current = &track->current_voice;
+    Voice* pending = &track->pending_voice;
+    start_voice(current, samples.data(), 4 * 10, 1.0f, 0, 0, 0, 0, 9450, 0, int32_t(samples.size() * 2), 0, 0);
+    start_voice(pending, samples.data(), 4 * 1000, 1.0f, 0, 0, 0, 0, 9450, 0, int32_t(samples.size() * 2), 0, 0);
+    render_track_block(track, 512, 0);
+    EXPECT_EQ(current->active, 1);
+    EXPECT_EQ(current->done, 0);
+    EXPECT_EQ(current->length_frames, 1000);
+    // It sounded within the block already: after the frame in which the first one ended.
+    EXPECT_EQ(current->position, 128 - 11);
+    EXPECT_EQ(pending->active, 0);
+}
+
+// ---- Offline rendering of the songs -----------------------------------------------------------
+
+struct SongRender {
+    std::vector<int16_t> mix;
+    bool heard[2][DECK_TRACKS] = {};
+    uint8_t used[2][DECK_TRACKS] = {};
+};
+
+// Renders `seconds` of song n on both decks from fresh decks, looking at every track buffer
+// often enough to see each block rendered into it.
+SongRender render_song(int n, double seconds) {
+    SongRender r;
+    TestDecks decks;
+    request_song_both_decks(decks.a.get(), decks.b.get(), n);
+    const uint32_t total = uint32_t(seconds * plat::SOUND_RATE);
+    const uint32_t chunk = 8192;
+    r.mix.assign(size_t(total) * 2, 0);
+    for (uint32_t done = 0; done < total; done += chunk) {
+        const uint32_t n_frames = std::min(chunk, total - done);
+        render_decks_offline(&decks.state, decks.device, n_frames, r.mix.data() + 2 * done);
+        Deck* both[2] = {decks.a.get(), decks.b.get()};
+        for (int d = 0; d < 2; ++d) {
+            const Deck* deck = both[d];
+            if (done == 0 && deck->current_song >= 0) {
+                // Tracks the song uses: notes in its first pattern, not muted once started.
+                const Song& song = deck->songs[deck->current_song];
+                const Pattern& first = song.patterns[deck->current_pattern];
+                for (int t = 0; t < DECK_TRACKS; ++t) {
+                    if (song.mute_mask & (1 << t)) continue;
+                    for (int s = 0; s < PATTERN_STEPS; ++s)
+                        if (first.events[t * PATTERN_STEPS + s].on) r.used[d][t] = 1;
+                }
+            }
+            for (int t = 0; t < DECK_TRACKS; ++t) {
+                const int16_t* samples = static_cast<const int16_t*>(deck->track_memory[t]);
+                for (int i = 0; i < TRACK_BUFFER_BYTES / 2 && !r.heard[d][t]; ++i)
+                    if (std::abs(samples[i]) > 3) r.heard[d][t] = true;
+            }
+        }
+    }
+    return r;
+}
+
+// The bank the first frame generates, for the oscillator voices; given back afterwards.
+struct FilledBank {
+    std::unique_ptr<float[]> tables{new float[WAVETABLE_BANK_FLOATS]};
+    float* saved = wavetable_bank;
+    FilledBank() {
+        for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(tables.get(), t);
+        wavetable_bank = tables.get();
+    }
+    ~FilledBank() { wavetable_bank = saved; }
+};
+
+TEST_F(AudioThreadTest, EverySongRendersDeterministicallyOnEveryTrackItUses) {
+    FilledBank bank;
+    for (int n = 0; n < 12; ++n) {
+        SCOPED_TRACE(n);
+        const SongRender first = render_song(n, 2.5);
+        const SongRender second = render_song(n, 2.5);
+        ASSERT_EQ(first.mix.size(), second.mix.size());
+        EXPECT_EQ(std::memcmp(first.mix.data(), second.mix.data(), first.mix.size() * 2), 0);
+        int used = 0;
+        for (int d = 0; d < 2; ++d)
+            for (int t = 0; t < DECK_TRACKS; ++t) {
+                if (!first.used[d][t]) continue;
+                ++used;
+                EXPECT_TRUE(first.heard[d][t]) << "deck " << d << " track " << t;
+            }
+        EXPECT_GT(used, 0);
+        int64_t energy = 0;
+        for (int16_t s : first.mix) energy += std::abs(s);
+        EXPECT_GT(energy, int64_t(first.mix.size()) * 10);
+    }
+}
+
+TEST_F(AudioThreadTest, EmptySlotPlaysSilenceWithoutFault) {
+    const SongRender r = render_song(12, 0.5);
+    for (int d = 0; d < 2; ++d)
+        for (int t = 0; t < DECK_TRACKS; ++t) EXPECT_FALSE(r.heard[d][t]);
+}
+
+TEST_F(AudioThreadTest, OfflineRunsContinueWhereTheyStopped) {
+    TestDecks whole_decks;
+    request_song_both_decks(whole_decks.a.get(), whole_decks.b.get(), 6);
+    std::vector<int16_t> whole(2 * 30000);
+    render_decks_offline(&whole_decks.state, whole_decks.device, 30000, whole.data());
+
+    TestDecks split_decks;
+    request_song_both_decks(split_decks.a.get(), split_decks.b.get(), 6);
+    std::vector<int16_t> split(2 * 30000);
+    render_decks_offline(&split_decks.state, split_decks.device, 12345, split.data());
+    render_decks_offline(&split_decks.state, split_decks.device, 30000 - 12345, split.data() + 2 * 12345);
+    EXPECT_EQ(whole, split);
+}
+
+TEST_F(AudioThreadTest, DeathOnAFailedBlockLock) {
+    TestDecks decks;
+    EXPECT_EXIT(render_track_block(&decks.a->tracks[0], 512, 300), ::testing::ExitedWithCode(0xDF),
+                "quelb: exit -1243990049");
+}
+
+}  // namespace
