@@ -1,3 +1,159 @@
+// The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms.
 #include "hud/loading_screen.h"
 
-void show_loading_screen(int32_t) {}
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_window.h"
+#include "app/frame_state.h"
+#include "app/gl/cached_lists.h"
+#include "app/gl/gl_wrappers.h"
+#include "game/world.h"
+#include "hud/screen_lists.h"
+#include "hud/vector_font.h"
+#include "models/shapes/logo_picture.h"
+#include "platform/platform.h"
+
+uint32_t loading_screen_last_ms = 0;
+int32_t loading_screen_last_code = 0;
+int32_t loading_screen_redraws = 0;
+float loading_screen_pulse = 0.0f;
+LoadingClock loading_clock = plat::time_ms;
+LoadingKeyReader loading_key_reader = plat::get_async_key_state;
+
+namespace {
+
+const char keyboard_help[] =
+    "keyboard directions^^f1.zoom in , f2.zoom out , f3.camera a , f4.camera b^^space bar.current "
+    "weapon , -u.d.l.r- arrows move^^1.turbo , 2.suck in , 3.blow out , 4.bomb^^left shift.emitter "
+    "weapon select^^right shift.lazer weapon select^^f7.restart , f10.exit^^^to advance to the next "
+    "level,^^destroy the specified number of .infected. platforms.^the number of remaining "
+    "infections is in the lower^left corner of the screen.^^quelb is a -probabilistic maze- "
+    "game.^^to gain more blue wind suck up blue trim flowers or dust balls";
+
+const char gamepad_help[] =
+    "gamepad directions^^1.turbo , 2.lazer  , 3.up thrust ,  4.emitter^^select.zoom in , start.zoom "
+    "out^^right trig up.suck , right trig low.blow^^left trig up.bomb , left trig dn.music "
+    "retrig^^f7.restart , f10.exit^^^to advance to the next level,^^destroy the specified number of "
+    ".infected. platforms.^the number of remaining infections is in the lower^left corner of the "
+    "screen.^^quelb is a -probabilistic maze- game.^^to gain more blue wind suck up blue trim "
+    "flowers or dust balls";
+
+const char release_notice[] =
+    "quelb - a probabilistic maze game^free release , not for sale^every picture and sound is "
+    "made by formulas^please wait while the worlds are grown";
+
+bool has_drawn = false;
+char level_code_text[8] = {};
+int32_t handed_disc_list = 0;
+int32_t own_disc_list = 0;
+
+int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
+
+// A filled unit disc, 0.2 rad per step, for as long as the shape library has not handed
+// over its own.
+int32_t build_own_disc_list() {
+    const int32_t id = static_cast<int32_t>(glGenLists(1));
+    if (list_compile_guard) plat::fatal_exit(9499);
+    list_compile_guard = 1;
+    glNewList(static_cast<GLuint>(id), GL_COMPILE);
+    glBegin(GL_TRIANGLE_FAN);
+    glVertex3f(0.0f, 0.0f, 0.0f);
+    for (float a = 0.0f; a < 6.283f; a += 0.2f) glVertex3f(std::cos(a), std::sin(a), 0.0f);
+    glVertex3f(1.0f, 0.0f, 0.0f);
+    glEnd();
+    list_compile_guard = 0;
+    glEndList();
+    return id;
+}
+
+void draw_halo_line(const char* text, float fx, float fy, float r, float g, float b) {
+    draw_halo_text(text, text_length(text), fx, fy, r, g, b);
+}
+
+}  // namespace
+
+const char* format_loading_stage_line(int32_t level_number, int32_t code) {
+    static char line[64];
+    std::snprintf(line, sizeof line, "level %i - sec %i", level_number, code);
+    return line;
+}
+
+const char* loading_controls_text(uint8_t gamepad) {
+    static char text[sizeof keyboard_help > sizeof gamepad_help ? sizeof keyboard_help : sizeof gamepad_help];
+    std::snprintf(text, sizeof text, "%s", gamepad == 0 ? keyboard_help : gamepad_help);
+    return text;
+}
+
+const char* loading_release_notice() { return release_notice; }
+
+void set_current_level_code_text(const char* code) {
+    std::snprintf(level_code_text, sizeof level_code_text, "%s", code ? code : "");
+}
+
+const char* current_level_code_text() { return level_code_text; }
+
+void set_loading_disc_list(int32_t list_id) { handed_disc_list = list_id; }
+
+int32_t loading_disc_list() {
+    if (handed_disc_list != 0) return handed_disc_list;
+    if (own_disc_list == 0 && plat::has_gl_context()) own_disc_list = build_own_disc_list();
+    return own_disc_list;
+}
+
+void draw_loading_splash() {
+    draw_halo_line(release_notice, 0.01f, 0.01f, 1.0f, 0.5f, 0.0f);
+    draw_list_on_screen(0.4f, 0.5f, 1.0f, logo_list, 0.9f, 0.9f, 1.0f, 1.0f, 1.0f);
+}
+
+void draw_loading_stage_screen(int32_t code) {
+    draw_list_on_screen(75.0f, 75.0f, 1.0f, loading_disc_list(), 0.5f, 0.25f, 0.0f, 0.0f, 0.2f);
+    draw_halo_line("calculating...", 0.4f, 0.2f, 1.0f, 1.0f, 1.0f);
+    if (!title_mode) {
+        const int32_t n = static_cast<int32_t>(strnlen(level_code_text, 4));
+        draw_halo_text(level_code_text, n, 0.47f, 0.285f, 1.0f, 0.0f, 0.0f);
+    }
+    draw_halo_line("this usually takes about 60 seconds", 0.25f, 0.4f, 1.0f, 0.5f, 0.0f);
+    draw_halo_line(format_loading_stage_line(level, code), 0.25f, 0.5f, 1.0f, 1.0f, 0.0f);
+    draw_halo_line(loading_controls_text(gamepad_mode), 0.05f, 0.55f, 1.0f, 1.0f, 1.0f);
+}
+
+void show_loading_screen(int32_t code) {
+    const uint32_t now = loading_clock();
+    // The unsigned difference keeps the throttle right across the clock's wrap, and the first
+    // call draws whatever the clock reads.
+    if (has_drawn && now - loading_screen_last_ms < loading_redraw_interval_ms) return;
+    has_drawn = true;
+    loading_screen_last_ms = now;
+    loading_screen_last_code = code;
+    loading_screen_pulse += 0.01f;
+    if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
+    ++loading_screen_redraws;
+    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+    if (!plat::has_gl_context() || !gl_calls_allowed()) return;
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (code == loading_splash_code)
+        draw_loading_splash();
+    else
+        draw_loading_stage_screen(code);
+    glFinish();
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);  // taken off the queue, not dispatched
+    swap_app_buffers();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void reset_loading_screen() {
+    has_drawn = false;
+    loading_screen_last_ms = 0;
+    loading_screen_last_code = 0;
+    loading_screen_redraws = 0;
+    loading_screen_pulse = 0.0f;
+}

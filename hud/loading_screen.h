@@ -1,7 +1,48 @@
 // The loading screen drawn by long builders on the main thread.
+//
+// show_loading_screen redraws a full-screen progress picture at most every 100 ms and
+// presents it at once; code 1000 shows the splash, any other code the stage screen with that
+// code. F10 held at a redraw ends the process with code 0. Recording off.
 #pragma once
 
 #include <cstdint>
 
+constexpr int32_t loading_splash_code = 1000;
+constexpr uint32_t loading_redraw_interval_ms = 100;
+
+extern uint32_t loading_screen_last_ms;  // clock of the last redraw
+extern int32_t loading_screen_last_code;
+extern int32_t loading_screen_redraws;   // redraws so far
+extern float loading_screen_pulse;       // 0..1, +0.01 per redraw
+
 // Draws one progress frame for a stage code, at most every 100 ms.
 void show_loading_screen(int32_t code);
+
+// The two pictures, drawn at once into the current framebuffer without presenting.
+void draw_loading_splash();
+void draw_loading_stage_screen(int32_t code);
+
+// The stage line "level %i - sec %i" (a static buffer).
+const char* format_loading_stage_line(int32_t level_number, int32_t code);
+// The controls help of a keyboard game (gamepad 0) or a gamepad game.
+const char* loading_controls_text(uint8_t gamepad);
+// The release notice of the splash.
+const char* loading_release_notice();
+
+// The code of the level being built, shown on the stage screen outside the title. World
+// generation sets it when it picks a level code; empty until then.
+void set_current_level_code_text(const char* code);
+const char* current_level_code_text();
+
+// The filled disc of the stage screen: the shape library's disc list once it hands it over
+// (set_loading_disc_list); until then a unit disc of this file, compiled on first use.
+void set_loading_disc_list(int32_t list_id);
+int32_t loading_disc_list();
+
+// Injection points for tests: the millisecond clock and the key reader.
+using LoadingClock = uint32_t (*)();
+using LoadingKeyReader = int16_t (*)(int vk);
+extern LoadingClock loading_clock;
+extern LoadingKeyReader loading_key_reader;
+// Back to the state at program start (no redraw yet).
+void reset_loading_screen();

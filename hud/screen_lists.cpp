@@ -1,0 +1,96 @@
+// Screen-anchored list drawing.
+#include "hud/screen_lists.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "app/app_window.h"
+#include "app/gl/gl_wrappers.h"
+#include "app/gl/render_queue.h"
+
+namespace {
+
+int32_t arrow_list_id = 0;
+
+bool recording() { return deferred_draw_mode != 0; }
+
+void select_modelview() {
+    if (recording())
+        record_render_op(modelview_mode, nullptr, 0, 0, 0, nullptr, 0);
+    else if (gl_calls_allowed())
+        glMatrixMode(GL_MODELVIEW);
+}
+
+void load_identity() {
+    if (recording())
+        load_identity_current_matrix();
+    else if (gl_calls_allowed())
+        glLoadIdentity();
+}
+
+// Keeps the view: from GL when drawing at once; while recording the modelview is the
+// identity just loaded and the projection and viewport stay as the camera kept them.
+void keep_view() {
+    if (!recording() && gl_calls_allowed()) {
+        glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
+        glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
+        glGetIntegerv(GL_VIEWPORT, view_viewport);
+        return;
+    }
+    for (int i = 0; i < 16; ++i) view_modelview_matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;
+}
+
+}  // namespace
+
+void begin_window_anchor(float fx, float fy, double eye_depth, float out[3]) {
+    select_modelview();
+    push_matrix();
+    load_identity();
+    keep_view();
+    double wx = 0.0, wy = 0.0, wz = 0.0;
+    gluProject(0.0, 0.0, -eye_depth, view_modelview_matrix, view_projection_matrix, view_viewport,
+               &wx, &wy, &wz);
+    const double px = double(float(viewport_width) * fx);
+    const double py = double(float(viewport_height - 1) - float(viewport_height) * fy);
+    double ox = 0.0, oy = 0.0, oz = 0.0;
+    gluUnProject(px, py, wz, view_modelview_matrix, view_projection_matrix, view_viewport, &ox, &oy,
+                 &oz);
+    out[0] = float(ox);
+    out[1] = float(oy);
+    out[2] = float(oz);
+}
+
+void draw_list_at_screen_point(int32_t list_id, float fx, float fy) {
+    float a[3];
+    begin_window_anchor(fx, fy, screen_list_eye_depth, a);
+    translate_matrix(a[0], a[1], a[2]);
+    call_display_list(list_id);
+    pop_matrix();
+}
+
+void draw_list_on_screen(float sx, float sy, float sz, int32_t list_id, float fx, float fy,
+                         float r, float g, float b) {
+    float a[3];
+    begin_window_anchor(fx, fy, screen_list_eye_depth, a);
+    translate_matrix(a[0], a[1], a[2]);
+    set_gl_color(r, g, b);
+    scale_matrix(sx, sy, sz);
+    call_display_list(list_id);
+    pop_matrix();
+}
+
+void draw_rotated_list_on_screen(float angle_degrees, float sx, float sy, float sz, float fx,
+                                 float fy, float r, float g, float b) {
+    float a[3];
+    begin_window_anchor(fx, fy, screen_list_eye_depth, a);
+    translate_matrix(a[0], a[1], a[2]);
+    set_gl_color(r, g, b);
+    rotate_matrix(angle_degrees, 0.0f, 0.0f, 1.0f);
+    scale_matrix(sx, sy, sz);
+    call_display_list(arrow_list_id);
+    pop_matrix();
+}
+
+void set_screen_arrow_list(int32_t list_id) { arrow_list_id = list_id; }
+
+int32_t screen_arrow_list() { return arrow_list_id; }

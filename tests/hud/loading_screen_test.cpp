@@ -1,0 +1,129 @@
+// The loading screen without GL: the 100 ms throttle on an injected clock, F10, its texts and
+// the level-code hook.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hud/loading_screen.h"
+#include "hud/vector_font.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t fake_now = 0;
+uint32_t read_fake_clock() { return fake_now; }
+int16_t no_keys(int) { return 0; }
+int16_t f10_held(int vk) { return vk == plat::vk::fkey(10) ? int16_t(0x8000) : int16_t(0); }
+
+class LoadingThrottle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        reset_loading_screen();
+        loading_clock = read_fake_clock;
+        loading_key_reader = no_keys;
+    }
+    void TearDown() override {
+        loading_clock = plat::time_ms;
+        loading_key_reader = plat::get_async_key_state;
+        reset_loading_screen();
+    }
+    // Calls at the given clock; true when the call redrew.
+    bool call_at(uint32_t now, int32_t code) {
+        fake_now = now;
+        const int32_t before = loading_screen_redraws;
+        show_loading_screen(code);
+        return loading_screen_redraws == before + 1;
+    }
+};
+
+TEST_F(LoadingThrottle, RedrawsAtMostEvery100Ms) {
+    struct Step {
+        uint32_t now;
+        int32_t code;
+        bool redraws;
+        int32_t shown_code;
+    };
+    const Step steps[] = {
+        {5000, 24, true, 24},   // the first call always draws
+        {5050, 25, false, 24},  // 50 ms later: only the first of two calls draws
+        {5099, 26, false, 24},
+        {5100, 27, true, 27},
+        {5199, 28, false, 27},
+        {5200, 1000, true, 1000},
+        {9000, 30, true, 30},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(call_at(s.now, s.code), s.redraws) << s.now;
+        EXPECT_EQ(loading_screen_last_code, s.shown_code) << s.now;
+    }
+    EXPECT_EQ(loading_screen_last_ms, 9000u);
+}
+
+TEST_F(LoadingThrottle, FirstCallDrawsEvenAtClockZero) {
+    // A clock that starts near zero at process start would otherwise hold back the first
+    // 100 ms of screens.
+    EXPECT_TRUE(call_at(0, 1000));
+    EXPECT_FALSE(call_at(99, 2));
+    EXPECT_TRUE(call_at(100, 3));
+}
+
+TEST_F(LoadingThrottle, ClockWrapKeepsTheInterval) {
+    EXPECT_TRUE(call_at(0xFFFFFFF0u, 1));
+    EXPECT_FALSE(call_at(0x10u, 2));  // 32 ms later across the wrap
+    EXPECT_TRUE(call_at(0x60u, 3));   // 112 ms later
+}
+
+TEST_F(LoadingThrottle, PulseAdvancesPerRedrawOnly) {
+    call_at(1000, 1);
+    call_at(1001, 1);
+    EXPECT_FLOAT_EQ(loading_screen_pulse, 0.01f);
+    for (uint32_t k = 1; k <= 120; ++k) call_at(1000 + 100 * k, 1);
+    EXPECT_GE(loading_screen_pulse, 0.0f);
+    EXPECT_LE(loading_screen_pulse, 1.0f);
+}
+
+TEST_F(LoadingThrottle, F10HeldAtARedrawEndsWithCodeZero) {
+    EXPECT_EXIT(
+        {
+            loading_key_reader = f10_held;
+            call_at(1000, 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LoadingThrottle, F10IsNotReadBetweenRedraws) {
+    call_at(1000, 5);
+    loading_key_reader = f10_held;
+    EXPECT_FALSE(call_at(1050, 6));  // returns without reading the key
+}
+
+TEST(LoadingTexts, StageLineAndControls) {
+    EXPECT_STREQ(format_loading_stage_line(25, 130), "level 25 - sec 130");
+    EXPECT_STREQ(format_loading_stage_line(0, 6060), "level 0 - sec 6060");
+    const std::string keyboard = loading_controls_text(0);
+    const std::string gamepad = loading_controls_text(1);
+    EXPECT_EQ(keyboard.rfind("keyboard directions^^f1.zoom in", 0), 0u);
+    EXPECT_EQ(gamepad.rfind("gamepad directions^^1.turbo", 0), 0u);
+    const char* tail = "^^to gain more blue wind suck up blue trim flowers or dust balls";
+    for (const std::string& s : {keyboard, gamepad})
+        EXPECT_EQ(s.substr(s.size() - std::strlen(tail)), tail);
+}
+
+TEST(LoadingTexts, EveryTextUsesOnlyTheFont) {
+    for (const char* text : {loading_controls_text(0), loading_controls_text(1), loading_release_notice(),
+                             "calculating...", "this usually takes about 60 seconds"}) {
+        for (const char* p = text; *p; ++p)
+            EXPECT_TRUE(*p == '^' || glyph_index_of(*p) >= 0) << "'" << *p << "' in " << text;
+    }
+}
+
+TEST(LoadingTexts, LevelCodeHookKeepsFourLetters) {
+    set_current_level_code_text("qelb");
+    EXPECT_STREQ(current_level_code_text(), "qelb");
+    set_current_level_code_text(nullptr);
+    EXPECT_STREQ(current_level_code_text(), "");
+}
+
+}  // namespace
