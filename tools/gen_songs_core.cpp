@@ -711,35 +711,47 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
         set_mask(&pf, at(6), k_auto_eq, &pf.auto_eq, 1 << fx_track);
     }
     bar = 8;
+    // A track effect: echo, eighth-note feedback, the swept filter or one-sixteenth notes.
+    auto effect = [&](int which, int** state) {
+        static const int bases[4] = {k_repeat, k_feedback, k_auto_eq, k_short};
+        int* fields[4] = {&pf.repeat, &pf.feedback, &pf.auto_eq, &pf.short_mask};
+        *state = fields[which];
+        return bases[which];
+    };
+    int* state = nullptr;
     int rounds = 2;
     for (int round = 0; round < rounds; ++round) {
-        // Theme.
+        // Theme: an effect on the lead for two bars, a stutter into the next scene.
         recall(&pf, at(bar), 1, scenes[1]);
-        set_mask(&pf, at(bar + 4), k_repeat, &pf.repeat, 1 << lead_track);
-        if (round == 1) set_mask(&pf, at(bar + 2), k_feedback, &pf.feedback, 1 << fx_track);
-        set_mask(&pf, at(bar + 6), k_repeat, &pf.repeat, 0);
-        fire(&pf, at(bar + 7), k_retrigger_quarter);  // stutter into the next scene
+        int base = effect(roll(3), &state);
+        set_mask(&pf, at(bar + 4), base, state, *state | (1 << lead_track));
+        if (round == 1) set_mask(&pf, at(bar + 2), k_feedback, &pf.feedback, pf.feedback | (1 << fx_track));
+        set_mask(&pf, at(bar + 6), base, state, *state & ~(1 << lead_track));
+        fire(&pf, at(bar + 7), k_retrigger_quarter);
         bar += 8;
-        // Everything.
+        // Everything: an effect on the arp or pluck, a two-bar pattern hold, the filter sweep.
         recall(&pf, at(bar), 2, scenes[2]);
-        set_mask(&pf, at(bar + 2), k_short, &pf.short_mask, 1 << fx_track);
-        set_mask(&pf, at(bar + 4), k_short, &pf.short_mask, 0);
+        base = effect(roll(4), &state);
+        set_mask(&pf, at(bar + 2), base, state, 1 << fx_track);
+        set_mask(&pf, at(bar + 4), base, state, 0);
         fire(&pf, at(bar + 4), k_loop_lock);
         fire(&pf, at(bar + 6), k_loop_lock);
         set_mask(&pf, at(bar + 6), k_auto_eq, &pf.auto_eq, 1 << (title_deck_a ? a_chord_high : b_pad_high));
         bar += 8;
-        // Breakdown, four bars, with a half-note cut-up in its last bar.
+        // Breakdown, four bars, with a cut-up between two patterns in its last bar.
         recall(&pf, at(bar), 3, scenes[3]);
         set_mask(&pf, at(bar + 2), k_mute, &pf.mute, pf.mute & ~(1 << (title_deck_a ? a_hat : b_shaker)));
-        fire(&pf, at(bar + 3), k_part_b + 1);
-        fire(&pf, at(bar + 3), k_half_note_mode);
-        fire(&pf, at(bar + 4) - 2, k_half_note_mode);
+        int mode = chance(50) ? k_half_note_mode : k_half_note_mode - 1;  // half or quarter notes
+        fire(&pf, at(bar + 3), k_part_b + 1 + roll(3));
+        fire(&pf, at(bar + 3), mode);
+        fire(&pf, at(bar + 4) - 2, mode);
         bar += 4;
-        // Second theme.
+        // Second theme, four or eight bars.
+        int length2 = chance(50) ? 8 : 4;
         recall(&pf, at(bar), 4, scenes[4]);
-        set_mask(&pf, at(bar + 4), k_mute, &pf.mute, 0);
-        set_mask(&pf, at(bar + 6), k_feedback, &pf.feedback, 1 << lead_track);
-        bar += 8;
+        set_mask(&pf, at(bar + length2 / 2), k_mute, &pf.mute, 0);
+        set_mask(&pf, at(bar + length2 - 2), k_feedback, &pf.feedback, 1 << lead_track);
+        bar += length2;
     }
     // Finale: everything, effects off, the song cycling through all its patterns.
     recall(&pf, at(bar), 5, scenes[5]);
