@@ -2,11 +2,18 @@
 // programs, start-up values, and the exits of a missing entry point or uniform.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/gl/gl_setup.h"
+#include "app/gl/line_buffer.h"
 #include "app/gl/shader_programs.h"
 #include "app/gl/shader_state.h"
 #include "platform/platform.h"
@@ -120,6 +127,41 @@ TEST_F(GlSetupPrograms, StartUpValuesAreSetInTheProgramsNamed) {
     EXPECT_EQ(uniform_int(vertex_only, "vprog"), 0);
     EXPECT_EQ(current_shader_state.current_shader_mode, 0);
     EXPECT_EQ(current_shader_state.base_shader_mode, 0);
+}
+
+// Locked memory of this process in kB, from /proc.
+long locked_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmLck:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// Whether this process may lock `mb` megabytes more (tried on a buffer of its own).
+bool may_lock_megabytes(size_t mb) {
+    std::vector<char> probe(mb << 20);
+    if (mlock(probe.data(), probe.size()) != 0) return false;
+    munlock(probe.data(), probe.size());
+    return true;
+}
+
+TEST_F(GlSetupExits, WholeSetUpLeavesFixedFunctionTablesFilledAndBuffersLocked) {
+    // In a child of its own: the set-up builds a second set of programs and locks 240 MB.
+    EXPECT_EXIT(
+        {
+            const bool can_lock = may_lock_megabytes(300);
+            init_gl_setup();
+            const bool fixed = ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) == 0;
+            const bool tables = lod_index_tables[3][1000] == 8000u && particle_texcoords[8 * 199999 + 4] == 1.0f;
+            // Locks are best effort: only where this process may lock that much can they be seen.
+            long expected_kb = static_cast<long>(sizeof(particle_texcoords) + sizeof(line_buffer)) / 1024;
+            for (int t = 1; t <= lod_type_count; ++t) expected_kb += lod_index_table_length(t) * 4L / 1024;
+            const bool locked = !can_lock || locked_kb() >= expected_kb;
+            std::fprintf(stderr, "set up: fixed %d tables %d locked %d\n", fixed, tables, locked);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "set up: fixed 1 tables 1 locked 1");
 }
 
 // ---- Entry points ----------------------------------------------------------------------
