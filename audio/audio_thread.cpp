@@ -3,7 +3,9 @@
 #include "audio/audio_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -19,6 +21,21 @@ constexpr int32_t SAMPLE_LIMIT = 32760;
 constexpr int32_t SILENCE_FLOOR = 3;
 
 AudioThreadState audio_thread_state;
+
+// Shutdown: the thread parks between turns once asked, so that nothing it touches is taken
+// down under it.
+std::atomic<bool> audio_thread_stop{false};
+std::atomic<bool> audio_thread_parked{false};
+std::atomic<std::thread::id> audio_thread_identity{};
+constexpr int STOP_WAIT_MS = 200;
+
+void stop_audio_thread() {
+    audio_thread_stop.store(true);
+    if (audio_thread_identity.load() == std::this_thread::get_id()) return;  // exiting from it
+    if (audio_thread_identity.load() == std::thread::id{}) return;           // never ran
+    for (int waited = 0; waited < STOP_WAIT_MS && !audio_thread_parked.load(); ++waited)
+        plat::sleep_ms(1);
+}
 
 struct WaitList {
     plat::Event* events[AUDIO_WAIT_CAPACITY];
@@ -273,15 +290,19 @@ void render_track_block(Track* track, int bytes, int block) {
 }
 
 unsigned run_audio_thread(void*) {
+    audio_thread_identity.store(std::this_thread::get_id());
     flush_denormals();
     init_audio_thread_state(&audio_thread_state, &deck_a, &deck_b);
-    for (;;) run_audio_turn(&audio_thread_state);
+    while (!audio_thread_stop.load(std::memory_order_relaxed)) run_audio_turn(&audio_thread_state);
+    audio_thread_parked.store(true);
+    for (;;) plat::sleep_ms(1000);
 }
 
 void init_audio_decks_and_thread() {
     audio_thread_entry = run_audio_thread;
     init_deck_audio(&deck_a, &deck_b);
     init_deck_audio(&deck_b, &deck_a);
+    plat::add_shutdown_hook(stop_audio_thread);  // runs before the device's own stop
     if (deck_a.audio_thread_handle) plat::resume_thread(deck_a.audio_thread_handle);
 }
 

@@ -41,12 +41,14 @@ void render_track_block(Track* track, int bytes, int block);
 // Waits for all events one after the other (the platform waits for any only).
 bool wait_all_events(void* context, plat::Event* const* events, int count);
 
-// The thread procedure over deck_a and deck_b; never returns.
+// The thread procedure over deck_a and deck_b; never returns. Once the process is ending
+// it parks between two turns.
 unsigned run_audio_thread(void* unused);
 
 // Sets up both decks' output (deck_a creates the device and the suspended audio thread)
-// and resumes the thread. Called from the window's create operation after the audio
-// resources are bound.
+// and resumes the thread; registers the shutdown hook that parks the thread before the
+// device stops. Called from the window's create operation after the audio resources are
+// bound.
 void init_audio_decks_and_thread();
 
 // Offline rendering: runs turns of `state` on the calling thread, stepping the offline

@@ -2,6 +2,7 @@
 #include "audio/song_requests.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audio/controls.h"
@@ -148,3 +149,23 @@ void request_deck_songs(Deck* a, int32_t song_a, Deck* b, int32_t song_b) {
 }
 
 void request_song_both_decks(Deck* a, Deck* b, int32_t song) { request_deck_songs(a, song, b, song); }
+
+void post_retrigger_step(Deck* deck, int32_t steps) {
+    if (deck->retrigger_gate) deck->retrigger_step = deck->sixteenth_count + steps;
+}
+
+bool queue_deck_change(Deck* deck, const QueuedChange& change) {
+    std::atomic_ref<uint8_t> pending(deck->change_pending);
+    if (pending.load(std::memory_order_acquire) != 0) return false;
+    plat::enter(&deck->mix_lock);
+    deck->change_start_step = deck->step_count - deck->step_in_pattern + 15;
+    deck->change_end_step = deck->change_start_step + 16 * std::min(1, deck->song_length);
+    deck->change_alternate_speeds = change.alternate_speeds;
+    deck->change_normal_speed = change.normal_speed;
+    deck->change_double_tempo = change.double_tempo;
+    deck->change_halve_tempo = change.halve_tempo;
+    deck->change_window = change.window;
+    plat::leave(&deck->mix_lock);
+    pending.store(1, std::memory_order_release);
+    return true;
+}

@@ -16,3 +16,19 @@ void recall_memory_slot(ControlTable* controls, AutomationRecord* record, int32_
 void request_song_both_decks(Deck* a, Deck* b, int32_t song);
 // Requests songs on each deck under a's song_request_lock.
 void request_deck_songs(Deck* a, int32_t song_a, Deck* b, int32_t song_b);
+
+// The bomb and retrigger inputs: while the deck's retrigger gate is set, notes stop
+// `steps` sixteenths from now. No lock.
+void post_retrigger_step(Deck* deck, int32_t steps);
+
+// A speed or tempo change the lifts queue for the end of the current pattern.
+struct QueuedChange {
+    bool alternate_speeds;
+    bool normal_speed;
+    bool double_tempo;
+    bool halve_tempo;
+    bool window;  // shorten the notes of the 16 steps before it instead of silencing them
+};
+// Queues the change unless one is pending (false then): its steps and flags under the
+// deck's mix_lock, then the pending flag.
+bool queue_deck_change(Deck* deck, const QueuedChange& change);

@@ -198,6 +198,59 @@ TEST_F(SongRequestTest, MusicActions) {
     EXPECT_EQ(a->action_request, 0);
 }
 
+TEST_F(SongRequestTest, LiftChangeShortensTheLastStepsThenDoublesTheTempo) {
+    decks->use_manual_clock(1000000000);
+    post_song_request(a, 1);
+    start_song(a, 1);
+    run_sequencer_tick(a, false);
+    const int32_t tempo = a->tempo_bpm;
+    auto step = [&] {
+        audio_test::manual_now += a->ticks_per_16th + 1;
+        run_sequencer_tick(a, false);
+    };
+    for (int i = 0; i < 4; ++i) step();  // step 5 of pattern 0 is next
+    QueuedChange change{};
+    change.double_tempo = true;
+    change.window = true;
+    ASSERT_TRUE(queue_deck_change(a, change));
+    EXPECT_FALSE(queue_deck_change(a, change));  // one at a time
+    EXPECT_EQ(a->change_start_step, 15);
+    EXPECT_EQ(a->change_end_step, 31);
+    while (a->step_count < 15) step();
+    EXPECT_EQ(a->tempo_bpm, tempo);
+    for (Track& track : a->tracks) {
+        return_voice_to_idle(&track.current_voice);
+        return_voice_to_idle(&track.pending_voice);
+    }
+    int started = 0;
+    for (int i = 0; i < 16; ++i) {  // steps 15..30: notes one sixteenth long
+        step();
+        for (Track& track : a->tracks) {
+            if (!track.current_voice.active) continue;
+            ++started;
+            EXPECT_LE(track.current_voice.length_frames, a->bytes_per_16th / 4);
+            return_voice_to_idle(&track.current_voice);
+        }
+    }
+    EXPECT_GT(started, 0);
+    while (a->step_count < 31) step();
+    EXPECT_EQ(a->change_pending, 1);
+    step();
+    EXPECT_EQ(a->change_pending, 0);
+    EXPECT_EQ(a->tempo_bpm, 2 * tempo);
+}
+
+TEST_F(SongRequestTest, RetriggerStepStopsNotesWhileTheGateIsSet) {
+    a->retrigger_gate = 0;
+    a->retrigger_step = -1;
+    post_retrigger_step(a, 16);
+    EXPECT_EQ(a->retrigger_step, -1);
+    a->retrigger_gate = 1;
+    a->sixteenth_count = 40;
+    post_retrigger_step(a, 16);
+    EXPECT_EQ(a->retrigger_step, 56);
+}
+
 TEST_F(SongRequestTest, ScrambleAndRestoreTheCurrentSong) {
     for (int i = 0; i < DECK_RANDOM_VALUES; ++i) a->deck_random_table[i] = i * 7 + 1;
     for (int n : {1, 6, 9}) {
