@@ -7,6 +7,7 @@
 #include "app/gl/gl_setup.h"
 #include "app/math/random_stream.h"
 #include "app/workers.h"
+#include "audio/audio_thread.h"
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
 #include "hud/vector_font.h"
@@ -45,4 +46,4 @@ void init_program_resources() {
     bind_program_resources();
 }
 
-void init_audio_decks() {}
+void init_audio_decks() { init_audio_decks_and_thread(); }
