@@ -10,10 +10,15 @@
 #include "audio/resource_cells.h"
 #include "audio/song_requests.h"
 #include "audio/sound_output.h"
+#include "audio/wavetable_bank.h"
 #include "platform/sound_device.h"
 
 int main() {
     bind_audio_resources();
+    // The bank the first frame builds, so that the oscillator voices cost what they do in play.
+    std::unique_ptr<float[]> bank(new float[WAVETABLE_BANK_FLOATS]);
+    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank.get(), t);
+    wavetable_bank = bank.get();
     const int songs[] = {0, 1, 6, 7, 10};
     const uint32_t seconds = 10;
     std::vector<int16_t> out(size_t(seconds) * plat::SOUND_RATE * 2);
@@ -41,5 +46,6 @@ int main() {
         sound_device = nullptr;
         for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
     }
+    wavetable_bank = nullptr;
     return 0;
 }
