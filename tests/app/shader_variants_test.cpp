@@ -329,3 +329,42 @@ TEST_F(ShaderVariants, CombinedProgramAppliesBothShaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uniform values are compiled into display lists and replayed under whichever program is
+// current: the shared locations make the same list work in both fragment programs.
+TEST_F(ShaderVariants, UniformInADisplayListActsUnderEitherFragmentProgram) {
+    const Texel units[4] = {white, white, white, white};
+    UnitTextures textures(units);
+    const float colour[4] = {0.9f, 0.3f, 0.6f, 1.0f};
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    ext::glUniform1iARB(grey_enable_location, 1);
+    draw_full_quad(colour, 0.3f, 0.3f, 0.3f);
+    ext::glUniform1iARB(grey_enable_location, 0);
+    glEndList();
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ext::glUseProgramObjectARB(program_table[mode]);
+        ext::glUniform1iARB(prog_location, 0);
+        ext::glUniform1iARB(tex_enable_location, 0);
+        ext::glUniform1iARB(dark_enable_location, 0);
+        ext::glUniform1iARB(grey_enable_location, 0);
+        if (mode == 2) {
+            ext::glUniform1iARB(vprog_location, 0);
+            for (int i = 0; i < 4; ++i) ext::glUniform1fARB(glep_locations[i], 0.0f);
+        }
+        clear_target();
+        glCallList(list);
+        ext::glUseProgramObjectARB(0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const gltest::Rgba8 p = gltest::read_pixel(31, 31);
+        EXPECT_EQ(p.r, p.g);
+        EXPECT_EQ(p.g, p.b);
+        EXPECT_GT(p.r, 0);
+    }
+    glDeleteLists(list, 1);
+}
+
+}  // namespace
