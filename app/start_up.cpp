@@ -35,11 +35,15 @@ void bind_program_resources() {
     model_library.bturtles_data = bturtles.data;
 }
 
-void init_program_resources() {
-    crt_srand(uint32_t(std::time(nullptr)));
+void seed_random_tables(uint32_t clock_seed) {
+    crt_srand(clock_seed);
     for (int32_t& v : deck_a.deck_random_table) v = crt_rand();
     fill_random_table();
     set_random_cursor(0);
+}
+
+void init_program_resources() {
+    seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();
     build_startup_data();
     startup_done = 1;

@@ -1,6 +1,10 @@
 // The start-up sequence run from the window's create operation.
 #pragma once
 
+#include <cstdint>
+
+// Seeds the generator with the clock and fills the deck's and the stream's random tables.
+void seed_random_tables(uint32_t clock_seed);
 // GL entry points, shader programs, index tables and memory locks, then the workers.
 void init_gl_and_workers();
 // The level-independent data built from fixed seeds (live generator, seed 123456).

@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "audio/deck.h"
+#include "hud/text_items.h"
 
 World world;
 int32_t level;
@@ -15,4 +16,6 @@ void restart_game(World*) {
     plat::leave(&deck_a.song_request_lock);
 }
 
-void run_game_frame(World*) {}
+// The simulation and scene passes come with the game simulation; the frame's text items
+// (scroll lines among them) are drawn after them.
+void run_game_frame(World*) { draw_text_items(); }

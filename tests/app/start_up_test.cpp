@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/math/random_stream.h"
+#include "app/start_up.h"
+#include "audio/deck.h"
+#include "hud/vector_font.h"
+#include "models/shapes/logo_picture.h"
+#include "support/gl_fixture.h"
+
+namespace {
+
+uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+class StartUpTest : public gltest::GlTest {
+protected:
+    // Draws every list the start-up built and digests the pixels, with the generator's state.
+    uint64_t startup_digest() {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-10, 110, -10, 60, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glClear(GL_COLOR_BUFFER_BIT);
+        glCallList(GLuint(logo_list));
+        for (int set = 0; set < 2; ++set) {
+            for (int g = 0; g < 43; ++g) {
+                glLoadIdentity();
+                glTranslatef(float(g % 8) * 12.0f, float(g / 8) * 8.0f + float(set) * 4.0f, 0.0f);
+                glCallList(GLuint(font_list_bases[set] + g));
+            }
+        }
+        std::vector<uint8_t> pixels = gltest::read_pixels_rgba(0, 0, target_width, target_height);
+        size_t lit = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
+        EXPECT_GT(lit, 50u) << "the lists drew nothing";
+        uint32_t state = crt_rand_state;
+        return fnv1a(&state, sizeof state, fnv1a(pixels.data(), pixels.size()));
+    }
+};
+
+TEST_F(StartUpTest, SameStartUpDataWhateverTheClockSeed) {
+    static std::vector<int32_t> table_a(k_random_table_size), deck_table_a(DECK_RANDOM_VALUES);
+    seed_random_tables(1000);
+    std::memcpy(table_a.data(), random_stream.random_table, table_a.size() * sizeof(int32_t));
+    std::memcpy(deck_table_a.data(), deck_a.deck_random_table, deck_table_a.size() * sizeof(int32_t));
+    build_startup_data();
+    uint64_t first = startup_digest();
+
+    seed_random_tables(2000);
+    EXPECT_NE(0, std::memcmp(table_a.data(), random_stream.random_table, table_a.size() * sizeof(int32_t)));
+    EXPECT_NE(0, std::memcmp(deck_table_a.data(), deck_a.deck_random_table, deck_table_a.size() * sizeof(int32_t)));
+    EXPECT_EQ(get_random_cursor(), 0u);
+    build_startup_data();
+    EXPECT_EQ(startup_digest(), first);
+    set_live_rand(true);
+}
+
+}  // namespace
