@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "audio/wavetable_bank.h"
+#include "support/gl_fixture.h"
 
 namespace {
 
@@ -116,4 +117,26 @@ TEST(WavetableBankDeathTest, AllocationFailureExits) {
     };
     EXPECT_EXIT(starve_and_generate(), ::testing::ExitedWithCode(WAVETABLE_ALLOC_FAILED_EXIT % 256),
                 "quelb: exit 87345");
+}
+
+class WaveSplashTest : public gltest::GlTest {};
+
+// A splash frame clears to black, draws in yellow and leaves depth testing on, lighting off.
+TEST_F(WaveSplashTest, ClearsAndRestoresState) {
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_LIGHTING);
+    draw_wave_splash(5);
+    const gltest::Rgba8 p = gltest::read_pixel(10, 10);
+    EXPECT_EQ(p.r, 0);
+    EXPECT_EQ(p.g, 0);
+    EXPECT_EQ(p.b, 0);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], 1.0f);
+    EXPECT_EQ(colour[2], 0.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
