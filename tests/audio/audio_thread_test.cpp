@@ -90,7 +90,7 @@ TEST_F(AudioThreadTest, SongRequestsWaitWhileTheLockIsTaken) {
 
 // ---- Block rendering --------------------------------------------------------------------------
 
-class RenderBlock : public AudioThreadTest {
+class AudioThreadBlock : public AudioThreadTest {
 protected:
     void SetUp() override {
         AudioThreadTest::SetUp();
@@ -108,7 +108,7 @@ protected:
     const int16_t* block = nullptr;
 };
 
-TEST_F(RenderBlock, IdleTrackWritesDelayTailsAndTheFloor) {
+TEST_F(AudioThreadBlock, IdleTrackWritesDelayTailsAndTheFloor) {
     track->delay_length = 8;  // feedback length 4
     track->delay_cursor = 0;
     for (int i = 0; i < 8; ++i) track->repeat_line[i] = {int16_t(100 * (i + 1)), int16_t(-100 * (i + 1))};
@@ -131,7 +131,7 @@ TEST_F(RenderBlock, IdleTrackWritesDelayTailsAndTheFloor) {
     EXPECT_EQ(track->delay_cursor, 128 % 8);
 }
 
-TEST_F(RenderBlock, ClampsToTheLargestMagnitudes) {
+TEST_F(AudioThreadBlock, ClampsToTheLargestMagnitudes) {
     track->delay_length = 8;
     for (int i = 0; i < 8; ++i) track->repeat_line[i] = {32000, -32000};
     for (int i = 0; i < 4; ++i) track->feedback_line[i] = {32000, -32000};
@@ -144,7 +144,7 @@ TEST_F(RenderBlock, ClampsToTheLargestMagnitudes) {
     }
 }
 
-TEST_F(RenderBlock, BothSendsGiveAQuarterDirectAndHalfToTheRepeatLine) {
+TEST_F(AudioThreadBlock, BothSendsGiveAQuarterDirectAndHalfToTheRepeatLine) {
     static std::vector<int16_t> samples(2 * 20000, 4000);
     track->delay_length = 18900;
     start_voice(&track->current_voice, samples.data(), 4 * 10000, 1.0f, 0, 0, 0, 0, 9450, 0,
@@ -157,7 +157,7 @@ TEST_F(RenderBlock, BothSendsGiveAQuarterDirectAndHalfToTheRepeatLine) {
     EXPECT_EQ(track->feedback_line[300].left, 1000);
 }
 
-TEST_F(RenderBlock, PendingVoiceTakesOverAtTheEndOfTheBlock) {
+TEST_F(AudioThreadBlock, PendingVoiceTakesOverAtTheEndOfTheBlock) {
     static std::vector<int16_t> samples(2 * 20000, 4000);
     Voice* current = &track->current_voice;
     Voice* pending = &track->pending_voice;

@@ -46,6 +46,8 @@ protected:
     AutomationRecord* record = nullptr;
 };
 
+using AutomationPlayback = ControlsTest;
+
 TEST_F(ControlsTest, TableHasTheKindsAndToggles) {
     EXPECT_EQ(table->control_count, 314);
     EXPECT_EQ(control(59), &both_mode_control);
@@ -56,7 +58,7 @@ TEST_F(ControlsTest, TableHasTheKindsAndToggles) {
     EXPECT_EQ(control(150)->is_toggle, 1);
 }
 
-TEST_F(ControlsTest, AutomationEventPlaysTenUnitsLate) {
+TEST_F(AutomationPlayback, AutomationEventPlaysTenUnitsLate) {
     add_event(143, 0, 1000);
     start_playback();
     play_at(1009);
@@ -71,7 +73,7 @@ TEST_F(ControlsTest, AutomationEventPlaysTenUnitsLate) {
     EXPECT_EQ(song->mute_mask, 1);
 }
 
-TEST_F(ControlsTest, PlaybackNeedsAutomationAndSkipsTheSharedControl) {
+TEST_F(AutomationPlayback, PlaybackNeedsAutomationAndSkipsTheSharedControl) {
     add_event(59, 0, 0);
     add_event(144, 0, 0);
     play_at(100);  // automation not playing
@@ -83,7 +85,7 @@ TEST_F(ControlsTest, PlaybackNeedsAutomationAndSkipsTheSharedControl) {
     EXPECT_EQ(table->automation_cursor, 2);
 }
 
-TEST_F(ControlsTest, StopSongEventPausesAndEndsPlayback) {
+TEST_F(AutomationPlayback, StopSongEventPausesAndEndsPlayback) {
     add_event(STOP_SONG_CONTROL, 6, 0);
     start_playback();
     play_at(10);
@@ -91,7 +93,7 @@ TEST_F(ControlsTest, StopSongEventPausesAndEndsPlayback) {
     EXPECT_EQ(deck->automation_playing, 0);
 }
 
-TEST_F(ControlsTest, UnknownKindExits) {
+TEST_F(AutomationPlayback, UnknownKindExits) {
     add_event(143, 77, 0);
     start_playback();
     EXPECT_EXIT(play_at(10), ::testing::ExitedWithCode(4876384 % 256), "quelb: exit 4876384");
@@ -285,7 +287,7 @@ TEST_F(ControlsTest, MemoryBarSchedulesTheRecallOnTheNextQuarter) {
     EXPECT_EQ(deck->recall_at, 21);
 }
 
-TEST_F(ControlsTest, BothDeckRecallAtTheNextQuarter) {
+TEST_F(AutomationPlayback, BothDeckRecallAtTheNextQuarter) {
     Deck* other = decks->b.get();
     deck->step_in_pattern = 5;
     deck->sixteenth_count = 21;
