@@ -391,3 +391,27 @@ TEST_F(SequencerNotes, OverlongRollStaysInsideTheRoll) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int32_t> fade_volumes_seen;
+plat::SoundBuffer* fade_watched = nullptr;
+void record_fade_frame() { fade_volumes_seen.push_back(plat::get_sound_volume(fade_watched)); }
+
+TEST(SequencerFade, LowersTheTracksInThousandStepsWithTenFrames) {
+    if (!audio_test::has_songs()) GTEST_SKIP() << "no embedded songs";
+    TestDecks decks;
+    fade_watched = decks.a->track_buffers8[4];
+    fade_volumes_seen.clear();
+    fade_frame_hook = record_fade_frame;
+    fade_out_tracks(decks.a.get());
+    fade_frame_hook = nullptr;
+    // A frame before steps 0, 100, ..., 900: the volume of the step before.
+    ASSERT_EQ(fade_volumes_seen.size(), 10u);
+    EXPECT_EQ(fade_volumes_seen[0], 0);
+    for (int i = 1; i < 10; ++i) EXPECT_EQ(fade_volumes_seen[i], -(i * 1000 - 10));
+    for (plat::SoundBuffer* b : decks.a->track_buffers8) EXPECT_EQ(plat::get_sound_volume(b), 0);
+    for (plat::SoundBuffer* b : decks.b->track_buffers8) EXPECT_EQ(plat::get_sound_volume(b), 0);
+}
+
+}  // namespace
