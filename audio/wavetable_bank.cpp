@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <GL/gl.h>
 
 #include "app/app_window.h"
+#include "hud/screen_lists.h"
+#include "hud/vector_font.h"
+#include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 
 float* wavetable_bank = nullptr;
@@ -58,12 +62,12 @@ inline float table_value(const TableShape& s, int k, float f, float t) {
     return value;
 }
 
-// The banner, the count and the logo through the screen-text and list-drawing services.
-// Those services are not built yet: this hook is empty for now.
+// The banner, the count on the fourth line, and the logo in the lower right corner.
 void draw_wave_splash_text(int table, const char* banner, const char* count_text) {
     (void)table;
-    (void)banner;
-    (void)count_text;
+    draw_screen_text(banner, int32_t(std::strlen(banner)), 0.01f, 0.01f, font_outline_style);
+    draw_screen_text(count_text, int32_t(std::strlen(count_text)), 0.01f, 0.01f, font_outline_style);
+    draw_list_on_screen(0.4f, 0.5f, 1.0f, logo_list, 0.9f, 0.9f, 1.0f, 1.0f, 1.0f);
 }
 
 // One splash frame drawn directly (not recorded), then presented.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <omp.h>
 #include <sys/resource.h>
 
@@ -8,7 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#include "app/app_window.h"
 #include "audio/wavetable_bank.h"
+#include "hud/vector_font.h"
+#include "models/shapes/logo_picture.h"
 #include "support/gl_fixture.h"
 
 namespace {
@@ -119,9 +124,26 @@ TEST(WavetableBankDeathTest, AllocationFailureExits) {
                 "quelb: exit 87345");
 }
 
-class WaveSplashTest : public gltest::GlTest {};
+class WaveSplashTest : public gltest::GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        static bool built = false;
+        if (!built) {
+            build_font_lists();
+            build_logo_image_list();
+            built = true;
+        }
+        AppWindow window;
+        window.resize_viewport(target_width, target_height);  // the game's view
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);  // back to the offscreen target
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+};
 
-// A splash frame clears to black, draws in yellow and leaves depth testing on, lighting off.
+// A splash frame clears to black, draws its banner in yellow and leaves depth testing on,
+// lighting off.
 TEST_F(WaveSplashTest, ClearsAndRestoresState) {
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -133,10 +155,11 @@ TEST_F(WaveSplashTest, ClearsAndRestoresState) {
     EXPECT_EQ(p.b, 0);
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_EQ(colour[0], 1.0f);
-    EXPECT_EQ(colour[1], 1.0f);
-    EXPECT_EQ(colour[2], 0.0f);
+    // The banner is drawn in yellow.
+    const std::vector<uint8_t> pixels = gltest::read_pixels_rgba(0, 0, target_width, target_height);
+    int yellow = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        yellow += (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] < 50) ? 1 : 0;
+    EXPECT_GT(yellow, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
