@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
         length = queue_length.load();
         plat::set_event(done);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
         t0 = plat::perf_counter();
         replay_render_queue_until(done);
         glFinish();
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
         // Recorded on a worker while this thread replays.
         begin_pass();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glFinish();
         t0 = plat::perf_counter();
         std::thread worker([&] {
             record_full_pass();
@@ -140,6 +142,7 @@ int main(int argc, char** argv) {
         plat::reset_event(done);
         deferred_draw_mode = 0;
         plat::swap_buffers(window);
+        glFinish();
     }
     const double ops = static_cast<double>(length) * passes;
     std::printf("pass: %u ops (%u quads, %u array ops), %d passes\n", length, quad_record_index,
