@@ -43,9 +43,7 @@ void keep_view_state() {
 }
 
 [[noreturn]] void quit_from_game() {
-    plat::enter(&deck_a.mix_lock);
-    deck_a.paused = 1;
-    plat::leave(&deck_a.mix_lock);
+    pause_deck_mixing(&deck_a);
     plat::quit_process();
 }
 

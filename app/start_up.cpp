@@ -1,5 +1,7 @@
 #include "app/start_up.h"
 
+#include <GL/gl.h>
+
 #include <ctime>
 
 #include "app/app_window.h"
@@ -10,6 +12,7 @@
 #include "audio/audio_thread.h"
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
+#include "audio/sequencer.h"
 #include "hud/vector_font.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -50,4 +53,18 @@ void init_program_resources() {
     bind_program_resources();
 }
 
-void init_audio_decks() { init_audio_decks_and_thread(); }
+namespace {
+
+// A black frame between the steps of a deck fade-out.
+void draw_fade_frame() {
+    swap_app_buffers();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace
+
+void init_audio_decks() {
+    fade_frame_hook = draw_fade_frame;
+    init_audio_decks_and_thread();
+}

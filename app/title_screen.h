@@ -5,3 +5,5 @@ struct AppWindow;
 
 // One title frame, including its own presenting. F10 ends the process.
 void run_title_screen(AppWindow* window);
+// The title's texts for this frame (they last one frame; the long notice every 1,000 frames).
+void add_title_text_items();

@@ -174,8 +174,15 @@ WindowHandle create_window(const char* caption, bool fullscreen) {
     Uint32 base = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     auto* w = new Window;
     if (fullscreen) {
-        w->sdl = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1024, 768,
-                                  base | SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Sized to the desktop as well, so that it covers the screen where no window manager
+        // carries out the full-screen request.
+        SDL_DisplayMode desktop;
+        int dw = 1024, dh = 768;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            dw = desktop.w;
+            dh = desktop.h;
+        }
+        w->sdl = SDL_CreateWindow(caption, 0, 0, dw, dh, base | SDL_WINDOW_FULLSCREEN_DESKTOP);
         w->fullscreen = w->sdl != nullptr;
     }
     if (!w->sdl) {
