@@ -131,7 +131,8 @@ void draw_backdrop_gradient(Vec3 top, Vec3 ignored, Vec3 bottom, Vec3 edge) {
     const double w = kept_view.width ? *kept_view.width : vp[2];
     const double h = kept_view.height ? *kept_view.height : vp[3];
     double P[3], Q[3], R[3], S[3];
-    unproject_at_eye_depth(0.0, h - 1.0, P);
+    // The top edge on the window's top border (not one row lower), so the top row is covered.
+    unproject_at_eye_depth(0.0, h, P);
     unproject_at_eye_depth(w, h - 1.0 - 0.5 * h, Q);
     unproject_at_eye_depth(0.0, 0.5 * h, R);
     unproject_at_eye_depth(w, -2.0, S);

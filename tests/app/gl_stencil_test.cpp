@@ -93,11 +93,10 @@ TEST_F(GlStencil, StippleMaskLetsOnePixelInFourThrough) {
     const auto depth_before = read_depth();
     run_stencil_pass(0, 0, corner0, corner1, corner2, corner3);
     const Mask m = read_stencil();
-    // The backdrop's upper edge lies on the boundary of the top row (window y = H - 1), so
-    // the mask covers the rows below it: odd rows, every other column.
-    for (int y = 0; y < H - 1; ++y)
+    // The whole window, top row included: odd rows, every other column.
+    for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) ASSERT_EQ(m[y * W + x], (y % 2 == 1 && x % 2 == 0) ? 1 : 0) << x << "," << y;
-    EXPECT_EQ(count_set(m), static_cast<size_t>(W * H / 4 - W / 2));
+    EXPECT_EQ(count_set(m), static_cast<size_t>(W * H / 4));
     EXPECT_EQ(gltest::read_pixels_rgba(0, 0, W, H), colour_before);
     EXPECT_EQ(read_depth(), depth_before);
 
@@ -195,7 +194,7 @@ TEST_F(GlStencil, Code102TurnsTheStencilTestOff) {
     glEnable(GL_STENCIL_TEST);
     run_stencil_pass(102, 0, corner0, corner1, corner2, corner3);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
-    EXPECT_EQ(count_set(read_stencil()), static_cast<size_t>(W * H / 4 - W / 2));
+    EXPECT_EQ(count_set(read_stencil()), static_cast<size_t>(W * H / 4));
 }
 
 TEST_F(GlStencil, BackdropShadesTheHalvesAndKeepsAnIdentityView) {
