@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,23 +97,8 @@ const char* help_directions_text(uint8_t gamepad) {
 }
 
 TextItem make_scroll_line_item(const char* text) {
-    TextItem item = make_blank_text_item();
-    item.active = 0;
-    item.screen_anchored = 1;
-    const int32_t length = std::min(text_length(text), text_item_text_size);
-    std::memcpy(item.text, text, size_t(length));
-    item.length = length;
-    item.kind = text_kind_flicker;
-    item.r = 0.0f;
-    item.g = 0.0f;
-    item.b = 1.0f;
-    item.life = 1.0f;
-    item.decay = 0.001f;
-    item.vx = -0.01f;
-    item.vy = 0.0f;
-    item.x = 0.95f;
-    item.y = 0.95f;
-    return item;
+    return make_screen_text_item(text, text_kind_flicker, 0.0f, 0.0f, 1.0f, 0.95f, 0.95f, 0.001f,
+                                 -0.01f);
 }
 
 void add_due_scroll_line(int32_t scroll_frame_count) {

@@ -5,9 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
@@ -23,35 +21,21 @@ const char title_long_notice[] =
     "quelb - 2026 - by the quelb developers - during the game press f8 for quick help";
 
 void add_title_item(const char* text, int32_t kind, float r, float g, float b, float x, float y,
-                    float life, float decay, float vx) {
-    TextItem item = make_blank_text_item();
-    item.screen_anchored = 1;
-    item.length = int32_t(std::min(std::strlen(text), size_t(text_item_text_size)));
-    std::memcpy(item.text, text, size_t(item.length));
-    item.kind = kind;
-    item.r = r;
-    item.g = g;
-    item.b = b;
-    item.life = life;
-    item.decay = decay;
-    item.vx = vx;
-    item.vy = 0.0f;
-    item.x = x;
-    item.y = y;
-    add_text_item(item);
+                    float decay, float vx) {
+    add_text_item(make_screen_text_item(text, kind, r, g, b, x, y, decay, vx));
 }
 
 }  // namespace
 
 void add_title_text_items() {
     const float e = std::fabs(std::sin(animation_phase[1] * 6.283f + 0.000191748f));
-    add_title_item(title_name, text_kind_large_halo, e, e, e, 0.373f, 0.1f, 1.0f, 1.1f, 0.0f);
+    add_title_item(title_name, text_kind_large_halo, e, e, e, 0.373f, 0.1f, 1.1f, 0.0f);
     const float g = float(take_random_int()) / 32767.0f;
-    add_title_item(title_notice, text_kind_halo, g, g, 0.0f, 0.01f, 0.92f, 1.0f, 1.1f, 0.0f);
+    add_title_item(title_notice, text_kind_halo, g, g, 0.0f, 0.01f, 0.92f, 1.1f, 0.0f);
     const float h = float(take_random_int()) / 32767.0f;
-    add_title_item(title_keys, text_kind_halo, h, h, h, 0.08f, 0.85f, 1.0f, 1.1f, 0.0f);
+    add_title_item(title_keys, text_kind_halo, h, h, h, 0.08f, 0.85f, 1.1f, 0.0f);
     if (frame_counter % 1000 == 0)
-        add_title_item(title_long_notice, text_kind_flicker, 0.0f, 0.0f, 1.0f, 0.95f, 0.95f, 1.0f, 0.001f, -0.01f);
+        add_title_item(title_long_notice, text_kind_flicker, 0.0f, 0.0f, 1.0f, 0.95f, 0.95f, 0.001f, -0.01f);
 }
 
 void run_title_screen(AppWindow*) {

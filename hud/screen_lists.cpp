@@ -14,13 +14,6 @@ int32_t arrow_list_id = 0;
 
 bool recording() { return deferred_draw_mode != 0; }
 
-void select_modelview() {
-    if (recording())
-        record_render_op(modelview_mode, nullptr, 0, 0, 0, nullptr, 0);
-    else if (gl_calls_allowed())
-        glMatrixMode(GL_MODELVIEW);
-}
-
 void load_identity() {
     if (recording())
         load_identity_current_matrix();
@@ -43,7 +36,7 @@ void keep_view() {
 }  // namespace
 
 void begin_window_anchor(float fx, float fy, double eye_depth, float out[3]) {
-    select_modelview();
+    select_modelview_matrix();
     push_matrix();
     load_identity();
     keep_view();

@@ -18,13 +18,6 @@ namespace {
 
 bool recording() { return deferred_draw_mode != 0; }
 
-void select_modelview() {
-    if (recording())
-        record_render_op(modelview_mode, nullptr, 0, 0, 0, nullptr, 0);
-    else if (gl_calls_allowed())
-        glMatrixMode(GL_MODELVIEW);
-}
-
 void set_line_width(float w) {
     if (!recording() && gl_calls_allowed()) glLineWidth(w);
 }
@@ -67,6 +60,22 @@ TextItem make_blank_text_item() {
     return t;
 }
 
+TextItem make_screen_text_item(const char* text, int32_t kind, float r, float g, float b, float x,
+                               float y, float decay, float vx) {
+    TextItem item = make_blank_text_item();
+    item.length = int32_t(std::min(std::strlen(text), size_t(text_item_text_size)));
+    std::memcpy(item.text, text, size_t(item.length));
+    item.kind = kind;
+    item.r = r;
+    item.g = g;
+    item.b = b;
+    item.decay = decay;
+    item.vx = vx;
+    item.x = x;
+    item.y = y;
+    return item;
+}
+
 void init_text_items() { init_slots(); }
 
 void deactivate_text_items() {
@@ -85,7 +94,7 @@ int32_t add_text_item(const TextItem& item) {
 }
 
 void draw_text_item(int32_t index) {
-    select_modelview();
+    select_modelview_matrix();
     const TextItem& t = text_items[index];
     switch (t.kind) {
         case text_kind_halo:

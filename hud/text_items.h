@@ -37,6 +37,10 @@ extern int32_t text_items_drawn;  // items drawn by the last draw_text_items
 
 // A record in the initial state: inactive, screen-anchored, life 1, kind 0, at rest at 0.
 TextItem make_blank_text_item();
+// A screen-anchored record ready for add_text_item: the text (cut at text_item_text_size),
+// kind, colour, position, decay and horizontal speed; life 1, vertical speed 0.
+TextItem make_screen_text_item(const char* text, int32_t kind, float r, float g, float b, float x,
+                               float y, float decay, float vx);
 // Every slot back to the initial state; text_items_drawn 0.
 void init_text_items();
 // The level build: every slot inactive.

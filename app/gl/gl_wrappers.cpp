@@ -122,6 +122,13 @@ void disable_gl_cap(uint32_t capability) {
         glDisable(capability);
 }
 
+void select_modelview_matrix() {
+    if (recording())
+        record_render_op(modelview_mode, nullptr, 0, 0, 0, nullptr, 0);
+    else if (gl_calls_allowed())
+        glMatrixMode(GL_MODELVIEW);
+}
+
 void enable_depth_write() {
     if (recording())
         record_render_op(depth_write_on, nullptr, 0, 0, 0, nullptr, 0);

@@ -36,6 +36,8 @@ void disable_gl_cap(uint32_t capability);
 void enable_depth_write();
 void disable_depth_write();
 void set_color_mask(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// glMatrixMode(GL_MODELVIEW) at once; a modelview_mode op while recording.
+void select_modelview_matrix();
 void push_matrix();
 void pop_matrix();
 void translate_matrix(float x, float y, float z);

@@ -65,6 +65,28 @@ TEST_F(TextItemTable, RecordIs2048BytesAndStartsBlank) {
     EXPECT_EQ(text_items_drawn, 0);
 }
 
+TEST_F(TextItemTable, ScreenItemIsAnchoredAtFullLifeAndCutsLongTexts) {
+    const TextItem t = make_screen_text_item("abc", text_kind_halo, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f,
+                                             0.01f, -0.02f);
+    EXPECT_EQ(t.active, 0);
+    EXPECT_EQ(t.screen_anchored, 1);
+    EXPECT_EQ(std::string(t.text, size_t(t.length)), "abc");
+    EXPECT_EQ(t.kind, text_kind_halo);
+    EXPECT_EQ(t.r, 0.1f);
+    EXPECT_EQ(t.g, 0.2f);
+    EXPECT_EQ(t.b, 0.3f);
+    EXPECT_EQ(t.x, 0.4f);
+    EXPECT_EQ(t.y, 0.5f);
+    EXPECT_EQ(t.life, 1.0f);
+    EXPECT_EQ(t.decay, 0.01f);
+    EXPECT_EQ(t.vx, -0.02f);
+    EXPECT_EQ(t.vy, 0.0f);
+
+    const std::string long_text(text_item_text_size + 10, 'q');
+    const TextItem cut = make_screen_text_item(long_text.c_str(), text_kind_plain, 1, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(cut.length, text_item_text_size);
+}
+
 TEST_F(TextItemTable, AddTakesTheFirstFreeSlotAndDropsWhenFull) {
     EXPECT_EQ(add_text_item(make_item("one", 1, 1, 0.1f)), 0);
     EXPECT_EQ(add_text_item(make_item("two", 1, 1, 0.1f)), 1);
