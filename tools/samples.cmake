@@ -1,7 +1,7 @@
 # Instruments and sound effects: WAVE resources synthesised at build time.
+include(${CMAKE_CURRENT_LIST_DIR}/generated_resources.cmake)
 quelb_host_tool(gen_samples ${CMAKE_CURRENT_LIST_DIR}/gen_samples.cpp)
 
-set(samples_dir ${CMAKE_BINARY_DIR}/resources/samples)
 set(sample_names "")
 foreach(n RANGE 1 33)
   list(APPEND sample_names INS_${n})
@@ -9,18 +9,5 @@ endforeach()
 foreach(n RANGE 1 19)
   list(APPEND sample_names SFX_${n})
 endforeach()
-set(sample_files "")
-foreach(name ${sample_names})
-  list(APPEND sample_files ${samples_dir}/${name}.wav)
-endforeach()
-
-add_custom_command(OUTPUT ${sample_files}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${samples_dir}
-  COMMAND gen_samples ${samples_dir}
-  DEPENDS gen_samples
-  COMMENT "Synthesising instruments and sound effects")
-add_custom_target(samples_data DEPENDS ${sample_files})
-
-foreach(name ${sample_names})
-  quelb_add_resource(${name} WAVE ${samples_dir}/${name}.wav DEPENDS samples_data)
-endforeach()
+quelb_generated_resources(gen_samples samples WAVE wav
+  "Synthesising instruments and sound effects" ${sample_names})
