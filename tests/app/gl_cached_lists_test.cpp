@@ -9,19 +9,12 @@
 
 namespace {
 
-class GlCachedLists : public gltest::GlTest {
+class GlCachedLists : public GlLayerContextTest<gltest::GlTest> {
 protected:
-    void SetUp() override {
-        gltest::GlTest::SetUp();
-        if (HasFatalFailure()) return;
-        reset_gl_layer_state();
-        bind_gl_thread();
-    }
     void TearDown() override {
         delete_cached_lists();
         list_compile_guard = 0;
-        reset_gl_layer_state();
-        gltest::GlTest::TearDown();
+        GlLayerContextTest::TearDown();
     }
     static void draw_square() {
         glColor4f(1, 1, 1, 1);

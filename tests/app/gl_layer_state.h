@@ -12,6 +12,7 @@
 #include "app/gl/render_queue.h"
 #include "app/gl/shader_state.h"
 #include "platform/platform.h"
+#include "support/gl_fixture.h"
 
 inline void reset_gl_layer_state() {
     deferred_draw_mode = 0;
@@ -38,4 +39,30 @@ protected:
         reset_gl_layer_state();
     }
     void TearDown() override { reset_gl_layer_state(); }
+};
+
+// GlLayerTest with every wrapper recording.
+class GlRecordingTest : public GlLayerTest {
+protected:
+    void SetUp() override {
+        GlLayerTest::SetUp();
+        deferred_draw_mode = 1;
+    }
+};
+
+// A GL layer test on a real context (Base: gltest::GlTest or gltest::GlProgramTest): the
+// layer's state reset around each test, this thread the GL owner.
+template <class Base>
+class GlLayerContextTest : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        reset_gl_layer_state();
+        bind_gl_thread();
+    }
+    void TearDown() override {
+        reset_gl_layer_state();
+        Base::TearDown();
+    }
 };

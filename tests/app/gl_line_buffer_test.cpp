@@ -6,13 +6,7 @@
 
 namespace {
 
-class GlLineBuffer : public GlLayerTest {
-protected:
-    void SetUp() override {
-        GlLayerTest::SetUp();
-        deferred_draw_mode = 1;
-    }
-};
+using GlLineBuffer = GlRecordingTest;
 
 TEST_F(GlLineBuffer, JobsOfAFrameRunFrom32To511) {
     EXPECT_EQ(open_render_job(), 32);

@@ -36,11 +36,10 @@ void expect_coords(const QuadCommand& q, const float expected[4][2]) {
 
 int32_t seeded_for_test(int32_t key) { return key * 1000; }
 
-class GlQuadList : public GlLayerTest {
+class GlQuadList : public GlRecordingTest {
 protected:
     void SetUp() override {
-        GlLayerTest::SetUp();
-        deferred_draw_mode = 1;
+        GlRecordingTest::SetUp();
         set_live_rand(true);
         crt_srand(4242);
     }

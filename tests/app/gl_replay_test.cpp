@@ -77,13 +77,11 @@ void make_shared_gl_objects() {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-class GlReplay : public gltest::GlTest {
+class GlReplay : public GlLayerContextTest<gltest::GlTest> {
 protected:
     void SetUp() override {
-        gltest::GlTest::SetUp();
+        GlLayerContextTest::SetUp();
         if (HasFatalFailure()) return;
-        reset_gl_layer_state();
-        bind_gl_thread();
         make_shared_gl_objects();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -92,10 +90,6 @@ protected:
         glLoadIdentity();
         glRotatef(10.0f, 0.0f, 0.0f, 1.0f);
         glAlphaFunc(GL_GREATER, 0.1f);
-    }
-    void TearDown() override {
-        reset_gl_layer_state();
-        gltest::GlTest::TearDown();
     }
 
     Pixels frame() { return gltest::read_pixels_rgba(0, 0, W, H); }

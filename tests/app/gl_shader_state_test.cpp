@@ -7,13 +7,7 @@
 
 namespace {
 
-class GlShaderState : public GlLayerTest {
-protected:
-    void SetUp() override {
-        GlLayerTest::SetUp();
-        deferred_draw_mode = 1;
-    }
-};
+using GlShaderState = GlRecordingTest;
 
 TEST_F(GlShaderState, ProgramZeroInModeOneIsFixedFunction) {
     push_shader_state(0, 1, 0.5f, 0.25f);
@@ -124,19 +118,16 @@ TEST_F(GlShaderState, BadModesEndTheProcess) {
 
 namespace {
 
-class GlShaderApply : public gltest::GlProgramTest {
+class GlShaderApply : public GlLayerContextTest<gltest::GlProgramTest> {
 protected:
     void SetUp() override {
-        gltest::GlProgramTest::SetUp();
+        GlLayerContextTest::SetUp();
         if (HasFatalFailure()) return;
-        reset_gl_layer_state();
-        bind_gl_thread();
         reset_shader_state();
     }
     void TearDown() override {
         reset_shader_state();
-        reset_gl_layer_state();
-        gltest::GlProgramTest::TearDown();
+        GlLayerContextTest::TearDown();
     }
     static GLhandleARB current_program() {
         return ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB);

@@ -45,13 +45,11 @@ Mask turned(const Mask& in) {
 
 const Vec3 corner0{-1, -1, 0}, corner1{1, -1, 0}, corner2{1, 1, 0}, corner3{-1, 1, 0};
 
-class GlStencil : public gltest::GlTest {
+class GlStencil : public GlLayerContextTest<gltest::GlTest> {
 protected:
     void SetUp() override {
-        gltest::GlTest::SetUp();
+        GlLayerContextTest::SetUp();
         if (HasFatalFailure()) return;
-        reset_gl_layer_state();
-        bind_gl_thread();
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(60.0, 1.0, 1.0, 100.0);
@@ -67,7 +65,7 @@ protected:
         glStencilMask(0xFF);
         glStencilFunc(GL_ALWAYS, 0, 0xFF);
         if (texture) glDeleteTextures(1, &texture);
-        gltest::GlTest::TearDown();
+        GlLayerContextTest::TearDown();
     }
     // 8 x 8, opaque only in an L-shaped corner region, so every turn of it differs.
     void make_texture() {

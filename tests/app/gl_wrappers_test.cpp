@@ -14,13 +14,7 @@
 
 namespace {
 
-class GlWrappers : public GlLayerTest {
-protected:
-    void SetUp() override {
-        GlLayerTest::SetUp();
-        deferred_draw_mode = 1;
-    }
-};
+using GlWrappers = GlRecordingTest;
 
 TEST_F(GlWrappers, RotateUsesTheShortPiAndKeepsTheAxisUnnormalised) {
     rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
