@@ -5,19 +5,12 @@
 #include <cstring>
 
 #include "audio/formula_osc.h"
+#include "wave_cycle_test_support.h"
 
 namespace {
 
-WaveCycle fresh_cycle() {
-    WaveCycle c;
-    std::memset(&c, 0, sizeof c);
-    c.last_variant = -1;
-    c.fade = 1.0f;
-    c.fade_step = 0.3f;
-    return c;
-}
-
-float shape(int i) { return std::sin(static_cast<float>(i) * 0.049085937f); }
+using wave_test::fresh_cycle;
+using wave_test::shape;
 
 struct BuilderCase {
     const char* name;

@@ -7,8 +7,12 @@
 
 #include "audio/wave_cycle.h"
 #include "audio/wavetable_bank.h"
+#include "wave_cycle_test_support.h"
 
 namespace {
+
+using wave_test::fresh_cycle;
+using wave_test::shape;
 
 // A bank whose entry at [t][r][c] encodes its own index, exactly, as a float in [0, 1).
 float* pattern_bank() {
@@ -27,16 +31,6 @@ struct BankScope {
 };
 
 float pattern_value(int t, int r, int c) { return static_cast<float>(wavetable_index(t, r, c)) / 16777216.0f; }
-float shape(int i) { return std::sin(static_cast<float>(i) * 0.049085937f); }
-
-WaveCycle fresh_cycle() {
-    WaveCycle c;
-    std::memset(&c, 0, sizeof c);
-    c.last_variant = -1;
-    c.fade = 1.0f;
-    c.fade_step = 0.3f;
-    return c;
-}
 
 void fill(WaveCycle* c, float v) {
     for (float& p : c->points) p = v;
