@@ -38,8 +38,9 @@ void object_linear_planes(const GLfloat* s_plane, const GLfloat* t_plane) {
     glTexGenfv(GL_T, GL_OBJECT_PLANE, t_plane);
 }
 
-// The textured quad of a QuadCommand (alpha test by the record).
-void draw_quad_command(const QuadCommand& q, bool at_once) {
+// The colour, alpha test (by the record) and texture of a QuadCommand;
+// end_textured_command takes the texture and the alpha test off again.
+void begin_textured_command(const QuadCommand& q, bool at_once) {
     glColor4f(q.color[0], q.color[1], q.color[2], q.alpha);
     if (q.alpha_test) {
         if (at_once)
@@ -49,6 +50,21 @@ void draw_quad_command(const QuadCommand& q, bool at_once) {
     }
     gl_texture_on();
     glBindTexture(GL_TEXTURE_2D, q.texture);
+}
+
+void end_textured_command(const QuadCommand& q, bool at_once) {
+    gl_texture_off();
+    if (q.alpha_test) {
+        if (at_once)
+            disable_gl_cap(GL_ALPHA_TEST);
+        else
+            glDisable(GL_ALPHA_TEST);
+    }
+}
+
+// The textured quad of a QuadCommand.
+void draw_quad_command(const QuadCommand& q, bool at_once) {
+    begin_textured_command(q, at_once);
     glBegin(GL_QUADS);
     static const int order[4] = {0, 2, 1, 3};
     for (int c : order) {
@@ -60,33 +76,13 @@ void draw_quad_command(const QuadCommand& q, bool at_once) {
         glVertex3f(q.corners[c][0], q.corners[c][1], q.corners[c][2]);
     }
     glEnd();
-    gl_texture_off();
-    if (q.alpha_test) {
-        if (at_once)
-            disable_gl_cap(GL_ALPHA_TEST);
-        else
-            glDisable(GL_ALPHA_TEST);
-    }
+    end_textured_command(q, at_once);
 }
 
 void draw_textured_list_command(const QuadCommand& q, int32_t list_id, bool at_once) {
-    glColor4f(q.color[0], q.color[1], q.color[2], q.alpha);
-    if (q.alpha_test) {
-        if (at_once)
-            enable_gl_cap(GL_ALPHA_TEST);
-        else
-            glEnable(GL_ALPHA_TEST);
-    }
-    gl_texture_on();
-    glBindTexture(GL_TEXTURE_2D, q.texture);
+    begin_textured_command(q, at_once);
     glCallList(static_cast<GLuint>(list_id));
-    gl_texture_off();
-    if (q.alpha_test) {
-        if (at_once)
-            disable_gl_cap(GL_ALPHA_TEST);
-        else
-            glDisable(GL_ALPHA_TEST);
-    }
+    end_textured_command(q, at_once);
 }
 
 void apply_blend_mode(int32_t mode) {
