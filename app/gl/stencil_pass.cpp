@@ -86,6 +86,18 @@ void unproject_at_eye_depth(double x, double y, double out[3]) {
                  &out[2]);
 }
 
+// A quad at a's depth from corner a to corner b: colour `from` along a's row, `to` along b's.
+void draw_gradient_band(const double a[3], const double b[3], Vec3 from, Vec3 to) {
+    glBegin(GL_QUADS);
+    glColor3f(from.x, from.y, from.z);
+    glVertex3d(a[0], a[1], a[2]);
+    glVertex3d(b[0], a[1], a[2]);
+    glColor3f(to.x, to.y, to.z);
+    glVertex3d(b[0], b[1], a[2]);
+    glVertex3d(a[0], b[1], a[2]);
+    glEnd();
+}
+
 }  // namespace
 
 void set_kept_view_state(const KeptViewState& refs) {
@@ -137,23 +149,8 @@ void draw_backdrop_gradient(Vec3 top, Vec3 ignored, Vec3 bottom, Vec3 edge) {
     unproject_at_eye_depth(0.0, 0.5 * h, R);
     unproject_at_eye_depth(w, -2.0, S);
 
-    glBegin(GL_QUADS);
-    glColor3f(top.x, top.y, top.z);
-    glVertex3d(P[0], P[1], P[2]);
-    glVertex3d(Q[0], P[1], P[2]);
-    glColor3f(edge.x, edge.y, edge.z);
-    glVertex3d(Q[0], Q[1], P[2]);
-    glVertex3d(P[0], Q[1], P[2]);
-    glEnd();
-
-    glBegin(GL_QUADS);
-    glColor3f(bottom.x, bottom.y, bottom.z);
-    glVertex3d(R[0], R[1], R[2]);
-    glVertex3d(S[0], R[1], R[2]);
-    glColor3f(edge.x, edge.y, edge.z);
-    glVertex3d(S[0], S[1], R[2]);
-    glVertex3d(R[0], S[1], R[2]);
-    glEnd();
+    draw_gradient_band(P, Q, top, edge);
+    draw_gradient_band(R, S, bottom, edge);
 
     glPopMatrix();
 }
