@@ -80,27 +80,29 @@ float measure_point_triangle_distance(Vec3 point, Vec3 corner0, Vec3 corner1, Ve
     float s = b * e - c * d;
     float t = b * d - a * e;
     float sq;
+    // The squared distance at the parameters (s, t), and its least on the edges t = 0 and s = 0.
+    auto sq_at = [&](float ps, float pt) {
+        return ps * (a * ps + b * pt + 2.0f * d) + pt * (b * ps + c * pt + 2.0f * e) + f;
+    };
+    auto sq_on_edge0 = [&]() {
+        if (d >= 0.0f) return f;
+        if (-d >= a) return a + 2.0f * d + f;
+        return d * (-d / a) + f;
+    };
+    auto sq_on_edge1 = [&]() {
+        if (e >= 0.0f) return f;
+        if (-e >= c) return c + 2.0f * e + f;
+        return e * (-e / c) + f;
+    };
 
     if (s + t <= det) {
         if (s < 0.0f) {
-            if (t < 0.0f) {  // region 4
-                if (d < 0.0f) {
-                    if (-d >= a) sq = a + 2.0f * d + f;
-                    else sq = d * (-d / a) + f;
-                } else {
-                    if (e >= 0.0f) sq = f;
-                    else if (-e >= c) sq = c + 2.0f * e + f;
-                    else sq = e * (-e / c) + f;
-                }
-            } else {  // region 3
-                if (e >= 0.0f) sq = f;
-                else if (-e >= c) sq = c + 2.0f * e + f;
-                else sq = e * (-e / c) + f;
-            }
+            if (t < 0.0f)  // region 4
+                sq = d < 0.0f ? sq_on_edge0() : sq_on_edge1();
+            else  // region 3
+                sq = sq_on_edge1();
         } else if (t < 0.0f) {  // region 5
-            if (d >= 0.0f) sq = f;
-            else if (-d >= a) sq = a + 2.0f * d + f;
-            else sq = d * (-d / a) + f;
+            sq = sq_on_edge0();
         } else {  // region 0
             if (det == 0.0f) {
                 // Collinear or coincident corners: the nearest edge.
@@ -111,7 +113,7 @@ float measure_point_triangle_distance(Vec3 point, Vec3 corner0, Vec3 corner1, Ve
             float inv = 1.0f / det;
             s *= inv;
             t *= inv;
-            sq = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+            sq = sq_at(s, t);
         }
     } else {
         if (s < 0.0f) {  // region 2
@@ -123,7 +125,7 @@ float measure_point_triangle_distance(Vec3 point, Vec3 corner0, Vec3 corner1, Ve
                 } else {
                     s = numer / denom;
                     t = 1.0f - s;
-                    sq = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+                    sq = sq_at(s, t);
                 }
             } else {
                 if (tmp1 <= 0.0f) sq = c + 2.0f * e + f;
@@ -139,7 +141,7 @@ float measure_point_triangle_distance(Vec3 point, Vec3 corner0, Vec3 corner1, Ve
                 } else {
                     t = numer / denom;
                     s = 1.0f - t;
-                    sq = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+                    sq = sq_at(s, t);
                 }
             } else {
                 if (tmp1 <= 0.0f) sq = a + 2.0f * d + f;
@@ -157,7 +159,7 @@ float measure_point_triangle_distance(Vec3 point, Vec3 corner0, Vec3 corner1, Ve
                 } else {
                     s = numer / denom;
                     t = 1.0f - s;
-                    sq = s * (a * s + b * t + 2.0f * d) + t * (b * s + c * t + 2.0f * e) + f;
+                    sq = sq_at(s, t);
                 }
             }
         }
