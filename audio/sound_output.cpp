@@ -26,6 +26,16 @@ unsigned idle_audio_thread(void*) { return 0; }
 constexpr plat::ParamEqParams fixed_low_eq{80.0f, 36.0f, -9.0f};
 constexpr plat::ParamEqParams fixed_presence_eq{2500.0f, 36.0f, 9.0f};
 
+// Every track's compressor settings, at `gain` dB.
+void set_track_compressor_params(plat::CompressorParams* cp, float gain) {
+    cp->gain = gain;
+    cp->attack = 5.0f;
+    cp->release = 20.0f;
+    cp->threshold = -20.0f;
+    cp->ratio = 2.5f;
+    cp->predelay = 2.0f;
+}
+
 void open_device() {
     sound_device = injected_device ? injected_device : plat::open_sdl_sound_device();
 }
@@ -122,12 +132,7 @@ void install_track_effects(Deck* deck, int t, int) {
 
     plat::CompressorParams cp;
     if (plat::get_compressor(compressor, &cp)) {
-        cp.gain = 0.0f;
-        cp.attack = 5.0f;
-        cp.release = 20.0f;
-        cp.threshold = -20.0f;
-        cp.ratio = 2.5f;
-        cp.predelay = 2.0f;
+        set_track_compressor_params(&cp, 0.0f);
         plat::set_compressor(compressor, cp);
     }
     plat::ChorusParams ch;
@@ -184,12 +189,7 @@ void set_track_compressors(Deck* deck, float gain) {
         if (!compressor) plat::fatal_exit(MISSING_COMPRESSOR_EXIT);
         plat::CompressorParams cp;
         plat::get_compressor(compressor, &cp);
-        cp.gain = gain;
-        cp.attack = 5.0f;
-        cp.release = 20.0f;
-        cp.threshold = -20.0f;
-        cp.ratio = 2.5f;
-        cp.predelay = 2.0f;
+        set_track_compressor_params(&cp, gain);
         plat::set_compressor(compressor, cp);
     }
 }
