@@ -14,32 +14,30 @@ void copy_values(KeyValue* to, const KeyValue* from) {
     for (int v = 0; v < 7; ++v) to[v] = from[v];
 }
 
-// Unit heading from (hx, hy); a too-short one is replaced by a random signed direction first.
-void set_key_heading(PathKey* key, float hx, float hy) {
-    float h = std::sqrt(hx * hx + hy * hy);
+// The length of (x, y); a too-short pair is first replaced by a random signed direction.
+float usable_length(float* x, float* y) {
+    float h = std::sqrt(*x * *x + *y * *y);
     if (static_cast<double>(h) < 1e-7) {
         Vec2 r;
         make_random_vec2(&r, 1.0f, true);
-        hx = r.x;
-        hy = r.y;
-        h = std::sqrt(hx * hx + hy * hy);
-        if (!(h > 0.0f)) hx = 1.0f, hy = 0.0f, h = 1.0f;
+        *x = r.x;
+        *y = r.y;
+        h = std::sqrt(*x * *x + *y * *y);
+        if (!(h > 0.0f)) *x = 1.0f, *y = 0.0f, h = 1.0f;
     }
+    return h;
+}
+
+// Unit heading from (hx, hy).
+void set_key_heading(PathKey* key, float hx, float hy) {
+    const float h = usable_length(&hx, &hy);
     key->heading_x = hx / h;
     key->heading_y = hy / h;
 }
 
-// Tangent heading (-g / h, f / h) of an offset (f, g); random offset when it is too short.
+// Tangent heading (-g / h, f / h) of an offset (f, g).
 void set_tangent_heading(PathKey* key, float f, float g) {
-    float h = std::sqrt(f * f + g * g);
-    if (static_cast<double>(h) < 1e-7) {
-        Vec2 r;
-        make_random_vec2(&r, 1.0f, true);
-        f = r.x;
-        g = r.y;
-        h = std::sqrt(f * f + g * g);
-        if (!(h > 0.0f)) f = 1.0f, g = 0.0f, h = 1.0f;
-    }
+    const float h = usable_length(&f, &g);
     key->heading_x = -g / h;
     key->heading_y = f / h;
 }
