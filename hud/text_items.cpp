@@ -98,17 +98,14 @@ void draw_text_item(int32_t index) {
     const TextItem& t = text_items[index];
     switch (t.kind) {
         case text_kind_halo:
-            draw_halo_pass(t, font_outline_style);
+        case text_kind_large_halo: {
+            const int32_t style = t.kind == text_kind_halo ? font_outline_style : font_cell_style;
+            draw_halo_pass(t, style);
             set_dimmed_colour(t);
             set_line_width(1.0f);
-            draw_item_text(t, font_outline_style, 0.0f);
+            draw_item_text(t, style, 0.0f);
             break;
-        case text_kind_large_halo:
-            draw_halo_pass(t, font_cell_style);
-            set_dimmed_colour(t);
-            set_line_width(1.0f);
-            draw_item_text(t, font_cell_style, 0.0f);
-            break;
+        }
         case text_kind_flicker: {
             draw_halo_pass(t, font_outline_style);
             const float k = float(take_random_int()) / 32767.0f * 0.5f + 0.5f;
