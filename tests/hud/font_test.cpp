@@ -164,20 +164,7 @@ TEST(FontLayout, SpacesUnmappedCharactersAndShortLengthsDrawNothing) {
     EXPECT_EQ(layout_text("ab\0cd", 5, 0, 0, 7.0f, out, 8), 4);
 }
 
-class FontRecorded : public GlLayerTest {
-protected:
-    void SetUp() override {
-        GlLayerTest::SetUp();
-        font_list_bases[0] = 1000;
-        font_list_bases[1] = 2000;
-        hudtest::set_kept_view(800, 600);
-        deferred_draw_mode = 1;
-    }
-    void TearDown() override {
-        font_list_bases[0] = font_list_bases[1] = 0;
-        GlLayerTest::TearDown();
-    }
-};
+using FontRecorded = hudtest::RecordedTextTest;
 
 TEST_F(FontRecorded, ModelTextCallsGlyphListsAtThePenAndLeavesTheMatrix) {
     translate_matrix(1.0f, 2.0f, 3.0f);

@@ -10,6 +10,7 @@
 #include "app/app_window.h"
 #include "app/gl/render_queue.h"
 #include "app/gl_layer_state.h"
+#include "hud/vector_font.h"
 
 namespace hudtest {
 
@@ -34,6 +35,21 @@ inline void set_kept_view(int width, int height) {
     viewport_width = width;
     viewport_height = height;
 }
+
+// Recording, with the font's lists at 1000 and 2000 and the kept view of an 800 x 600 window.
+class RecordedTextTest : public GlRecordingTest {
+protected:
+    void SetUp() override {
+        GlRecordingTest::SetUp();
+        font_list_bases[0] = 1000;
+        font_list_bases[1] = 2000;
+        set_kept_view(800, 600);
+    }
+    void TearDown() override {
+        font_list_bases[0] = font_list_bases[1] = 0;
+        GlRecordingTest::TearDown();
+    }
+};
 
 // The ops recorded so far.
 inline std::vector<RenderOp> recorded_ops() {

@@ -10,19 +10,18 @@
 
 namespace {
 
-class ScreenTextLists : public GlLayerTest {
+class ScreenTextLists : public GlRecordingTest {
 protected:
     void SetUp() override {
-        GlLayerTest::SetUp();
+        GlRecordingTest::SetUp();
         hudtest::set_kept_view(640, 480);
-        deferred_draw_mode = 1;
         rotate_matrix(35.0f, 1.0f, 0.0f, 0.0f);  // a camera matrix the drawers must ignore
         translate_matrix(5.0f, -9.0f, 100.0f);
         std::memcpy(caller_matrix, current_matrix, sizeof caller_matrix);
     }
     void TearDown() override {
         set_screen_arrow_list(0);
-        GlLayerTest::TearDown();
+        GlRecordingTest::TearDown();
     }
     void expect_caller_matrix_back() {
         EXPECT_EQ(0, std::memcmp(current_matrix, caller_matrix, sizeof caller_matrix));

@@ -27,20 +27,15 @@ TextItem make_item(const char* text, int32_t kind, uint8_t anchored, float decay
     return t;
 }
 
-class TextItemTable : public GlLayerTest {
+class TextItemTable : public hudtest::RecordedTextTest {  // every drawer records: no GL needed
 protected:
     void SetUp() override {
-        GlLayerTest::SetUp();
+        RecordedTextTest::SetUp();
         init_text_items();
-        font_list_bases[0] = 1000;
-        font_list_bases[1] = 2000;
-        hudtest::set_kept_view(800, 600);
-        deferred_draw_mode = 1;  // every drawer records: no GL needed
     }
     void TearDown() override {
         init_text_items();
-        font_list_bases[0] = font_list_bases[1] = 0;
-        GlLayerTest::TearDown();
+        RecordedTextTest::TearDown();
     }
     // One frame, with a fresh queue.
     void run_frame() {
