@@ -10,13 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_thread.h"
-#include "audio/deck.h"
-#include "audio/resource_cells.h"
-#include "audio/song_requests.h"
-#include "audio/sound_output.h"
-#include "audio/wavetable_bank.h"
-#include "platform/sound_device.h"
+#include "bench/offline_decks.h"
 
 namespace {
 
@@ -48,18 +42,10 @@ int playing_channels() {
 }
 
 MixRun run(bool with_effects, std::vector<int16_t>& out) {
-    plat::SoundDevice* device = plat::open_offline_sound_device();
-    use_sound_device(device);
-    auto a = std::make_unique<Deck>();
-    auto b = std::make_unique<Deck>();
-    construct_deck(a.get(), 1);
-    construct_deck(b.get(), 0);
-    init_deck_audio(a.get(), b.get());
-    init_deck_audio(b.get(), a.get());
-    use_sound_device(nullptr);
-    AudioThreadState state;
-    init_audio_thread_state(&state, a.get(), b.get());
-    request_song_both_decks(a.get(), b.get(), LEVEL_SONG);
+    OfflineDecks decks;
+    open_offline_decks(&decks, LEVEL_SONG);
+    Deck* a = decks.a.get();
+    Deck* b = decks.b.get();
 
     MixRun r{};
     r.min_playing_after_fill = -1;
@@ -71,20 +57,20 @@ MixRun run(bool with_effects, std::vector<int16_t>& out) {
     const auto start = Clock::now();
     for (uint32_t f = 0; f < game_frames; ++f) {
         if (with_effects) {
-            clear_sfx_frame(a.get());
+            clear_sfx_frame(a);
             for (int k = 0; k < TRIGGERS_PER_FRAME; ++k) {
                 const int id = next_id;
                 next_id = (next_id + 1) % EFFECT_IDS;
                 const uint32_t before = a->sfx_schedule.last_start_ms[id];
                 const auto t0 = Clock::now();
                 // Mixed as in play: some at a random lower rate, a few not stealing.
-                play_sound_effect(a.get(), id, 10, id % 3 == 0, false, 0.0f, id % 4 != 0);
+                play_sound_effect(a, id, 10, id % 3 == 0, false, 0.0f, id % 4 != 0);
                 trigger_time += Clock::now() - t0;
                 ++r.triggers;
                 if (a->sfx_schedule.last_start_ms[id] != before) ++r.starts;
             }
         }
-        render_decks_offline(&state, device, FRAME_FRAMES, out.data() + size_t(f) * FRAME_FRAMES * 2);
+        render_decks_offline(&decks.state, decks.device, FRAME_FRAMES, out.data() + size_t(f) * FRAME_FRAMES * 2);
         const int playing = playing_channels();
         playing_sum += uint64_t(playing);
         if (r.min_playing_after_fill < 0) {
@@ -102,9 +88,7 @@ MixRun run(bool with_effects, std::vector<int16_t>& out) {
     r.songs[0] = a->current_song;
     r.songs[1] = b->current_song;
 
-    plat::close_sound_device(device);
-    sound_device = nullptr;
-    for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
+    close_offline_decks(&decks);
     return r;
 }
 
@@ -120,11 +104,7 @@ void print(const char* name, const MixRun& r) {
 }  // namespace
 
 int main() {
-    bind_audio_resources();
-    // The bank the first frame builds, so that the oscillator voices cost what they do in play.
-    std::unique_ptr<float[]> bank(new float[WAVETABLE_BANK_FLOATS]);
-    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank.get(), t);
-    wavetable_bank = bank.get();
+    const std::unique_ptr<float[]> bank = prepare_bench_audio();
 
     std::vector<int16_t> out(size_t(SECONDS) * GAME_FPS * FRAME_FRAMES * 2);
     std::printf("song %d on both decks (16 tracks), offline device, game frames of %u frames\n",
