@@ -225,6 +225,23 @@ TEST(SoundEffectReverb, InputGainScalesEverythingAndMixSetsTheTail) {
     EXPECT_NEAR(rms(b, 2000, 22050) / rms(a, 2000, 22050), 0.1, 0.001);
 }
 
+// From a valid block with `kept` at `value`, each change is refused and `kept` stays.
+template <class P>
+void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
+                            bool (*get)(const SoundEffect*, P*), float P::*kept, float value,
+                            const std::vector<std::function<void(P&)>>& changes) {
+    for (size_t k = 0; k < changes.size(); ++k) {
+        SCOPED_TRACE(k);
+        P p, now;
+        p.*kept = value;
+        ASSERT_TRUE(set(effect, p));
+        changes[k](p);
+        EXPECT_FALSE(set(effect, p));
+        ASSERT_TRUE(get(effect, &now));
+        EXPECT_EQ(now.*kept, value);
+    }
+}
+
 // Every field of every block, one at a time out of its range (or NaN): the whole block is
 // refused through the device and the effect keeps what it had.
 TEST(SoundEffectParams, OutOfRangeBlocksAreRefusedWhole) {
@@ -267,60 +284,28 @@ TEST(SoundEffectParams, OutOfRangeBlocksAreRefusedWhole) {
         [](EchoParams& p) { p.wet_dry_mix = 101; }, [](EchoParams& p) { p.feedback = -1; },
         [](EchoParams& p) { p.left_delay = 0.5f; }, [](EchoParams& p) { p.right_delay = 2001; },
         [](EchoParams& p) { p.pan_delay = 2; },     [&](EchoParams& p) { p.feedback = nan; }};
-    for (auto& bad : echo_bad) {
-        EchoParams p, now;
-        p.left_delay = 300.0f;
-        ASSERT_TRUE(set_echo(echo, p));
-        bad(p);
-        EXPECT_FALSE(set_echo(echo, p));
-        ASSERT_TRUE(get_echo(echo, &now));
-        EXPECT_EQ(now.left_delay, 300.0f);
-    }
+    expect_changes_refused(echo, set_echo, get_echo, &EchoParams::left_delay, 300.0f, echo_bad);
 
     std::vector<std::function<void(CompressorParams&)>> comp_bad = {
         [](CompressorParams& p) { p.gain = 61; },      [](CompressorParams& p) { p.attack = 0.001f; },
         [](CompressorParams& p) { p.release = 20; },   [](CompressorParams& p) { p.threshold = 1; },
         [](CompressorParams& p) { p.ratio = 0.5f; },   [](CompressorParams& p) { p.predelay = 5; },
         [](CompressorParams& p) { p.attack = 501; },   [](CompressorParams& p) { p.release = 3001; }};
-    for (auto& bad : comp_bad) {
-        CompressorParams p, now;
-        p.gain = 3.0f;
-        ASSERT_TRUE(set_compressor(comp, p));
-        bad(p);
-        EXPECT_FALSE(set_compressor(comp, p));
-        ASSERT_TRUE(get_compressor(comp, &now));
-        EXPECT_EQ(now.gain, 3.0f);
-    }
+    expect_changes_refused(comp, set_compressor, get_compressor, &CompressorParams::gain, 3.0f, comp_bad);
 
     std::vector<std::function<void(ChorusParams&)>> chorus_bad = {
         [](ChorusParams& p) { p.wet_dry_mix = -1; }, [](ChorusParams& p) { p.depth = 101; },
         [](ChorusParams& p) { p.feedback = 99.5f; }, [](ChorusParams& p) { p.frequency = 10.5f; },
         [](ChorusParams& p) { p.waveform = 2; },     [](ChorusParams& p) { p.delay = 21; },
         [](ChorusParams& p) { p.phase = 5; },        [](ChorusParams& p) { p.phase = -1; }};
-    for (auto& bad : chorus_bad) {
-        ChorusParams p, now;
-        p.delay = 7.0f;
-        ASSERT_TRUE(set_chorus(chorus, p));
-        bad(p);
-        EXPECT_FALSE(set_chorus(chorus, p));
-        ASSERT_TRUE(get_chorus(chorus, &now));
-        EXPECT_EQ(now.delay, 7.0f);
-    }
+    expect_changes_refused(chorus, set_chorus, get_chorus, &ChorusParams::delay, 7.0f, chorus_bad);
 
     std::vector<std::function<void(ReverbParams&)>> reverb_bad = {
         [](ReverbParams& p) { p.in_gain = -98; },         [](ReverbParams& p) { p.in_gain = 0.5f; },
         [](ReverbParams& p) { p.reverb_mix = -97; },      [](ReverbParams& p) { p.reverb_time = 0; },
         [](ReverbParams& p) { p.reverb_time = 3001; },    [](ReverbParams& p) { p.high_freq_rt_ratio = 1; },
         [](ReverbParams& p) { p.high_freq_rt_ratio = 0; }};
-    for (auto& bad : reverb_bad) {
-        ReverbParams p, now;
-        p.in_gain = -2.0f;
-        ASSERT_TRUE(set_reverb(reverb, p));
-        bad(p);
-        EXPECT_FALSE(set_reverb(reverb, p));
-        ASSERT_TRUE(get_reverb(reverb, &now));
-        EXPECT_EQ(now.in_gain, -2.0f);
-    }
+    expect_changes_refused(reverb, set_reverb, get_reverb, &ReverbParams::in_gain, -2.0f, reverb_bad);
     close_sound_device(d);
 }
 
