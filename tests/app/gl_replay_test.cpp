@@ -69,12 +69,7 @@ void make_shared_gl_objects() {
             t[2] = static_cast<uint8_t>(((x + y) & 1) ? 255 : 64);
             t[3] = (x < 3 && y < 5) ? 0 : 255;
         }
-    glGenTextures(1, &checker_texture);
-    glBindTexture(GL_TEXTURE_2D, checker_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    checker_texture = gltest::make_nearest_texture(8, 8, texels);
 }
 
 class GlReplay : public GlLayerContextTest<gltest::GlTest> {

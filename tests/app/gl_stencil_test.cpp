@@ -76,12 +76,7 @@ protected:
                 t[0] = t[1] = t[2] = 255;
                 t[3] = ((x < 2 && y < 6) || (y < 2 && x < 4)) ? 255 : 0;
             }
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        texture = gltest::make_nearest_texture(8, 8, texels);
     }
     GLuint texture = 0;
 };

@@ -83,17 +83,23 @@ Rgba8 read_pixel(int x, int y) {
     return Rgba8{p[0], p[1], p[2], p[3]};
 }
 
+GLuint make_nearest_texture(int width, int height, const void* rgba) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
 bool create_offscreen_target(OffscreenTarget* target, int width, int height) {
     *target = OffscreenTarget{};
     if (!has_framebuffers()) return false;
     target->width = width;
     target->height = height;
-    glGenTextures(1, &target->colour_texture);
-    glBindTexture(GL_TEXTURE_2D, target->colour_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    target->colour_texture = make_nearest_texture(width, height, nullptr);
     support.gen_renderbuffers(1, &target->depth_stencil);
     support.bind_renderbuffer(GL_RENDERBUFFER, target->depth_stencil);
     support.renderbuffer_storage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);

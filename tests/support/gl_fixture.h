@@ -32,6 +32,10 @@ bool ensure_gl_context();
 std::vector<uint8_t> read_pixels_rgba(int x, int y, int width, int height);
 Rgba8 read_pixel(int x, int y);
 
+// A width x height RGBA8 texture of `rgba` (bottom row first; nullptr leaves it undefined)
+// with nearest filtering. Leaves no texture bound.
+GLuint make_nearest_texture(int width, int height, const void* rgba);
+
 // A framebuffer object with an RGBA8 colour texture and a depth 24 / stencil 8 buffer.
 struct OffscreenTarget {
     GLuint framebuffer = 0;
