@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "app/gl/gl_wrappers.h"
 #include "app/gl/line_buffer.h"
 #include "app/gl/render_queue.h"
+#include "app/gl/render_replay.h"
 #include "app/gl/shader_state.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
@@ -23,6 +26,22 @@ inline void reset_gl_layer_state() {
     shader_stack_depth = 0;
     load_identity_current_matrix();
     for (float& c : current_color) c = 0.0f;
+}
+
+// One pass as the game frame runs it: `record` records on a second thread while this one
+// replays the queue; drawing at once again afterwards.
+inline void record_while_replaying(const std::function<void()>& record) {
+    static plat::Event* done = plat::create_event(true, false);
+    plat::reset_event(done);
+    reset_render_pass();
+    deferred_draw_mode = 1;
+    std::thread worker([&] {
+        record();
+        plat::set_event(done);
+    });
+    replay_render_queue_until(done);
+    worker.join();
+    deferred_draw_mode = 0;
 }
 
 // The exit status and message that plat::fatal_exit gives for `code`.

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "app/gl/gl_setup.h"
@@ -94,21 +93,10 @@ protected:
 // The pass protocol of the game frame: the worker records `scene` while this thread
 // replays, then the modelview matrix is restored.
 void run_recorded_pass(const std::function<void()>& scene) {
-    static plat::Event* done = plat::create_event(true, false);
-    plat::reset_event(done);
     float saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
     std::memcpy(current_matrix, saved, sizeof saved);
-    reset_render_pass();
-    deferred_draw_mode = 1;
-    std::thread worker([&] {
-        scene();
-        plat::set_event(done);
-    });
-    replay_render_queue_until(done);
-    worker.join();
-    plat::reset_event(done);
-    deferred_draw_mode = 0;
+    record_while_replaying(scene);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
 }

@@ -109,8 +109,6 @@ TEST_F(GlShaderState, BadModesEndTheProcess) {
 
 #include <GL/gl.h>
 
-#include <thread>
-
 #include "app/gl/gl_setup.h"
 #include "app/gl/line_buffer.h"
 #include "app/gl/render_replay.h"
@@ -141,20 +139,6 @@ protected:
         GLfloat v = -12345.0f;
         ext::glGetUniformfvARB(program_table[mode], location, &v);
         return v;
-    }
-    // Records `record` on a second thread while this one replays it.
-    static void pass(void (*record)()) {
-        static plat::Event* done = plat::create_event(true, false);
-        plat::reset_event(done);
-        reset_render_pass();
-        deferred_draw_mode = 1;
-        std::thread worker([&] {
-            record();
-            plat::set_event(done);
-        });
-        replay_render_queue_until(done);
-        worker.join();
-        deferred_draw_mode = 0;
     }
 };
 
@@ -205,12 +189,12 @@ TEST_F(GlShaderApply, PushedStatesReplayThenTheBaseProgramReturns) {
     EXPECT_EQ(current_program(), program_table[1]);
     EXPECT_EQ(uniform_i(1, prog_location), 7);
 
-    pass([] {
+    record_while_replaying([] {
         push_shader_state(0, 1, 0.0f, 0.0f);  // fixed function
     });
     EXPECT_EQ(current_program(), 0u);
     EXPECT_EQ(current_shader_state.current_shader_mode, 0);
-    pass([] {
+    record_while_replaying([] {
         pop_shader_state();
         push_shader_state(300, 2, 1.5f, 2.5f);
         push_shader_state(55, 1, 0.5f, 0.25f);
@@ -221,7 +205,7 @@ TEST_F(GlShaderApply, PushedStatesReplayThenTheBaseProgramReturns) {
     EXPECT_EQ(uniform_i(2, prog_location), 300);
     EXPECT_EQ(uniform_f(2, l_f1_location), 2.5f);
     EXPECT_EQ(shader_replay_index, 3u);
-    pass([] { pop_shader_state(); });
+    record_while_replaying([] { pop_shader_state(); });
     EXPECT_EQ(current_program(), program_table[1]);
     EXPECT_EQ(uniform_i(1, prog_location), 7);
     EXPECT_EQ(uniform_f(1, l_f0_location), 0.0f);
