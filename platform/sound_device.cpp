@@ -638,6 +638,15 @@ bool get_params(const SoundEffect* e, SoundEffectKind kind, const State SoundEff
     return true;
 }
 
+template <typename Params, typename State>
+bool set_params(SoundEffect* e, SoundEffectKind kind, bool (*valid)(const Params&),
+                void (*apply)(State*, const Params&), State SoundEffect::*state, const Params& p) {
+    if (!e || e->kind != kind || !valid(p)) return false;
+    std::lock_guard<std::mutex> lock(*guard_of(e));
+    apply(&(e->*state), p);
+    return true;
+}
+
 }  // namespace
 
 // A set replaces the block between two mixed chunks: it takes the device lock.
@@ -645,46 +654,36 @@ bool get_param_eq(const SoundEffect* e, ParamEqParams* out) {
     return get_params(e, SoundEffectKind::ParamEq, &SoundEffect::eq, out);
 }
 bool set_param_eq(SoundEffect* e, const ParamEqParams& p) {
-    if (!e || e->kind != SoundEffectKind::ParamEq || !param_eq_params_valid(p)) return false;
-    std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply_param_eq(&e->eq, p);
-    return true;
+    return set_params(e, SoundEffectKind::ParamEq, param_eq_params_valid,
+                      apply_param_eq, &SoundEffect::eq, p);
 }
 bool get_echo(const SoundEffect* e, EchoParams* out) {
     return get_params(e, SoundEffectKind::Echo, &SoundEffect::echo, out);
 }
 bool set_echo(SoundEffect* e, const EchoParams& p) {
-    if (!e || e->kind != SoundEffectKind::Echo || !echo_params_valid(p)) return false;
-    std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply_echo(&e->echo, p);
-    return true;
+    return set_params(e, SoundEffectKind::Echo, echo_params_valid,
+                      apply_echo, &SoundEffect::echo, p);
 }
 bool get_compressor(const SoundEffect* e, CompressorParams* out) {
     return get_params(e, SoundEffectKind::Compressor, &SoundEffect::compressor, out);
 }
 bool set_compressor(SoundEffect* e, const CompressorParams& p) {
-    if (!e || e->kind != SoundEffectKind::Compressor || !compressor_params_valid(p)) return false;
-    std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply_compressor(&e->compressor, p);
-    return true;
+    return set_params(e, SoundEffectKind::Compressor, compressor_params_valid,
+                      apply_compressor, &SoundEffect::compressor, p);
 }
 bool get_chorus(const SoundEffect* e, ChorusParams* out) {
     return get_params(e, SoundEffectKind::Chorus, &SoundEffect::chorus, out);
 }
 bool set_chorus(SoundEffect* e, const ChorusParams& p) {
-    if (!e || e->kind != SoundEffectKind::Chorus || !chorus_params_valid(p)) return false;
-    std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply_chorus(&e->chorus, p);
-    return true;
+    return set_params(e, SoundEffectKind::Chorus, chorus_params_valid,
+                      apply_chorus, &SoundEffect::chorus, p);
 }
 bool get_reverb(const SoundEffect* e, ReverbParams* out) {
     return get_params(e, SoundEffectKind::Reverb, &SoundEffect::reverb, out);
 }
 bool set_reverb(SoundEffect* e, const ReverbParams& p) {
-    if (!e || e->kind != SoundEffectKind::Reverb || !reverb_params_valid(p)) return false;
-    std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply_reverb(&e->reverb, p);
-    return true;
+    return set_params(e, SoundEffectKind::Reverb, reverb_params_valid,
+                      apply_reverb, &SoundEffect::reverb, p);
 }
 
 }  // namespace plat
