@@ -13,6 +13,13 @@ GLint require_location(GLhandleARB program, const char* name, int exit_code) {
     return location;
 }
 
+// A sampler of the program in use, pointed at its texture unit.
+GLint bind_sampler(GLhandleARB program, const char* name, int exit_code, int unit) {
+    const GLint location = require_location(program, name, exit_code);
+    ext::glUniform1iARB(location, unit);
+    return location;
+}
+
 // Every uniform the set-up looks up, with the exit code of its place.
 struct UniformName {
     const char* name;
@@ -124,25 +131,17 @@ void build_shader_programs(const ShaderSources& sources) {
 
     // Samplers of the fragment-only program.
     ext::glUseProgramObjectARB(p2);
-    fragment_sampler_locations[0] = require_location(p2, "tn0", gl_setup_exit::tn0);
-    ext::glUniform1iARB(fragment_sampler_locations[0], texture_unit_active);
-    fragment_sampler_locations[1] = require_location(p2, "tnrt", gl_setup_exit::tnrt);
-    ext::glUniform1iARB(fragment_sampler_locations[1], texture_unit_realtime);
-    fragment_sampler_locations[2] = require_location(p2, "tn1", gl_setup_exit::tn1);
-    ext::glUniform1iARB(fragment_sampler_locations[2], texture_unit_second);
-    fragment_sampler_locations[3] = require_location(p2, "tn2", gl_setup_exit::tn2);
-    ext::glUniform1iARB(fragment_sampler_locations[3], texture_unit_third);
+    fragment_sampler_locations[0] = bind_sampler(p2, "tn0", gl_setup_exit::tn0, texture_unit_active);
+    fragment_sampler_locations[1] = bind_sampler(p2, "tnrt", gl_setup_exit::tnrt, texture_unit_realtime);
+    fragment_sampler_locations[2] = bind_sampler(p2, "tn1", gl_setup_exit::tn1, texture_unit_second);
+    fragment_sampler_locations[3] = bind_sampler(p2, "tn2", gl_setup_exit::tn2, texture_unit_third);
 
     // Samplers of the vertex-only program.
     ext::glUseProgramObjectARB(p3);
-    vertex_sampler_locations[1] = require_location(p3, "vtnrt", gl_setup_exit::vtnrt);
-    ext::glUniform1iARB(vertex_sampler_locations[1], texture_unit_realtime);
-    vertex_sampler_locations[0] = require_location(p3, "vtn0", gl_setup_exit::vtn0);
-    ext::glUniform1iARB(vertex_sampler_locations[0], texture_unit_active);
-    vertex_sampler_locations[2] = require_location(p3, "vtn1", gl_setup_exit::vtn1);
-    ext::glUniform1iARB(vertex_sampler_locations[2], texture_unit_second);
-    vertex_sampler_locations[3] = require_location(p3, "vtn2", gl_setup_exit::vtn2);
-    ext::glUniform1iARB(vertex_sampler_locations[3], texture_unit_third);
+    vertex_sampler_locations[1] = bind_sampler(p3, "vtnrt", gl_setup_exit::vtnrt, texture_unit_realtime);
+    vertex_sampler_locations[0] = bind_sampler(p3, "vtn0", gl_setup_exit::vtn0, texture_unit_active);
+    vertex_sampler_locations[2] = bind_sampler(p3, "vtn1", gl_setup_exit::vtn1, texture_unit_second);
+    vertex_sampler_locations[3] = bind_sampler(p3, "vtn2", gl_setup_exit::vtn2, texture_unit_third);
 
     // The fragment switches; only texEnable is required.
     ext::glUseProgramObjectARB(p2);
