@@ -88,8 +88,11 @@ TEST_F(GlSetupPrograms, EveryUniformIsFoundWithOneLocationInEachProgramThatHasIt
         EXPECT_EQ(ext::glGetUniformLocationARB(combined, u.name), *u.location);
         EXPECT_EQ(ext::glGetUniformLocationARB(fragment_only, u.name), u.fragment ? *u.location : -1);
         EXPECT_EQ(ext::glGetUniformLocationARB(vertex_only, u.name), u.fragment ? -1 : *u.location);
-        for (const NamedUniform& other : all_uniforms)
-            if (&other != &u) EXPECT_NE(*other.location, *u.location) << other.name;
+        for (const NamedUniform& other : all_uniforms) {
+            if (&other != &u) {
+                EXPECT_NE(*other.location, *u.location) << other.name;
+            }
+        }
     }
     // No uniform beyond these is active, so no other name can sit on one of the locations.
     const GLhandleARB programs[] = {fragment_only, combined, vertex_only};

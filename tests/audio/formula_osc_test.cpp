@@ -51,7 +51,9 @@ TEST(FormulaBuilders, FinishUnderTheirVariantWithinRange) {
                 EXPECT_EQ(c.last_variant, b.variant) << b.name;
                 for (int i = 0; i < WAVE_POINTS; ++i) {
                     ASSERT_TRUE(c.points[i] >= -1.0f && c.points[i] <= 1.0f) << b.name << " point " << i;
-                    if (b.shaped && i == 0) EXPECT_EQ(c.points[0], 0.0f) << b.name;  // sin(0) shaping
+                    if (b.shaped && i == 0) {
+                        EXPECT_EQ(c.points[0], 0.0f) << b.name;  // sin(0) shaping
+                    }
                 }
                 EXPECT_EQ(c.slopes[5], (c.points[5] - c.points[4]) / 128.0f);
             }
