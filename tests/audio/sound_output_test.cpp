@@ -251,3 +251,37 @@ TEST_F(SoundOutputTest, MissingCompressorEndsTheProcessOnlyWhenSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real-time form: both decks on SDL's device (its dummy driver here), playing.
+TEST(SoundOutputSdl, BothDecksPlayOnTheSdlDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    use_sound_device(nullptr);
+    auto deck = std::make_unique<Deck>();
+    auto other = std::make_unique<Deck>();
+    construct_deck(deck.get(), 1);
+    construct_deck(other.get(), 0);
+    init_deck_audio(deck.get(), other.get());
+    init_deck_audio(other.get(), deck.get());
+    ASSERT_NE(sound_device, nullptr);
+    uint32_t before = 0, write = 0;
+    ASSERT_TRUE(plat::get_sound_position(deck->track_buffers[0], &before, &write));
+    plat::sleep_ms(200);
+    for (Deck* d : {deck.get(), other.get()}) {
+        for (int t = 0; t < DECK_TRACKS; ++t) {
+            ASSERT_NE(d->track_buffers[t], nullptr);
+            EXPECT_EQ(plat::get_sound_status(d->track_buffers[t]),
+                      plat::SOUND_STATUS_PLAYING | plat::SOUND_STATUS_LOOPING);
+        }
+    }
+    // The device's own clock moves the play cursor.
+    uint32_t after = 0;
+    ASSERT_TRUE(plat::get_sound_position(deck->track_buffers[0], &after, &write));
+    EXPECT_NE(after, before);
+    plat::close_sound_device(sound_device);
+    sound_device = nullptr;
+    for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
+}
+
+}  // namespace
