@@ -69,7 +69,9 @@ void AppWindow::resize_viewport(int width, int height) {
 }
 
 plat::WindowHandle create_main_window(AppWindow* window) {
-    // The main thread keeps to processor 1, above normal priority.
+    // The main thread keeps to processor 1, above normal priority; the parallel loops' pool
+    // is made first so that it is not confined with it.
+    plat::start_parallel_pool();
     plat::set_thread_processor(nullptr, 1);
     plat::set_thread_priority(nullptr, 1);
     plat::WindowHandle handle = plat::create_window(window_caption, true);

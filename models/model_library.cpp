@@ -36,9 +36,9 @@ ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
         step.opcode = -1;
         step.next_step = -1;
     }
-    std::memset(library->object_bounds, 0, sizeof library->object_bounds);
-    std::memset(library->sample_bounds, 0, sizeof library->sample_bounds);
-    std::memset(library->object_trail_bounds, 0, sizeof library->object_trail_bounds);
+    for (RectRecord& r : library->object_bounds) r = RectRecord{};
+    for (RectRecord& r : library->sample_bounds) r = RectRecord{};
+    for (RectRecord& r : library->object_trail_bounds) r = RectRecord{};
     library->texture_count = 0;
     library->bturtles_data = nullptr;
     library->turtle_program_length = capacity;

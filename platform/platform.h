@@ -50,6 +50,11 @@ void resume_thread(Thread* thread);
 // Best effort; skipped where the processor does not exist; failures ignored.
 void set_thread_processor(Thread* thread, int processor);   // null: the calling thread
 void set_thread_priority(Thread* thread, int priority);     // -2..2, best effort
+// Lets the calling thread run on every processor again (threads that inherited a placement).
+void release_thread_processor();
+// Starts the pool of the parallel loops now, so that its threads keep the whole process's
+// processors when the calling thread is then placed on one.
+void start_parallel_pool();
 
 struct Event;
 Event* create_event(bool manual_reset, bool initially_set);

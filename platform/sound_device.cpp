@@ -282,6 +282,8 @@ void sdl_callback(void* userdata, Uint8* stream, int len) {
     static thread_local bool flushed = false;
     if (!flushed) {
         flush_denormals();
+        // SDL's thread inherits the placement of the thread that opened the device.
+        release_thread_processor();
         flushed = true;
     }
     auto* d = static_cast<SoundDevice*>(userdata);
@@ -290,6 +292,7 @@ void sdl_callback(void* userdata, Uint8* stream, int len) {
 
 void run_silent_mixer(SoundDevice* d) {
     flush_denormals();
+    release_thread_processor();
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(int64_t(mix_chunk_frames) * 1000000000 / SOUND_RATE);
     auto next = clock::now();

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -81,6 +82,20 @@ void set_thread_processor(Thread* thread, int processor) {
     CPU_ZERO(&set);
     CPU_SET(processor, &set);
     (void)pthread_setaffinity_np(thread ? thread->handle : pthread_self(), sizeof set, &set);
+}
+
+void release_thread_processor() {
+    long count = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (long i = 0; i < count && i < CPU_SETSIZE; ++i) CPU_SET(int(i), &set);
+    (void)pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+void start_parallel_pool() {
+    std::atomic<int> started{0};
+#pragma omp parallel
+    started.fetch_add(1, std::memory_order_relaxed);
 }
 
 void set_thread_priority(Thread* thread, int priority) {

@@ -86,7 +86,9 @@ TEST_F(SongRequestTest, SongWithAutomationFiresItsStartSet) {
             EXPECT_EQ(c->fired, 0);
             if (c->excluded_from_memories) continue;
             EXPECT_EQ(c->lit, record.start_set[id] == 1 ? 1 : 0) << id;
-            if (c->is_toggle) EXPECT_EQ(c->toggle_state, record.start_set[id] == 1 ? 1 : 0) << id;
+            if (c->is_toggle) {
+                EXPECT_EQ(c->toggle_state, record.start_set[id] == 1 ? 1 : 0) << id;
+            }
         }
     }
 }

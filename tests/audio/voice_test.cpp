@@ -574,8 +574,9 @@ TEST_F(VoiceTest, EmbeddedInstrumentsPlayEverySoundType) {
             start_voice(v.get(), frames, play, 1.0f, 0, 0, 40 + k, type, BYTES_PER_32ND, 2, bytes, 0, 0);
             for (int i = 0; i < play / 4; ++i) {
                 generate_voice_frame(v.get());
-                if (type != 0 && type != 53)
+                if (type != 0 && type != 53) {
                     ASSERT_EQ(v->output.left, -v->output.right) << name << " type " << type << " frame " << i;
+                }
             }
             generate_voice_frame(v.get());
             EXPECT_EQ(v->done, 1) << name << " type " << type;

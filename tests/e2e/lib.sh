@@ -1,7 +1,15 @@
 # Shared steps of the end-to-end tests: a display of their own, the program, its window, keys.
 # Usage: source it, then call e2e_start_display; e2e_start_quelb <binary>; ...
 
-e2e_fail() { echo "FAIL: $*" >&2; [ -n "${QUELB_PID:-}" ] && kill -9 "$QUELB_PID" 2>/dev/null; exit 1; }
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${QUELB_PID:-}" ] && kill -0 "$QUELB_PID" 2>/dev/null; then
+    # Where a program that did not end is stuck.
+    command -v gdb >/dev/null && gdb -p "$QUELB_PID" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^Thread|^#" >&2
+    kill -9 "$QUELB_PID" 2>/dev/null
+  fi
+  exit 1
+}
 
 # Starts Xvfb on a free display and exports DISPLAY.
 e2e_start_display() {
