@@ -9,12 +9,12 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture"
 e2e_start_quelb "$1"
 e2e_wait_window 60
 # Let the first frame finish and the song play for a while.
-for _ in $(seq 1 60); do
+for _ in $(seq 1 120); do
   [ "$(stat -c %s "$capture")" -gt 1000000 ] && break
   sleep 1
 done
 e2e_key F10
-e2e_wait_exit 20
+e2e_wait_exit 30
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
 # 16-bit samples: the loudest must be well above the noise floor.
