@@ -472,9 +472,9 @@ void sample_block_frame(Voice* v) {
 }
 
 void ring_modulate(Voice* v) {
-    const float turns = static_cast<float>(v->position) / static_cast<float>(RATE) *
-                        static_cast<float>(v->note_hz) * TURN;
-    const double m = std::sin(static_cast<double>(turns));
+    // Seconds in single precision; the product and the sine in double.
+    const float seconds = static_cast<float>(v->position) / static_cast<float>(RATE);
+    const double m = std::sin(static_cast<double>(seconds) * v->note_hz * TURN);
     v->output.left = to_int16(static_cast<double>(v->output.left) * m);
     v->output.right = to_int16(static_cast<double>(v->output.right) * m);
 }

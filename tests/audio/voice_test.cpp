@@ -279,7 +279,8 @@ TEST_F(VoiceTest, RingModulationScalesTwice) {
         for (int32_t pos = 0; pos < 3000; ++pos) {
             generate_voice_frame(v.get());
             const float g = fade_gain(pos, 3000 - pos, 0.8f);
-            const double m = std::sin(static_cast<double>(static_cast<float>(pos) / 44100.0f * 440.0f * 6.283f));
+            // Seconds in single precision; the product and the sine in double.
+            const double m = std::sin(static_cast<double>(static_cast<float>(pos) / 44100.0f) * 440.0 * 6.283f);
             const int16_t l1 = trunc16(static_cast<float>(s[2 * pos]) * g);
             const int16_t r1 = trunc16(static_cast<float>(s[2 * pos + 1]) * g);
             ASSERT_EQ(v->output.left, trunc16(static_cast<float>(trunc16(l1 * m)) * g)) << type << " " << pos;
