@@ -88,10 +88,9 @@ void sweep_automated_eq(Deck* deck, const Song* song) {
     }
 }
 
-void perform_song_start(Deck* deck, Song* song, int64_t now, int64_t t) {
+void perform_song_start(Deck* deck, Song* song, AutomationRecord* record, int64_t now, int64_t t) {
     deck->current_pattern = 0;
     deck->next_step_time = now;
-    AutomationRecord* record = &deck->automation_records[deck->current_song];
     if (deck->automation_recording || deck->automation_playing) {
         deck->automation_start = now;
         deck->base_pattern = deck->current_pattern = record->start_pattern;
@@ -194,15 +193,14 @@ bool modulator_on(const Deck* deck) {
     return deck->eighth_note_mode || deck->quarter_note_mode || deck->half_note_mode;
 }
 
-void play_step(Deck* deck, Song* song, int64_t now, int64_t t) {
-    if (deck->song_start_pending) perform_song_start(deck, song, now, t);
+void play_step(Deck* deck, Song* song, AutomationRecord* record, int64_t now, int64_t t) {
+    if (deck->song_start_pending) perform_song_start(deck, song, record, now, t);
 
     if (deck->recall_pending && deck->sixteenth_count == deck->recall_at) {
         deck->step_in_pattern = 0;
         deck->recall_at = 0;
         deck->recall_pending = 0;
-        recall_memory_slot(&deck->control_table, &deck->automation_records[deck->current_song],
-                           deck->recall_slot);
+        recall_memory_slot(&deck->control_table, record, deck->recall_slot);
         deck->recall_slot = 0;
     }
     Regroover* r = &deck->regroover;
@@ -305,24 +303,28 @@ void run_sequencer_tick(Deck* deck, bool try_lock) {
     } else {
         plat::enter(&deck->mix_lock);
     }
-    Song* song = current_song(deck);
+    // A song request may set current_song to -1 while the tick runs: read it once, and the
+    // tick finishes with the song it began with.
+    const int32_t song_index = std::atomic_ref<int32_t>(deck->current_song).load(std::memory_order_relaxed);
+    Song* song = (song_index >= 0 && song_index < DECK_SONG_SLOTS) ? &deck->songs[song_index] : nullptr;
     if (deck->paused || !song || song->length <= 0) {
         plat::leave(&deck->mix_lock);
         return;
     }
+    AutomationRecord* record = &deck->automation_records[song_index];
     const int64_t now = audio_clock_now();
     const int64_t due = deck->next_step_time + deck->ticks_per_16th;
     const bool step_due = now > due;
     const int64_t t = step_due ? due : now;
 
     if (!deck->song_start_pending && deck->automation_playing)
-        fire_control(&deck->control_table, t, &deck->automation_records[deck->current_song], false, 0, false);
+        fire_control(&deck->control_table, t, record, false, 0, false);
     if (!step_due && !deck->song_start_pending) {
         plat::leave(&deck->mix_lock);
         return;
     }
     deck->next_step_time = due;
-    play_step(deck, song, now, t);
+    play_step(deck, song, record, now, t);
     plat::leave(&deck->mix_lock);
 }
 

@@ -200,6 +200,29 @@ TEST_F(SequencerTick, PatternLoopLockHoldsThePatternWhileTheSongWraps) {
     EXPECT_EQ(deck->current_pattern, 0);
 }
 
+// The game's song request (current_song = -1) lands while the tick runs, here when it reads
+// the clock: the tick finishes the song start with the song it began with.
+Deck* deck_under_request = nullptr;
+int64_t clock_that_requests_a_song() {
+    deck_under_request->current_song = -1;
+    return audio_test::manual_now;
+}
+
+TEST_F(SequencerTick, SongRequestDuringTheTickKeepsTheStartedSong) {
+    AutomationRecord& record = deck->automation_records[0];
+    ASSERT_GT(record.event_count, 0);
+    record.start_pattern = 3;
+    post_song_request(deck, 0);
+    start_song(deck, 0);
+    deck_under_request = deck;
+    set_audio_clock(clock_that_requests_a_song);
+    run_sequencer_tick(deck, false);
+    EXPECT_EQ(deck->current_song, -1);
+    EXPECT_EQ(deck->song_start_pending, 0);
+    EXPECT_EQ(deck->base_pattern, 3);
+    EXPECT_EQ(deck->current_pattern, 3 % deck->song_length);
+}
+
 TEST_F(SequencerTick, PatternsAdvanceAndWrapAtTheSongLength) {
     start(1);
     for (int i = 1; i < 16; ++i) next_step();
