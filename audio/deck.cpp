@@ -187,9 +187,13 @@ void post_song_request(Deck* deck, int32_t song) {
 
 int32_t take_deck_random(Deck* deck) {
     // Kept within the table: the same entries as an ever-growing cursor taken modulo 2,000.
-    deck->random_cursor = (deck->random_cursor + 1) % DECK_RANDOM_VALUES;
-    if (deck->random_cursor < 0) deck->random_cursor += DECK_RANDOM_VALUES;
-    return deck->deck_random_table[deck->random_cursor];
+    // The game threads and the audio thread draw without a lock: the cursor is read and
+    // written once each, and the entry is taken at the value written.
+    std::atomic_ref<int32_t> cursor(deck->random_cursor);
+    int32_t next = (cursor.load(std::memory_order_relaxed) + 1) % DECK_RANDOM_VALUES;
+    if (next < 0) next += DECK_RANDOM_VALUES;
+    cursor.store(next, std::memory_order_relaxed);
+    return deck->deck_random_table[next];
 }
 
 namespace {
