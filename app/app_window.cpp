@@ -121,7 +121,8 @@ int run_message_loop(AppWindow* window) {
 
 int run_application() {
     AppWindow window;
-    if (!create_main_window(&window)) return 0;
+    // Without a window the game cannot run: say so rather than end as a success.
+    if (!create_main_window(&window)) plat::fatal_exit(no_window_exit);
     plat::show_window_maximised(window.hwnd);
     return run_message_loop(&window);
 }

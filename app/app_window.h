@@ -25,7 +25,10 @@ extern int32_t viewport_width, viewport_height;
 extern double view_modelview_matrix[16], view_projection_matrix[16];
 extern int32_t view_viewport[4];
 
+// The program entry: returns the quit message's code. Exits no_window_exit when no window
+// can be made (no display).
 int run_application();
+constexpr int no_window_exit = 1101;
 plat::WindowHandle create_main_window(AppWindow* window);
 // Routes one window message to the window's operations.
 void dispatch_window_message(AppWindow* window, const plat::WindowMessage& message);

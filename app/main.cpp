@@ -1,3 +1,8 @@
 #include "app/app_window.h"
 
-int main() { return run_application(); }
+// Every way out stops the audio thread and the device first.
+int main() {
+    int code = run_application();
+    if (code != 0) plat::fatal_exit(code);
+    plat::quit_process();
+}
