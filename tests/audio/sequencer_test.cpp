@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_state.h"
 #include "audio/note_trigger.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
@@ -243,6 +244,51 @@ TEST_F(SequencerTick, EighthNoteModeAlternatesParts) {
         next_step();
         EXPECT_EQ(deck->current_pattern, e);
     }
+}
+
+TEST_F(SequencerTick, AutomatedEqStepsItsCentreOnEvenSteps) {
+    start(12);  // an empty slot: 64 patterns, no automation
+    deck->songs[12].auto_eq_mask = 1 << 2;
+    // Steps 1..47 of patterns 0..2; the filter is written on even steps only.
+    for (int i = 1; i < 48; ++i) {
+        const int32_t p = deck->current_pattern;
+        const int32_t s = deck->step_in_pattern;
+        next_step();
+        SCOPED_TRACE(testing::Message() << "pattern " << p << " step " << s);
+        plat::ParamEqParams swept, neutral;
+        ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[2], &swept));
+        ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[3], &neutral));
+        EXPECT_EQ(neutral.center, 8000.0f);
+        EXPECT_EQ(neutral.bandwidth, 12.0f);
+        const int32_t centre = ((p * 13 + (p / 2) * 7 + s * 6 + s / 3) % 8) * 110;
+        if (s % 2 == 0 && centre != 0) {  // a 0 Hz centre is refused: the last one stays
+            EXPECT_EQ(swept.center, float(centre));
+            EXPECT_EQ(swept.bandwidth, 5.0f);
+            EXPECT_EQ(swept.gain, 13.0f);
+        }
+    }
+}
+
+TEST_F(SequencerTick, RandomPatternLoopLockIsDrawnAtEveryLiveStep) {
+    const uint8_t saved_title_mode = title_mode;
+    title_mode = 0;
+    for (int32_t& v : deck->deck_random_table) v = 20000;  // above a third: unlocked
+    deck->random_cursor = 0;
+    deck->deck_random_table[1] = 10911;  // 10,911 / 32,767 is below 0.333: locked
+    start(12);                           // step 0 of pattern 0 draws entry 1
+    EXPECT_EQ(deck->random_cursor, 1);
+    EXPECT_EQ(deck->pattern_loop_lock, 1);
+    deck->deck_random_table[17] = 10912;  // just above: unlocked at the next step 0
+    for (int i = 1; i < 16; ++i) next_step();
+    EXPECT_EQ(deck->random_cursor, 16);  // a value every step
+    EXPECT_EQ(deck->current_pattern, 0);  // locked at the pattern's end
+    for (int i = 0; i < 16; ++i) next_step();
+    EXPECT_EQ(deck->pattern_loop_lock, 0);
+    EXPECT_EQ(deck->current_pattern, 1);
+    title_mode = 1;
+    next_step();
+    EXPECT_EQ(deck->random_cursor, 32);  // no draws on the title screen
+    title_mode = saved_title_mode;
 }
 
 TEST_F(SequencerTick, AutomaticVariationDoublesTheTempoInPhaseTwo) {
