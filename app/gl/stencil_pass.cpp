@@ -80,7 +80,9 @@ void textured_mask(int32_t code, uint32_t texture, const Vec3 p[4]) {
 void unproject_at_eye_depth(double x, double y, double out[3]) {
     GLint vp[4] = {kept_view.viewport[0], kept_view.viewport[1], kept_view.viewport[2],
                    kept_view.viewport[3]};
-    double wx, wy, depth;
+    // GLU leaves its outputs unwritten when the matrices are singular: start them at 0.
+    double wx = 0.0, wy = 0.0, depth = 0.0;
+    out[0] = out[1] = out[2] = 0.0;
     gluProject(0.0, 0.0, -5.0, kept_view.modelview, kept_view.projection, vp, &wx, &wy, &depth);
     gluUnProject(x, y, depth, kept_view.modelview, kept_view.projection, vp, &out[0], &out[1],
                  &out[2]);
