@@ -24,6 +24,8 @@ void bind_audio_resources() {
     for (int k = 1; k <= SOUND_EFFECT_CELLS; ++k) {
         std::snprintf(name, sizeof name, "SFX_%d", k);
         bind_cell(name, "WAVE", &resource_cells.sound_effects[k]);
+        if (resource_cells.sound_effects[k].data)
+            plat::lock_memory(resource_cells.sound_effects[k].data, resource_cells.sound_effects[k].size);
     }
     for (int i = 0; i < SONG_CELLS; ++i) {
         std::snprintf(name, sizeof name, "SONG%d", i);

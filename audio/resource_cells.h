@@ -27,9 +27,9 @@ struct ResourceCells {
 
 extern ResourceCells resource_cells;
 
-// Binds the instruments (locked in memory), the sound effects and the songs, in that order:
-// songs 0 and 6..11 in all four forms, songs 1..5 as "SONG%i" only. A missing resource
-// leaves its cell null.
+// Binds the instruments and the sound effects (both locked in memory) and the songs, in
+// that order: songs 0 and 6..11 in all four forms, songs 1..5 as "SONG%i" only. A missing
+// resource leaves its cell null.
 void bind_audio_resources();
 
 // The sample of a WAVE image: frames from byte 46, length = the RIFF size field - 46,
