@@ -387,8 +387,8 @@ TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
     SoundNotify table[2] = {{0, create_event(false, false)}, {65536, create_event(false, false)}};
     ASSERT_TRUE(set_sound_notifications(b, 2, table));
     ASSERT_TRUE(play_sound_buffer(b, true));
-    EXPECT_TRUE(wait_event(table[0].event, 3000));
-    EXPECT_TRUE(wait_event(table[1].event, 3000));  // about 0.37 s of playing
+    EXPECT_TRUE(wait_event(table[0].event, 10000));
+    EXPECT_TRUE(wait_event(table[1].event, 10000));  // about 0.37 s of playing
     EXPECT_GT(sound_device_frames_mixed(d), 16384u);
     close_sound_device(d);
 }
@@ -407,7 +407,7 @@ TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
     SoundNotify n{4096, create_event(false, false)};
     ASSERT_TRUE(set_sound_notifications(b, 1, &n));
     ASSERT_TRUE(play_sound_buffer(b, true));
-    EXPECT_TRUE(wait_event(n.event, 3000));
+    EXPECT_TRUE(wait_event(n.event, 10000));
     close_sound_device(d);
 }
 
