@@ -141,12 +141,15 @@ long locked_kb() {
     return -1;
 }
 
-// Whether this process may lock `mb` megabytes more (tried on a buffer of its own).
+// Whether this process may lock `mb` megabytes more (tried on a buffer of its own). The lock
+// must show in /proc: sanitizer runtimes answer mlock with success and lock nothing.
 bool may_lock_megabytes(size_t mb) {
     std::vector<char> probe(mb << 20);
+    const long before = locked_kb();
     if (mlock(probe.data(), probe.size()) != 0) return false;
+    const bool seen = locked_kb() - before >= static_cast<long>(mb) * 1024;
     munlock(probe.data(), probe.size());
-    return true;
+    return seen;
 }
 
 TEST_F(GlSetupExits, WholeSetUpLeavesFixedFunctionTablesFilledAndBuffersLocked) {
