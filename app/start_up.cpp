@@ -7,6 +7,7 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "app/gl/gl_setup.h"
+#include "app/gl/stencil_pass.h"
 #include "app/math/random_stream.h"
 #include "app/workers.h"
 #include "audio/audio_thread.h"
@@ -20,6 +21,9 @@
 
 void init_gl_and_workers() {
     init_gl_setup();
+    // The backdrop keeps its view in the window's cells.
+    set_kept_view_state(KeptViewState{view_modelview_matrix, view_projection_matrix, view_viewport,
+                                      &viewport_width, &viewport_height});
     start_worker_threads();
 }
 
