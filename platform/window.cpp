@@ -117,11 +117,11 @@ void release_all_keys() {
     for (bool& k : key_held) k = false;
 }
 
-void queue_size_message() {
-    if (!main_window) return;
+void queue_size_message(Window* window) {
+    if (!window) return;
     WindowMessage m;
     m.kind = MessageKind::Size;
-    SDL_GL_GetDrawableSize(main_window->sdl, &m.width, &m.height);
+    SDL_GL_GetDrawableSize(window->sdl, &m.width, &m.height);
     message_queue.push_back(m);
 }
 
@@ -147,7 +147,7 @@ void handle_event(const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED: queue_size_message(); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: queue_size_message(main_window); break;
         case SDL_WINDOWEVENT_MINIMIZED: message_queue.push_back({MessageKind::Size, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_CLOSE: message_queue.push_back({MessageKind::Close, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_EXPOSED: message_queue.push_back({MessageKind::Paint, 0, 0, 0}); break;
@@ -224,10 +224,7 @@ void show_window_maximised(WindowHandle window) {
     // Drop the resize notices of showing: one size message stands for them.
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_WINDOWEVENT);
-    Window* keep = main_window;
-    main_window = window;
-    queue_size_message();
-    main_window = keep;
+    queue_size_message(window);
 }
 
 void swap_buffers(WindowHandle window) {
