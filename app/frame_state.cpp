@@ -5,7 +5,7 @@
 
 #include "app/app_window.h"
 #include "app/controls.h"
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "app/screen_texts.h"
 #include "app/title_screen.h"
 #include "audio/deck.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "app/frame_state.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/math/random_stream.h"
+#include "gl/gl_wrappers.h"
+#include "math/random_stream.h"
 #include "hud/text_items.h"
 #include "hud/vector_font.h"
 #include "platform/platform.h"

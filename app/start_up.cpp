@@ -6,9 +6,9 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
-#include "app/gl/gl_setup.h"
-#include "app/gl/stencil_pass.h"
-#include "app/math/random_stream.h"
+#include "gl/gl_setup.h"
+#include "gl/stencil_pass.h"
+#include "math/random_stream.h"
 #include "app/workers.h"
 #include "audio/audio_thread.h"
 #include "audio/deck.h"

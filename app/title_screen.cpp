@@ -9,7 +9,7 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "hud/text_items.h"
 
 namespace {

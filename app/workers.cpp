@@ -2,10 +2,10 @@
 
 #include <GL/gl.h>
 
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_queue.h"
-#include "app/gl/render_replay.h"
-#include "app/gl/shader_state.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
+#include "gl/render_replay.h"
+#include "gl/shader_state.h"
 
 plat::Event* sim_go_event;
 plat::Event* sim_done_event;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/math/float_convert.h"
+#include "math/float_convert.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "app/frame_state.h"
-#include "app/math/float_convert.h"
+#include "math/float_convert.h"
 #include "audio/controls.h"
 #include "audio/note_trigger.h"
 #include "audio/song_requests.h"

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/math/float_convert.h"
+#include "math/float_convert.h"
 #include "audio/deck.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/math/float_convert.h"
+#include "math/float_convert.h"
 #include "audio/deck.h"
 #include "audio/formula_osc.h"
 

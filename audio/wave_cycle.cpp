@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/math/float_convert.h"
+#include "math/float_convert.h"
 #include "audio/wavetable_bank.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/math/geometry.h"
-#include "app/math/random_stream.h"
-#include "app/math/vector_math.h"
+#include "math/geometry.h"
+#include "math/random_stream.h"
+#include "math/vector_math.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/gl/gl_ext.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/line_buffer.h"
-#include "app/gl/quad_list.h"
-#include "app/gl/render_queue.h"
-#include "app/gl/render_replay.h"
+#include "gl/gl_ext.h"
+#include "gl/gl_wrappers.h"
+#include "gl/line_buffer.h"
+#include "gl/quad_list.h"
+#include "gl/render_queue.h"
+#include "gl/render_replay.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,7 +1,9 @@
 # Shared build helpers.
 
-# One static library per source folder: every .cpp below it (app/main.cpp excepted).
+# One static library per source folder: every .cpp below it (app/main.cpp excepted), linked to
+# the folder libraries it calls: quelb_folder_library(dir [DEPENDS q_other...]).
 function(quelb_folder_library dir)
+  cmake_parse_arguments(F "" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/app/main.cpp)
   if(NOT srcs)
@@ -9,13 +11,21 @@ function(quelb_folder_library dir)
   endif()
   add_library(q_${dir} STATIC ${srcs})
   target_include_directories(q_${dir} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(q_${dir} PUBLIC SDL2::SDL2 OpenGL::GL ${GLU_LIBRARY} OpenMP::OpenMP_CXX Threads::Threads)
-  if(dir STREQUAL "platform")
-    target_compile_definitions(q_${dir} PRIVATE QUELB_PLATFORM_SDL=1)
-  else()
-    # Only the platform layer may see SDL.
-    target_compile_definitions(q_${dir} PRIVATE QUELB_NO_SDL=1)
-  endif()
+  target_link_libraries(q_${dir} PUBLIC ${F_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
+endfunction()
+
+# Fails the build when a file outside platform/ includes an SDL header.
+function(quelb_check_sdl_includes)
+  set(stamp ${CMAKE_BINARY_DIR}/sdl_include_check.stamp)
+  file(GLOB_RECURSE checked CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/*.h ${CMAKE_SOURCE_DIR}/*.c)
+  list(FILTER checked EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/(platform|build[^/]*)/")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSTAMP=${stamp} -DROOT=${CMAKE_SOURCE_DIR}
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_sdl_includes.cmake ${checked}
+    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/check_sdl_includes.cmake
+    COMMENT "Checking that only platform/ includes SDL")
+  add_custom_target(sdl_include_check ALL DEPENDS ${stamp})
 endfunction()
 
 # quelb_add_resource(NAME TYPE FILE [DEPENDS target...]): embed FILE as resource NAME of TYPE.

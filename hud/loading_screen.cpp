@@ -9,8 +9,8 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
-#include "app/gl/cached_lists.h"
-#include "app/gl/gl_wrappers.h"
+#include "gl/cached_lists.h"
+#include "gl/gl_wrappers.h"
 #include "game/world.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"

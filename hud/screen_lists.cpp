@@ -5,8 +5,8 @@
 #include <GL/glu.h>
 
 #include "app/app_window.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_queue.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
 
 namespace {
 

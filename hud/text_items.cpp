@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_queue.h"
-#include "app/math/random_stream.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
+#include "math/random_stream.h"
 #include "hud/vector_font.h"
 
 TextItem text_items[text_item_capacity];

@@ -3,9 +3,9 @@
 
 #include <GL/gl.h>
 
-#include "app/gl/cached_lists.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_queue.h"
+#include "gl/cached_lists.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
 #include "hud/screen_lists.h"
 #include "platform/platform.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "platform/platform.h"
 
 ModelLibrary model_library;

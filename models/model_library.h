@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/math/rect.h"
+#include "math/rect.h"
 
 // 10 x 1000 values of crt_rand after crt_srand(1); key a reads (a mod 10) x 1000 + (a mod 1000).
 struct SeededTable {

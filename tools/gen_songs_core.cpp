@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 
 namespace songgen {
 

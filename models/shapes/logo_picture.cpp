@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "app/gl/cached_lists.h"
-#include "app/gl/gl_wrappers.h"
+#include "gl/cached_lists.h"
+#include "gl/gl_wrappers.h"
 #include "platform/platform.h"
 
 int32_t logo_list = 0;

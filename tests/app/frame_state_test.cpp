@@ -2,7 +2,7 @@
 
 #include "app/frame_state.h"
 #include "platform/platform.h"
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "app/screen_texts.h"
 #include "game/world.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/frame_state.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_queue.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
 #include "app/screen_texts.h"
 #include "hud/text_items.h"
 #include "hud/vector_font.h"

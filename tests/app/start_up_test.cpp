@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "app/start_up.h"
 #include "audio/deck.h"
 #include "hud/vector_font.h"

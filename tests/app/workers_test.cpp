@@ -3,10 +3,10 @@
 #include <atomic>
 #include <vector>
 
-#include "app/gl/render_queue.h"
-#include "app/gl/gl_wrappers.h"
-#include "app/gl/render_replay.h"
-#include "app/gl/shader_state.h"
+#include "gl/render_queue.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_replay.h"
+#include "gl/shader_state.h"
 #include "app/workers.h"
 #include "support/gl_fixture.h"
 

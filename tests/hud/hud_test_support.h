@@ -8,8 +8,8 @@
 #include <GL/glu.h>
 
 #include "app/app_window.h"
-#include "app/gl/render_queue.h"
-#include "app/gl_layer_state.h"
+#include "gl/render_queue.h"
+#include "gl/layer_state.h"
 #include "hud/vector_font.h"
 
 namespace hudtest {

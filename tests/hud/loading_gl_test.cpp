@@ -10,7 +10,7 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
-#include "app/gl/cached_lists.h"
+#include "gl/cached_lists.h"
 #include "game/world.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"

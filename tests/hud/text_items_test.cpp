@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "hud/text_items.h"
 #include "hud/vector_font.h"
 #include "hud_test_support.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/math/random_stream.h"
+#include "math/random_stream.h"
 #include "models/model_library.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/gl/gl_ext.h"
-#include "app/gl/gl_setup.h"
-#include "app/gl/shader_programs.h"
+#include "gl/gl_ext.h"
+#include "gl/gl_setup.h"
+#include "gl/shader_programs.h"
 
 namespace gltest {
 
@@ -57,7 +57,7 @@ void reset_gl_state();
 
 // ---- With the game's GL code ------------------------------------------------------------
 
-// ensure_gl_context, then the game's entry points (the ext:: pointers of app/gl/gl_ext.h).
+// ensure_gl_context, then the game's entry points (the ext:: pointers of gl/gl_ext.h).
 inline bool ensure_gl_entry_points() {
     static bool loaded = false;
     if (!ensure_gl_context()) return false;

@@ -1,0 +1,60 @@
+// Cached display lists.
+#include "gl/cached_lists.h"
+
+#include <GL/gl.h>
+
+#include "gl/render_queue.h"
+#include "platform/platform.h"
+
+CachedListEntry cached_list_table[cached_list_groups * cached_list_group_size];
+uint8_t list_compile_guard = 0;
+
+namespace {
+
+CachedListEntry& entry_of(uint32_t group, int32_t item) {
+    return cached_list_table[group * cached_list_group_size + static_cast<uint32_t>(item)];
+}
+
+}  // namespace
+
+bool begin_cached_list(uint32_t group, int32_t item) {
+    if (item >= cached_list_items) plat::fatal_exit(16439);
+    CachedListEntry& e = entry_of(group, item);
+    if (e.flags[0]) {
+        call_display_list(e.ids[0]);
+        return false;
+    }
+    e.ids[0] = static_cast<int32_t>(glGenLists(1));
+    if (list_compile_guard) plat::fatal_exit(9499);
+    list_compile_guard = 1;
+    glNewList(static_cast<GLuint>(e.ids[0]), GL_COMPILE_AND_EXECUTE);
+    return true;
+}
+
+bool end_cached_list(uint32_t group, int32_t item) {
+    if (item >= cached_list_items) plat::fatal_exit(16440);
+    CachedListEntry& e = entry_of(group, item);
+    if (e.flags[0]) return false;
+    e.flags[0] = 1;
+    list_compile_guard = 0;
+    glEndList();
+    return true;
+}
+
+void call_cached_list(uint32_t group, int32_t item) {
+    if (item >= cached_list_items) plat::fatal_exit(16439);
+    const CachedListEntry& e = entry_of(group, item);
+    if (!e.flags[0]) plat::fatal_exit(16455);
+    call_display_list(e.ids[0]);
+}
+
+void delete_cached_lists() {
+    for (CachedListEntry& e : cached_list_table) {
+        for (int k = 0; k < 8; ++k) {
+            if (!e.flags[k]) continue;
+            glDeleteLists(static_cast<GLuint>(e.ids[k]), 1);
+            e.ids[k] = 0;
+            e.flags[k] = 0;
+        }
+    }
+}

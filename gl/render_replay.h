@@ -1,0 +1,50 @@
+// The consumer side of the GL command layer: the replay of the RenderQueue on the main
+// thread while the scene worker records, the executor of one op, and the per-frame reset.
+#pragma once
+
+#include <cstdint>
+
+#include "gl/render_queue.h"
+
+namespace plat {
+struct Event;
+}
+
+// Carries out one op. While replaying the side-table records come from the replay indexes
+// and value/param/extra from the entry at replay_position; at once (deferred_draw_mode
+// clear) quad is the caller's QuadCommand and value/param come from the scratch entry at
+// queue_length. At once the ops that need a pass end the process (333, 444, 555).
+void execute_render_op(int16_t op, const QuadCommand* quad, uint8_t arg);
+
+// Main thread, with deferred_draw_mode set and the pass indexes at 0: follows the recording
+// thread through the queue and returns once `done` is set and every recorded op has been
+// replayed; then draws the array ops left pending.
+void replay_render_queue_until(plat::Event* done);
+// The same with the event named by set_scene_done_event (the scene worker's done event).
+void replay_render_queue();
+void set_scene_done_event(plat::Event* done);
+
+// Main thread, once per game frame before the first pass: empties the LineBuffer and the
+// render jobs, makes the base shader program current and sets the eye uniforms.
+// Exits 3451234 (base mode outside 0..3) and 555212 (shader states still pushed).
+void begin_render_frame();
+
+// ---- Services of other subsystems that the replay calls --------------------------------
+// Each is a plain function pointer that its owner sets at start-up; while unset the op
+// does nothing (apply_lighting still pushes GL_LIGHTING_BIT, which its pop_attrib undoes).
+
+// Sets up the GL lights of a recorded preset (execute = 1).
+using LightingPresetExecutor = void (*)(const LightSetup& setup);
+void set_lighting_preset_executor(LightingPresetExecutor executor);
+
+// Draws the collected batches of the ambient particle pool.
+using AmbientBatchesDrawer = void (*)();
+void set_ambient_batches_drawer(AmbientBatchesDrawer drawer);
+
+// Reads the camera eye position for the eye uniforms; (0, 0, 0) while unset.
+using EyePositionReader = void (*)(float out[3]);
+void set_eye_position_reader(EyePositionReader reader);
+
+// Texture on and off: GL_TEXTURE_2D together with the "texEnable" uniform (main thread).
+void gl_texture_on();
+void gl_texture_off();

@@ -1,0 +1,175 @@
+// The shader sources and the three programs built from them.
+#include "gl/shader_programs.h"
+
+#include "gl/gl_setup.h"
+#include "gl/shader_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+GLint require_location(GLhandleARB program, const char* name, int exit_code) {
+    const GLint location = ext::glGetUniformLocationARB(program, name);
+    if (location == -1) plat::fatal_exit(exit_code);
+    return location;
+}
+
+// A sampler of the program in use, pointed at its texture unit.
+GLint bind_sampler(GLhandleARB program, const char* name, int exit_code, int unit) {
+    const GLint location = require_location(program, name, exit_code);
+    ext::glUniform1iARB(location, unit);
+    return location;
+}
+
+// Every uniform the set-up looks up, with the exit code of its place.
+struct UniformName {
+    const char* name;
+    const int32_t* location;
+    int exit_code;
+};
+
+const UniformName looked_up_uniforms[] = {
+    {"tn0", &fragment_sampler_locations[0], gl_setup_exit::tn0},
+    {"tnrt", &fragment_sampler_locations[1], gl_setup_exit::tnrt},
+    {"tn1", &fragment_sampler_locations[2], gl_setup_exit::tn1},
+    {"tn2", &fragment_sampler_locations[3], gl_setup_exit::tn2},
+    {"vtnrt", &vertex_sampler_locations[1], gl_setup_exit::vtnrt},
+    {"vtn0", &vertex_sampler_locations[0], gl_setup_exit::vtn0},
+    {"vtn1", &vertex_sampler_locations[2], gl_setup_exit::vtn1},
+    {"vtn2", &vertex_sampler_locations[3], gl_setup_exit::vtn2},
+    {"texEnable", &tex_enable_location, gl_setup_exit::tex_enable},
+    {"greyEnable", &grey_enable_location, gl_setup_exit::tex_enable},
+    {"darkEnable", &dark_enable_location, gl_setup_exit::tex_enable},
+    {"l_f0", &l_f0_location, gl_setup_exit::l_f0},
+    {"l_f1", &l_f1_location, gl_setup_exit::l_f1},
+    {"prog", &prog_location, gl_setup_exit::prog},
+    {"vprog", &vprog_location, gl_setup_exit::vprog},
+    {"glep0", &glep_locations[0], gl_setup_exit::glep0},
+    {"glep1", &glep_locations[1], gl_setup_exit::glep1},
+    {"glep2", &glep_locations[2], gl_setup_exit::glep2},
+    {"glep3", &glep_locations[3], gl_setup_exit::glep3},
+};
+constexpr int looked_up_uniform_count = sizeof(looked_up_uniforms) / sizeof(looked_up_uniforms[0]);
+
+// Uniform values are compiled into display lists and set with whichever program is current,
+// so a name must have one location wherever it exists, the combined program must have every
+// name, and no two names may share a location. A program that breaks this ends the process
+// with the code of the uniform concerned.
+void check_shared_locations(GLhandleARB combined, GLhandleARB fragment_only, GLhandleARB vertex_only) {
+    for (int i = 0; i < looked_up_uniform_count; ++i) {
+        const UniformName& u = looked_up_uniforms[i];
+        const GLint expected = *u.location;
+        if (expected == -1) continue;  // greyEnable or darkEnable may be absent
+        for (int j = 0; j < i; ++j)
+            if (*looked_up_uniforms[j].location == expected) plat::fatal_exit(u.exit_code);
+        if (ext::glGetUniformLocationARB(combined, u.name) != expected) plat::fatal_exit(u.exit_code);
+        const GLint in_fragment = ext::glGetUniformLocationARB(fragment_only, u.name);
+        const GLint in_vertex = ext::glGetUniformLocationARB(vertex_only, u.name);
+        if ((in_fragment != -1 && in_fragment != expected) || (in_vertex != -1 && in_vertex != expected))
+            plat::fatal_exit(u.exit_code);
+    }
+}
+
+}  // namespace
+
+size_t copy_vertex_source(const unsigned char* text, size_t size, char* out) {
+    size_t n = 0;
+    while (n < size && text[n] != '@') {
+        out[n] = static_cast<char>(text[n]);
+        ++n;
+    }
+    out[n] = '\0';
+    return n;
+}
+
+void load_shader_sources(ShaderSources* out) {
+    plat::ResourceBytes fragment;
+    if (plat::find_resource("QUEFX", "TBIN", &fragment) && fragment.data) {
+        out->fragment = reinterpret_cast<const char*>(fragment.data);
+        out->fragment_length = static_cast<int32_t>(fragment.size);
+    } else {
+        out->fragment = "";
+        out->fragment_length = 0;
+    }
+    plat::ResourceBytes vertex;
+    if (plat::find_resource("GEOMSHD", "TBIN", &vertex) && vertex.data) {
+        char* copy = new char[vertex.size + 1];
+        copy_vertex_source(vertex.data, vertex.size, copy);
+        out->vertex = copy;
+    } else {
+        out->vertex = "";
+    }
+}
+
+void build_shader_programs(const ShaderSources& sources) {
+    const GLhandleARB p1 = ext::glCreateProgramObjectARB();
+    const GLhandleARB p2 = ext::glCreateProgramObjectARB();
+    const GLhandleARB p3 = ext::glCreateProgramObjectARB();
+
+    const GLhandleARB fragment = ext::glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    const GLcharARB* fragment_text = sources.fragment ? sources.fragment : "";
+    const GLint fragment_length = sources.fragment ? sources.fragment_length : 0;
+    ext::glShaderSourceARB(fragment, 1, &fragment_text, &fragment_length);
+    ext::glCompileShaderARB(fragment);
+
+    const GLhandleARB vertex = ext::glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    const GLcharARB* vertex_text = sources.vertex ? sources.vertex : "";
+    ext::glShaderSourceARB(vertex, 1, &vertex_text, nullptr);
+    ext::glCompileShaderARB(vertex);
+
+    ext::glAttachObjectARB(p1, fragment);
+    ext::glAttachObjectARB(p1, vertex);
+    ext::glAttachObjectARB(p3, vertex);
+    ext::glAttachObjectARB(p2, fragment);
+    ext::glLinkProgramARB(p1);
+    ext::glLinkProgramARB(p2);
+    ext::glLinkProgramARB(p3);
+
+    program_table[0] = 0;
+    program_table[1] = p2;
+    program_table[2] = p1;
+    program_table[3] = p3;
+
+    // Samplers of the fragment-only program.
+    ext::glUseProgramObjectARB(p2);
+    fragment_sampler_locations[0] = bind_sampler(p2, "tn0", gl_setup_exit::tn0, texture_unit_active);
+    fragment_sampler_locations[1] = bind_sampler(p2, "tnrt", gl_setup_exit::tnrt, texture_unit_realtime);
+    fragment_sampler_locations[2] = bind_sampler(p2, "tn1", gl_setup_exit::tn1, texture_unit_second);
+    fragment_sampler_locations[3] = bind_sampler(p2, "tn2", gl_setup_exit::tn2, texture_unit_third);
+
+    // Samplers of the vertex-only program.
+    ext::glUseProgramObjectARB(p3);
+    vertex_sampler_locations[1] = bind_sampler(p3, "vtnrt", gl_setup_exit::vtnrt, texture_unit_realtime);
+    vertex_sampler_locations[0] = bind_sampler(p3, "vtn0", gl_setup_exit::vtn0, texture_unit_active);
+    vertex_sampler_locations[2] = bind_sampler(p3, "vtn1", gl_setup_exit::vtn1, texture_unit_second);
+    vertex_sampler_locations[3] = bind_sampler(p3, "vtn2", gl_setup_exit::vtn2, texture_unit_third);
+
+    // The fragment switches; only texEnable is required.
+    ext::glUseProgramObjectARB(p2);
+    tex_enable_location = require_location(p2, "texEnable", gl_setup_exit::tex_enable);
+    grey_enable_location = ext::glGetUniformLocationARB(p2, "greyEnable");
+    dark_enable_location = ext::glGetUniformLocationARB(p2, "darkEnable");
+    ext::glUniform1iARB(tex_enable_location, 0);
+    ext::glUniform1iARB(grey_enable_location, 0);
+    ext::glUniform1iARB(dark_enable_location, 0);
+
+    l_f0_location = require_location(p2, "l_f0", gl_setup_exit::l_f0);
+    l_f1_location = require_location(p2, "l_f1", gl_setup_exit::l_f1);
+
+    reset_shader_state();
+
+    prog_location = require_location(p2, "prog", gl_setup_exit::prog);
+    ext::glUniform1iARB(prog_location, 0);
+
+    ext::glUseProgramObjectARB(p3);
+    vprog_location = require_location(p3, "vprog", gl_setup_exit::vprog);
+    ext::glUniform1iARB(vprog_location, 0);
+    glep_locations[0] = require_location(p3, "glep0", gl_setup_exit::glep0);
+    glep_locations[1] = require_location(p3, "glep1", gl_setup_exit::glep1);
+    glep_locations[2] = require_location(p3, "glep2", gl_setup_exit::glep2);
+    glep_locations[3] = require_location(p3, "glep3", gl_setup_exit::glep3);
+
+    check_shared_locations(p1, p2, p3);
+
+    ext::glUseProgramObjectARB(p2);
+    ext::glUseProgramObjectARB(0);
+}

@@ -1,0 +1,136 @@
+// ShaderState and the shader stack.
+#include "gl/shader_state.h"
+
+#include "gl/gl_ext.h"
+#include "gl/gl_setup.h"
+#include "gl/gl_wrappers.h"
+#include "platform/platform.h"
+
+ShaderState shader_state_list[shader_state_capacity];
+ShaderState shader_state_stack[shader_stack_capacity];
+int32_t shader_stack_depth = 0;
+CurrentShaderState current_shader_state;
+
+namespace {
+
+struct ShaderStateInit {
+    ShaderStateInit() { reset_shader_state(); }
+} shader_state_init;
+
+void use_program(int32_t mode) {
+    if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(program_table[mode]);
+}
+
+void set_uniform_i(int32_t location, int32_t value) {
+    if (ext::glUniform1iARB) ext::glUniform1iARB(location, value);
+}
+
+void set_uniform_f(int32_t location, float value) {
+    if (ext::glUniform1fARB) ext::glUniform1fARB(location, value);
+}
+
+void set_fragment_uniforms(const ShaderState& s) {
+    set_uniform_i(prog_location, s.prog_value);
+    set_uniform_f(l_f0_location, s.l_f0);
+    set_uniform_f(l_f1_location, s.l_f1);
+}
+
+}  // namespace
+
+void reset_shader_state() { current_shader_state = CurrentShaderState{}; }
+
+void push_shader_state(int32_t prog, int32_t mode, float l_f0, float l_f1) {
+    if (shader_stack_depth >= shader_stack_capacity - 1) plat::fatal_exit(115567);
+    if (prog == 0 && mode == 1) mode = 0;
+    ShaderState& s = shader_state_list[shader_record_index];
+    s.prog_value = prog;
+    s.vprog_value = 0;
+    s.mode = mode;
+    s.push_flag = 1;
+    s.l_f0 = l_f0;
+    s.l_f1 = l_f1;
+    const ShaderState pushed = s;
+    record_render_op(apply_shader, nullptr, 0, 0, 0, nullptr, 0);
+    shader_state_stack[shader_stack_depth] = pushed;
+    ++shader_stack_depth;
+}
+
+void pop_shader_state() {
+    if (shader_stack_depth <= 0) plat::fatal_exit(115567);
+    if (shader_stack_depth == 1) {
+        record_render_op(pop_to_base_shader, nullptr, 0, 0, 0, nullptr, 0);
+        shader_stack_depth = 0;
+        return;
+    }
+    ShaderState& s = shader_state_list[shader_record_index];
+    s = shader_state_stack[shader_stack_depth - 2];
+    s.push_flag = 0;
+    record_render_op(apply_shader, nullptr, 0, 0, 0, nullptr, 0);
+    --shader_stack_depth;
+}
+
+void apply_shader_state(const ShaderState& s) {
+    const int32_t m = s.mode;
+    if (m < 0 || m > 3) plat::fatal_exit(3451234);
+    if (m != current_shader_state.current_shader_mode) {
+        use_program(m);
+        switch (m) {
+            case 1:
+                set_fragment_uniforms(s);
+                break;
+            case 2:
+                set_uniform_i(prog_location, s.prog_value);
+                set_uniform_i(vprog_location, s.vprog_value);
+                set_uniform_f(l_f0_location, s.l_f0);
+                set_uniform_f(l_f1_location, s.l_f1);
+                break;
+            case 3:
+                set_uniform_i(vprog_location, s.vprog_value);
+                break;
+            default:
+                break;
+        }
+        current_shader_state.current_shader_mode = m;
+        return;
+    }
+    if (m == 1 || m == 2)
+        set_fragment_uniforms(s);
+    else if (m == 3)
+        set_uniform_i(vprog_location, s.vprog_value);
+}
+
+void return_to_base_shader() {
+    const int32_t b = current_shader_state.base_shader_mode;
+    const int32_t current = current_shader_state.current_shader_mode;
+    switch (b) {
+        case 1:
+            if (current != 1) {
+                use_program(1);
+                current_shader_state.current_shader_mode = 1;
+            }
+            set_uniform_i(prog_location, current_shader_state.base_prog_value);
+            set_uniform_f(l_f0_location, 0.0f);
+            set_uniform_f(l_f1_location, 0.0f);
+            return;
+        case 0:
+            plat::fatal_exit(80820266);
+        case 2:
+            plat::fatal_exit(current != 2 ? 80820264 : 80820268);
+        case 3:
+            plat::fatal_exit(current != 3 ? 80820264 : 80820267);
+        default:
+            plat::fatal_exit(3451234);
+    }
+}
+
+void apply_base_shader_program() {
+    const int32_t b = current_shader_state.base_shader_mode;
+    if (b < 0 || b > 3) plat::fatal_exit(3451234);
+    if (b == 0) {
+        if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
+    } else {
+        use_program(b);
+        set_uniform_i(prog_location, current_shader_state.base_prog_value);
+    }
+    current_shader_state.current_shader_mode = b;
+}

@@ -1,0 +1,74 @@
+// LineBuffer and render jobs: the job protocol, its limits and the ops it records.
+#include <gtest/gtest.h>
+
+#include "gl/line_buffer.h"
+#include "layer_state.h"
+
+namespace {
+
+using GlLineBuffer = GlRecordingTest;
+
+TEST_F(GlLineBuffer, JobsOfAFrameRunFrom32To511) {
+    EXPECT_EQ(open_render_job(), 32);
+    for (int i = 1; i < 479; ++i) open_render_job();
+    EXPECT_EQ(open_render_job(), 511);  // the 480th
+    EXPECT_FATAL_EXIT(open_render_job(), 5635);
+    reset_render_jobs();
+    EXPECT_EQ(open_render_job(), 32);
+}
+
+TEST_F(GlLineBuffer, JobSliceAndCountFollowTheAppends) {
+    append_line_buffer_point(9, 9, 9, 1, 1, 1);  // before any job: part of no slice
+    const int32_t j = open_render_job();
+    append_line_buffer_point(1, 2, 3, 0.1f, 0.2f, 0.3f);
+    append_line_buffer_point(4, 5, 6, 0.4f, 0.5f, 0.6f);
+    close_render_job(job_lines, 0, 0);
+    EXPECT_EQ(render_job_start[j], 3);
+    EXPECT_EQ(render_job_count[j], 2);
+    EXPECT_EQ(line_buffer_index, 9);
+    EXPECT_EQ(line_buffer.positions[6], 4.0f);
+    EXPECT_EQ(line_buffer.colors[8], 0.6f);
+    ASSERT_EQ(array_op_count, 1u);
+    EXPECT_EQ(array_op_list[0].op, job_lines);
+    EXPECT_EQ(array_op_list[0].param, j);
+    EXPECT_EQ(array_op_list[0].value, array_op_pending);
+    EXPECT_EQ(queue_length.load(), 0u);
+}
+
+TEST_F(GlLineBuffer, EmptyJobStillRecordsItsOp) {
+    const int32_t j = open_render_job();
+    close_render_job(job_lod_points, 1, 3);
+    EXPECT_EQ(render_job_count[j], 0);
+    ASSERT_EQ(queue_length.load(), 1u);
+    EXPECT_EQ(render_queue[0].op, inline_array_op);
+    EXPECT_EQ(array_op_list[0].arg, 3);
+    EXPECT_EQ(array_op_list[0].value, array_op_drawn);
+}
+
+TEST_F(GlLineBuffer, AJobHoldsAtMost3145728Points) {
+    open_render_job();
+    job_point_count = job_point_limit - 1;
+    append_line_buffer_point(0, 0, 0, 0, 0, 0);
+    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421);
+}
+
+TEST_F(GlLineBuffer, AFrameHoldsAtMost8388608Points) {
+    line_buffer_index = line_buffer_floats - 3;
+    append_line_buffer_point(1, 1, 1, 1, 1, 1);
+    EXPECT_EQ(line_buffer.positions[line_buffer_floats - 1], 1.0f);
+    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421);
+}
+
+TEST_F(GlLineBuffer, ResetEmptiesTheJobTables) {
+    open_render_job();
+    append_line_buffer_point(0, 0, 0, 0, 0, 0);
+    close_render_job(job_points, 0, 0);
+    reset_render_jobs();
+    EXPECT_EQ(render_job_counter, 31);
+    EXPECT_EQ(line_buffer_index, 0);
+    EXPECT_EQ(job_point_count, 0);
+    EXPECT_EQ(render_job_start[32], 0);
+    EXPECT_EQ(render_job_count[32], 0);
+}
+
+}  // namespace

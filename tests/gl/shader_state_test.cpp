@@ -1,0 +1,244 @@
+// The shader stack while recording: stored states, the ops it records and its limits.
+#include <gtest/gtest.h>
+
+#include "gl/render_replay.h"
+#include "gl/shader_state.h"
+#include "layer_state.h"
+
+namespace {
+
+using GlShaderState = GlRecordingTest;
+
+TEST_F(GlShaderState, ProgramZeroInModeOneIsFixedFunction) {
+    push_shader_state(0, 1, 0.5f, 0.25f);
+    push_shader_state(0, 2, 0.0f, 0.0f);
+    EXPECT_EQ(shader_state_list[0].mode, 0);
+    EXPECT_EQ(shader_state_list[1].mode, 2);
+    EXPECT_EQ(shader_state_stack[0].mode, 0);
+}
+
+TEST_F(GlShaderState, PushPushPopPopRecordsABThenAThenBase) {
+    push_shader_state(7, 1, 0.5f, 0.25f);
+    push_shader_state(300, 2, 1.5f, 2.5f);
+    pop_shader_state();
+    pop_shader_state();
+    EXPECT_EQ(shader_stack_depth, 0);
+    ASSERT_EQ(queue_length.load(), 4u);
+    EXPECT_EQ(render_queue[0].op, apply_shader);
+    EXPECT_EQ(render_queue[1].op, apply_shader);
+    EXPECT_EQ(render_queue[2].op, apply_shader);
+    EXPECT_EQ(render_queue[3].op, pop_to_base_shader);
+    EXPECT_EQ(shader_record_index, 3u);
+
+    const ShaderState& a = shader_state_list[0];
+    const ShaderState& b = shader_state_list[1];
+    const ShaderState& again = shader_state_list[2];
+    EXPECT_EQ(a.prog_value, 7);
+    EXPECT_EQ(a.vprog_value, 0);
+    EXPECT_EQ(a.mode, 1);
+    EXPECT_EQ(a.push_flag, 1);
+    EXPECT_EQ(a.l_f0, 0.5f);
+    EXPECT_EQ(a.l_f1, 0.25f);
+    EXPECT_EQ(b.prog_value, 300);
+    EXPECT_EQ(b.mode, 2);
+    EXPECT_EQ(again.prog_value, 7);
+    EXPECT_EQ(again.mode, 1);
+    EXPECT_EQ(again.l_f0, 0.5f);
+    EXPECT_EQ(again.push_flag, 0);
+}
+
+TEST_F(GlShaderState, FifteenPushesFitTheSixteenthExits) {
+    for (int i = 0; i < 15; ++i) push_shader_state(i + 1, 1, 0.0f, 0.0f);
+    EXPECT_EQ(shader_stack_depth, 15);
+    EXPECT_FATAL_EXIT(push_shader_state(99, 1, 0.0f, 0.0f), 115567);
+}
+
+TEST_F(GlShaderState, PopOfAnEmptyStackExits) {
+    EXPECT_FATAL_EXIT(pop_shader_state(), 115567);
+}
+
+TEST_F(GlShaderState, OutsideAPassThePushedOpEndsTheProcess) {
+    deferred_draw_mode = 0;
+    EXPECT_FATAL_EXIT(push_shader_state(5, 1, 0.0f, 0.0f), 333);
+    shader_stack_depth = 1;
+    EXPECT_FATAL_EXIT(pop_shader_state(), 333);
+}
+
+TEST_F(GlShaderState, FrameStartWithAStateStillPushedExits) {
+    deferred_draw_mode = 0;
+    shader_stack_depth = 1;
+    EXPECT_FATAL_EXIT(begin_render_frame(), 555212);
+    shader_stack_depth = 0;
+    current_shader_state.base_shader_mode = 4;
+    EXPECT_FATAL_EXIT(begin_render_frame(), 3451234);
+    reset_shader_state();
+}
+
+TEST_F(GlShaderState, ResetClearsTheContext) {
+    current_shader_state = CurrentShaderState{3, 4, 2, 1};
+    reset_shader_state();
+    EXPECT_EQ(current_shader_state.base_prog_value, 0);
+    EXPECT_EQ(current_shader_state.effects_prog_value, 0);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 0);
+    EXPECT_EQ(current_shader_state.base_shader_mode, 0);
+}
+
+TEST_F(GlShaderState, BadModesEndTheProcess) {
+    deferred_draw_mode = 0;
+    ShaderState s{};
+    s.mode = 4;
+    EXPECT_FATAL_EXIT(apply_shader_state(s), 3451234);
+    const struct {
+        int32_t base, current, code;
+    } cases[] = {{0, 0, 80820266}, {2, 1, 80820264}, {2, 2, 80820268},
+                 {3, 1, 80820264}, {3, 3, 80820267}, {9, 1, 3451234}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base * 10 + c.current);
+        current_shader_state.base_shader_mode = c.base;
+        current_shader_state.current_shader_mode = c.current;
+        EXPECT_FATAL_EXIT(return_to_base_shader(), c.code);
+    }
+    current_shader_state.base_shader_mode = -1;
+    EXPECT_FATAL_EXIT(apply_base_shader_program(), 3451234);
+    reset_shader_state();
+}
+
+}  // namespace
+
+// ---- Applying states on the main thread, with the game's programs ---------------------------
+
+#include <GL/gl.h>
+
+#include "gl/gl_setup.h"
+#include "gl/line_buffer.h"
+#include "gl/render_replay.h"
+#include "support/gl_fixture.h"
+
+namespace {
+
+class GlShaderApply : public GlLayerContextTest<gltest::GlProgramTest> {
+protected:
+    void SetUp() override {
+        GlLayerContextTest::SetUp();
+        if (HasFatalFailure()) return;
+        reset_shader_state();
+    }
+    void TearDown() override {
+        reset_shader_state();
+        GlLayerContextTest::TearDown();
+    }
+    static GLhandleARB current_program() {
+        return ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB);
+    }
+    static int32_t uniform_i(int mode, int32_t location) {
+        GLint v = -12345;
+        ext::glGetUniformivARB(program_table[mode], location, &v);
+        return v;
+    }
+    static float uniform_f(int mode, int32_t location) {
+        GLfloat v = -12345.0f;
+        ext::glGetUniformfvARB(program_table[mode], location, &v);
+        return v;
+    }
+};
+
+ShaderState state(int32_t prog, int32_t vprog, int32_t mode, float f0, float f1) {
+    ShaderState s{};
+    s.prog_value = prog;
+    s.vprog_value = vprog;
+    s.mode = mode;
+    s.l_f0 = f0;
+    s.l_f1 = f1;
+    return s;
+}
+
+TEST_F(GlShaderApply, ModeOneSelectsTheFragmentProgramAndItsUniforms) {
+    apply_shader_state(state(12, 0, 1, 0.5f, 0.25f));
+    EXPECT_EQ(current_program(), program_table[1]);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 1);
+    EXPECT_EQ(uniform_i(1, prog_location), 12);
+    EXPECT_EQ(uniform_f(1, l_f0_location), 0.5f);
+    EXPECT_EQ(uniform_f(1, l_f1_location), 0.25f);
+
+    // The same mode again only sets the uniforms: the program is not selected anew.
+    ext::glUseProgramObjectARB(0);
+    apply_shader_state(state(13, 0, 1, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), 0u);
+    ext::glUseProgramObjectARB(program_table[1]);
+    apply_shader_state(state(14, 0, 1, 0.75f, 0.0f));
+    EXPECT_EQ(uniform_i(1, prog_location), 14);
+    EXPECT_EQ(uniform_f(1, l_f0_location), 0.75f);
+}
+
+TEST_F(GlShaderApply, ModeThreeSetsOnlyTheVertexSelector) {
+    apply_shader_state(state(21, 0, 1, 0.5f, 0.5f));
+    apply_shader_state(state(99, 6, 3, 0.9f, 0.9f));
+    EXPECT_EQ(current_program(), program_table[3]);
+    EXPECT_EQ(uniform_i(3, vprog_location), 6);
+    EXPECT_EQ(uniform_i(1, prog_location), 21);
+    EXPECT_EQ(uniform_f(1, l_f0_location), 0.5f);
+    apply_shader_state(state(0, 0, 0, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), program_table[0]);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 0);
+}
+
+TEST_F(GlShaderApply, PushedStatesReplayThenTheBaseProgramReturns) {
+    current_shader_state.base_shader_mode = 1;
+    current_shader_state.base_prog_value = 7;
+    begin_render_frame();
+    EXPECT_EQ(current_program(), program_table[1]);
+    EXPECT_EQ(uniform_i(1, prog_location), 7);
+
+    record_while_replaying([] {
+        push_shader_state(0, 1, 0.0f, 0.0f);  // fixed function
+    });
+    EXPECT_EQ(current_program(), 0u);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 0);
+    record_while_replaying([] {
+        pop_shader_state();
+        push_shader_state(300, 2, 1.5f, 2.5f);
+        push_shader_state(55, 1, 0.5f, 0.25f);
+        pop_shader_state();
+    });
+    // Back to the first push (mode 2) with its values.
+    EXPECT_EQ(current_program(), program_table[2]);
+    EXPECT_EQ(uniform_i(2, prog_location), 300);
+    EXPECT_EQ(uniform_f(2, l_f1_location), 2.5f);
+    EXPECT_EQ(shader_replay_index, 3u);
+    record_while_replaying([] { pop_shader_state(); });
+    EXPECT_EQ(current_program(), program_table[1]);
+    EXPECT_EQ(uniform_i(1, prog_location), 7);
+    EXPECT_EQ(uniform_f(1, l_f0_location), 0.0f);
+    EXPECT_EQ(uniform_f(1, l_f1_location), 0.0f);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 1);
+}
+
+float eye_for_test[3] = {1.5f, -2.0f, 30.0f};
+void read_test_eye(float out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = eye_for_test[i];
+}
+
+TEST_F(GlShaderApply, FrameStartResetsJobsAndSetsTheEyeUniforms) {
+    render_job_counter = 200;
+    line_buffer_index = 300;
+    array_op_count = 5;
+    render_job_count[40] = 9;
+    current_shader_state.base_shader_mode = 2;
+    current_shader_state.base_prog_value = 3;
+    set_eye_position_reader(read_test_eye);
+    begin_render_frame();
+    set_eye_position_reader(nullptr);
+    EXPECT_EQ(render_job_counter, 31);
+    EXPECT_EQ(line_buffer_index, 0);
+    EXPECT_EQ(array_op_count, 0u);
+    EXPECT_EQ(render_job_count[40], 0);
+    EXPECT_EQ(current_program(), program_table[2]);
+    EXPECT_EQ(uniform_i(2, prog_location), 3);
+    EXPECT_EQ(uniform_f(2, glep_locations[0]), 1.5f);
+    EXPECT_EQ(uniform_f(2, glep_locations[1]), -2.0f);
+    EXPECT_EQ(uniform_f(2, glep_locations[2]), 30.0f);
+    EXPECT_EQ(uniform_f(2, glep_locations[3]), 0.0f);
+}
+
+
+}  // namespace

@@ -1,0 +1,370 @@
+// What the fragment variants and the vertex program draw, read back from the driver.
+// Every texture is a single texel, so each lookup gives a known colour wherever it samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "gl/gl_setup.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+using ShaderVariants = gltest::GlProgramTest;
+
+struct Texel {
+    uint8_t r, g, b, a;
+};
+
+constexpr Texel white{255, 255, 255, 255};
+// Clear colour: no case draws magenta, so it marks a discarded fragment.
+constexpr float clear_colour[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+
+GLuint make_texel_texture(Texel t) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const uint8_t bytes[4] = {t.r, t.g, t.b, t.a};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    return name;
+}
+
+// Binds one single-texel texture to each of units 0..3 (texturing stays disabled: the
+// shaders read the units themselves).
+struct UnitTextures {
+    GLuint names[4] = {0, 0, 0, 0};
+    explicit UnitTextures(const Texel (&texels)[4]) {
+        for (int unit = 0; unit < 4; ++unit) {
+            ext::glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            names[unit] = make_texel_texture(texels[unit]);
+        }
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    }
+    ~UnitTextures() { glDeleteTextures(4, names); }
+};
+
+// A quad over the whole target with one colour and one texture coordinate.
+void draw_full_quad(const float (&colour)[4], float s, float t, float p) {
+    glColor4f(colour[0], colour[1], colour[2], colour[3]);
+    glTexCoord3f(s, t, p);
+    glBegin(GL_QUADS);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glEnd();
+}
+
+void clear_target() {
+    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Compares a read-back pixel with an expected colour (clamped as the framebuffer does),
+// within two steps of 8 bits.
+::testing::AssertionResult pixel_near(gltest::Rgba8 got, const float (&want)[4]) {
+    const uint8_t g[4] = {got.r, got.g, got.b, got.a};
+    for (int i = 0; i < 4; ++i) {
+        const float w = std::clamp(want[i], 0.0f, 1.0f) * 255.0f;
+        if (std::fabs(static_cast<float>(g[i]) - w) > 2.0f)
+            return ::testing::AssertionFailure()
+                   << "got (" << int(g[0]) << ", " << int(g[1]) << ", " << int(g[2]) << ", " << int(g[3])
+                   << ") want (" << want[0] * 255 << ", " << want[1] * 255 << ", " << want[2] * 255 << ", "
+                   << want[3] * 255 << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ---- Fragment variants ---------------------------------------------------------------
+
+enum class Halving { none, rows, columns };
+
+struct FragmentCase {
+    const char* what;
+    int prog;
+    float colour[4];
+    float expected[4];  // at an odd column of an odd row
+    Texel units[4] = {white, white, white, white};
+    bool discarded = false;
+    Halving halving = Halving::none;
+    int tex_enable = 0;
+    int grey_enable = 0;
+    int dark_enable = 0;
+};
+
+void run_fragment_case(const FragmentCase& c) {
+    SCOPED_TRACE(c.what);
+    UnitTextures textures(c.units);
+    ext::glUseProgramObjectARB(program_table[1]);
+    ext::glUniform1iARB(prog_location, c.prog);
+    ext::glUniform1iARB(tex_enable_location, c.tex_enable);
+    ext::glUniform1iARB(grey_enable_location, c.grey_enable);
+    ext::glUniform1iARB(dark_enable_location, c.dark_enable);
+    ext::glUniform1fARB(l_f0_location, 1.0f);
+    ext::glUniform1fARB(l_f1_location, 1.0f);
+    clear_target();
+    draw_full_quad(c.colour, 0.3f, 0.3f, 0.3f);
+    ext::glUseProgramObjectARB(0);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    if (c.discarded) {
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), clear_colour));
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(30, 30), clear_colour));
+        return;
+    }
+    EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), c.expected));
+    const float half[4] = {c.expected[0] / 2, c.expected[1] / 2, c.expected[2] / 2, c.expected[3] / 2};
+    // Halve-rows halves even rows; halve-columns even columns; no other variant halves.
+    EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 30), c.halving == Halving::rows ? half : c.expected));
+    EXPECT_TRUE(pixel_near(gltest::read_pixel(30, 31), c.halving == Halving::columns ? half : c.expected));
+}
+
+TEST_F(ShaderVariants, PlainTexturedGreyedAndDarkened) {
+    const FragmentCase cases[] = {
+        {"prog 0 is the vertex colour", 0, {0.2f, 0.4f, 0.6f, 0.8f}, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {"texEnable multiplies by unit 0", 0, {1.0f, 0.5f, 0.25f, 1.0f}, {0.4f, 0.4f, 0.25f, 0.6f},
+         {{102, 204, 255, 153}, white, white, white}, false, Halving::none, 1},
+        {"unknown prog leaves the colour", 999, {0.2f, 0.4f, 0.6f, 0.8f}, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {"dark divides all four by 3", 0, {0.9f, 0.6f, 0.3f, 0.9f}, {0.3f, 0.2f, 0.1f, 0.3f},
+         {white, white, white, white}, false, Halving::none, 0, 0, 1},
+        {"grey after the variant, then dark", 5, {0.9f, 0.3f, 0.6f, 0.9f}, {0.1f, 0.1f, 0.1f, 0.3f},
+         {white, white, white, white}, false, Halving::none, 0, 1, 1},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+TEST_F(ShaderVariants, ChannelTreatments) {
+    const FragmentCase cases[] = {
+        {"1 greys", 1, {0.3f, 0.6f, 0.9f, 0.5f}, {0.6f, 0.6f, 0.6f, 0.5f}},
+        {"3 greys and doubles green", 3, {0.1f, 0.2f, 0.3f, 1.0f}, {0.2f, 0.4f, 0.2f, 1.0f}},
+        {"6 drops green", 6, {0.3f, 0.6f, 0.9f, 0.5f}, {0.3f, 0.0f, 0.9f, 0.5f}},
+        {"8 rotates to b, r, g", 8, {0.1f, 0.2f, 0.3f, 1.0f}, {0.3f, 0.1f, 0.2f, 1.0f}},
+        {"9 rotates to g, b, r", 9, {0.1f, 0.2f, 0.3f, 1.0f}, {0.2f, 0.3f, 0.1f, 1.0f}},
+        {"10 glows orange", 10, {0.3f, 0.3f, 0.9f, 0.5f}, {1.0f, 0.666f, 0.333f, 0.5f}},
+        {"11 glows olive, scaled", 11, {0.1f, 0.1f, 0.1f, 0.8f}, {0.14892f, 0.14892f, 0.0f, 0.35777f}},
+        {"12 above the threshold is white", 12, {0.2f, 0.1f, 0.05f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}},
+        {"12 below the threshold is black", 12, {0.05f, 0.05f, 0.05f, 0.7f}, {0.0f, 0.0f, 0.0f, 0.7f}},
+        {"102 keeps a sixth of the sum in blue", 102, {0.6f, 0.6f, 0.6f, 0.4f}, {0.0f, 0.0f, 0.3f, 0.4f}},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+TEST_F(ShaderVariants, RealTimeTextureAtWindowCoordinates) {
+    const Texel k{153, 102, 51, 255};  // (0.6, 0.4, 0.2)
+    const Texel units[4] = {white, k, white, white};
+    const FragmentCase cases[] = {
+        {"50 tints and triples", 50, {0.5f, 0.5f, 0.5f, 0.2f}, {0.9f, 0.6f, 0.3f, 0.6f}, {}},
+        {"51 tints and sums", 51, {0.5f, 0.5f, 0.5f, 0.2f}, {0.6f, 0.6f, 0.6f, 0.2f}, {}},
+        {"53 tints, sum in green", 53, {0.5f, 0.5f, 0.5f, 0.2f}, {0.0f, 0.6f, 0.0f, 0.2f}, {}},
+        {"55 tints, three times the sum", 55, {0.25f, 0.25f, 0.25f, 0.2f}, {0.9f, 0.9f, 0.9f, 0.2f}, {}},
+    };
+    for (FragmentCase c : cases) {
+        std::copy(units, units + 4, c.units);
+        run_fragment_case(c);
+    }
+}
+
+TEST_F(ShaderVariants, DependentLookupsKeepOnlyABand) {
+    const Texel k{204, 153, 102, 255};  // (0.8, 0.6, 0.4): cubed sums to 0.792
+    const FragmentCase cases[] = {
+        {"200 blue", 200, {0.5f, 0.5f, 0.05f, 1.0f}, {0.0f, 0.0f, 0.512f, 1.0f}, {white, k, white, white}},
+        {"201 narrow band, quarter grey", 201, {0.5f, 0.5f, 0.05f, 1.0f}, {0.128f, 0.128f, 0.128f, 1.0f},
+         {white, k, white, white}},
+        {"202 grey", 202, {0.5f, 0.5f, 0.05f, 1.0f}, {0.512f, 0.512f, 0.512f, 1.0f}, {white, k, white, white}},
+        {"200 outside the band", 200, {0.5f, 0.5f, 0.05f, 1.0f}, {}, {white, white, white, white}, true},
+        {"200 discards blue", 200, {0.5f, 0.5f, 0.5f, 1.0f}, {}, {white, k, white, white}, true},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+TEST_F(ShaderVariants, TintsWithHalvedRowsOrColumns) {
+    const Texel u1{204, 204, 204, 255};   // 0.8
+    const Texel u2{153, 153, 153, 255};   // 0.6
+    const Texel u3{255, 255, 255, 255};
+    const Texel u3_clear{255, 255, 255, 0};
+    const Texel grey2{51, 51, 51, 255};   // 0.2
+    const Texel black{0, 0, 0, 255};
+    const FragmentCase cases[] = {
+        // a = 0.48
+        {"300 reddish", 300, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.12f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+        {"301 bluish", 301, {0.2f, 0.6f, 0.0f, 1.0f}, {0.0f, 0.12f, 0.48f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+        {"302 orange", 302, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.84f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+        {"300 discards blue", 300, {0.2f, 0.6f, 0.5f, 1.0f}, {}, {white, u1, u2, u3}, true},
+        // a = 0.6: int(60) % 8 = 4
+        {"310 bright", 310, {0.2f, 0.6f, 0.0f, 1.0f}, {0.8f, 0.0f, 0.0f, 1.0f}, {white, u2, white, u3}, false,
+         Halving::columns},
+        {"312 with the alpha code: dimmed first", 312, {0.3f, 0.6f, 0.0f, 1.0f}, {0.6999f, 0.4998f, 0.0f, 1.0f},
+         {white, u2, white, u3_clear}, false, Halving::columns},
+        // a = 0.2: darkened by a
+        {"311 middle", 311, {0.5f, 0.4f, 0.05f, 1.0f}, {0.3f, 0.2f, 0.0f, 1.0f}, {white, grey2, white, u3}, false,
+         Halving::columns},
+        // a = 0: int(0) % 8 = 0, brightened
+        {"310 code multiple of 8", 310, {0.4f, 0.2f, 0.0f, 1.0f}, {0.6f, 0.3f, 0.0f, 1.0f},
+         {white, black, white, u3}, false, Halving::columns},
+        {"400 reddish", 400, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.12f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+        {"400 too dark", 400, {0.2f, 0.6f, 0.0f, 1.0f}, {}, {white, black, u2, u3}, true},
+        // a = 0.24
+        {"401 lighter", 401, {0.2f, 0.6f, 0.0f, 1.0f}, {0.44f, 0.84f, 0.24f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+        {"402 reddish", 402, {0.2f, 0.6f, 0.0f, 1.0f}, {0.44f, 0.36f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
+         Halving::rows},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+TEST_F(ShaderVariants, PatternsFromUnitsTwoAndThree) {
+    const Texel q{204, 0, 0, 255};       // 0.8 red, opaque
+    const Texel w{153, 0, 0, 255};       // 0.6 red
+    const Texel none{0, 0, 0, 255};
+    const Texel rt{51, 204, 0, 255};     // r 0.2 < g 0.8: v = 0.16
+    const Texel rt_off{204, 51, 0, 255};
+    const FragmentCase cases[] = {
+        {"500 grey from the pattern", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.48f, 0.48f, 0.48f, 0.7f}, {white, rt, w, q}},
+        {"500 red where the pattern is dark", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.16f, 0.0f, 0.0f, 0.7f},
+         {white, rt, w, none}},
+        {"501 green", 501, {0.2f, 0.6f, 0.0f, 0.7f}, {0.0f, 0.08f, 0.0f, 0.7f}, {white, rt, w, none}},
+        {"503 yellow", 503, {0.2f, 0.6f, 0.0f, 0.7f}, {0.16f, 0.16f, 0.0f, 0.7f}, {white, rt, w, none}},
+        {"500 dark stays black", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.0f, 0.0f, 0.0f, 0.7f}, {white, rt_off, w, none}},
+        {"500 discards blue", 500, {0.2f, 0.6f, 0.2f, 0.7f}, {}, {white, rt, w, q}, true},
+        {"600 lifted", 600, {0.1f, 0.1f, 0.1f, 0.5f}, {0.866f, 0.866f, 0.866f, 0.5f},
+         {white, white, {51, 0, 0, 255}, white}},
+        {"600 capped at 1", 600, {0.1f, 0.1f, 0.1f, 0.5f}, {1.0f, 1.0f, 1.0f, 0.5f},
+         {white, white, {153, 0, 0, 255}, white}},
+        {"601 a third", 601, {0.1f, 0.1f, 0.1f, 0.5f}, {0.1998f, 0.1998f, 0.1998f, 0.5f},
+         {white, white, {153, 0, 0, 255}, white}},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+TEST_F(ShaderVariants, BrightnessBands) {
+    const FragmentCase cases[] = {
+        {"700 lower band", 700, {0.7f, 0.7f, 0.7f, 1.0f}, {0.7f, 0.7f, 0.0f, 1.0f}},
+        {"701 lower band", 701, {0.7f, 0.7f, 0.7f, 1.0f}, {0.7f, 0.35f, 0.0f, 1.0f}},
+        {"702 lower band", 702, {0.7f, 0.7f, 0.7f, 1.0f}, {0.2333f, 0.2333f, 0.2333f, 1.0f}},
+        {"700 upper band", 700, {0.9f, 0.9f, 0.9f, 1.0f}, {0.9f, 0.0f, 0.0f, 1.0f}},
+        {"701 upper band", 701, {0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 0.0f, 0.9f, 1.0f}},
+        {"702 upper band", 702, {0.9f, 0.9f, 0.9f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"700 too dark", 700, {0.5f, 0.5f, 0.5f, 1.0f}, {}, {white, white, white, white}, true},
+        // int(0) is a multiple of every N: the sparkle branch keeps the fragment.
+        {"701 sparkle", 701, {0.0f, 0.0f, 0.0f, 0.6f}, {0.0f, 0.0f, 0.0f, 0.6f}},
+    };
+    for (const FragmentCase& c : cases) run_fragment_case(c);
+}
+
+// ---- Vertex program --------------------------------------------------------------------
+
+struct VertexCase {
+    const char* what;
+    int mode;           // 3 vertex-only, 2 combined
+    float colour[4];
+    float eye[3];       // glep0..2
+    float expected[4];
+};
+
+TEST_F(ShaderVariants, VertexProgramShadesAndFadesWithDistance) {
+    // vtnrt (unit 1) k.r = 0.4; vtn1 (unit 2) n = 0.2, halved to 0.1. In the combined program
+    // every sampler reads unit 0: (0.4, 0.4, 0.4, 0.4), so n = 0.2 there.
+    const Texel units[4] = {{102, 102, 102, 102}, {102, 0, 0, 255}, {51, 51, 51, 51}, white};
+    UnitTextures textures(units);
+    const VertexCase cases[] = {
+        // c = 0.5, alpha 0.9; rgb = c / 3 + c x 0.4
+        {"near the eye", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 0, 0}, {0.36667f, 0.36667f, 0.36667f, 0.9f}},
+        {"negative channel raised to 0", 3, {0.05f, 0.6f, 0.6f, 1.0f}, {0, 0, 0}, {0.0f, 0.36667f, 0.36667f, 0.9f}},
+        {"half way to the fade distance", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {1500, 0, 0},
+         {0.18333f, 0.18333f, 0.18333f, 0.45f}},
+        {"beyond 3000 everything is 0", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 5000, 0}, {0.0f, 0.0f, 0.0f, 0.0f}},
+        // c = 0.4, alpha 0.8; rgb = c / 3 + c x 0.4
+        {"combined program reads unit 0", 2, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 0, 0},
+         {0.29333f, 0.29333f, 0.29333f, 0.8f}},
+    };
+    for (const VertexCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ext::glUseProgramObjectARB(program_table[c.mode]);
+        ext::glUniform1iARB(vprog_location, 0);
+        if (c.mode == 2) {  // the fragment uniforms exist only there
+            ext::glUniform1iARB(prog_location, 0);
+            ext::glUniform1iARB(tex_enable_location, 0);
+            ext::glUniform1iARB(grey_enable_location, 0);
+            ext::glUniform1iARB(dark_enable_location, 0);
+        }
+        for (int i = 0; i < 3; ++i) ext::glUniform1fARB(glep_locations[i], c.eye[i]);
+        ext::glUniform1fARB(glep_locations[3], 0.0f);
+        clear_target();
+        draw_full_quad(c.colour, 0.3f, 0.3f, 0.3f);
+        ext::glUseProgramObjectARB(0);
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), c.expected));
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(2, 60), c.expected));
+    }
+}
+
+TEST_F(ShaderVariants, CombinedProgramAppliesBothShaders) {
+    const Texel units[4] = {{102, 102, 102, 102}, white, white, white};
+    UnitTextures textures(units);
+    ext::glUseProgramObjectARB(program_table[2]);
+    ext::glUniform1iARB(vprog_location, 0);
+    ext::glUniform1iARB(prog_location, 6);  // green dropped after the vertex shading
+    ext::glUniform1iARB(tex_enable_location, 0);
+    ext::glUniform1iARB(grey_enable_location, 0);
+    ext::glUniform1iARB(dark_enable_location, 0);
+    for (int i = 0; i < 4; ++i) ext::glUniform1fARB(glep_locations[i], 0.0f);
+    clear_target();
+    const float colour[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+    draw_full_quad(colour, 0.3f, 0.3f, 0.3f);
+    ext::glUseProgramObjectARB(0);
+    const float expected[4] = {0.29333f, 0.0f, 0.29333f, 0.8f};
+    EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), expected));
+    ext::glUseProgramObjectARB(program_table[1]);
+    ext::glUniform1iARB(prog_location, 0);
+    ext::glUseProgramObjectARB(0);
+}
+
+}  // namespace
+
+namespace {
+
+// Uniform values are compiled into display lists and replayed under whichever program is
+// current: the shared locations make the same list work in both fragment programs.
+TEST_F(ShaderVariants, UniformInADisplayListActsUnderEitherFragmentProgram) {
+    const Texel units[4] = {white, white, white, white};
+    UnitTextures textures(units);
+    const float colour[4] = {0.9f, 0.3f, 0.6f, 1.0f};
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    ext::glUniform1iARB(grey_enable_location, 1);
+    draw_full_quad(colour, 0.3f, 0.3f, 0.3f);
+    ext::glUniform1iARB(grey_enable_location, 0);
+    glEndList();
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        ext::glUseProgramObjectARB(program_table[mode]);
+        ext::glUniform1iARB(prog_location, 0);
+        ext::glUniform1iARB(tex_enable_location, 0);
+        ext::glUniform1iARB(dark_enable_location, 0);
+        ext::glUniform1iARB(grey_enable_location, 0);
+        if (mode == 2) {
+            ext::glUniform1iARB(vprog_location, 0);
+            for (int i = 0; i < 4; ++i) ext::glUniform1fARB(glep_locations[i], 0.0f);
+        }
+        clear_target();
+        glCallList(list);
+        ext::glUseProgramObjectARB(0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const gltest::Rgba8 p = gltest::read_pixel(31, 31);
+        EXPECT_EQ(p.r, p.g);
+        EXPECT_EQ(p.g, p.b);
+        EXPECT_GT(p.r, 0);
+    }
+    glDeleteLists(list, 1);
+}
+
+}  // namespace
