@@ -1,13 +1,8 @@
 // Placeholder builders for families still to come: each family file replaces its own.
 #include "models/shapes/shape_library.h"
 
-void build_sine_wave_lists() {}
 void build_octagon_prism_list() {}
 void build_flat_prism_list() {}
-void build_ripple_ribbon_lists() {}
-void build_ripple_arc_lists() {}
-void build_yellow_point_ring_list() {}
-void build_burst_lines_list() {}
 void build_spiral_line_list() {}
 void build_circle_list() {}
 void build_stippled_circle_list() {}
@@ -25,14 +20,9 @@ void build_unit_quad_flipped_list() {}
 void build_grid_list_tiny() {}
 void build_grid_list() {}
 void build_grid_list_fine() {}
-void build_random_line_lists_b() {}
 void build_nested_squares_list() {}
 void build_circle_list_b() {}
 void build_wire_sphere_list() {}
-void build_coloured_point_lists() {}
-void build_tick_grid_lists() {}
-void build_tick_grid_lists_half() {}
-void build_textured_bar_lists() {}
 void build_parabola_list() {}
 void build_band_strip_list() {}
 void build_band_cylinder_lods_c() {}
@@ -41,32 +31,15 @@ void build_band_cylinder_lods_b() {}
 void build_half_cylinder_lods() {}
 void build_band_cylinder_lods_d() {}
 void build_line_lattice_lists() {}
-void build_jitter_circle_lists() {}
 void build_square_frame_list() {}
 void build_tube_list_short() {}
 void build_ring_stack_list_4() {}
 void build_ring_stack_list_8() {}
 void build_tube_list() {}
-void build_ring_composite_list() {}
-void build_random_line_lists() {}
-void build_streak_quad_lists() {}
 void build_point_ring_lists() {}
 void build_point_ring_lists_b() {}
 void build_triangle_ring_list() {}
 void build_point_cloud_lists() {}
 void build_power_curve_lists() {}
 void build_ribbon_lists() {}
-void build_sphere_lods() {}
-void build_half_shell_lods() {}
-void build_wedge_shell_lods() {}
-void build_checker_sphere_lods() {}
-void build_noisy_sphere_lods() {}
-void build_textured_sphere_lods_b() {}
-void build_textured_sphere_lods_a() {}
-void build_textured_sphere_lods_d() {}
-void build_textured_sphere_lods_e() {}
-void build_textured_sphere_lods_c() {}
-void build_fine_sphere_list() {}
-void build_dotted_square_lists() {}
 void build_band_cylinder_lods_e() {}
-void fill_random_offset_table() {}
