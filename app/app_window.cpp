@@ -3,11 +3,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "gl/view_state.h"
+
 plat::WindowHandle app_hwnd = nullptr;
 plat::WindowHandle* app_hdc_ref = nullptr;
-int32_t viewport_width = 0, viewport_height = 0;
-double view_modelview_matrix[16], view_projection_matrix[16];
-int32_t view_viewport[4];
 
 namespace {
 const char window_caption[] = "quelb 1.0 - a game by the quelb developers";
@@ -23,6 +22,7 @@ int AppWindow::on_window_create(plat::WindowHandle window) {
     if (!plat::create_gl_context(window)) plat::fatal_exit(111);
     hdc = window;
     app_hdc_ref = &hdc;
+    set_subsystem_hooks();
     init_program_resources();
     app_hwnd = window;
     init_audio_decks();
@@ -57,9 +57,7 @@ void AppWindow::resize_viewport(int width, int height) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glAlphaFunc(GL_GREATER, 0.1f);
     glColor4f(0, 0, 0, 1);
-    glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
-    glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
-    glGetIntegerv(GL_VIEWPORT, view_viewport);
+    keep_view_state();
     viewport_width = view_viewport[2];
     viewport_height = view_viewport[3];
     if (viewport_width > 2300 || viewport_height > 2300) {

@@ -21,9 +21,6 @@ struct AppWindow {
 // Program-wide cells of the shell, written on the main thread.
 extern plat::WindowHandle app_hwnd;        // keys are read only while this window has focus
 extern plat::WindowHandle* app_hdc_ref;    // every buffer swap goes through it
-extern int32_t viewport_width, viewport_height;
-extern double view_modelview_matrix[16], view_projection_matrix[16];
-extern int32_t view_viewport[4];
 
 // The program entry: returns the quit message's code. Exits no_window_exit when no window
 // can be made (no display).
@@ -41,6 +38,8 @@ void swap_app_buffers();
 // Whether the program's window has input focus.
 bool app_has_focus();
 
-// Start-up and audio entry points the window's create operation runs.
+// Start-up and audio entry points the window's create operation runs. The subsystems' hooks
+// into the shell (presenting a frame, the modes, the splash and fade frames) come first.
+void set_subsystem_hooks();
 void init_program_resources();
 void init_audio_decks();

@@ -9,17 +9,17 @@
 #include "app/screen_texts.h"
 #include "app/title_screen.h"
 #include "audio/deck.h"
+#include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
-#include "game/world.h"
+#include "game/game_frame.h"
+#include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
 #include "models/object_library.h"
 #include "objects/mark_blobs.h"
+#include "world/world.h"
 #include "world/zones.h"
 
-uint8_t startup_done;
-uint8_t first_frame_pending = 1;
-uint8_t title_mode = 1;
 uint8_t game_paused;
 uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
@@ -29,18 +29,13 @@ uint32_t frame_counter;
 int32_t scroll_frame_count;
 float view_zoom = 0.8f;
 uint8_t fire_pressed;
-float animation_phase[4];
 KeyReader frame_key_reader = plat::get_async_key_state;
 
 namespace {
 
-bool key_down(int vk) { return frame_key_reader(vk) != 0; }
+FramePhase phase = FramePhase::not_ready;
 
-void keep_view_state() {
-    glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
-    glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
-    glGetIntegerv(GL_VIEWPORT, view_viewport);
-}
+bool key_down(int vk) { return frame_key_reader(vk) != 0; }
 
 [[noreturn]] void quit_from_game() {
     pause_deck_mixing(&deck_a);
@@ -48,15 +43,16 @@ void keep_view_state() {
 }
 
 void run_first_frame(AppWindow* window) {
-    title_mode = 1;
+    // The first frame counts as the title: the builders below draw no level code.
     generate_wavetables();
     build_model_library();
     show_loading_screen(300);
     build_blob_display_lists(&world);
     show_loading_screen(301);
     restart_game(&world);
-    if (title_mode) run_title_screen(window);
-    first_frame_pending = 0;
+    if (title_mode()) run_title_screen(window);
+    // A game started on that title frame keeps its phase.
+    if (phase == FramePhase::first_frame) set_frame_phase(FramePhase::title);
 }
 
 void run_game_frame_step() {
@@ -103,6 +99,17 @@ void run_game_frame_step() {
 
 }  // namespace
 
+FramePhase frame_phase() { return phase; }
+
+void set_frame_phase(FramePhase next) {
+    phase = next;
+    sequencer_title_mode = next != FramePhase::game;
+}
+
+void mark_startup_done() {
+    if (phase == FramePhase::not_ready) set_frame_phase(FramePhase::first_frame);
+}
+
 void advance_animation_phases() {
     static const double steps[4] = {0.1, 0.01, 0.001, 0.0001};
     for (int k = 0; k < 4; ++k) {
@@ -139,6 +146,7 @@ void restart_to_title() {
         world.flyover_kind = 0;
     }
     restart_request = 0;
+    set_frame_phase(FramePhase::title);
     restart_game(&world);
     frame_counter = 0;
     free_zones(&world);
@@ -152,12 +160,12 @@ void AppWindow::run_frame(plat::WindowHandle) {
         first_call = false;
         start_fps_window();
     }
-    if (!startup_done || !plat::has_gl_context()) return;
-    if (first_frame_pending) {
+    if (phase == FramePhase::not_ready || !plat::has_gl_context()) return;
+    if (phase == FramePhase::first_frame) {
         run_first_frame(this);
         return;
     }
-    if (title_mode) {
+    if (phase == FramePhase::title) {
         run_title_screen(this);
         return;
     }

@@ -3,10 +3,24 @@
 
 #include <cstdint>
 
-extern uint8_t startup_done;
-extern uint8_t first_frame_pending;
-extern uint8_t title_mode;
-extern uint8_t game_paused;
+// The phase of the machine. Only the machine moves it (the start-up, the first frame, the
+// title screen's start and the restart).
+enum class FramePhase : uint8_t {
+    not_ready,    // the start-up has not finished
+    first_frame,  // the next frame with a GL context builds what the start-up left for it
+    title,        // the title screen shows
+    game,
+};
+FramePhase frame_phase();
+// Moves the machine to `phase` and tells the decks whether the title shows.
+void set_frame_phase(FramePhase phase);
+// The start-up has finished: not ready becomes the first frame.
+void mark_startup_done();
+
+// The title screen is active, the first frame's generation included (so from load on).
+inline bool title_mode() { return frame_phase() != FramePhase::game; }
+
+extern uint8_t game_paused;  // not part of the phase: a restart keeps it
 extern uint32_t pause_holdoff_frame;
 extern uint8_t gamepad_mode;
 extern uint8_t restart_request;

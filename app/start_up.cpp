@@ -7,13 +7,14 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "gl/gl_setup.h"
-#include "gl/stencil_pass.h"
 #include "math/random_stream.h"
 #include "app/workers.h"
 #include "audio/audio_thread.h"
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
+#include "audio/wavetable_bank.h"
+#include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -21,9 +22,6 @@
 
 void init_gl_and_workers() {
     init_gl_setup();
-    // The backdrop keeps its view in the window's cells.
-    set_kept_view_state(KeptViewState{view_modelview_matrix, view_projection_matrix, view_viewport,
-                                      &viewport_width, &viewport_height});
     start_worker_threads();
 }
 
@@ -53,22 +51,30 @@ void init_program_resources() {
     seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();
     build_startup_data();
-    startup_done = 1;
+    mark_startup_done();
     bind_program_resources();
 }
 
 namespace {
 
-// A black frame between the steps of a deck fade-out.
+// Between the steps of a deck fade-out: one window message taken off the queue (not
+// dispatched), then a black frame.
 void draw_fade_frame() {
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);
     swap_app_buffers();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+bool gamepad_game() { return gamepad_mode != 0; }
+
 }  // namespace
 
-void init_audio_decks() {
+void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
-    init_audio_decks_and_thread();
+    wavetable_progress_hook = draw_wave_splash;
+    set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }
+
+void init_audio_decks() { init_audio_decks_and_thread(); }

@@ -3,13 +3,13 @@
 
 #include <atomic>
 
-#include "app/frame_state.h"
 #include "math/float_convert.h"
 #include "audio/controls.h"
 #include "audio/note_trigger.h"
 #include "audio/song_requests.h"
 #include "platform/sound_device.h"
 
+std::atomic<bool> sequencer_title_mode{true};
 void (*fade_frame_hook)() = nullptr;
 
 namespace {
@@ -118,7 +118,7 @@ void perform_song_start(Deck* deck, Song* song, AutomationRecord* record, int64_
 
 // The game's requests and the automatic variation of a live step.
 void apply_live_requests(Deck* deck, const Song* song, bool* short_notes, bool* silence) {
-    if (title_mode == 0) {
+    if (!sequencer_title_mode) {
         const int32_t v = take_deck_random(deck);
         if (deck->step_in_pattern == 0)
             deck->pattern_loop_lock = float(v) * (1.0f / 32767.0f) < 0.333f ? 1 : 0;
@@ -331,11 +331,7 @@ void run_sequencer_tick(Deck* deck, bool try_lock) {
 void fade_out_tracks(Deck* deck) {
     int step = 0;
     for (int32_t v = 0; v > -10000; v -= 10, ++step) {
-        if (step % 100 == 0) {
-            plat::WindowMessage message;
-            plat::peek_message(&message, true);
-            if (fade_frame_hook) fade_frame_hook();
-        }
+        if (step % 100 == 0 && fade_frame_hook) fade_frame_hook();
         for (plat::SoundBuffer* buffer : deck->track_buffers8)
             if (buffer) plat::set_sound_volume(buffer, v);
         plat::sleep_ms(1);

@@ -2,6 +2,7 @@
 // values derived from it, the track speeds and the fade-out around level builds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "audio/deck.h"
@@ -41,8 +42,13 @@ bool test_regroove_silence(const Regroover* regroover);
 // `try_lock` only tries the deck's mix_lock (and does nothing when it is taken).
 void run_sequencer_tick(Deck* deck, bool try_lock);
 
-// Drawn between fade steps (swap buffers and clear to black); set by the window's owner.
+// Whether the title screen shows (from load on): live steps then take no random pattern-loop
+// lock. The shell's frame state writes it; the audio thread reads it at every step.
+extern std::atomic<bool> sequencer_title_mode;
+
+// Run between fade steps on the main thread: the shell sets it at start-up to take one
+// window message and draw a black frame.
 extern void (*fade_frame_hook)();
-// Lowers the eight track volumes from 0 to -9,990 in 1,000 steps of 1 ms, taking a window
-// message and drawing a black frame every 100 steps; then back to full volume.
+// Lowers the eight track volumes from 0 to -9,990 in 1,000 steps of 1 ms, running the fade
+// frame hook every 100 steps; then back to full volume.
 void fade_out_tracks(Deck* deck);

@@ -1,27 +1,16 @@
-// Wavetable bank generation and its splash.
+// Wavetable bank generation.
 #include "audio/wavetable_bank.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include <GL/gl.h>
-
-#include "app/app_window.h"
-#include "hud/screen_lists.h"
-#include "hud/vector_font.h"
-#include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 
 float* wavetable_bank = nullptr;
-
-const char* const WAVE_SPLASH_BANNER =
-    "drevix music machine^tuning the oscillators, one moment^drevix version 0.665";
+void (*wavetable_progress_hook)(int table) = nullptr;
 
 namespace {
 
-constexpr int F10_KEY = 0x79;
 constexpr int MAX_PARTIALS = 43;
 
 // What a table shares across its columns: the partial count and each partial's sweep ratio.
@@ -62,30 +51,6 @@ inline float table_value(const TableShape& s, int k, float f, float t) {
     return value;
 }
 
-// The banner, the count on the fourth line, and the logo in the lower right corner.
-void draw_wave_splash_text(int table, const char* banner, const char* count_text) {
-    (void)table;
-    draw_screen_text(banner, int32_t(std::strlen(banner)), 0.01f, 0.01f, font_outline_style);
-    draw_screen_text(count_text, int32_t(std::strlen(count_text)), 0.01f, 0.01f, font_outline_style);
-    draw_list_on_screen(0.4f, 0.5f, 1.0f, logo_list, 0.9f, 0.9f, 1.0f, 1.0f, 1.0f);
-}
-
-// One splash frame drawn directly (not recorded), then presented.
-void draw_wave_splash_frame(int table) {
-    if (!plat::has_gl_context()) return;
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor3f(1.0f, 1.0f, 0.0f);
-    draw_wave_splash_text(table, WAVE_SPLASH_BANNER, format_wave_splash_count(table));
-    glFinish();
-    plat::WindowMessage message;
-    plat::peek_message(&message, true);  // removed, not dispatched
-    if (app_hdc_ref != nullptr) swap_app_buffers();
-    glEnable(GL_DEPTH_TEST);
-}
-
 }  // namespace
 
 float compute_wavetable_value(int table, int row, int column) {
@@ -105,24 +70,13 @@ void fill_wavetable(float* bank, int table) {
     }
 }
 
-const char* format_wave_splash_count(int table) {
-    static char text[64];
-    std::snprintf(text, sizeof text, "^^^generating waves %i", table);
-    return text;
-}
-
-void draw_wave_splash(int table) {
-    if (plat::get_async_key_state(F10_KEY) & 0x8000) plat::quit_process();
-    draw_wave_splash_frame(table);
-}
-
 void generate_wavetables() {
     float* bank = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
     if (bank == nullptr) plat::fatal_exit(WAVETABLE_ALLOC_FAILED_EXIT);
     wavetable_bank = bank;
     plat::lock_memory(bank, WAVETABLE_BANK_BYTES);
     for (int i = 0; i < WAVETABLE_COUNT; ++i) {
-        draw_wave_splash(i);
+        if (wavetable_progress_hook) wavetable_progress_hook(i);
         fill_wavetable(bank, i);
     }
 }

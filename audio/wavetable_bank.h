@@ -20,18 +20,14 @@ inline size_t wavetable_index(int32_t table, int32_t row, int32_t column) {
     return size_t(table) * WAVETABLE_TABLE_FLOATS + size_t(row) * WAVETABLE_COLUMNS + size_t(column);
 }
 
-// Allocates, locks and fills the bank, drawing one splash frame before each table (main
+// Allocates, locks and fills the bank, running the progress hook before each table (main
 // thread, GL context current). Ends the process with 87345 when the memory cannot be had.
 void generate_wavetables();
-// One splash frame: F10 ends the program here; then the hook draws the frame.
-void draw_wave_splash(int table);
+// The progress of generate_wavetables: the shell sets it at start-up to the splash frame of
+// table `table` (which may end the program); null shows nothing.
+extern void (*wavetable_progress_hook)(int table);
 // Fills table `table` of a bank block (its rows and columns in parallel; the result does
 // not depend on the thread count).
 void fill_wavetable(float* bank, int table);
 // One entry of the bank computed alone (the same arithmetic as fill_wavetable).
 float compute_wavetable_value(int table, int row, int column);
-
-// The splash text of table i: "^^^generating waves <i>" (a static buffer).
-const char* format_wave_splash_count(int table);
-// Banner drawn above the count.
-extern const char* const WAVE_SPLASH_BANNER;

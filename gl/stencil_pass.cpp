@@ -6,14 +6,9 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/render_replay.h"
+#include "gl/view_state.h"
 
 namespace {
-
-double own_modelview[16];
-double own_projection[16];
-int32_t own_viewport[4];
-
-KeptViewState kept_view{own_modelview, own_projection, own_viewport, nullptr, nullptr};
 
 void mask_prologue() {
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);
@@ -78,13 +73,12 @@ void textured_mask(int32_t code, uint32_t texture, const Vec3 p[4]) {
 
 // Window point (x, y) at the depth of the eye-space point (0, 0, -5), back to eye space.
 void unproject_at_eye_depth(double x, double y, double out[3]) {
-    GLint vp[4] = {kept_view.viewport[0], kept_view.viewport[1], kept_view.viewport[2],
-                   kept_view.viewport[3]};
+    GLint vp[4] = {view_viewport[0], view_viewport[1], view_viewport[2], view_viewport[3]};
     // GLU leaves its outputs unwritten when the matrices are singular: start them at 0.
     double wx = 0.0, wy = 0.0, depth = 0.0;
     out[0] = out[1] = out[2] = 0.0;
-    gluProject(0.0, 0.0, -5.0, kept_view.modelview, kept_view.projection, vp, &wx, &wy, &depth);
-    gluUnProject(x, y, depth, kept_view.modelview, kept_view.projection, vp, &out[0], &out[1],
+    gluProject(0.0, 0.0, -5.0, view_modelview_matrix, view_projection_matrix, vp, &wx, &wy, &depth);
+    gluUnProject(x, y, depth, view_modelview_matrix, view_projection_matrix, vp, &out[0], &out[1],
                  &out[2]);
 }
 
@@ -101,13 +95,6 @@ void draw_gradient_band(const double a[3], const double b[3], Vec3 from, Vec3 to
 }
 
 }  // namespace
-
-void set_kept_view_state(const KeptViewState& refs) {
-    kept_view = refs;
-    if (!kept_view.modelview) kept_view.modelview = own_modelview;
-    if (!kept_view.projection) kept_view.projection = own_projection;
-    if (!kept_view.viewport) kept_view.viewport = own_viewport;
-}
 
 void run_stencil_pass(int32_t code, uint32_t texture, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3) {
     if (!gl_calls_allowed()) return;
@@ -136,14 +123,10 @@ void draw_backdrop_gradient(Vec3 top, Vec3 ignored, Vec3 bottom, Vec3 edge) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glGetDoublev(GL_MODELVIEW_MATRIX, kept_view.modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, kept_view.projection);
-    GLint vp[4];
-    glGetIntegerv(GL_VIEWPORT, vp);
-    for (int i = 0; i < 4; ++i) kept_view.viewport[i] = vp[i];
+    keep_view_state();
 
-    const double w = kept_view.width ? *kept_view.width : vp[2];
-    const double h = kept_view.height ? *kept_view.height : vp[3];
+    const double w = viewport_width;
+    const double h = viewport_height;
     double P[3], Q[3], R[3], S[3];
     // The top edge on the window's top border (not one row lower), so the top row is covered.
     unproject_at_eye_depth(0.0, h, P);

@@ -14,17 +14,7 @@ void run_stencil_pass(int32_t code, uint32_t texture, Vec3 p0, Vec3 p1, Vec3 p2,
 
 // Two screen-filling quads 5 units in front of the eye: the upper half from `top` at the
 // top row to `edge` at the middle, the lower from `bottom` at the middle to `edge` below
-// the bottom row. Rewrites the kept view state (the modelview as the identity).
+// the bottom row, across viewport_width x viewport_height. Rewrites the kept view state
+// (the modelview as the identity).
 void draw_backdrop_gradient(Vec3 top, Vec3 ignored, Vec3 bottom, Vec3 edge);
 
-// The camera's kept view state that the backdrop reads (width, height) and rewrites
-// (matrices, viewport). Null fields: the backdrop keeps its own copy of the matrices and
-// viewport, and takes the size from the GL viewport.
-struct KeptViewState {
-    double* modelview;     // 16
-    double* projection;    // 16
-    int32_t* viewport;     // 4: x, y, width, height
-    const int32_t* width;  // viewport_width
-    const int32_t* height; // viewport_height
-};
-void set_kept_view_state(const KeptViewState& refs);

@@ -1,4 +1,5 @@
-// The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms.
+// The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms;
+// and the wave splash, which shares its frame step.
 #include "hud/loading_screen.h"
 
 #include <GL/gl.h>
@@ -7,15 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_window.h"
-#include "app/frame_state.h"
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
-#include "game/world.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 uint32_t loading_screen_last_ms = 0;
 int32_t loading_screen_last_code = 0;
@@ -24,7 +23,12 @@ float loading_screen_pulse = 0.0f;
 LoadingClock loading_clock = plat::time_ms;
 LoadingKeyReader loading_key_reader = plat::get_async_key_state;
 
+const char* const WAVE_SPLASH_BANNER =
+    "drevix music machine^tuning the oscillators, one moment^drevix version 0.665";
+
 namespace {
+
+LoadingScreenHooks hooks{};
 
 const char keyboard_help[] =
     "keyboard directions^^f1.zoom in , f2.zoom out , f3.camera a , f4.camera b^^space bar.current "
@@ -74,7 +78,31 @@ void draw_halo_line(const char* text, float fx, float fy, float r, float g, floa
     draw_halo_text(text, text_length(text), fx, fy, r, g, b);
 }
 
+bool in_title_mode() { return hooks.title_mode ? hooks.title_mode() : true; }
+uint8_t gamepad_game() { return hooks.gamepad_mode && hooks.gamepad_mode() ? 1 : 0; }
+
+// The step every progress frame shares: F10 held ends the process; then, drawing at once,
+// lighting and depth test off, cleared to black, the picture, glFinish, one pending window
+// message taken off the queue (not dispatched), presented, depth test back on.
+template <typename DrawPicture>
+void run_splash_frame(DrawPicture draw_picture) {
+    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+    if (!plat::has_gl_context() || !gl_calls_allowed()) return;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_picture();
+    glFinish();
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);
+    if (hooks.present_frame) hooks.present_frame();
+    glEnable(GL_DEPTH_TEST);
+}
+
 }  // namespace
+
+void set_loading_screen_hooks(const LoadingScreenHooks& h) { hooks = h; }
 
 const char* format_loading_stage_line(int32_t level_number, int32_t code) {
     static char line[64];
@@ -112,13 +140,13 @@ void draw_loading_splash() {
 void draw_loading_stage_screen(int32_t code) {
     draw_list_on_screen(75.0f, 75.0f, 1.0f, loading_disc_list(), 0.5f, 0.25f, 0.0f, 0.0f, 0.2f);
     draw_halo_line("calculating...", 0.4f, 0.2f, 1.0f, 1.0f, 1.0f);
-    if (!title_mode) {
+    if (!in_title_mode()) {
         const int32_t n = static_cast<int32_t>(strnlen(level_code_text, 4));
         draw_halo_text(level_code_text, n, 0.47f, 0.285f, 1.0f, 0.0f, 0.0f);
     }
     draw_halo_line("this usually takes about 60 seconds", 0.25f, 0.4f, 1.0f, 0.5f, 0.0f);
     draw_halo_line(format_loading_stage_line(level, code), 0.25f, 0.5f, 1.0f, 1.0f, 0.0f);
-    draw_halo_line(loading_controls_text(gamepad_mode), 0.05f, 0.55f, 1.0f, 1.0f, 1.0f);
+    draw_halo_line(loading_controls_text(gamepad_game()), 0.05f, 0.55f, 1.0f, 1.0f, 1.0f);
 }
 
 void show_loading_screen(int32_t code) {
@@ -132,22 +160,29 @@ void show_loading_screen(int32_t code) {
     loading_screen_pulse += 0.01f;
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
     ++loading_screen_redraws;
-    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
-    if (!plat::has_gl_context() || !gl_calls_allowed()) return;
+    run_splash_frame([code] {
+        if (code == loading_splash_code)
+            draw_loading_splash();
+        else
+            draw_loading_stage_screen(code);
+    });
+}
 
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (code == loading_splash_code)
-        draw_loading_splash();
-    else
-        draw_loading_stage_screen(code);
-    glFinish();
-    plat::WindowMessage message;
-    plat::peek_message(&message, true);  // taken off the queue, not dispatched
-    swap_app_buffers();
-    glEnable(GL_DEPTH_TEST);
+const char* format_wave_splash_count(int table) {
+    static char text[64];
+    std::snprintf(text, sizeof text, "^^^generating waves %i", table);
+    return text;
+}
+
+void draw_wave_splash(int table) {
+    run_splash_frame([table] {
+        glColor3f(1.0f, 1.0f, 0.0f);
+        const char* count = format_wave_splash_count(table);
+        draw_screen_text(WAVE_SPLASH_BANNER, text_length(WAVE_SPLASH_BANNER), 0.01f, 0.01f,
+                         font_outline_style);
+        draw_screen_text(count, text_length(count), 0.01f, 0.01f, font_outline_style);
+        draw_list_on_screen(0.4f, 0.5f, 1.0f, logo_list, 0.9f, 0.9f, 1.0f, 1.0f, 1.0f);
+    });
 }
 
 void reset_loading_screen() {

@@ -1,4 +1,5 @@
-// The loading screen drawn by long builders on the main thread.
+// The loading screen drawn by long builders on the main thread, and the music machine's
+// splash drawn while its wavetables are generated.
 //
 // show_loading_screen redraws a full-screen progress picture at most every 100 ms and
 // presents it at once; code 1000 shows the splash, any other code the stage screen with that
@@ -6,6 +7,16 @@
 #pragma once
 
 #include <cstdint>
+
+// What the screens take from the program's shell, set at start-up: presenting a frame
+// (SwapBuffers through the window's device context) and the modes the stage screen shows.
+// Unset, nothing is presented and the modes read as the title of a keyboard game.
+struct LoadingScreenHooks {
+    void (*present_frame)();
+    bool (*title_mode)();
+    bool (*gamepad_mode)();
+};
+void set_loading_screen_hooks(const LoadingScreenHooks& hooks);
 
 constexpr int32_t loading_splash_code = 1000;
 constexpr uint32_t loading_redraw_interval_ms = 100;
@@ -21,6 +32,13 @@ void show_loading_screen(int32_t code);
 // The two pictures, drawn at once into the current framebuffer without presenting.
 void draw_loading_splash();
 void draw_loading_stage_screen(int32_t code);
+
+// One splash frame of the wavetable generation, before table `table`: F10 held ends the
+// process with code 0; then the banner, the count and the logo, presented at once.
+void draw_wave_splash(int table);
+// The splash's count "^^^generating waves <i>" (a static buffer) and the banner above it.
+const char* format_wave_splash_count(int table);
+extern const char* const WAVE_SPLASH_BANNER;
 
 // The stage line "level %i - sec %i" (a static buffer).
 const char* format_loading_stage_line(int32_t level_number, int32_t code);

@@ -4,9 +4,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/app_window.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "gl/view_state.h"
 
 namespace {
 
@@ -25,9 +25,7 @@ void load_identity() {
 // identity just loaded and the projection and viewport stay as the camera kept them.
 void keep_view() {
     if (!recording() && gl_calls_allowed()) {
-        glGetDoublev(GL_MODELVIEW_MATRIX, view_modelview_matrix);
-        glGetDoublev(GL_PROJECTION_MATRIX, view_projection_matrix);
-        glGetIntegerv(GL_VIEWPORT, view_viewport);
+        keep_view_state();
         return;
     }
     for (int i = 0; i < 16; ++i) view_modelview_matrix[i] = (i % 5 == 0) ? 1.0 : 0.0;

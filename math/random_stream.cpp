@@ -4,6 +4,7 @@
 #include <cmath>
 
 RandomStream random_stream;
+float animation_phase[4];
 
 void fill_random_table() {
     for (uint32_t i = 0; i < k_random_table_size; ++i) random_stream.random_table[i] = crt_rand();

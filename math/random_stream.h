@@ -112,7 +112,7 @@ void randomize_five_mod7(int32_t* row);
 // |sin(n / 32767 x 6.283 + phase0 x 6.283)|, no draw.
 float compute_random_flicker_at_phase(int32_t n, float phase0);
 
-// The four program-wide animation clocks, defined by the frame state machine.
+// The four program-wide animation clocks; the frame state machine advances them.
 extern float animation_phase[4];
 inline float compute_random_flicker(int32_t n) {
     return compute_random_flicker_at_phase(n, animation_phase[0]);

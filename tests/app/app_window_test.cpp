@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_window.h"
+#include "gl/view_state.h"
 #include "support/gl_fixture.h"
 
 namespace {

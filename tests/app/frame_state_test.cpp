@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_state.h"
+#include "audio/sequencer.h"
 #include "platform/platform.h"
 #include "math/random_stream.h"
 #include "app/screen_texts.h"
-#include "game/world.h"
+#include "world/world.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     world.bomb_record.flag = 1;
     world.bomb_record.frame = 77;
     restart_request = 1;
-    title_mode = 0;
+    set_frame_phase(FramePhase::game);
+    EXPECT_FALSE(title_mode());
+    EXPECT_FALSE(sequencer_title_mode);
     level = 4;
     restart_to_title();
     EXPECT_EQ(flyover_active, 0);
@@ -100,7 +103,9 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     for (int32_t s : world.flyover_target_states) EXPECT_EQ(s, -1);
     EXPECT_EQ(world.bomb_record.flag, 0);
     EXPECT_EQ(restart_request, 0);
-    EXPECT_EQ(title_mode, 1);
+    EXPECT_EQ(frame_phase(), FramePhase::title);
+    EXPECT_TRUE(title_mode());
+    EXPECT_TRUE(sequencer_title_mode);  // the decks hear it too
     EXPECT_EQ(level, 0);
     EXPECT_EQ(frame_counter, 0u);
 }

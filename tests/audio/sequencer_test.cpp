@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/frame_state.h"
 #include "audio/note_trigger.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
@@ -270,8 +269,8 @@ TEST_F(SequencerTick, AutomatedEqStepsItsCentreOnEvenSteps) {
 }
 
 TEST_F(SequencerTick, RandomPatternLoopLockIsDrawnAtEveryLiveStep) {
-    const uint8_t saved_title_mode = title_mode;
-    title_mode = 0;
+    const bool saved_title_mode = sequencer_title_mode;
+    sequencer_title_mode = false;
     for (int32_t& v : deck->deck_random_table) v = 20000;  // above a third: unlocked
     deck->random_cursor = 0;
     deck->deck_random_table[1] = 10911;  // 10,911 / 32,767 is below 0.333: locked
@@ -285,10 +284,10 @@ TEST_F(SequencerTick, RandomPatternLoopLockIsDrawnAtEveryLiveStep) {
     for (int i = 0; i < 16; ++i) next_step();
     EXPECT_EQ(deck->pattern_loop_lock, 0);
     EXPECT_EQ(deck->current_pattern, 1);
-    title_mode = 1;
+    sequencer_title_mode = true;
     next_step();
     EXPECT_EQ(deck->random_cursor, 32);  // no draws on the title screen
-    title_mode = saved_title_mode;
+    sequencer_title_mode = saved_title_mode;
 }
 
 TEST_F(SequencerTick, AutomaticVariationDoublesTheTempoInPhaseTwo) {

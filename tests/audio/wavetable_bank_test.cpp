@@ -10,11 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/app_window.h"
 #include "audio/wavetable_bank.h"
-#include "hud/vector_font.h"
-#include "models/shapes/logo_picture.h"
-#include "support/gl_fixture.h"
 
 namespace {
 
@@ -97,15 +93,6 @@ TEST(WavetableBank, ParallelFillEqualsOneThread) {
     omp_set_num_threads(saved);
 }
 
-TEST(WavetableBank, SplashCountText) {
-    EXPECT_STREQ(format_wave_splash_count(60), "^^^generating waves 60");
-    EXPECT_STREQ(format_wave_splash_count(0), "^^^generating waves 0");
-    EXPECT_EQ(std::strncmp(WAVE_SPLASH_BANNER, "drevix music machine^", 21), 0);
-    const char* last = std::strrchr(WAVE_SPLASH_BANNER, '^');
-    ASSERT_NE(last, nullptr);
-    EXPECT_STREQ(last + 1, "drevix version 0.665");
-}
-
 // Without the memory for the bank the program ends with its own code, before any splash.
 TEST(WavetableBankDeathTest, AllocationFailureExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -124,42 +111,24 @@ TEST(WavetableBankDeathTest, AllocationFailureExits) {
                 "quelb: exit 87345");
 }
 
-class WaveSplashTest : public gltest::GlTest {
-protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        static bool built = false;
-        if (!built) {
-            build_font_lists();
-            build_logo_image_list();
-            built = true;
-        }
-        AppWindow window;
-        window.resize_viewport(target_width, target_height);  // the game's view
-        glDrawBuffer(GL_COLOR_ATTACHMENT0);  // back to the offscreen target
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
-};
 
-// A splash frame clears to black, draws its banner in yellow and leaves depth testing on,
-// lighting off.
-TEST_F(WaveSplashTest, ClearsAndRestoresState) {
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    draw_wave_splash(5);
-    const gltest::Rgba8 p = gltest::read_pixel(10, 10);
-    EXPECT_EQ(p.r, 0);
-    EXPECT_EQ(p.g, 0);
-    EXPECT_EQ(p.b, 0);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
-    // The banner is drawn in yellow.
-    const std::vector<uint8_t> pixels = gltest::read_pixels_rgba(0, 0, target_width, target_height);
-    int yellow = 0;
-    for (size_t i = 0; i < pixels.size(); i += 4)
-        yellow += (pixels[i] > 200 && pixels[i + 1] > 200 && pixels[i + 2] < 50) ? 1 : 0;
-    EXPECT_GT(yellow, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+// The progress hook runs before each table is filled, in table order, so the shell's splash
+// can end the program before a table is computed.
+TEST(WavetableBankDeathTest, ProgressHookRunsBeforeEachTable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static int next_table = 0;
+    auto generate_until_table_4 = [] {
+        wavetable_progress_hook = [](int table) {
+            bool ok = table == next_table++ && wavetable_bank != nullptr &&
+                      wavetable_bank[wavetable_index(table, 5, 5)] == 0.0f;
+            if (table > 0) {
+                const float filled = compute_wavetable_value(table - 1, 5, 5);
+                ok = ok && filled != 0.0f && wavetable_bank[wavetable_index(table - 1, 5, 5)] == filled;
+            }
+            if (!ok) std::_Exit(1);
+            if (table == 4) std::_Exit(42);
+        };
+        generate_wavetables();
+    };
+    EXPECT_EXIT(generate_until_table_4(), ::testing::ExitedWithCode(42), "");
 }

@@ -8,6 +8,7 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/stencil_pass.h"
+#include "gl/view_state.h"
 #include "layer_state.h"
 #include "support/gl_fixture.h"
 
@@ -55,6 +56,8 @@ protected:
         gluPerspective(60.0, 1.0, 1.0, 100.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        viewport_width = W;  // the window's size, as the shell keeps it
+        viewport_height = H;
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClearDepth(0.5);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -191,16 +194,13 @@ TEST_F(GlStencil, Code102TurnsTheStencilTestOff) {
 }
 
 TEST_F(GlStencil, BackdropShadesTheHalvesAndKeepsAnIdentityView) {
-    double modelview[16], projection[16];
-    int32_t viewport[4] = {};
-    const int32_t width = W, height = H;
-    set_kept_view_state(KeptViewState{modelview, projection, viewport, &width, &height});
+    for (double& m : view_modelview_matrix) m = 7.0;
+    for (int32_t& v : view_viewport) v = 0;
     glTranslatef(3.0f, 2.0f, 1.0f);
     draw_backdrop_gradient(Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, 0});
-    set_kept_view_state(KeptViewState{nullptr, nullptr, nullptr, nullptr, nullptr});
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(modelview[i], (i % 5 == 0) ? 1.0 : 0.0) << i;
-    EXPECT_EQ(viewport[2], W);
-    EXPECT_EQ(viewport[3], H);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(view_modelview_matrix[i], (i % 5 == 0) ? 1.0 : 0.0) << i;
+    EXPECT_EQ(view_viewport[2], W);
+    EXPECT_EQ(view_viewport[3], H);
     GLfloat after[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     EXPECT_EQ(after[12], 3.0f);  // the matrix was pushed and popped

@@ -7,7 +7,7 @@
 
 #include <GL/glu.h>
 
-#include "app/app_window.h"
+#include "gl/view_state.h"
 #include "gl/render_queue.h"
 #include "gl/layer_state.h"
 #include "hud/vector_font.h"

@@ -1,5 +1,5 @@
-// GL tests: the loading screen's stage screen and splash, screen text and the logo list,
-// found in read-back pixels.
+// GL tests: the loading screen's stage screen and splash, the wave splash, screen text and
+// the logo list, found in read-back pixels.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -8,14 +8,14 @@
 #include <functional>
 #include <vector>
 
-#include "app/app_window.h"
-#include "app/frame_state.h"
 #include "gl/cached_lists.h"
-#include "game/world.h"
+#include "gl/view_state.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "models/shapes/logo_picture.h"
+#include "platform/platform.h"
 #include "support/gl_fixture.h"
+#include "world/world.h"
 
 namespace {
 
@@ -24,6 +24,14 @@ constexpr int side = 512;
 uint32_t gl_test_now = 0;
 uint32_t gl_test_clock() { return gl_test_now += 1000; }
 int16_t gl_test_no_keys(int) { return 0; }
+
+// The shell's side of the hooks: the modes as the test sets them, and the frames presented.
+bool title_mode = true;
+bool gamepad_mode = false;
+int presented = 0;
+bool read_title_mode() { return title_mode; }
+bool read_gamepad_mode() { return gamepad_mode; }
+void count_present() { ++presented; }
 
 // A 512 x 512 window stand-in with the game's projection, font and logo lists built once.
 class HudGl : public gltest::GlTest {
@@ -92,29 +100,30 @@ protected:
         reset_loading_screen();
         loading_clock = gl_test_clock;
         loading_key_reader = gl_test_no_keys;
-        saved_title_mode = title_mode;
-        saved_gamepad_mode = gamepad_mode;
+        title_mode = true;
+        gamepad_mode = false;
+        presented = 0;
+        set_loading_screen_hooks(LoadingScreenHooks{count_present, read_title_mode, read_gamepad_mode});
     }
     void TearDown() override {
         loading_clock = plat::time_ms;
         loading_key_reader = plat::get_async_key_state;
         reset_loading_screen();
-        title_mode = saved_title_mode;
-        gamepad_mode = saved_gamepad_mode;
+        set_loading_screen_hooks(LoadingScreenHooks{});
         set_current_level_code_text("");
         HudGl::TearDown();
     }
-    uint8_t saved_title_mode = 0, saved_gamepad_mode = 0;
 };
 
 TEST_F(LoadingScreenGl, StageScreenShowsDiscAndTextRows) {
-    title_mode = 0;
-    gamepad_mode = 0;
+    title_mode = false;
+    gamepad_mode = false;
     level = 25;
     set_current_level_code_text("abcd");
     show_loading_screen(130);
     read_back();
     ASSERT_EQ(loading_screen_redraws, 1);
+    EXPECT_EQ(presented, 1);
 
     const gltest::Rgba8 disc = at(0.5f, 0.25f);
     EXPECT_EQ(disc.r, 0);
@@ -134,23 +143,28 @@ TEST_F(LoadingScreenGl, StageScreenShowsDiscAndTextRows) {
 
 TEST_F(LoadingScreenGl, LevelCodeOnlyOutsideTheTitle) {
     set_current_level_code_text("abcd");
-    title_mode = 1;
+    title_mode = true;
     show_loading_screen(300);
     read_back();
     EXPECT_EQ(count(0.47f, 0.285f, 0.6f, 0.31f, is_red), 0);
-    title_mode = 0;
+    title_mode = false;
     show_loading_screen(301);
     read_back();
     EXPECT_GT(count(0.47f, 0.285f, 0.6f, 0.31f, is_red), 10);
+    // Without the shell's hooks the screen reads the title mode of the program's start.
+    set_loading_screen_hooks(LoadingScreenHooks{});
+    show_loading_screen(302);
+    read_back();
+    EXPECT_EQ(count(0.47f, 0.285f, 0.6f, 0.31f, is_red), 0);
 }
 
 TEST_F(LoadingScreenGl, GamepadTextReplacesKeyboardText) {
     // The two help texts differ in length and layout: their white pixels differ.
-    gamepad_mode = 0;
+    gamepad_mode = false;
     show_loading_screen(21);
     read_back();
     const std::vector<uint8_t> keyboard = pixels;
-    gamepad_mode = 1;
+    gamepad_mode = true;
     show_loading_screen(21);
     read_back();
     int differing = 0;
@@ -159,13 +173,31 @@ TEST_F(LoadingScreenGl, GamepadTextReplacesKeyboardText) {
 }
 
 TEST_F(LoadingScreenGl, SplashShowsNoticeAndLogoOnly) {
-    title_mode = 0;
+    title_mode = false;
     show_loading_screen(loading_splash_code);
     read_back();
     EXPECT_GT(count(0.01f, 0.01f, 0.6f, 0.06f, is_orange), 40);  // the release notice
     EXPECT_GT(count(0.9f, 0.9f, 0.99f, 0.96f, is_lit), 200);     // the logo
     EXPECT_FALSE(is_lit(at(0.5f, 0.25f)));                       // no disc
     EXPECT_EQ(count(0.25f, 0.5f, 0.6f, 0.53f, is_yellow), 0);    // no stage line
+}
+
+// A wave splash frame clears to black, draws its banner in yellow and the logo, presents
+// once, and leaves depth testing on, lighting off.
+TEST_F(LoadingScreenGl, WaveSplashClearsDrawsAndRestoresState) {
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_LIGHTING);
+    draw_wave_splash(5);
+    read_back();
+    EXPECT_FALSE(is_lit(at(0.5f, 0.5f)));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_GT(count(0.01f, 0.01f, 0.6f, 0.1f, is_yellow), 40);  // the banner and the count
+    EXPECT_GT(count(0.9f, 0.9f, 0.99f, 0.96f, is_lit), 200);    // the logo
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(loading_screen_redraws, 0);  // not throttled with the loading screen
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 using FontGl = HudGl;

@@ -1,5 +1,5 @@
-// The loading screen without GL: the 100 ms throttle on an injected clock, F10, its texts and
-// the level-code hook.
+// The loading screen and the wave splash without GL: the 100 ms throttle on an injected
+// clock, F10, their texts and the level-code hook.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -99,6 +99,15 @@ TEST_F(LoadingThrottle, F10IsNotReadBetweenRedraws) {
     EXPECT_FALSE(call_at(1050, 6));  // returns without reading the key
 }
 
+TEST_F(LoadingThrottle, F10HeldAtAWaveSplashEndsWithCodeZero) {
+    EXPECT_EXIT(
+        {
+            loading_key_reader = f10_held;
+            draw_wave_splash(60);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LoadingTexts, StageLineAndControls) {
     EXPECT_STREQ(format_loading_stage_line(25, 130), "level 25 - sec 130");
     EXPECT_STREQ(format_loading_stage_line(0, 6060), "level 0 - sec 6060");
@@ -111,9 +120,19 @@ TEST(LoadingTexts, StageLineAndControls) {
         EXPECT_EQ(s.substr(s.size() - std::strlen(tail)), tail);
 }
 
+TEST(LoadingTexts, WaveSplashCountAndBanner) {
+    EXPECT_STREQ(format_wave_splash_count(60), "^^^generating waves 60");
+    EXPECT_STREQ(format_wave_splash_count(0), "^^^generating waves 0");
+    EXPECT_EQ(std::strncmp(WAVE_SPLASH_BANNER, "drevix music machine^", 21), 0);
+    const char* last = std::strrchr(WAVE_SPLASH_BANNER, '^');
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last + 1, "drevix version 0.665");
+}
+
 TEST(LoadingTexts, EveryTextUsesOnlyTheFont) {
     for (const char* text : {loading_controls_text(0), loading_controls_text(1), loading_release_notice(),
-                             "calculating...", "this usually takes about 60 seconds"}) {
+                             "calculating...", "this usually takes about 60 seconds", WAVE_SPLASH_BANNER,
+                             format_wave_splash_count(127)}) {
         for (const char* p = text; *p; ++p)
             EXPECT_TRUE(*p == '^' || glyph_index_of(*p) >= 0) << "'" << *p << "' in " << text;
     }

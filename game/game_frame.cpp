@@ -1,15 +1,11 @@
-#include "game/world.h"
+#include "game/game_frame.h"
 
-#include "app/frame_state.h"
 #include "audio/deck.h"
 #include "hud/text_items.h"
-
-World world;
-int32_t level;
+#include "world/world.h"
 
 void restart_game(World*) {
     plat::enter(&deck_a.song_request_lock);
-    title_mode = 1;
     level = 0;
     post_song_request(&deck_a, 0);
     post_song_request(&deck_b, 0);

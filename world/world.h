@@ -1,6 +1,6 @@
-// The static game state and the game frame's entry points.
-// The record holds what the application core reads of it so far; the game simulation
-// completes it.
+// The static game state: the World record and the program-wide level counter. A plain record
+// header: the generators, the drawers and the game frame read it; the game simulation
+// completes the record.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,3 @@ struct World {
 
 extern World world;
 extern int32_t level;
-
-// Under deck A's song_request_lock: title mode, level 0, song 0 on both decks.
-void restart_game(World* w);
-// The game frame proper: simulation, the two recorded scene passes, HUD, text items.
-void run_game_frame(World* w);

@@ -1,0 +1,4 @@
+#include "world/world.h"
+
+World world;
+int32_t level;
