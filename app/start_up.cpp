@@ -14,6 +14,7 @@
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
+#include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -28,6 +29,7 @@ void init_gl_and_workers() {
 }
 
 void build_startup_data() {
+    loading_screen_hook = show_loading_screen;
     set_live_rand(true);
     crt_srand(123456);
     build_font_lists();
@@ -40,6 +42,7 @@ void bind_program_resources() {
     plat::ResourceBytes bturtles;
     plat::find_resource("BTURTLES", "TBIN", &bturtles);
     model_library.bturtles_data = bturtles.data;
+    model_library.bturtles_size = bturtles.size;
 }
 
 void seed_random_tables(uint32_t clock_seed) {
