@@ -62,17 +62,21 @@ void emit_colour(const TurtleSegment& s, uint8_t uncoloured, uint8_t snap_colour
     glColor3ub(colour_byte(c.x), colour_byte(c.y), colour_byte(c.z));
 }
 
-void emit_vertex_pairs(const ModelLibrary* library, TurtleSegmentKind kind, uint8_t uncoloured,
-                       uint8_t snap_colours) {
-    glBegin(GL_LINES);
+// Each record of one kind in store order: its colour, then what `emit` draws of it.
+template <typename Emit>
+void emit_kind(const ModelLibrary* library, TurtleSegmentKind kind, uint8_t uncoloured, uint8_t snap_colours,
+               Emit emit) {
     for (int32_t i = 0; i < library->turtle_segment_count; ++i) {
         const TurtleSegment& s = library->turtle_segments[i];
         if (classify_turtle_segment(s) != kind) continue;
         emit_colour(s, uncoloured, snap_colours);
-        glVertex2f(s.start[0], s.start[1]);
-        glVertex2f(s.end[0], s.end[1]);
+        emit(s);
     }
-    glEnd();
+}
+
+void emit_line_pair(const TurtleSegment& s) {
+    glVertex2f(s.start[0], s.start[1]);
+    glVertex2f(s.end[0], s.end[1]);
 }
 
 }  // namespace
@@ -166,32 +170,33 @@ int32_t compile_turtle_shape(ModelLibrary* library, int32_t min_segments, int32_
 
     int32_t id = 0;
     open_shape_list(&id);
-    if (present[turtle_kind_line]) emit_vertex_pairs(library, turtle_kind_line, uncoloured, snap_colours);
+    const auto kind_of = [&](TurtleSegmentKind kind, auto emit) {
+        emit_kind(library, kind, uncoloured, snap_colours, emit);
+    };
+    if (present[turtle_kind_line]) {
+        glBegin(GL_LINES);
+        kind_of(turtle_kind_line, emit_line_pair);
+        glEnd();
+    }
     if (present[turtle_kind_node]) {
-        for (int32_t i = 0; i < library->turtle_segment_count; ++i) {
-            const TurtleSegment& s = library->turtle_segments[i];
-            if (classify_turtle_segment(s) != turtle_kind_node) continue;
-            emit_colour(s, uncoloured, snap_colours);
+        kind_of(turtle_kind_node, [](const TurtleSegment& s) {
             push_matrix();
             translate_matrix(s.start[0], s.start[1], s.start[2]);
             call_display_list(s.list_id);
             pop_matrix();
-        }
+        });
     }
     if (present[turtle_kind_stipple]) {
         enable_gl_cap(GL_LINE_STIPPLE);
         glLineStipple(1, 0xAAAA);
-        emit_vertex_pairs(library, turtle_kind_stipple, uncoloured, snap_colours);
+        glBegin(GL_LINES);
+        kind_of(turtle_kind_stipple, emit_line_pair);
+        glEnd();
         disable_gl_cap(GL_LINE_STIPPLE);
     }
     if (present[turtle_kind_point]) {
         glBegin(GL_POINTS);
-        for (int32_t i = 0; i < library->turtle_segment_count; ++i) {
-            const TurtleSegment& s = library->turtle_segments[i];
-            if (classify_turtle_segment(s) != turtle_kind_point) continue;
-            emit_colour(s, uncoloured, snap_colours);
-            glVertex2f(s.start[0], s.start[1]);
-        }
+        kind_of(turtle_kind_point, [](const TurtleSegment& s) { glVertex2f(s.start[0], s.start[1]); });
         glEnd();
     }
     close_shape_list();

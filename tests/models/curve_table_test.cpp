@@ -234,11 +234,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-4, 4, -4, 4, -4, 4);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        gltest::load_ortho_view(4, 4);
         loading_screen_hook = count_progress;
         progress_calls = 0;
     }

@@ -138,11 +138,7 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-128, 128, -128, 128, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        gltest::load_ortho_view(128, 10);
         if (!dot_list) {
             dot_list = int32_t(glGenLists(1));
             glNewList(GLuint(dot_list), GL_COMPILE);

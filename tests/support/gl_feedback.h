@@ -20,6 +20,15 @@ struct FeedbackPrimitive {
     std::vector<FeedbackVertex> vertices;
 };
 
+// Projection glOrtho(-half_xy, half_xy, -half_xy, half_xy, -half_z, half_z); identity model-view.
+inline void load_ortho_view(double half_xy, double half_z) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-half_xy, half_xy, -half_xy, half_xy, -half_z, half_z);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // Runs `draw` in feedback mode (GL_3D_COLOR, RGBA) and returns the primitives it produced,
 // or an empty list when the buffer of `capacity` floats overflows.
 inline std::vector<FeedbackPrimitive> capture_feedback(const std::function<void()>& draw, int capacity = 1 << 20) {
