@@ -38,6 +38,7 @@ void bind_program_resources() {
     plat::ResourceBytes bturtles;
     plat::find_resource("BTURTLES", "TBIN", &bturtles);
     model_library.bturtles_data = bturtles.data;
+    model_library.bturtles_size = bturtles.size;
 }
 
 void seed_random_tables(uint32_t clock_seed) {
@@ -74,6 +75,7 @@ bool gamepad_game() { return gamepad_mode != 0; }
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
+    loading_screen_hook = show_loading_screen;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }
 

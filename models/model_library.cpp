@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 ModelLibrary model_library;
+void (*loading_screen_hook)(int32_t code) = nullptr;
 
 namespace {
 
@@ -29,18 +30,23 @@ unsigned char* allocate_zeroed(size_t bytes) {
 }  // namespace
 
 ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
-    library->turtle_segment_count = 0;
+    std::memset(library->turtle_segments, 0, sizeof library->turtle_segments);
+    for (CurveSlot& slot : library->curve_slots)
+        slot.start_point = slot.end_point = slot.start_tangent = slot.end_tangent = Vec3{};
     std::memset(library->trail_path_points, 0, sizeof library->trail_path_points);
-    for (TurtleProgramStep& step : library->turtle_program) {
+    for (TurtleStep& step : library->turtle_program) {
         std::memset(&step, 0, sizeof step);
         step.opcode = -1;
         step.next_step = -1;
     }
     for (RectRecord& r : library->object_bounds) r = RectRecord{};
+    std::memset(library->sample_points, 0, sizeof library->sample_points);
     for (RectRecord& r : library->sample_bounds) r = RectRecord{};
     for (RectRecord& r : library->object_trail_bounds) r = RectRecord{};
     library->texture_count = 0;
     library->bturtles_data = nullptr;
+    library->bturtles_size = 0;
+    library->turtle_segment_count = 0;
     library->turtle_program_length = capacity;
     library->turtle_opcode_count = 23;
     library->turtle_call_counter = 0;

@@ -1,6 +1,7 @@
 // The one record of the procedural model library and its seeded value table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "math/rect.h"
@@ -20,15 +21,50 @@ constexpr int k_snapshot_bytes = 100 * 100 * 3;
 constexpr int k_texture_pixels_bytes = 1024 * 1024 * 4;
 constexpr int k_large_texture_pixels_bytes = 4096 * 4096 * 4;
 
-// One step of a turtle program: what the constructor initialises of it.
-struct TurtleProgramStep {
-    int32_t opcode;
-    int32_t next_step;
-    float argument, length, angle;
-    float colour[3];
+// One step of a turtle program (64 bytes).
+struct TurtleStep {
+    int32_t opcode;     // 0..23; any other value does nothing
+    int32_t argument;   // written by randomise_program_step, never read
+    int32_t next_step;  // -1 ends the walk
+    float length;       // a move's distance before the run's length scale
+    float angle;        // opcode 5's turn in radians before the run's angle scale
+    float colour[3];    // r, g, b before the run's colour scale
     uint8_t reserved[32];
 };
-static_assert(sizeof(TurtleProgramStep) == 64, "turtle steps are 64 bytes");
+static_assert(sizeof(TurtleStep) == 64, "turtle steps are 64 bytes");
+
+// What one executed turtle step recorded: a line, a stippled line, a node or a point.
+struct TurtleSegment {
+    float start[3];    // a line's start, or a node's or point's position
+    float end[3];      // a line's end; 0 otherwise
+    float colour[3];
+    float corners[8];  // a node's square: (x0, y1), (x0, y0), (x1, y1), (x1, y0)
+    int32_t list_id;   // a node's display list
+    uint8_t line_flag, node_flag, stipple_flag, point_flag;  // exactly one is 1
+};
+
+constexpr int k_turtle_segment_capacity = 2500;
+
+// One point of a sampled point shape.
+struct SamplePoint {
+    float x, y, r, g, b;
+};
+static_assert(sizeof(SamplePoint) == 20, "sample points are five floats");
+
+constexpr int k_sample_slots = 100;
+constexpr int k_sample_slot_points = 16384;
+
+// One bent-curve piece: a cubic Hermite curve from the origin with its arc-length tables and
+// four line-strip lists (levels of detail 0..3).
+struct CurveSlot {
+    float arc_params_3d[250];  // parameter where the 3D arc length first reached k / 250 of it
+    float arc_params_2d[250];  // the same for the x-y projection
+    Vec3 start_point, end_point, start_tangent, end_tangent;
+    int32_t list_ids[4];
+    float length_2d, length_3d;
+};
+
+constexpr int k_curve_slot_count = 8 * 8 * 48;
 
 struct ModelLibrary {
     int32_t turtle_opcode_count;
@@ -37,22 +73,27 @@ struct ModelLibrary {
     int32_t sprite_texture_128, ring_sprite_texture_128, field_texture_4096, detail_texture_4096,
         sprite_texture_32, ring_sprite_texture_32;
     int32_t texture_count;
+    TurtleSegment turtle_segments[k_turtle_segment_capacity];
     int32_t turtle_segment_count;
     int32_t turtle_program_length;
     int32_t turtle_call_counter;
     const unsigned char* bturtles_data;
-    int32_t curve_chain_lists_a[4][20], curve_chain_lists_b[4][48];
+    size_t bturtles_size;  // bytes of the resource (0 without it)
+    CurveSlot curve_slots[k_curve_slot_count];
+    // [variant][level of detail]
+    int32_t curve_chain_lists_a[20][4], curve_chain_lists_b[48][4];
     unsigned char* texture_pixels;
     unsigned char* large_texture_pixels;
     float trail_path_points[10000][3];
-    TurtleProgramStep turtle_program[k_turtle_program_capacity];
+    TurtleStep turtle_program[k_turtle_program_capacity];
     int32_t object_list_ids[8][150];
     int32_t impostor_list_ids[7][1200];
     float impostor_times[7][1200];
     float full_list_times[1200];
     RectRecord object_bounds[1200];
-    int32_t sample_point_counts[100];
-    RectRecord sample_bounds[100];
+    SamplePoint sample_points[k_sample_slots][k_sample_slot_points];
+    int32_t sample_point_counts[k_sample_slots];
+    RectRecord sample_bounds[k_sample_slots];
     int32_t sample_count;
     unsigned char* snapshot_ring[k_snapshot_ring_size];
     int32_t branching_list_ids[2][5][30];
@@ -68,6 +109,13 @@ struct ModelLibrary {
 };
 
 extern ModelLibrary model_library;
+
+// The loading screen lives above this folder: the shell sets the hook at start-up. Builders
+// call show_model_progress between their lists; without a hook it does nothing.
+extern void (*loading_screen_hook)(int32_t code);
+inline void show_model_progress(int32_t code) {
+    if (loading_screen_hook) loading_screen_hook(code);
+}
 
 // Builds the record (no GL calls): clears the tables, seeds the value table, allocates the
 // pixel buffers and the snapshot ring. Exits 83746 / 87324 when an allocation fails.

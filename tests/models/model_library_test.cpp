@@ -35,7 +35,7 @@ TEST(ModelLibrary, WalkSeededChain) {
 }
 
 TEST(ModelLibrary, ConstructedState) {
-    for (const TurtleProgramStep& s : lib.turtle_program) {
+    for (const TurtleStep& s : lib.turtle_program) {
         ASSERT_EQ(s.opcode, -1);
         ASSERT_EQ(s.next_step, -1);
     }
