@@ -222,6 +222,7 @@ constexpr int32_t CONTROL_TEMPO_UP = 21;
 constexpr int32_t CONTROL_TEMPO_HALVER = 22;
 constexpr int32_t CONTROL_STOP_SONG = 24;
 constexpr int32_t CONTROL_NOTE_MODES = 27;         // eighth, quarter, half
+constexpr int32_t CONTROL_QUARTER_NOTE_MODE = 28;
 constexpr int32_t CONTROL_HALF_NOTE_MODE = 29;
 constexpr int32_t CONTROL_RETRIGGER_QUARTER = 30;
 constexpr int32_t CONTROL_RETRIGGER_HALF = 31;

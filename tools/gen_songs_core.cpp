@@ -661,7 +661,7 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
         // Breakdown, four bars, with a cut-up between two patterns in its last bar.
         recall(&pf, at(bar), 3, scenes[3]);
         set_mask(&pf, at(bar + 2), CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << (title_deck_a ? a_hat : b_shaker)));
-        int mode = chance(50) ? CONTROL_HALF_NOTE_MODE : CONTROL_HALF_NOTE_MODE - 1;  // half or quarter notes
+        int mode = chance(50) ? CONTROL_HALF_NOTE_MODE : CONTROL_QUARTER_NOTE_MODE;
         fire(&pf, at(bar + 3), CONTROL_PARTS_B + 1 + roll(3));
         fire(&pf, at(bar + 3), mode);
         fire(&pf, at(bar + 4) - 2, mode);
