@@ -10,6 +10,7 @@
 #include "app/frame_state.h"
 #include "gl/gl_wrappers.h"
 #include "math/random_stream.h"
+#include "hud/help_texts.h"
 #include "hud/text_items.h"
 #include "hud/vector_font.h"
 #include "platform/platform.h"
@@ -52,21 +53,6 @@ const char* const scroll_texts[scroll_line_count] = {
 
 const char welcome_lines[] = "welcome to quelb^freeware version^please see the attached manual for more instructions";
 
-const char keyboard_directions[] =
-    "keyboard directions^^f1.zoom in , f2.zoom out , f3.camera a , f4.camera b^^space bar.current "
-    "weapon , -u.d.l.r- arrows move^^1.turbo , 2.suck in , 3.blow out , 4.bomb^^left shift.emitter "
-    "weapon select^^right shift.lazer weapon select^^f7.restart , f10.exit^^^to advance to the next "
-    "level,^^destroy the specified number of .infected. platforms.^the number of remaining "
-    "infections is in the lower^left corner of the screen.^quelb is a -probabilistic maze- game.";
-
-const char gamepad_directions[] =
-    "gamepad directions^^1.turbo , 2.lazer  , 3.up thrust ,  4.emitter^^select.zoom in , start.zoom "
-    "out^^right trig up.suck , right trig low.blow^^left trig up.bomb , left trig dn.music "
-    "retrig^^f7.restart , f10.exit^^^to advance to the next level,^^destroy the specified number of "
-    ".infected. platforms.^the number of remaining infections is in the lower^left corner of the "
-    "screen.^^quelb is a -probabilistic maze- game.^^to gain more blue wind suck up blue trim "
-    "flowers or dust balls";
-
 int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
 
 // The help picture of the HUD overlays (draw_text_picture at (0.5, 0.0), column pitch 13, row
@@ -90,9 +76,9 @@ const char* scroll_line_text(int line) {
 const char* help_welcome_text() { return welcome_lines; }
 
 const char* help_directions_text(uint8_t gamepad) {
-    static char text[sizeof keyboard_directions > sizeof gamepad_directions ? sizeof keyboard_directions
-                                                                             : sizeof gamepad_directions];
-    std::snprintf(text, sizeof text, "%s", gamepad == 0 ? keyboard_directions : gamepad_directions);
+    static char text[sizeof keyboard_directions_short > sizeof gamepad_directions ? sizeof keyboard_directions_short
+                                                                                  : sizeof gamepad_directions];
+    std::snprintf(text, sizeof text, "%s", gamepad == 0 ? keyboard_directions_short : gamepad_directions);
     return text;
 }
 

@@ -14,12 +14,6 @@ namespace {
 constexpr int32_t AUTOMATION_UNITS_PER_SECOND = 10000;
 constexpr int64_t AUTOMATION_LATENESS = 10;
 
-Song* table_song(ControlTable* table) {
-    Deck* deck = table->deck;
-    const int32_t s = deck->current_song;
-    return (s >= 0 && s < DECK_SONG_SLOTS) ? &deck->songs[s] : nullptr;
-}
-
 Control* control_at(ControlTable* table, int32_t id) {
     if (id < 0 || id >= table->control_count) return nullptr;
     return table->controls_by_id[id];
@@ -40,7 +34,7 @@ bool toggle_on(ControlTable* table, int32_t id) {
 
 // Flips bit t of `mask` for each fired control of the group of 8 from `first`.
 void flip_group_bits(ControlTable* table, int32_t first, int32_t* mask) {
-    for (int t = 0; t < 8; ++t)
+    for (int t = 0; t < CONTROL_GROUP; ++t)
         if (take_fired(table, first + t)) *mask ^= 1 << t;
 }
 
@@ -95,7 +89,7 @@ void store_memory(ControlTable* table, AutomationRecord* record, int32_t m) {
     MemorySlot* slot = &record->memories[m];
     slot->used = 1;
     slot->pattern = deck->base_pattern;
-    const Song* song = table_song(table);
+    const Song* song = current_song(deck);
     slot->gain_db = song ? song->gain_db : 0;
     if (Control* ready = control_at(table, CONTROL_MEMORY_READY)) ready->toggle_state = 0;
     for (int32_t id = 0; id < table->control_count && id < CONTROL_STATES; ++id) {
@@ -134,19 +128,13 @@ void recall_on_both_decks(ControlTable* table, int32_t m) {
     set_deck_paused_flag(deck, 0);
 }
 
-// Memory m of memory control `id`, or -1.
-int32_t memory_of(int32_t id) {
-    if (id >= 131 && id <= 138) return id - 131;
-    if (id >= 216 && id <= 223) return id - 216 + 8;
-    return -1;
-}
-
 void run_memory_kind(ControlTable* table, int32_t kind) {
     Deck* deck = table->deck;
-    if (deck->current_song < 0 || deck->current_song >= DECK_SONG_SLOTS) return;
-    AutomationRecord* record = &deck->automation_records[deck->current_song];
-    for (int32_t id = 131; id <= 223; ++id) {
-        const int32_t m = memory_of(id);
+    const int32_t song = current_song_index(deck);
+    if (song < 0) return;
+    AutomationRecord* record = &deck->automation_records[song];
+    for (int32_t id = CONTROL_MEMORIES_LOW; id < CONTROL_MEMORIES_HIGH + CONTROL_GROUP; ++id) {
+        const int32_t m = control_memory(id);
         if (m < 0 || !take_fired(table, id)) continue;
         if (kind == MEMORY_BAR_BOTH_DECKS)
             recall_on_both_decks(table, m);
@@ -165,12 +153,13 @@ void run_regroover_switches(ControlTable* table) {
         uint8_t* selection;
     };
     const Group groups[] = {
-        {224, r->advance_mods}, {232, r->advance_mults},  {240, r->retrig_mods},
-        {248, r->retrig_mults}, {256, r->silence_mods},   {264, r->silence_mults},
-        {274, r->offset_numbers}, {282, r->offset_multipliers},
+        {CONTROL_ADVANCE_MODS, r->advance_mods},     {CONTROL_ADVANCE_MULTS, r->advance_mults},
+        {CONTROL_RETRIG_MODS, r->retrig_mods},       {CONTROL_RETRIG_MULTS, r->retrig_mults},
+        {CONTROL_SILENCE_MODS, r->silence_mods},     {CONTROL_SILENCE_MULTS, r->silence_mults},
+        {CONTROL_OFFSET_NUMBERS, r->offset_numbers}, {CONTROL_OFFSET_MULTIPLIERS, r->offset_multipliers},
     };
     for (const Group& g : groups)
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < CONTROL_GROUP; ++k)
             if (take_fired(table, g.first + k)) g.selection[k] ^= 1;
 }
 
@@ -187,16 +176,16 @@ void apply_song_gain(Deck* deck, int32_t gain_db) {
 }
 
 void apply_low_cut_mask(Deck* deck) {
-    const int32_t s = deck->current_song;
-    if (s < 0 || s >= DECK_SONG_SLOTS) return;
-    const int32_t mask = deck->songs[s].low_cut_mask;
+    const Song* song = current_song(deck);
+    if (!song) return;
+    const int32_t mask = song->low_cut_mask;
     for (int t = 0; t < DECK_TRACKS; ++t) set_low_cut(deck, t, (mask & (1 << t)) != 0);
 }
 
 void init_control_group(Control* controls) {
     for (int i = 0; i < 8; ++i) {
         std::memset(&controls[i], 0, sizeof controls[i]);
-        controls[i].kind = -1;
+        controls[i].kind = KIND_NONE;
     }
 }
 
@@ -209,7 +198,7 @@ void mark_control_fired(Control* c) {
 
 void run_control_action(ControlTable* table, int32_t kind) {
     Deck* deck = table->deck;
-    Song* song = table_song(table);
+    Song* song = current_song(deck);
     static int32_t no_song_mask;  // masks written while no song is current land here
     no_song_mask = 0;
     int32_t* mute = song ? &song->mute_mask : &no_song_mask;
@@ -221,50 +210,51 @@ void run_control_action(ControlTable* table, int32_t kind) {
     int32_t* half = song ? &song->half_speed_mask : &no_song_mask;
 
     switch (kind) {
-        case 0: flip_group_bits(table, 143, mute); break;
-        case 1: flip_group_bits(table, 151, auto_eq); break;
-        case 2: flip_group_bits(table, 167, duration); break;
-        case 3: flip_group_bits(table, 159, feedback); break;
-        case 4:
-            for (int t = 0; t < 8; ++t)
-                if (take_fired(table, 199 + t)) deck->part_a = int16_t(t);
+        case KIND_MUTE: flip_group_bits(table, CONTROL_MUTES, mute); break;
+        case KIND_AUTO_EQ: flip_group_bits(table, CONTROL_AUTO_EQS, auto_eq); break;
+        case KIND_DURATION: flip_group_bits(table, CONTROL_DURATIONS, duration); break;
+        case KIND_FEEDBACK: flip_group_bits(table, CONTROL_FEEDBACKS, feedback); break;
+        case KIND_PART_A:
+            for (int t = 0; t < CONTROL_GROUP; ++t)
+                if (take_fired(table, CONTROL_PARTS_A + t)) deck->part_a = int16_t(t);
             break;
-        case 5:
-            for (int t = 0; t < 8; ++t)
-                if (take_fired(table, 207 + t)) deck->part_b = int16_t(t);
+        case KIND_PART_B:
+            for (int t = 0; t < CONTROL_GROUP; ++t)
+                if (take_fired(table, CONTROL_PARTS_B + t)) deck->part_b = int16_t(t);
             break;
-        case 6:
-            take_fired(table, STOP_SONG_CONTROL);
+        case KIND_STOP_SONG:
+            take_fired(table, CONTROL_STOP_SONG);
             pause_deck_mixing(deck);
             deck->automation_recording = 0;
             deck->automation_playing = 0;
             clear_track_notes(deck);
             break;
-        case 8:
-            if (take_fired(table, 32)) {
+        case KIND_PARTS_LEFT:
+            if (take_fired(table, CONTROL_PARTS_LEFT)) {
                 deck->part_a = int16_t(deck->part_a - 1 < 0 ? 7 : deck->part_a - 1);
                 deck->part_b = int16_t(deck->part_b - 1 < 0 ? 7 : deck->part_b - 1);
             }
             break;
-        case 9:
-            if (take_fired(table, 33)) {
+        case KIND_PARTS_RIGHT:
+            if (take_fired(table, CONTROL_PARTS_RIGHT)) {
                 deck->part_a = int16_t(deck->part_a + 1 > 7 ? 0 : deck->part_a + 1);
                 deck->part_b = int16_t(deck->part_b + 1 > 7 ? 0 : deck->part_b + 1);
             }
             break;
-        case 10:
-            if (take_fired(table, 7) && deck->current_pattern > 0) deck->current_pattern -= 1;
+        case KIND_PATTERN_DOWN:
+            if (take_fired(table, CONTROL_PATTERN_DOWN) && deck->current_pattern > 0) deck->current_pattern -= 1;
             break;
-        case 11:
-            if (take_fired(table, 6) && deck->current_pattern < deck->song_length - 1) deck->current_pattern += 1;
+        case KIND_PATTERN_UP:
+            if (take_fired(table, CONTROL_PATTERN_UP) && deck->current_pattern < deck->song_length - 1)
+                deck->current_pattern += 1;
             break;
-        case 14:
-            if (take_fired(table, 0)) deck->pattern_loop_lock ^= 1;
+        case KIND_LOOP_LOCK:
+            if (take_fired(table, CONTROL_LOOP_LOCK)) deck->pattern_loop_lock ^= 1;
             break;
-        case 15: {
+        case KIND_NOTE_MODES: {
             uint8_t* modes[3] = {&deck->eighth_note_mode, &deck->quarter_note_mode, &deck->half_note_mode};
             for (int i = 0; i < 3; ++i) {
-                if (!take_fired(table, 27 + i)) continue;
+                if (!take_fired(table, CONTROL_NOTE_MODES + i)) continue;
                 *modes[i] ^= 1;
                 if (*modes[i]) {
                     for (int j = 0; j < 3; ++j)
@@ -275,22 +265,23 @@ void run_control_action(ControlTable* table, int32_t kind) {
             }
             break;
         }
-        case 16:
-            if (take_fired(table, 30)) {
+        case KIND_RETRIGGER_MODES:
+            if (take_fired(table, CONTROL_RETRIGGER_QUARTER)) {
                 deck->retrigger_quarter_mode ^= 1;
                 if (deck->retrigger_quarter_mode) deck->retrigger_half_mode = 0;
             }
-            if (take_fired(table, 31)) {
+            if (take_fired(table, CONTROL_RETRIGGER_HALF)) {
                 deck->retrigger_half_mode ^= 1;
                 if (deck->retrigger_half_mode) deck->retrigger_quarter_mode = 0;
             }
             break;
-        case 17:
-            if (take_fired(table, 34)) std::swap(deck->part_a, deck->part_b);
+        case KIND_PARTS_SWAP:
+            if (take_fired(table, CONTROL_PARTS_SWAP)) std::swap(deck->part_a, deck->part_b);
             break;
-        case 18:
-            if (take_fired(table, 20) && deck->tempo_bpm > 50) set_deck_tempo(deck, deck->tempo_bpm - 1, true);
-            if (take_fired(table, 22)) {
+        case KIND_TEMPO_DOWN:
+            if (take_fired(table, CONTROL_TEMPO_DOWN) && deck->tempo_bpm > 50)
+                set_deck_tempo(deck, deck->tempo_bpm - 1, true);
+            if (take_fired(table, CONTROL_TEMPO_HALVER)) {
                 if (deck->tempo_halved) {
                     set_deck_tempo(deck, song ? song->tempo : deck->tempo_bpm, false);
                     deck->tempo_halved = 0;
@@ -300,36 +291,52 @@ void run_control_action(ControlTable* table, int32_t kind) {
                 }
             }
             break;
-        case 19:
-            if (take_fired(table, 21) && deck->tempo_bpm < 300) set_deck_tempo(deck, deck->tempo_bpm + 1, true);
+        case KIND_TEMPO_UP:
+            if (take_fired(table, CONTROL_TEMPO_UP) && deck->tempo_bpm < 300)
+                set_deck_tempo(deck, deck->tempo_bpm + 1, true);
             break;
-        case 20:
-        case 21:
-            if (take_fired(table, kind == 21 ? 37 : 38) && song) {
-                song->gain_db = std::clamp(song->gain_db + (kind == 21 ? 1 : -1), -90, 12);
+        case KIND_GAIN_DOWN:
+        case KIND_GAIN_UP: {
+            const bool up = kind == KIND_GAIN_UP;
+            if (take_fired(table, up ? CONTROL_GAIN_UP : CONTROL_GAIN_DOWN) && song) {
+                song->gain_db = std::clamp(song->gain_db + (up ? 1 : -1), -90, 12);
                 apply_song_gain(deck, song->gain_db);
             }
             break;
-        case 22: case 23: case 24: case 25: run_mask_kind(table, kind, 22, 39, duration); break;
-        case 32: case 33: case 34: case 35: run_mask_kind(table, kind, 32, 43, mute); break;
-        case 42: case 43: case 44: case 45: run_mask_kind(table, kind, 42, 47, auto_eq); break;
-        case 50:
-            for (int t = 0; t < 8; ++t) {
-                if (!take_fired(table, 175 + t)) continue;
+        }
+        case KIND_DURATION_MASK_OPS + 0: case KIND_DURATION_MASK_OPS + 1:
+        case KIND_DURATION_MASK_OPS + 2: case KIND_DURATION_MASK_OPS + 3:
+            run_mask_kind(table, kind, KIND_DURATION_MASK_OPS, CONTROL_DURATION_MASK_OPS, duration);
+            break;
+        case KIND_MUTE_MASK_OPS + 0: case KIND_MUTE_MASK_OPS + 1:
+        case KIND_MUTE_MASK_OPS + 2: case KIND_MUTE_MASK_OPS + 3:
+            run_mask_kind(table, kind, KIND_MUTE_MASK_OPS, CONTROL_MUTE_MASK_OPS, mute);
+            break;
+        case KIND_AUTO_EQ_MASK_OPS + 0: case KIND_AUTO_EQ_MASK_OPS + 1:
+        case KIND_AUTO_EQ_MASK_OPS + 2: case KIND_AUTO_EQ_MASK_OPS + 3:
+            run_mask_kind(table, kind, KIND_AUTO_EQ_MASK_OPS, CONTROL_AUTO_EQ_MASK_OPS, auto_eq);
+            break;
+        case KIND_LOW_CUT:
+            for (int t = 0; t < CONTROL_GROUP; ++t) {
+                if (!take_fired(table, CONTROL_LOW_CUTS + t)) continue;
                 *low_cut ^= 1 << t;
                 set_low_cut(deck, t, (*low_cut & (1 << t)) != 0);
             }
             break;
-        case 51: flip_group_bits(table, 183, repeat); break;
-        case 62: case 63: case 64: case 65:
-            run_mask_kind(table, kind, 62, 51, low_cut);
+        case KIND_REPEAT: flip_group_bits(table, CONTROL_REPEATS, repeat); break;
+        case KIND_LOW_CUT_MASK_OPS + 0: case KIND_LOW_CUT_MASK_OPS + 1:
+        case KIND_LOW_CUT_MASK_OPS + 2: case KIND_LOW_CUT_MASK_OPS + 3:
+            run_mask_kind(table, kind, KIND_LOW_CUT_MASK_OPS, CONTROL_LOW_CUT_MASK_OPS, low_cut);
             for (int t = 0; t < DECK_TRACKS; ++t) set_low_cut(deck, t, (*low_cut & (1 << t)) != 0);
             break;
-        case 72: case 73: case 74: case 75: run_mask_kind(table, kind, 72, 55, repeat); break;
-        case 100: flip_group_bits(table, 191, half); break;
-        case 200:
+        case KIND_REPEAT_MASK_OPS + 0: case KIND_REPEAT_MASK_OPS + 1:
+        case KIND_REPEAT_MASK_OPS + 2: case KIND_REPEAT_MASK_OPS + 3:
+            run_mask_kind(table, kind, KIND_REPEAT_MASK_OPS, CONTROL_REPEAT_MASK_OPS, repeat);
+            break;
+        case KIND_HALF_SPEED: flip_group_bits(table, CONTROL_HALF_SPEEDS, half); break;
+        case KIND_PATTERN:
             for (int c = 0; c < SONG_PATTERNS; ++c) {
-                if (!take_fired(table, 67 + c)) continue;
+                if (!take_fired(table, CONTROL_PATTERNS + c)) continue;
                 if (deck->direct_mode_armed) {
                     deck->direct_mode = 1;
                     clear_modulator_modes(deck);
@@ -338,22 +345,22 @@ void run_control_action(ControlTable* table, int32_t kind) {
                 break;
             }
             break;
-        case 201:
-            if (take_fired(table, 60)) {
+        case KIND_DIRECT_MODE:
+            if (take_fired(table, CONTROL_DIRECT_MODE)) {
                 deck->direct_mode_armed ^= 1;
                 deck->direct_mode = 0;
             }
             break;
-        case 300:
+        case KIND_MEMORY:
         case MEMORY_BAR_BOTH_DECKS: run_memory_kind(table, kind); break;
-        case 400: run_regroover_switches(table); break;
-        case 500:
-            take_fired(table, 273);
+        case KIND_REGROOVER: run_regroover_switches(table); break;
+        case KIND_PATTERN_RESET:
+            take_fired(table, CONTROL_PATTERN_RESET);
             set_deck_paused_flag(deck, 1);
             deck->pattern_reset_pending = 1;
             set_deck_paused_flag(deck, 0);
             break;
-        case 666: case 7: case 12: case 13: case -1: break;
+        case KIND_MEMORY_BAR: case KIND_UNUSED_7: case KIND_UNUSED_12: case KIND_UNUSED_13: case KIND_NONE: break;
         default: plat::fatal_exit(UNKNOWN_CONTROL_KIND_EXIT);
     }
 }

@@ -5,15 +5,8 @@
 
 #include "audio/deck.h"
 
-// Fixed ids the actions read.
-constexpr int32_t CONTROL_MEMORY_READY = 62;
-constexpr int32_t CONTROL_MEMORY_BAR = 215;
-constexpr int32_t CONTROL_ENABLE_REGROOVER = 272;
-constexpr int32_t CONTROL_SHARED = 59;
-// An action of a kind that does not exist.
+// An action of a kind that does not exist (control ids and kinds: audio/song_format.h).
 constexpr int UNKNOWN_CONTROL_KIND_EXIT = 4876384;
-// Value of a memory event that recalls on both decks at the next quarter note.
-constexpr int32_t MEMORY_BAR_BOTH_DECKS = 10300;
 
 // By id: fires control `id`. Otherwise plays the record's due automation events at
 // performance-counter time `time`. Without `forced` nothing happens unless the deck's

@@ -196,20 +196,19 @@ int32_t take_deck_random(Deck* deck) {
     return deck->deck_random_table[next];
 }
 
-namespace {
-
-// The slot of the deck's current song, or null while none is current.
-Song* current_song_slot(Deck* deck, Song* slots) {
-    const int32_t song = deck->current_song;
-    if (song < 0 || song >= DECK_SONG_SLOTS) return nullptr;
-    return &slots[song];
+int32_t current_song_index(Deck* deck) {
+    const int32_t song = std::atomic_ref<int32_t>(deck->current_song).load(std::memory_order_relaxed);
+    return (song >= 0 && song < DECK_SONG_SLOTS) ? song : -1;
 }
 
-}  // namespace
+Song* current_song(Deck* deck) {
+    const int32_t song = current_song_index(deck);
+    return song >= 0 ? &deck->songs[song] : nullptr;
+}
 
 void scramble_current_song(Deck* deck) {
     if (deck->automation_playing) return;
-    Song* song = current_song_slot(deck, deck->songs);
+    Song* song = current_song(deck);
     if (!song) return;
     for (Pattern& pattern : song->patterns)
         for (NoteEvent& event : pattern.events) event.coarse_offset = take_deck_random(deck) % 9;
@@ -217,8 +216,8 @@ void scramble_current_song(Deck* deck) {
 
 void restore_current_song(Deck* deck) {
     if (deck->automation_playing) return;
-    const int32_t song = deck->current_song;
-    if (song < 0 || song >= DECK_SONG_SLOTS) return;
+    const int32_t song = current_song_index(deck);
+    if (song < 0) return;
     std::memcpy(&deck->songs[song], &deck->pristine_songs[song], sizeof(Song));
 }
 
@@ -226,38 +225,11 @@ void restore_current_song(Deck* deck) {
 
 namespace {
 
-// Ids first..last: kind and toggle flag, in id order.
-struct ControlRange {
-    int16_t first, last;
-    int16_t kind;
-    uint8_t toggle;
-};
-
-constexpr ControlRange control_ranges[] = {
-    {0, 0, 14, 1},      {1, 5, -1, 0},      {6, 6, 11, 0},      {7, 7, 10, 0},
-    {8, 19, -1, 0},     {20, 20, 18, 0},    {21, 21, 19, 0},    {22, 22, 18, 1},
-    {23, 23, -1, 0},    {24, 24, 6, 0},     {25, 26, -1, 0},    {27, 29, 15, 1},
-    {30, 31, 16, 1},    {32, 32, 8, 0},     {33, 33, 9, 0},     {34, 34, 17, 0},
-    {35, 36, -1, 0},    {37, 37, 21, 0},    {38, 38, 20, 0},    {39, 39, 22, 0},
-    {40, 40, 23, 0},    {41, 41, 24, 0},    {42, 42, 25, 0},    {43, 43, 32, 0},
-    {44, 44, 33, 0},    {45, 45, 34, 0},    {46, 46, 35, 0},    {47, 47, 42, 0},
-    {48, 48, 43, 0},    {49, 49, 44, 0},    {50, 50, 45, 0},    {51, 51, 62, 0},
-    {52, 52, 63, 0},    {53, 53, 64, 0},    {54, 54, 65, 0},    {55, 55, 72, 0},
-    {56, 56, 73, 0},    {57, 57, 74, 0},    {58, 58, 75, 0},    {59, 59, -1, 1},
-    {60, 60, 201, 1},   {61, 61, -1, 0},    {62, 62, -1, 1},    {63, 66, -1, 0},
-    {67, 130, 200, 0},  {131, 138, 300, 0}, {139, 142, -1, 1},  {143, 150, 0, 1},
-    {151, 158, 1, 1},   {159, 166, 3, 1},   {167, 174, 2, 1},   {175, 182, 50, 1},
-    {183, 190, 51, 1},  {191, 198, 100, 1}, {199, 206, 4, 1},   {207, 214, 5, 1},
-    {215, 215, 666, 1}, {216, 223, 300, 0}, {224, 272, 400, 1}, {273, 273, 500, 0},
-    {274, 289, 400, 1}, {290, 292, -1, 0},  {293, 300, -1, 1},  {301, 313, -1, 0},
-};
-
-constexpr int BOTH_MODE_ID = 59;
 constexpr int CONTROL_TABLE_FULL_EXIT = 3874234;
 
 void construct_control(Control* control) {
     std::memset(control, 0, sizeof *control);
-    control->kind = -1;
+    control->kind = KIND_NONE;
 }
 
 void register_control(ControlTable* table, Control* control) {
@@ -269,8 +241,8 @@ void register_control(ControlTable* table, Control* control) {
 
 }  // namespace
 
-// Builds the kinds, toggles and ids of the 314 controls. The display data (cells, labels,
-// help texts) is not kept.
+// Builds the kinds, toggles and ids of the 314 controls from CONTROL_RANGES. The display
+// data (cells, labels, help texts) is not kept.
 void build_control_table(ControlTable* table) {
     construct_note_event(&table->spare_event);
     construct_pattern(&table->spare_patterns[0]);
@@ -286,9 +258,9 @@ void build_control_table(ControlTable* table) {
     both_mode_control.excluded_from_memories = 1;
 
     int own = 0;
-    for (const ControlRange& range : control_ranges) {
+    for (const ControlRange& range : CONTROL_RANGES) {
         for (int id = range.first; id <= range.last; ++id) {
-            if (id == BOTH_MODE_ID) {
+            if (id == CONTROL_SHARED) {
                 register_control(table, &both_mode_control);
                 continue;
             }

@@ -1,35 +1,22 @@
 // The music machine's records: two static decks of eight tracks, their songs, patterns,
 // automation records, memories, controls and the sound-effect schedule, and the rules by
-// which the game writes into a deck.
-//
-// Song and automation records have the exact byte layout of their MUS resources (all
-// integers little-endian), so a slot is filled by one byte copy.
+// which the game writes into a deck. The song and automation records and the control table
+// are in audio/song_format.h.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
+#include "audio/song_format.h"
 #include "audio/voice.h"
 #include "platform/platform.h"
 #include "platform/sound_device.h"
 
-static_assert(std::endian::native == std::endian::little, "MUS images are little-endian");
-
 // ---- Capacities -------------------------------------------------------------------------
 
-constexpr int DECK_TRACKS = 8;
 constexpr int DECK_SONG_SLOTS = 15;
-constexpr int PATTERN_STEPS = 16;
-constexpr int PATTERN_EVENTS = DECK_TRACKS * PATTERN_STEPS;  // 128, track-major
-constexpr int SONG_PATTERNS = 64;
-constexpr int SONG_HEADER_WORDS = 10;
-constexpr int PATTERN_HEADER_WORDS = 11;
 constexpr int MELODY_ROLL_EVENTS = 256;
 constexpr int MELODY_ROLLS_PER_SONG = 16;
-constexpr int MEMORY_SLOTS = 16;
-constexpr int CONTROL_STATES = 1024;
-constexpr int AUTOMATION_EVENTS = 2000;
 constexpr int DECK_RANDOM_VALUES = 2000;
 constexpr int TRACK_BUFFER_BYTES = 131072;
 constexpr int TRACK_BLOCK_BYTES = 512;
@@ -43,59 +30,10 @@ constexpr int SFX_CHANNELS = 32;
 constexpr int SFX_CHANNEL_BYTES = 500000;
 constexpr int CONTROL_GRID = 64;
 constexpr int CONTROL_CAPACITY = 1000;
-constexpr int TABLE_CONTROLS = 313;  // the table's own controls; id 59 is the shared one
+constexpr int TABLE_CONTROLS = CONTROL_COUNT - 1;  // the table's own controls; CONTROL_SHARED is the other
 constexpr int CONTROL_HELP_CHARS = 254;
 
-constexpr int32_t ROLL_REFERENCE_MARKER = 808909;
-constexpr int32_t STOP_SONG_CONTROL = 24;
-
-// ---- Song format --------------------------------------------------------------------------
-
-// One step of one track (52 bytes, 13 ints).
-struct NoteEvent {
-    uint8_t on;                 // non-zero: a note starts here
-    uint8_t on_padding[3];
-    int32_t volume;             // tenths: factor volume x 0.1
-    int32_t length;             // sixteenth notes
-    int32_t note;               // note_table index; transposition in a roll reference
-    int32_t unused_rate;        // 44,100 in some songs; not read
-    int32_t instrument;         // instrument_slot 0..33; MelodyRoll 0..15 in a roll reference
-    uint8_t unused_flags[4];    // 0, 1, 0, 0; not read
-    int32_t unused_7;
-    int32_t coarse_offset;      // sample start in eighth notes
-    int32_t roll_marker;        // ROLL_REFERENCE_MARKER marks a roll reference
-    int32_t unused_10;
-    int32_t sound_type;         // 0 sample, 1..52 oscillators, 808 cycle from sample, else ring mod
-    int32_t fine_offset;        // sample start added in 16-bit samples
-};
-static_assert(sizeof(NoteEvent) == 52);
-static_assert(offsetof(NoteEvent, coarse_offset) == 32);
-static_assert(offsetof(NoteEvent, fine_offset) == 48);
-
-// 8 tracks x 16 steps (6,700 bytes). The event of track t at step s is events[t * 16 + s].
-struct Pattern {
-    int32_t header[PATTERN_HEADER_WORDS];  // 0, 0, 16, 0...; not read
-    NoteEvent events[PATTERN_EVENTS];
-};
-static_assert(sizeof(Pattern) == 6700);
-
-// A song image (428,840 bytes). In a deck slot it is live state: masks, gain and tempo
-// change in place while it plays. Bit t of a mask stands for track t.
-struct Song {
-    int32_t tempo;                  // beats per minute
-    int32_t length;                 // patterns played: 0..length-1
-    int32_t mute_mask;
-    int32_t auto_eq_mask;
-    int32_t duration_override_mask; // notes forced to one sixteenth
-    int32_t gain_db;
-    int32_t low_cut_mask;
-    int32_t repeat_delay_mask;
-    int32_t half_speed_mask;
-    int32_t feedback_delay_mask;
-    Pattern patterns[SONG_PATTERNS];
-};
-static_assert(sizeof(Song) == 428840);
-static_assert(offsetof(Song, patterns) == 40);
+// ---- Melody rolls -------------------------------------------------------------------------
 
 // Only constructed; a roll reference therefore plays empty events.
 struct MelodyRoll {
@@ -103,39 +41,6 @@ struct MelodyRoll {
     int32_t count;
 };
 static_assert(sizeof(MelodyRoll) == 13316);
-
-// A stored snapshot of pattern, gain and toggle controls (1,036 bytes).
-struct MemorySlot {
-    uint8_t toggles[CONTROL_STATES];  // byte c = 1: toggle control c was on
-    uint8_t used;
-    uint8_t reserved[3];
-    int32_t pattern;
-    int32_t gain_db;
-};
-static_assert(sizeof(MemorySlot) == 1036);
-
-// One timed control firing (16 bytes).
-struct AutomationEvent {
-    int32_t control_id;  // -1: empty
-    int32_t value;       // the control kind to act on
-    int64_t time;        // 1/10,000 s since playback started
-};
-static_assert(sizeof(AutomationEvent) == 16);
-
-// A recorded performance (49,616 bytes).
-struct AutomationRecord {
-    MemorySlot memories[MEMORY_SLOTS];
-    uint8_t start_set[CONTROL_STATES];  // byte c = 1: control c fires at song start
-    AutomationEvent events[AUTOMATION_EVENTS];
-    int32_t event_count;
-    int32_t start_pattern;
-    int32_t start_gain_db;
-    int32_t reserved;
-};
-static_assert(sizeof(AutomationRecord) == 49616);
-static_assert(offsetof(AutomationRecord, start_set) == 16576);
-static_assert(offsetof(AutomationRecord, events) == 17600);
-static_assert(offsetof(AutomationRecord, event_count) == 49600);
 
 // The per-slot rolls, followed by memory-layout records that nothing reads.
 struct SongRolls {
@@ -346,14 +251,8 @@ extern plat::SoundBuffer* sfx_channels[SFX_CHANNELS];
 
 // ---- Construction and life ---------------------------------------------------------------
 
-// Record constructors.
-void construct_note_event(NoteEvent* event);
-void construct_pattern(Pattern* pattern);
-void construct_song(Song* song);               // tempo 140, length 64, silent
+// Record constructors (those of the MUS records are in audio/song_format.h).
 void construct_melody_roll(MelodyRoll* roll);
-void construct_memory_slot(MemorySlot* slot);
-void construct_automation_event(AutomationEvent* event);
-void construct_automation_record(AutomationRecord* record);
 
 // Builds a deck in place (the static initialisers call it; tests call it on their own
 // records). Cannot fail.
@@ -371,11 +270,22 @@ void set_deck_paused(Deck* deck, bool paused);
 
 // ---- Writes the game may make ------------------------------------------------------------
 
+// Music action kinds.
+constexpr int32_t MUSIC_ACTION_RESTART_PATTERN = 0;  // step 0 of the pattern
+constexpr int32_t MUSIC_ACTION_HALF_SPEED = 1;
+constexpr int32_t MUSIC_ACTION_NORMAL_SPEED = 2;
+constexpr int32_t MUSIC_ACTION_BEAT_JUMP = 3;        // a beat of the bar from the counters
+constexpr int32_t MUSIC_ACTION_JUMP_PATTERN = 4;     // pattern value mod the song length
 // Posts a one-shot music action without a lock: writes the kind and value, then the request
 // byte, only when no action is pending. False when it was dropped.
 bool post_music_action(Deck* deck, int32_t kind, int32_t value);
 // Requests song `song` (-1: none) on one deck; the caller holds deck_a's song_request_lock.
 void post_song_request(Deck* deck, int32_t song);
+// The slot of the deck's current song, read once (a song request may clear it meanwhile):
+// 0..DECK_SONG_SLOTS-1, or -1 while none is current.
+int32_t current_song_index(Deck* deck);
+// That slot's live song, or null.
+Song* current_song(Deck* deck);
 // The deck's next random value: entry (cursor + 1) modulo 2,000, the cursor advanced first.
 int32_t take_deck_random(Deck* deck);
 // The scramble key: every event's coarse_offset in the current song becomes a deck random

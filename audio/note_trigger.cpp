@@ -22,11 +22,12 @@ void clear_roll(Track* track) {
 
 // The roll event at the track's position; past a roll's 256 events nothing plays.
 bool roll_event(const Track* track, NoteEvent* out) {
-    const Deck* deck = track->deck;
-    if (!deck || deck->current_song < 0 || deck->current_song >= DECK_SONG_SLOTS) return false;
+    Deck* deck = track->deck;
+    const int32_t song = deck ? current_song_index(deck) : -1;
+    if (song < 0) return false;
     if (track->roll_index < 0 || track->roll_index >= MELODY_ROLLS_PER_SONG) return false;
     if (track->roll_position < 0 || track->roll_position >= MELODY_ROLL_EVENTS) return false;
-    *out = deck->melody_rolls[deck->current_song].rolls[track->roll_index].events[track->roll_position];
+    *out = deck->melody_rolls[song].rolls[track->roll_index].events[track->roll_position];
     return true;
 }
 

@@ -20,11 +20,6 @@ constexpr int32_t BYTES_PER_SECOND = 176400;  // 44,100 Hz stereo 16-bit
 constexpr int32_t AUTO_VARIATION_START = 1152;
 constexpr int32_t AUTO_VARIATION_PERIOD = 512;
 
-Song* current_song(Deck* deck) {
-    const int32_t s = deck->current_song;
-    return (s >= 0 && s < DECK_SONG_SLOTS) ? &deck->songs[s] : nullptr;
-}
-
 void set_track_rates(Deck* deck, uint32_t even_hz, uint32_t odd_hz) {
     for (int t = 0; t < DECK_TRACKS; ++t) {
         plat::SoundBuffer* buffer = deck->track_buffers8[t];
@@ -145,11 +140,13 @@ void apply_live_requests(Deck* deck, const Song* song, bool* short_notes, bool* 
     std::atomic_ref<uint8_t> request(deck->action_request);
     if (request.load(std::memory_order_acquire) && deck->step_in_pattern % 2 == 0) {
         switch (deck->action_kind) {
-            case 0: deck->step_in_pattern = 0; break;
-            case 1: set_tracks_half_speed(deck); break;
-            case 2: set_tracks_normal_speed(deck); break;
-            case 3: deck->step_in_pattern = ((deck->step_count + deck->current_pattern) % 4) * 4; break;
-            case 4:
+            case MUSIC_ACTION_RESTART_PATTERN: deck->step_in_pattern = 0; break;
+            case MUSIC_ACTION_HALF_SPEED: set_tracks_half_speed(deck); break;
+            case MUSIC_ACTION_NORMAL_SPEED: set_tracks_normal_speed(deck); break;
+            case MUSIC_ACTION_BEAT_JUMP:
+                deck->step_in_pattern = ((deck->step_count + deck->current_pattern) % 4) * 4;
+                break;
+            case MUSIC_ACTION_JUMP_PATTERN:
                 deck->current_pattern = positive_modulo(deck->action_value, song->length);
                 deck->step_in_pattern = 0;
                 break;
@@ -305,8 +302,8 @@ void run_sequencer_tick(Deck* deck, bool try_lock) {
     }
     // A song request may set current_song to -1 while the tick runs: read it once, and the
     // tick finishes with the song it began with.
-    const int32_t song_index = std::atomic_ref<int32_t>(deck->current_song).load(std::memory_order_relaxed);
-    Song* song = (song_index >= 0 && song_index < DECK_SONG_SLOTS) ? &deck->songs[song_index] : nullptr;
+    const int32_t song_index = current_song_index(deck);
+    Song* song = song_index >= 0 ? &deck->songs[song_index] : nullptr;
     if (deck->paused || !song || song->length <= 0) {
         plat::leave(&deck->mix_lock);
         return;

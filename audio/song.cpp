@@ -1,51 +1,13 @@
-// Song and automation records: their constructed values and their loading from the bound
-// MUS images.
+// Song and automation records: the melody rolls' constructed values and the loading of the
+// bound MUS images.
 #include <cstring>
 
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
 
-void construct_note_event(NoteEvent* event) {
-    std::memset(event, 0, sizeof *event);
-    event->volume = 10;
-    event->length = 4;
-    event->unused_flags[1] = 1;
-}
-
-void construct_pattern(Pattern* pattern) {
-    std::memset(pattern->header, 0, sizeof pattern->header);
-    pattern->header[2] = 16;
-    for (NoteEvent& event : pattern->events) construct_note_event(&event);
-}
-
-void construct_song(Song* song) {
-    for (Pattern& pattern : song->patterns) construct_pattern(&pattern);
-    std::memset(song, 0, offsetof(Song, patterns));
-    song->tempo = 140;
-    song->length = SONG_PATTERNS;
-}
-
 void construct_melody_roll(MelodyRoll* roll) {
     for (NoteEvent& event : roll->events) construct_note_event(&event);
     roll->count = 0;
-}
-
-void construct_memory_slot(MemorySlot* slot) { std::memset(slot, 0, sizeof *slot); }
-
-void construct_automation_event(AutomationEvent* event) {
-    event->control_id = -1;
-    event->value = -1;
-    event->time = 0;
-}
-
-void construct_automation_record(AutomationRecord* record) {
-    for (MemorySlot& memory : record->memories) construct_memory_slot(&memory);
-    std::memset(record->start_set, 0, sizeof record->start_set);
-    for (AutomationEvent& event : record->events) construct_automation_event(&event);
-    record->event_count = 0;
-    record->start_pattern = 0;
-    record->start_gain_db = 0;
-    record->reserved = 0;
 }
 
 void load_song_image(Song* slot, const unsigned char* image, size_t bytes) {

@@ -56,11 +56,6 @@ void fire_control_set(ControlTable* table, const uint8_t* set, bool forced) {
     }
 }
 
-Song* current_song(Deck* deck) {
-    const int32_t s = deck->current_song;
-    return (s >= 0 && s < DECK_SONG_SLOTS) ? &deck->songs[s] : nullptr;
-}
-
 }  // namespace
 
 void start_song(Deck* deck, int32_t n) {

@@ -10,6 +10,7 @@
 
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
+#include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
 #include "models/shapes/logo_picture.h"
@@ -29,22 +30,6 @@ const char* const WAVE_SPLASH_BANNER =
 namespace {
 
 LoadingScreenHooks hooks{};
-
-const char keyboard_help[] =
-    "keyboard directions^^f1.zoom in , f2.zoom out , f3.camera a , f4.camera b^^space bar.current "
-    "weapon , -u.d.l.r- arrows move^^1.turbo , 2.suck in , 3.blow out , 4.bomb^^left shift.emitter "
-    "weapon select^^right shift.lazer weapon select^^f7.restart , f10.exit^^^to advance to the next "
-    "level,^^destroy the specified number of .infected. platforms.^the number of remaining "
-    "infections is in the lower^left corner of the screen.^^quelb is a -probabilistic maze- "
-    "game.^^to gain more blue wind suck up blue trim flowers or dust balls";
-
-const char gamepad_help[] =
-    "gamepad directions^^1.turbo , 2.lazer  , 3.up thrust ,  4.emitter^^select.zoom in , start.zoom "
-    "out^^right trig up.suck , right trig low.blow^^left trig up.bomb , left trig dn.music "
-    "retrig^^f7.restart , f10.exit^^^to advance to the next level,^^destroy the specified number of "
-    ".infected. platforms.^the number of remaining infections is in the lower^left corner of the "
-    "screen.^^quelb is a -probabilistic maze- game.^^to gain more blue wind suck up blue trim "
-    "flowers or dust balls";
 
 const char release_notice[] =
     "quelb - a probabilistic maze game^free release , not for sale^every picture and sound is "
@@ -111,8 +96,9 @@ const char* format_loading_stage_line(int32_t level_number, int32_t code) {
 }
 
 const char* loading_controls_text(uint8_t gamepad) {
-    static char text[sizeof keyboard_help > sizeof gamepad_help ? sizeof keyboard_help : sizeof gamepad_help];
-    std::snprintf(text, sizeof text, "%s", gamepad == 0 ? keyboard_help : gamepad_help);
+    static char text[sizeof keyboard_directions_long > sizeof gamepad_directions ? sizeof keyboard_directions_long
+                                                                                 : sizeof gamepad_directions];
+    std::snprintf(text, sizeof text, "%s", gamepad == 0 ? keyboard_directions_long : gamepad_directions);
     return text;
 }
 

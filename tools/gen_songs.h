@@ -12,30 +12,17 @@
 
 namespace songgen {
 
-constexpr int k_song_bytes = 428840;
-constexpr int k_pattern_bytes = 6700;
-constexpr int k_event_bytes = 52;
-constexpr int k_automation_bytes = 49616;
-constexpr int k_memory_bytes = 1036;
-constexpr int k_start_set_offset = 16576;
-constexpr int k_events_offset = 17600;
-constexpr int k_event_capacity = 2000;
-constexpr int k_count_offset = 49600;
-
 // 19 song images and 14 automation records.
 constexpr int k_resource_count = 33;
 
 struct SongResource {
     std::string name;  // "SONG7", "SONG7B", "SONG7_AUT", "SONG7_AUTB"
     bool automation;   // an automation record rather than a song image
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // a Song or an AutomationRecord (audio/song_format.h)
 };
 
 // The resources in binding order: for each song number 0 to 11, "SONG%i" then (for 0 and 6
 // to 11) "SONG%iB", "SONG%i_AUT", "SONG%i_AUTB".
 void generate_song_resources(std::vector<SongResource>* out);
-
-// Kind of a control id as the deck's control table gives it (-1 for no action).
-int control_kind(int id);
 
 }  // namespace songgen

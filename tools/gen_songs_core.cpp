@@ -6,70 +6,12 @@
 #include <cstring>
 #include <memory>
 
+#include "audio/song_format.h"
 #include "math/random_stream.h"
 
 namespace songgen {
 
-// ---- Control table facts the performances rely on ----------------------------------------
-
-int control_kind(int id) {
-    if (id == 0) return 14;
-    if (id == 6) return 11;
-    if (id == 7) return 10;
-    if (id == 20 || id == 22) return 18;
-    if (id == 21) return 19;
-    if (id == 24) return 6;
-    if (id >= 27 && id <= 29) return 15;
-    if (id == 30 || id == 31) return 16;
-    if (id == 32) return 8;
-    if (id == 33) return 9;
-    if (id == 34) return 17;
-    if (id == 37) return 21;
-    if (id == 38) return 20;
-    if (id >= 39 && id <= 42) return 22 + (id - 39);
-    if (id >= 43 && id <= 46) return 32 + (id - 43);
-    if (id >= 47 && id <= 50) return 42 + (id - 47);
-    if (id >= 51 && id <= 54) return 62 + (id - 51);
-    if (id >= 55 && id <= 58) return 72 + (id - 55);
-    if (id == 60) return 201;
-    if (id >= 67 && id <= 130) return 200;
-    if (id >= 131 && id <= 138) return 300;
-    if (id >= 143 && id <= 150) return 0;
-    if (id >= 151 && id <= 158) return 1;
-    if (id >= 159 && id <= 166) return 3;
-    if (id >= 167 && id <= 174) return 2;
-    if (id >= 175 && id <= 182) return 50;
-    if (id >= 183 && id <= 190) return 51;
-    if (id >= 191 && id <= 198) return 100;
-    if (id >= 199 && id <= 206) return 4;
-    if (id >= 207 && id <= 214) return 5;
-    if (id == 215) return 666;
-    if (id >= 216 && id <= 223) return 300;
-    if (id >= 224 && id <= 272) return 400;
-    if (id == 273) return 500;
-    if (id >= 274 && id <= 289) return 400;
-    return -1;
-}
-
 namespace {
-
-// ---- Control ids used here --------------------------------------------------------------
-
-constexpr int k_loop_lock = 0;
-constexpr int k_half_note_mode = 29;
-constexpr int k_retrigger_quarter = 30;
-constexpr int k_direct_arm = 60;
-constexpr int k_pattern_button = 67;  // + pattern
-constexpr int k_memory_low = 131;     // + memory 0..7
-constexpr int k_mute = 143;           // + track
-constexpr int k_auto_eq = 151;
-constexpr int k_feedback = 159;
-constexpr int k_short = 167;
-constexpr int k_low_cut = 175;
-constexpr int k_repeat = 183;
-constexpr int k_part_a = 199;
-constexpr int k_part_b = 207;
-constexpr int k_memory_bar = 215;
 
 // ---- Random draws ----------------------------------------------------------------------
 
@@ -82,34 +24,11 @@ const T& pick(const T (&a)[N]) {
 
 // ---- Song model ------------------------------------------------------------------------
 
-struct Note {
-    uint8_t on;
-    int volume, length, note, instrument, sound_type, fine;
-};
-
-struct SongData {
-    int tempo, length, mute, auto_eq, short_mask, gain, low_cut, repeat, half, feedback;
-    bool field4;  // the unread word of every event holds 44,100 (songs 1 to 5)
-    Note ev[64][8][16];
-};
-
-struct AutoEvent {
-    int id, value;
-    int64_t time;
-};
-
-struct MemoryData {
-    uint8_t toggles[1024];
-    bool used;
-    int pattern, gain;
-};
-
-struct AutomationData {
-    MemoryData memories[16];
-    uint8_t start_set[1024];
-    AutoEvent events[k_event_capacity];
-    int count, start_pattern, start_gain;
-};
+// Songs are composed straight into the deck's records (audio/song_format.h); the event of
+// track t at step s of pattern p is ev(song, p, t, s).
+NoteEvent& ev(Song* s, int pattern, int track, int step) {
+    return s->patterns[pattern].events[track * PATTERN_STEPS + step];
+}
 
 // ---- Sounds ------------------------------------------------------------------------------
 
@@ -351,13 +270,13 @@ constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 
 // Sixteenths that fit in `tenths` tenths of a second: a sixteenth lasts 15 / tempo s.
 int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }
 
-void put(SongData* s, int pattern, int track, int step, const Sound& snd, int note, int length, int volume_offset) {
-    Note& n = s->ev[pattern][track][step];
-    n = Note{};
+void put(Song* s, int pattern, int track, int step, const Sound& snd, int note, int length, int volume_offset) {
+    NoteEvent& n = ev(s, pattern, track, step);
     n.on = 1;
     n.volume = std::clamp(snd.volume + volume_offset, 1, 12);
     n.instrument = snd.instrument;
     n.sound_type = snd.sound_type;
+    n.fine_offset = 0;
     switch (snd.kind) {
         case kind_drum:
             note = 36;
@@ -365,13 +284,13 @@ void put(SongData* s, int pattern, int track, int step, const Sound& snd, int no
         case kind_keys:
             while (note < snd.base) note += 12;
             while (note > snd.base + 23) note -= 12;
-            n.fine = (note - snd.base) * snd.segment;
+            n.fine_offset = (note - snd.base) * snd.segment;
             length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths));
             break;
         case kind_chords:
             break;
         case kind_osc:
-            n.fine = snd.offset;
+            n.fine_offset = snd.offset;
             length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths) - 1);
             break;
     }
@@ -380,14 +299,14 @@ void put(SongData* s, int pattern, int track, int step, const Sound& snd, int no
 }
 
 // A triad from the chord keyboard: `root` in any octave, minor or major.
-void put_triad(SongData* s, int pattern, int track, int step, const Sound& snd, int root, bool minor, int length, int volume_offset) {
+void put_triad(Song* s, int pattern, int track, int step, const Sound& snd, int root, bool minor, int length, int volume_offset) {
     int k = ((root - snd.base) % 12 + 12) % 12;
     put(s, pattern, track, step, snd, snd.base + k, std::min(length, fitting_sixteenths(s->tempo, snd.tenths)), volume_offset);
-    s->ev[pattern][track][step].fine = (k + (minor ? 0 : 12)) * snd.segment;
+    ev(s, pattern, track, step).fine_offset = (k + (minor ? 0 : 12)) * snd.segment;
 }
 
 // A drum line from a grid: 'X' accent, 'x' normal, 'g' ghost.
-void put_grid(SongData* s, int pattern, int track, const char* grid, const Sound& snd, int length) {
+void put_grid(Song* s, int pattern, int track, const char* grid, const Sound& snd, int length) {
     for (int st = 0; st < 16; ++st) {
         char c = grid[st];
         if (c == '.') continue;
@@ -403,7 +322,7 @@ int chord_degree(const Plan& p, int pattern) {
     return p.key.palette[(pattern + rotations[section & 3]) & 3];
 }
 
-void write_drums_a(const Plan& p, SongData* s, int pat, int section_count) {
+void write_drums_a(const Plan& p, Song* s, int pat, int section_count) {
     struct GrooveGrids {
         const char* kick[3];
         const char* snare[2];
@@ -443,7 +362,7 @@ void write_drums_a(const Plan& p, SongData* s, int pat, int section_count) {
         for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, 0);
 }
 
-void write_bass_a(const Plan& p, SongData* s, int pat) {
+void write_bass_a(const Plan& p, Song* s, int pat) {
     static const char* cells[] = {
         "x..x..x...x..x..", "..x...x...x...x.", "x.x.x.x.x.x.x.x.", "x...x...x..xx...", "x..x..x.x..x..x.", "x.....x.x.....x.",
     };
@@ -477,7 +396,7 @@ void write_bass_a(const Plan& p, SongData* s, int pat) {
     }
 }
 
-void write_chords_a(const Plan& p, SongData* s, int pat) {
+void write_chords_a(const Plan& p, Song* s, int pat) {
     int deg = chord_degree(p, pat);
     int root = degree_note(p.key, deg, 3);
     bool minor = degree_note(p.key, deg + 2, 3) - root == 3;
@@ -507,7 +426,7 @@ void write_chords_a(const Plan& p, SongData* s, int pat) {
     }
 }
 
-void write_arp_a(const Plan& p, SongData* s, int pat) {
+void write_arp_a(const Plan& p, Song* s, int pat) {
     static const int shapes[4][8] = {
         {0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}, {0, 1, 2, 1, 3, 2, 1, 2}, {3, 2, 1, 0, 1, 2, 3, 2},
     };
@@ -526,7 +445,7 @@ void write_arp_a(const Plan& p, SongData* s, int pat) {
 
 // One bar of a motif: variant 0 as composed, 1 with a changed ending, 2 moved up a step,
 // 3 the cadence that ends on the root.
-void write_motif_bar(const Plan& p, SongData* s, int pat, int track, int m, int variant, const Sound& snd, int octave) {
+void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int variant, const Sound& snd, int octave) {
     int count = p.motif_count[m];
     for (int i = 0; i < count; ++i) {
         int st = p.motif_step[m][i];
@@ -547,7 +466,7 @@ void write_motif_bar(const Plan& p, SongData* s, int pat, int track, int m, int 
     }
 }
 
-void write_song_a(const Plan& p, SongData* s, bool with_lead) {
+void write_song_a(const Plan& p, Song* s, bool with_lead) {
     int sections = (p.length_a + 3) / 4;
     for (int pat = 0; pat < p.length_a; ++pat) {
         write_drums_a(p, s, pat, sections);
@@ -565,7 +484,7 @@ void write_song_a(const Plan& p, SongData* s, bool with_lead) {
     }
 }
 
-void write_song_b(const Plan& p, SongData* s) {
+void write_song_b(const Plan& p, Song* s) {
     for (int pat = 0; pat < p.length_b; ++pat) {
         int section = pat / 4;
         int bar = pat % 4;
@@ -573,7 +492,7 @@ void write_song_b(const Plan& p, SongData* s) {
         write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave);
         // The echo track answers the lead an octave down, three sixteenths later.
         for (int st = 0; st + 3 < 16; ++st) {
-            const Note& n = s->ev[pat][b_lead][st];
+            const NoteEvent& n = ev(s, pat, b_lead, st);
             if (!n.on) continue;
             put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
@@ -612,7 +531,7 @@ void write_song_b(const Plan& p, SongData* s) {
 
 // The toggle state the performance has left, to decide which controls to fire.
 struct Performance {
-    AutomationData* rec;
+    AutomationRecord* rec;
     int tempo;
     int mute, auto_eq, short_mask, repeat, feedback, low_cut;
 };
@@ -624,9 +543,9 @@ int64_t step_time(int tempo, int step) {
 }
 
 void add_event(Performance* pf, int step, int id, int value) {
-    AutomationData* r = pf->rec;
-    if (r->count >= k_event_capacity) return;
-    r->events[r->count++] = {id, value, step_time(pf->tempo, step)};
+    AutomationRecord* r = pf->rec;
+    if (r->event_count >= AUTOMATION_EVENTS) return;
+    r->events[r->event_count++] = {id, value, step_time(pf->tempo, step)};
 }
 
 void fire(Performance* pf, int step, int id) { add_event(pf, step, id, control_kind(id)); }
@@ -644,21 +563,21 @@ struct Scene {
     int low_cut;
 };
 
-void store_scene(AutomationData* r, int m, const Scene& sc, int gain, bool memory_bar) {
-    MemoryData& mem = r->memories[m];
+void store_scene(AutomationRecord* r, int m, const Scene& sc, int gain, bool memory_bar) {
+    MemorySlot& mem = r->memories[m];
     std::memset(mem.toggles, 0, sizeof mem.toggles);
     for (int t = 0; t < 8; ++t) {
-        if ((sc.mute >> t) & 1) mem.toggles[k_mute + t] = 1;
-        if ((sc.low_cut >> t) & 1) mem.toggles[k_low_cut + t] = 1;
+        if ((sc.mute >> t) & 1) mem.toggles[CONTROL_MUTES + t] = 1;
+        if ((sc.low_cut >> t) & 1) mem.toggles[CONTROL_LOW_CUTS + t] = 1;
     }
-    if (memory_bar) mem.toggles[k_memory_bar] = 1;
-    mem.used = true;
+    if (memory_bar) mem.toggles[CONTROL_MEMORY_BAR] = 1;
+    mem.used = 1;
     mem.pattern = sc.pattern;
-    mem.gain = gain;
+    mem.gain_db = gain;
 }
 
 void recall(Performance* pf, int step, int m, const Scene& sc) {
-    fire(pf, step, k_memory_low + m);
+    fire(pf, step, CONTROL_MEMORIES_LOW + m);
     // A recall clears every mask, then fires the memory's toggles.
     pf->mute = sc.mute;
     pf->low_cut = sc.low_cut;
@@ -667,7 +586,7 @@ void recall(Performance* pf, int step, int m, const Scene& sc) {
 
 // A deck B performance: a tour of stored scenes with filter, echo and stutter moves, ending
 // with every track playing and the song cycling through its patterns.
-void write_performance(const Plan& p, int length, int gain, AutomationData* r, bool title_deck_a) {
+void write_performance(const Plan& p, int length, int gain, AutomationRecord* r, bool title_deck_a) {
     Performance pf{};
     pf.rec = r;
     pf.tempo = p.tempo;
@@ -686,15 +605,16 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
     };
     for (int m = 0; m < 6; ++m) store_scene(r, m, scenes[m], gain, title_deck_a);
     r->start_pattern = 0;
-    r->start_gain = gain;
+    r->start_gain_db = gain;
 
     // Start set: the intro's mutes (the title's deck A also locks its pattern, arms direct
     // pattern mode, picks modulator parts and turns the memory bar on).
     if (title_deck_a) {
-        for (int id : {k_loop_lock, k_direct_arm, k_part_a + 6, k_part_b + 4, k_memory_bar}) r->start_set[id] = 1;
+        for (int id : {CONTROL_LOOP_LOCK, CONTROL_DIRECT_MODE, CONTROL_PARTS_A + 6, CONTROL_PARTS_B + 4, CONTROL_MEMORY_BAR})
+            r->start_set[id] = 1;
     }
     for (int t = 0; t < 8; ++t)
-        if ((scenes[0].mute >> t) & 1) r->start_set[k_mute + t] = 1;
+        if ((scenes[0].mute >> t) & 1) r->start_set[CONTROL_MUTES + t] = 1;
     pf.mute = scenes[0].mute;
 
     int bar = 0;
@@ -704,16 +624,16 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
 
     // Intro: eight bars; on the title the locked pattern is stepped by its buttons.
     if (title_deck_a) {
-        for (int b = 2; b < 8; b += 2) fire(&pf, at(b), k_pattern_button + (b / 2) % length);
-        set_mask(&pf, at(4) + 1, k_mute, &pf.mute, pf.mute & ~(1 << a_hat));
+        for (int b = 2; b < 8; b += 2) fire(&pf, at(b), CONTROL_PATTERNS + (b / 2) % length);
+        set_mask(&pf, at(4) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << a_hat));
     } else {
-        set_mask(&pf, at(4), k_mute, &pf.mute, pf.mute & ~(1 << b_shaker));
-        set_mask(&pf, at(6), k_auto_eq, &pf.auto_eq, 1 << fx_track);
+        set_mask(&pf, at(4), CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << b_shaker));
+        set_mask(&pf, at(6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << fx_track);
     }
     bar = 8;
     // A track effect: echo, eighth-note feedback, the swept filter or one-sixteenth notes.
     auto effect = [&](int which, int** state) {
-        static const int bases[4] = {k_repeat, k_feedback, k_auto_eq, k_short};
+        static const int bases[4] = {CONTROL_REPEATS, CONTROL_FEEDBACKS, CONTROL_AUTO_EQS, CONTROL_DURATIONS};
         int* fields[4] = {&pf.repeat, &pf.feedback, &pf.auto_eq, &pf.short_mask};
         *state = fields[which];
         return bases[which];
@@ -725,121 +645,68 @@ void write_performance(const Plan& p, int length, int gain, AutomationData* r, b
         recall(&pf, at(bar), 1, scenes[1]);
         int base = effect(roll(3), &state);
         set_mask(&pf, at(bar + 4), base, state, *state | (1 << lead_track));
-        if (round == 1) set_mask(&pf, at(bar + 2), k_feedback, &pf.feedback, pf.feedback | (1 << fx_track));
+        if (round == 1) set_mask(&pf, at(bar + 2), CONTROL_FEEDBACKS, &pf.feedback, pf.feedback | (1 << fx_track));
         set_mask(&pf, at(bar + 6), base, state, *state & ~(1 << lead_track));
-        fire(&pf, at(bar + 7), k_retrigger_quarter);
+        fire(&pf, at(bar + 7), CONTROL_RETRIGGER_QUARTER);
         bar += 8;
         // Everything: an effect on the arp or pluck, a two-bar pattern hold, the filter sweep.
         recall(&pf, at(bar), 2, scenes[2]);
         base = effect(roll(4), &state);
         set_mask(&pf, at(bar + 2), base, state, 1 << fx_track);
         set_mask(&pf, at(bar + 4), base, state, 0);
-        fire(&pf, at(bar + 4), k_loop_lock);
-        fire(&pf, at(bar + 6), k_loop_lock);
-        set_mask(&pf, at(bar + 6), k_auto_eq, &pf.auto_eq, 1 << (title_deck_a ? a_chord_high : b_pad_high));
+        fire(&pf, at(bar + 4), CONTROL_LOOP_LOCK);
+        fire(&pf, at(bar + 6), CONTROL_LOOP_LOCK);
+        set_mask(&pf, at(bar + 6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << (title_deck_a ? a_chord_high : b_pad_high));
         bar += 8;
         // Breakdown, four bars, with a cut-up between two patterns in its last bar.
         recall(&pf, at(bar), 3, scenes[3]);
-        set_mask(&pf, at(bar + 2), k_mute, &pf.mute, pf.mute & ~(1 << (title_deck_a ? a_hat : b_shaker)));
-        int mode = chance(50) ? k_half_note_mode : k_half_note_mode - 1;  // half or quarter notes
-        fire(&pf, at(bar + 3), k_part_b + 1 + roll(3));
+        set_mask(&pf, at(bar + 2), CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << (title_deck_a ? a_hat : b_shaker)));
+        int mode = chance(50) ? CONTROL_HALF_NOTE_MODE : CONTROL_QUARTER_NOTE_MODE;
+        fire(&pf, at(bar + 3), CONTROL_PARTS_B + 1 + roll(3));
         fire(&pf, at(bar + 3), mode);
         fire(&pf, at(bar + 4) - 2, mode);
         bar += 4;
         // Second theme, four or eight bars.
         int length2 = chance(50) ? 8 : 4;
         recall(&pf, at(bar), 4, scenes[4]);
-        set_mask(&pf, at(bar + length2 / 2), k_mute, &pf.mute, 0);
-        set_mask(&pf, at(bar + length2 - 2), k_feedback, &pf.feedback, 1 << lead_track);
+        set_mask(&pf, at(bar + length2 / 2), CONTROL_MUTES, &pf.mute, 0);
+        set_mask(&pf, at(bar + length2 - 2), CONTROL_FEEDBACKS, &pf.feedback, 1 << lead_track);
         bar += length2;
     }
     // Finale: everything, effects off, the song cycling through all its patterns.
     recall(&pf, at(bar), 5, scenes[5]);
-    set_mask(&pf, at(bar + 8), k_repeat, &pf.repeat, 1 << fx_track);
-    set_mask(&pf, at(bar + 16), k_repeat, &pf.repeat, 0);
+    set_mask(&pf, at(bar + 8), CONTROL_REPEATS, &pf.repeat, 1 << fx_track);
+    set_mask(&pf, at(bar + 16), CONTROL_REPEATS, &pf.repeat, 0);
     // Moves were written scene by scene; play them in time order, same-time moves as written.
-    std::stable_sort(r->events, r->events + r->count, [](const AutoEvent& x, const AutoEvent& y) { return x.time < y.time; });
+    std::stable_sort(r->events, r->events + r->event_count,
+                     [](const AutomationEvent& x, const AutomationEvent& y) { return x.time < y.time; });
 }
 
-// ---- Byte images ------------------------------------------------------------------------------
+// ---- Records and their images -----------------------------------------------------------------
 
-void put_int(std::vector<uint8_t>* b, size_t at, int32_t v) {
-    uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-void put_int64(std::vector<uint8_t>* b, size_t at, int64_t v) {
-    uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) (*b)[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-std::vector<uint8_t> song_bytes(const SongData& s) {
-    std::vector<uint8_t> b(k_song_bytes, 0);
-    const int header[10] = {s.tempo, s.length, s.mute, s.auto_eq, s.short_mask, s.gain, s.low_cut, s.repeat, s.half, s.feedback};
-    for (int i = 0; i < 10; ++i) put_int(&b, 4 * i, header[i]);
-    for (int p = 0; p < 64; ++p) {
-        size_t base = 40 + static_cast<size_t>(p) * k_pattern_bytes;
-        put_int(&b, base + 8, 16);
-        for (int t = 0; t < 8; ++t)
-            for (int st = 0; st < 16; ++st) {
-                const Note& n = s.ev[p][t][st];
-                size_t e = base + 44 + static_cast<size_t>(t * 16 + st) * k_event_bytes;
-                put_int(&b, e + 0, n.on ? 1 : 0);
-                put_int(&b, e + 4, n.on ? n.volume : 10);
-                put_int(&b, e + 8, n.on ? n.length : 4);
-                put_int(&b, e + 12, n.on ? n.note : 0);
-                put_int(&b, e + 16, s.field4 ? 44100 : 0);
-                put_int(&b, e + 20, n.on ? n.instrument : 0);
-                b[e + 25] = 1;  // index 6: bytes 0, 1, 0, 0
-                put_int(&b, e + 44, n.on ? n.sound_type : 0);
-                put_int(&b, e + 48, n.on ? n.fine : 0);
-            }
-    }
+template <typename Record>
+std::vector<uint8_t> image_bytes(const Record& r) {
+    std::vector<uint8_t> b(sizeof r);
+    std::memcpy(b.data(), &r, sizeof r);
     return b;
 }
 
-std::vector<uint8_t> automation_bytes(const AutomationData& r) {
-    std::vector<uint8_t> b(k_automation_bytes, 0);
-    for (int m = 0; m < 16; ++m) {
-        const MemoryData& mem = r.memories[m];
-        size_t base = static_cast<size_t>(m) * k_memory_bytes;
-        if (!mem.used) continue;
-        std::memcpy(&b[base], mem.toggles, 1024);
-        b[base + 1024] = 1;
-        put_int(&b, base + 1028, mem.pattern);
-        put_int(&b, base + 1032, mem.gain);
-    }
-    std::memcpy(&b[k_start_set_offset], r.start_set, 1024);
-    for (int i = 0; i < k_event_capacity; ++i) {
-        size_t e = k_events_offset + static_cast<size_t>(i) * 16;
-        if (i < r.count) {
-            put_int(&b, e, r.events[i].id);
-            put_int(&b, e + 4, r.events[i].value);
-            put_int64(&b, e + 8, r.events[i].time);
-        } else {
-            put_int(&b, e, -1);
-            put_int(&b, e + 4, -1);
-        }
-    }
-    put_int(&b, k_count_offset, r.count);
-    put_int(&b, k_count_offset + 4, r.start_pattern);
-    put_int(&b, k_count_offset + 8, r.start_gain);
-    return b;
-}
-
-std::unique_ptr<SongData> new_song(int tempo, int length, int gain, bool field4) {
-    auto s = std::make_unique<SongData>();
-    std::memset(s.get(), 0, sizeof(SongData));
+// A silent song. `field4`: the unread word of every event holds 44,100 (songs 1 to 5).
+std::unique_ptr<Song> new_song(int tempo, int length, int gain, bool field4) {
+    auto s = std::make_unique<Song>();
+    construct_song(s.get());
     s->tempo = tempo;
     s->length = length;
-    s->gain = gain;
-    s->field4 = field4;
+    s->gain_db = gain;
+    if (field4)
+        for (Pattern& p : s->patterns)
+            for (NoteEvent& e : p.events) e.unused_rate = 44100;
     return s;
 }
 
-std::unique_ptr<AutomationData> new_automation() {
-    auto r = std::make_unique<AutomationData>();
-    std::memset(r.get(), 0, sizeof(AutomationData));
+std::unique_ptr<AutomationRecord> new_automation() {
+    auto r = std::make_unique<AutomationRecord>();
+    construct_automation_record(r.get());
     return r;
 }
 
@@ -854,30 +721,30 @@ void generate_song_resources(std::vector<SongResource>* out) {
         write_song_a(p, a.get(), !full_set);
         if (full_set) {
             // Deck A's levels: echoes on the arp, feedback on the bell.
-            a->repeat = (n & 1) ? (1 << a_arp) : 0;
-            a->feedback = 1 << a_extra;
+            a->repeat_delay_mask = (n & 1) ? (1 << a_arp) : 0;
+            a->feedback_delay_mask = 1 << a_extra;
         }
         char name[32];
         std::snprintf(name, sizeof name, "SONG%d", n);
-        out->push_back({name, false, song_bytes(*a)});
+        out->push_back({name, false, image_bytes(*a)});
         if (!full_set) continue;
 
         auto b = new_song(p.tempo, p.length_b, p.gain_b, false);
         write_song_b(p, b.get());
         // Its performance clears the header masks at song start.
-        if (n == 7) b->mute = 0xff;
+        if (n == 7) b->mute_mask = 0xff;
         std::snprintf(name, sizeof name, "SONG%dB", n);
-        out->push_back({name, false, song_bytes(*b)});
+        out->push_back({name, false, image_bytes(*b)});
 
         auto ra = new_automation();
         if (n == 0) write_performance(p, p.length_a, p.gain_a, ra.get(), true);
         std::snprintf(name, sizeof name, "SONG%d_AUT", n);
-        out->push_back({name, true, automation_bytes(*ra)});
+        out->push_back({name, true, image_bytes(*ra)});
 
         auto rb = new_automation();
         write_performance(p, p.length_b, p.gain_b, rb.get(), false);
         std::snprintf(name, sizeof name, "SONG%d_AUTB", n);
-        out->push_back({name, true, automation_bytes(*rb)});
+        out->push_back({name, true, image_bytes(*rb)});
     }
 }
 

@@ -86,7 +86,7 @@ TEST_F(AutomationPlayback, PlaybackNeedsAutomationAndSkipsTheSharedControl) {
 }
 
 TEST_F(AutomationPlayback, StopSongEventPausesAndEndsPlayback) {
-    add_event(STOP_SONG_CONTROL, 6, 0);
+    add_event(24, 6, 0);  // the stop-song control
     start_playback();
     play_at(10);
     EXPECT_EQ(deck->paused, 1);

@@ -1,8 +1,14 @@
 // Deck construction, the note table, the control table and the writes the game makes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -152,21 +158,49 @@ TEST(DeckLife, RandomCursorIsPreIncrementedAndWraps) {
     EXPECT_EQ(take_deck_random(deck.get()), 101);
 }
 
+namespace {
+
+// The scheduler state of thread `tid` of this process ('R' running, 'S' sleeping, ...), or 0.
+char thread_state(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+}  // namespace
+
 TEST(DeckLife, PauseTakesTheMixLock) {
     std::unique_ptr<Deck> deck = make_deck(0);
     set_deck_paused(deck.get(), false);
     EXPECT_EQ(deck->paused, 0);
     plat::enter(&deck->mix_lock);
-    bool done = false;
+    std::atomic<pid_t> tid{0};
+    std::atomic<bool> done{false};
     std::thread other([&] {
+        tid = gettid();
         pause_deck_mixing(deck.get());
         done = true;
     });
-    plat::sleep_ms(20);
-    EXPECT_EQ(deck->paused, 0);  // still waiting for the lock
+    // Wait until the other thread sleeps (nothing but the lock puts it to sleep) or gets
+    // through without the lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool blocked = false;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        const pid_t t = tid.load();
+        if (t != 0 && thread_state(t) == 'S') {
+            blocked = true;
+            break;
+        }
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(done.load()) << "paused without the lock";
+    EXPECT_TRUE(blocked);
+    EXPECT_EQ(std::atomic_ref<uint8_t>(deck->paused).load(), 0);
     plat::leave(&deck->mix_lock);
     other.join();
-    EXPECT_TRUE(done);
+    EXPECT_TRUE(done.load());
     EXPECT_EQ(deck->paused, 1);
 }
 

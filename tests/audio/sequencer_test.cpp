@@ -246,26 +246,34 @@ TEST_F(SequencerTick, EighthNoteModeAlternatesParts) {
 }
 
 TEST_F(SequencerTick, AutomatedEqStepsItsCentreOnEvenSteps) {
-    start(12);  // an empty slot: 64 patterns, no automation
+    start(12);  // an empty slot: 64 patterns, no automation; step 0 plays with the mask off
     deck->songs[12].auto_eq_mask = 1 << 2;
-    // Steps 1..47 of patterns 0..2; the filter is written on even steps only.
-    for (int i = 1; i < 48; ++i) {
-        const int32_t p = deck->current_pattern;
-        const int32_t s = deck->step_in_pattern;
-        next_step();
-        SCOPED_TRACE(testing::Message() << "pattern " << p << " step " << s);
-        plat::ParamEqParams swept, neutral;
-        ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[2], &swept));
-        ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[3], &neutral));
-        EXPECT_EQ(neutral.center, 8000.0f);
-        EXPECT_EQ(neutral.bandwidth, 12.0f);
-        const int32_t centre = ((p * 13 + (p / 2) * 7 + s * 6 + s / 3) % 8) * 110;
-        if (s % 2 == 0 && centre != 0) {  // a 0 Hz centre is refused: the last one stays
-            EXPECT_EQ(swept.center, float(centre));
-            EXPECT_EQ(swept.bandwidth, 5.0f);
-            EXPECT_EQ(swept.gain, 13.0f);
+    // The swept filter's centre after each step from pattern 0 step 1 to pattern 2 step 15:
+    // written on even steps only, and a 0 Hz centre (pattern 0 step 14) is refused, so the
+    // last one stays.
+    const float centres[3][16] = {
+        {/* not checked */ 0, 8000, 440, 440, 110, 110, 660, 660, 220, 220, 770, 770, 440, 440, 440, 440},
+        {550, 550, 110, 110, 660, 660, 330, 330, 770, 770, 440, 440, 110, 110, 550, 550},
+        {110, 110, 550, 550, 220, 220, 770, 770, 330, 330, 330, 330, 550, 550, 110, 110},
+    };
+    for (int p = 0; p < 3; ++p)
+        for (int s = p == 0 ? 1 : 0; s < 16; ++s) {
+            SCOPED_TRACE(testing::Message() << "pattern " << p << " step " << s);
+            ASSERT_EQ(deck->current_pattern, p);
+            ASSERT_EQ(deck->step_in_pattern, s);
+            next_step();
+            plat::ParamEqParams swept, neutral;
+            ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[2], &swept));
+            ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[3], &neutral));
+            EXPECT_EQ(neutral.center, 8000.0f);
+            EXPECT_EQ(neutral.bandwidth, 12.0f);
+            EXPECT_EQ(neutral.gain, 0.0f);
+            EXPECT_EQ(swept.center, centres[p][s]);
+            if (swept.center != 8000.0f) {
+                EXPECT_EQ(swept.bandwidth, 5.0f);
+                EXPECT_EQ(swept.gain, 13.0f);
+            }
         }
-    }
 }
 
 TEST_F(SequencerTick, RandomPatternLoopLockIsDrawnAtEveryLiveStep) {

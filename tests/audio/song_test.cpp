@@ -119,7 +119,7 @@ TEST(SongFormat, AutomationImageFieldsLandAtTheirOffsets) {
     EXPECT_EQ(record->memories[1].used, 0);
     EXPECT_EQ(record->start_set[205], 1);
     EXPECT_EQ(record->start_set[204], 0);
-    EXPECT_EQ(record->events[1].control_id, STOP_SONG_CONTROL);
+    EXPECT_EQ(record->events[1].control_id, 24);
     EXPECT_EQ(record->events[1].value, 6);
     EXPECT_EQ(record->events[1].time, 123456789012LL);
     EXPECT_EQ(record->events[2].control_id, -1);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "math/random_stream.h"
 #include "hud/text_items.h"
@@ -164,21 +165,21 @@ TEST_F(TextItemTable, ModelItemsAreDepthTestedAndScreenItemsDrawnOverEverything)
     EXPECT_EQ(ops.front().param, GL_LIGHTING);
     EXPECT_EQ(ops.back().op, enable_cap);
     EXPECT_EQ(ops.back().param, GL_LIGHTING);
-    size_t depth_off = 0, depth_on = 0;
+    std::vector<size_t> depth_off, depth_on, glyph_a, glyph_b;
     for (size_t k = 0; k < ops.size(); ++k) {
-        if (ops[k].param == GL_DEPTH_TEST && ops[k].op == disable_cap) depth_off = k;
-        if (ops[k].param == GL_DEPTH_TEST && ops[k].op == enable_cap) depth_on = k;
+        if (ops[k].param == GL_DEPTH_TEST && ops[k].op == disable_cap) depth_off.push_back(k);
+        if (ops[k].param == GL_DEPTH_TEST && ops[k].op == enable_cap) depth_on.push_back(k);
+        if (ops[k].op == call_list && ops[k].value == 1000 + 0) glyph_a.push_back(k);
+        if (ops[k].op == call_list && ops[k].value == 1000 + 1) glyph_b.push_back(k);
     }
-    ASSERT_LT(depth_off, depth_on);
-    for (size_t k = 0; k < ops.size(); ++k) {
-        if (ops[k].op != call_list) continue;
-        if (ops[k].value == 1000 + 0) {
-            EXPECT_LT(k, depth_off) << "model-space 'a'";
-        }
-        if (ops[k].value == 1000 + 1) {
-            EXPECT_TRUE(k > depth_off && k < depth_on) << "anchored 'b'";
-        }
-    }
+    ASSERT_EQ(depth_off.size(), 1u);
+    ASSERT_EQ(depth_on.size(), 1u);
+    ASSERT_LT(depth_off[0], depth_on[0]);
+    // Kind 1 draws each glyph twice (halo and face).
+    ASSERT_EQ(glyph_a.size(), 2u);
+    ASSERT_EQ(glyph_b.size(), 2u);
+    for (size_t k : glyph_a) EXPECT_LT(k, depth_off[0]) << "model-space 'a'";
+    for (size_t k : glyph_b) EXPECT_TRUE(k > depth_off[0] && k < depth_on[0]) << "anchored 'b'";
     EXPECT_EQ(lighting_off_guard, 0);
     EXPECT_EQ(matrix_stack_depth, 0);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "math/random_stream.h"
 #include "models/model_library.h"
 
 namespace {
@@ -10,28 +9,41 @@ const ModelLibrary& lib = model_library;
 TEST(ModelLibrary, SeededTableAddressing) {
     EXPECT_EQ(seeded_entry(lib.seeded_table, 0), 41);
     EXPECT_EQ(lib.seeded_table.values[1], 18467);
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 7), seeded_entry(lib.seeded_table, 1007));
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 7), lib.seeded_table.values[7 * 1000 + 7]);
-    // Keys equal modulo 1000 read one entry.
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 123), seeded_entry(lib.seeded_table, 5123));
+    // Key a reads entry (a mod 10) x 1000 + (a mod 1000).
+    EXPECT_EQ(seeded_entry(lib.seeded_table, 7), 9129);
+    EXPECT_EQ(lib.seeded_table.values[7 * 1000 + 7], 9129);
+    EXPECT_EQ(seeded_entry(lib.seeded_table, 1007), 9129);
+    EXPECT_EQ(seeded_entry(lib.seeded_table, 123), 14248);
+    EXPECT_EQ(seeded_entry(lib.seeded_table, 5123), 14248);
+    EXPECT_EQ(seeded_entry(lib.seeded_table, 0xFFFFFFFFu), 6430);
 }
 
 TEST(ModelLibrary, SeededUnitValue) {
-    EXPECT_FLOAT_EQ(seeded_unit_value(&lib, 0, 0), 0.0012512589f);
-    float w = float(seeded_entry(lib.seeded_table, 41)) / 32767.0f;
-    EXPECT_FLOAT_EQ(seeded_unit_value(&lib, 0, 1), w > 0.5f ? -0.0012512589f : 0.0012512589f);
-    // The sign key wraps around 2^32.
-    uint32_t key = 0xFFFFFFF0u;
-    int32_t v = seeded_entry(lib.seeded_table, key);
-    float u = float(v) * k_random_unit;
-    float sign_w = float(seeded_entry(lib.seeded_table, key + uint32_t(v))) * k_random_unit;
-    EXPECT_FLOAT_EQ(seeded_unit_value(&lib, key, 1), sign_w > 0.5f ? -u : u);
+    struct Case {
+        uint32_t key;
+        float unsigned_value;
+        float signed_value;  // negative when the entry at key + entry is above one half
+    };
+    const Case cases[] = {
+        {0, 0.0012512589f, -0.0012512589f},
+        {1, 0.046632282f, 0.046632282f},
+        {3, 0.67635119f, -0.67635119f},
+        {5, 0.4290292f, -0.4290292f},
+        // The sign key wraps around 2^32: unwrapped it would read a low entry and stay positive.
+        {0xFFFFFFFFu, 0.19623402f, -0.19623402f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(seeded_unit_value(&lib, c.key, 0), c.unsigned_value) << c.key;
+        EXPECT_FLOAT_EQ(seeded_unit_value(&lib, c.key, 1), c.signed_value) << c.key;
+    }
 }
 
 TEST(ModelLibrary, WalkSeededChain) {
-    int32_t e5 = seeded_entry(lib.seeded_table, 5);
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 3, 3), e5);
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 4, 3), seeded_entry(lib.seeded_table, uint32_t(e5)));
+    // b - c further reads, each keyed by the previous value, then one more.
+    EXPECT_EQ(walk_seeded_chain(&lib, 5, 3, 3), 14058);
+    EXPECT_EQ(walk_seeded_chain(&lib, 5, 4, 3), 27124);
+    EXPECT_EQ(walk_seeded_chain(&lib, 5, 5, 3), 28026);
+    EXPECT_EQ(walk_seeded_chain(&lib, 5, 6, 3), 30867);
 }
 
 TEST(ModelLibrary, ConstructedState) {

@@ -4,28 +4,20 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/song_format.h"
 #include "platform/platform.h"
-// The generator's core is compiled into this test so it can be run again here.
-#include "tools/gen_songs_core.cpp"
+#include "tools/gen_songs.h"
 
 namespace {
 
-using songgen::control_kind;
+constexpr size_t k_song_image_bytes = 428840;
+constexpr size_t k_automation_image_bytes = 49616;
 
 constexpr int k_song_numbers[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-
-int32_t read_int(const unsigned char* p) {
-    uint32_t u = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                 static_cast<uint32_t>(p[3]) << 24;
-    return static_cast<int32_t>(u);
-}
-
-int64_t read_int64(const unsigned char* p) {
-    return static_cast<int64_t>(static_cast<uint32_t>(read_int(p))) | static_cast<int64_t>(read_int(p + 4)) << 32;
-}
 
 bool has_full_set(int n) { return n == 0 || n >= 6; }
 
@@ -52,20 +44,23 @@ const unsigned char* find_mus(const std::string& name, size_t* size) {
     return r.data;
 }
 
-const unsigned char* song(const std::string& name) {
+// The embedded image `name` copied into its record, or null when it is missing or of
+// another size.
+template <typename Record>
+std::unique_ptr<Record> embedded(const std::string& name) {
     size_t size = 0;
     const unsigned char* p = find_mus(name, &size);
-    return size == static_cast<size_t>(songgen::k_song_bytes) ? p : nullptr;
+    if (!p || size != sizeof(Record)) return nullptr;
+    auto record = std::make_unique<Record>();
+    std::memcpy(record.get(), p, sizeof(Record));
+    return record;
 }
 
-const unsigned char* automation(const std::string& name) {
-    size_t size = 0;
-    const unsigned char* p = find_mus(name, &size);
-    return size == static_cast<size_t>(songgen::k_automation_bytes) ? p : nullptr;
-}
+std::unique_ptr<Song> song(const std::string& name) { return embedded<Song>(name); }
+std::unique_ptr<AutomationRecord> automation(const std::string& name) { return embedded<AutomationRecord>(name); }
 
-const unsigned char* event_at(const unsigned char* song_image, int pattern, int track, int step) {
-    return song_image + 40 + pattern * songgen::k_pattern_bytes + 44 + (track * 16 + step) * songgen::k_event_bytes;
+const NoteEvent& event_at(const Song& s, int pattern, int track, int step) {
+    return s.patterns[pattern].events[track * PATTERN_STEPS + step];
 }
 
 std::vector<std::string> song_names() {
@@ -80,11 +75,6 @@ std::vector<std::string> automation_names() {
     for (const std::string& n : bound_names())
         if (n.find("_AUT") != std::string::npos) out.push_back(n);
     return out;
-}
-
-bool is_toggle(int id) {
-    return id == 0 || id == 22 || (id >= 27 && id <= 31) || id == 59 || id == 60 || id == 62 || (id >= 139 && id <= 215) ||
-           (id >= 224 && id <= 272) || (id >= 274 && id <= 300);
 }
 
 // Keyboard instruments: bytes per note segment (0.5 s or 1.0 s of stereo frames).
@@ -115,7 +105,7 @@ TEST(SongsResources, EveryBoundNameHasItsExactSize) {
     for (const std::string& name : names) {
         size_t size = 0;
         ASSERT_NE(find_mus(name, &size), nullptr) << name;
-        size_t want = name.find("_AUT") != std::string::npos ? songgen::k_automation_bytes : songgen::k_song_bytes;
+        size_t want = name.find("_AUT") != std::string::npos ? k_automation_image_bytes : k_song_image_bytes;
         EXPECT_EQ(size, want) << name;
     }
     // Songs 1 to 5 have no deck B image and no automation.
@@ -129,6 +119,7 @@ TEST(SongsResources, GeneratorIsDeterministicAndMatchesTheEmbeddedBytes) {
     songgen::generate_song_resources(&second);
     ASSERT_EQ(first.size(), static_cast<size_t>(songgen::k_resource_count));
     ASSERT_EQ(second.size(), first.size());
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a over every image in binding order
     for (size_t i = 0; i < first.size(); ++i) {
         EXPECT_EQ(first[i].name, second[i].name);
         EXPECT_TRUE(first[i].bytes == second[i].bytes) << first[i].name;
@@ -137,92 +128,102 @@ TEST(SongsResources, GeneratorIsDeterministicAndMatchesTheEmbeddedBytes) {
         ASSERT_NE(embedded, nullptr) << first[i].name;
         ASSERT_EQ(size, first[i].bytes.size());
         EXPECT_EQ(std::memcmp(embedded, first[i].bytes.data(), size), 0) << first[i].name;
+        for (uint8_t byte : first[i].bytes) digest = (digest ^ byte) * 1099511628211ull;
     }
+    EXPECT_EQ(digest, 8750762906669693836ull);
 }
 
 TEST(SongsHeader, TempoLengthGainAndMasksInRange) {
     for (const std::string& name : song_names()) {
-        const unsigned char* s = song(name);
+        const auto s = song(name);
         ASSERT_NE(s, nullptr) << name;
-        EXPECT_GE(read_int(s + 0), 110) << name;
-        EXPECT_LE(read_int(s + 0), 160) << name;
-        EXPECT_GE(read_int(s + 4), 4) << name;
-        EXPECT_LE(read_int(s + 4), 16) << name;
-        EXPECT_GE(read_int(s + 20), -8) << name;
-        EXPECT_LE(read_int(s + 20), 6) << name;
-        for (int off : {8, 12, 16, 24, 28, 32, 36}) {
-            EXPECT_GE(read_int(s + off), 0) << name << " word " << off;
-            EXPECT_LE(read_int(s + off), 255) << name << " word " << off;
+        EXPECT_GE(s->tempo, 110) << name;
+        EXPECT_LE(s->tempo, 160) << name;
+        EXPECT_GE(s->length, 4) << name;
+        EXPECT_LE(s->length, 16) << name;
+        EXPECT_GE(s->gain_db, -8) << name;
+        EXPECT_LE(s->gain_db, 6) << name;
+        const int32_t masks[] = {s->mute_mask,         s->auto_eq_mask,    s->duration_override_mask,
+                                 s->low_cut_mask,      s->repeat_delay_mask, s->half_speed_mask,
+                                 s->feedback_delay_mask};
+        for (size_t k = 0; k < std::size(masks); ++k) {
+            EXPECT_GE(masks[k], 0) << name << " mask " << k;
+            EXPECT_LE(masks[k], 255) << name << " mask " << k;
         }
     }
     // The two decks of one song share its tempo.
     for (int n : {0, 6, 7, 8, 9, 10, 11}) {
         std::string a = "SONG" + std::to_string(n);
-        ASSERT_NE(song(a), nullptr);
-        ASSERT_NE(song(a + "B"), nullptr);
-        EXPECT_EQ(read_int(song(a)), read_int(song(a + "B"))) << a;
+        const auto deck_a = song(a), deck_b = song(a + "B");
+        ASSERT_NE(deck_a, nullptr);
+        ASSERT_NE(deck_b, nullptr);
+        EXPECT_EQ(deck_a->tempo, deck_b->tempo) << a;
     }
     // Deck A's level songs play without automation, so their header mutes nothing.
-    for (int n = 6; n <= 11; ++n) EXPECT_EQ(read_int(song("SONG" + std::to_string(n)) + 8), 0) << n;
+    for (int n = 6; n <= 11; ++n) {
+        const auto s = song("SONG" + std::to_string(n));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->mute_mask, 0) << n;
+    }
 }
 
 TEST(SongsEvents, EveryEventHasTheFixedWordsAndFieldsInRange) {
     for (const std::string& name : song_names()) {
-        const unsigned char* s = song(name);
+        const auto s = song(name);
         ASSERT_NE(s, nullptr) << name;
         bool early = name == "SONG1" || name == "SONG2" || name == "SONG3" || name == "SONG4" || name == "SONG5";
-        int tempo = read_int(s);
-        int length = read_int(s + 4);
-        int per16 = bytes_per_16th(tempo);
+        int per16 = bytes_per_16th(s->tempo);
         int notes = 0;
-        for (int p = 0; p < 64; ++p) {
-            const unsigned char* ph = s + 40 + p * songgen::k_pattern_bytes;
-            for (int i = 0; i < 11; ++i) ASSERT_EQ(read_int(ph + 4 * i), i == 2 ? 16 : 0) << name << " pattern " << p;
-            for (int t = 0; t < 8; ++t)
-                for (int st = 0; st < 16; ++st) {
-                    const unsigned char* e = event_at(s, p, t, st);
+        for (int p = 0; p < SONG_PATTERNS; ++p) {
+            for (int i = 0; i < PATTERN_HEADER_WORDS; ++i)
+                ASSERT_EQ(s->patterns[p].header[i], i == 2 ? 16 : 0) << name << " pattern " << p;
+            for (int t = 0; t < DECK_TRACKS; ++t)
+                for (int st = 0; st < PATTERN_STEPS; ++st) {
+                    const NoteEvent& e = event_at(*s, p, t, st);
                     std::string where = name + " p" + std::to_string(p) + " t" + std::to_string(t) + " s" + std::to_string(st);
-                    ASSERT_EQ(read_int(e + 16), early ? 44100 : 0) << where;
-                    ASSERT_EQ(read_int(e + 24), 256) << where;  // bytes 0, 1, 0, 0
-                    for (int off : {28, 32, 36, 40}) ASSERT_EQ(read_int(e + off), 0) << where << " offset " << off;
-                    int on = read_int(e);
-                    ASSERT_TRUE(on == 0 || on == 1) << where;
-                    if (!on) {
-                        ASSERT_EQ(read_int(e + 4), 10) << where;
-                        ASSERT_EQ(read_int(e + 8), 4) << where;
+                    ASSERT_EQ(e.unused_rate, early ? 44100 : 0) << where;
+                    const uint8_t flags[4] = {0, 1, 0, 0};
+                    ASSERT_EQ(std::memcmp(e.unused_flags, flags, 4), 0) << where;
+                    ASSERT_EQ(e.unused_7, 0) << where;
+                    ASSERT_EQ(e.coarse_offset, 0) << where;
+                    ASSERT_EQ(e.roll_marker, 0) << where;
+                    ASSERT_EQ(e.unused_10, 0) << where;
+                    ASSERT_EQ(e.on_padding[0] | e.on_padding[1] | e.on_padding[2], 0) << where;
+                    ASSERT_TRUE(e.on == 0 || e.on == 1) << where;
+                    if (!e.on) {
+                        ASSERT_EQ(e.volume, 10) << where;
+                        ASSERT_EQ(e.length, 4) << where;
                         continue;
                     }
-                    ASSERT_LT(p, length) << where << ": a note beyond the song's length";
+                    ASSERT_LT(p, s->length) << where << ": a note beyond the song's length";
                     ++notes;
-                    int volume = read_int(e + 4), len = read_int(e + 8), note = read_int(e + 12);
-                    int instrument = read_int(e + 20), type = read_int(e + 44), fine = read_int(e + 48);
-                    EXPECT_GE(volume, 1) << where;
-                    EXPECT_LE(volume, 10) << where;
-                    EXPECT_GE(len, 1) << where;
-                    EXPECT_LE(len, 16) << where;
-                    EXPECT_GE(note, 0) << where;
-                    EXPECT_LE(note, 143) << where;
-                    EXPECT_GE(instrument, 1) << where;
-                    EXPECT_LE(instrument, 33) << where;
-                    EXPECT_GE(type, 0) << where;
-                    EXPECT_LE(type, 52) << where;
+                    EXPECT_GE(e.volume, 1) << where;
+                    EXPECT_LE(e.volume, 10) << where;
+                    EXPECT_GE(e.length, 1) << where;
+                    EXPECT_LE(e.length, 16) << where;
+                    EXPECT_GE(e.note, 0) << where;
+                    EXPECT_LE(e.note, 143) << where;
+                    EXPECT_GE(e.instrument, 1) << where;
+                    EXPECT_LE(e.instrument, 33) << where;
+                    EXPECT_GE(e.sound_type, 0) << where;
+                    EXPECT_LE(e.sound_type, 52) << where;
                     // Keyboards: the note starts on a segment and ends inside it.
-                    int seg = keyboard_segment_bytes(instrument);
-                    if (seg > 0 && type == 0) {
-                        EXPECT_EQ((fine * 2) % seg, 0) << where;
-                        EXPECT_LE(len * per16, seg) << where;
-                        EXPECT_LT(fine * 2, 24 * seg) << where;
-                    } else if (type == 0) {
-                        EXPECT_EQ(fine, 0) << where;
+                    int seg = keyboard_segment_bytes(e.instrument);
+                    if (seg > 0 && e.sound_type == 0) {
+                        EXPECT_EQ((e.fine_offset * 2) % seg, 0) << where;
+                        EXPECT_LE(e.length * per16, seg) << where;
+                        EXPECT_LT(e.fine_offset * 2, 24 * seg) << where;
+                    } else if (e.sound_type == 0) {
+                        EXPECT_EQ(e.fine_offset, 0) << where;
                     }
                     // Pitched notes play whole: the sample outlasts them.
-                    int sample_bytes = instrument_bytes(instrument);
-                    if (sample_bytes > 0 && (seg > 0 || type != 0)) {
-                        EXPECT_LE(fine * 2 + len * per16, sample_bytes) << where;
+                    int sample_bytes = instrument_bytes(e.instrument);
+                    if (sample_bytes > 0 && (seg > 0 || e.sound_type != 0)) {
+                        EXPECT_LE(e.fine_offset * 2 + e.length * per16, sample_bytes) << where;
                     }
                 }
         }
-        EXPECT_GT(notes, 16 * length) << name << ": a song should be busy";
+        EXPECT_GT(notes, 16 * s->length) << name << ": a song should be busy";
     }
 }
 
@@ -230,14 +231,14 @@ TEST(SongsEvents, EveryEventHasTheFixedWordsAndFieldsInRange) {
 // and harmony of its own.
 TEST(SongsEvents, DeckALevelPatternsStandAlone) {
     for (int n = 6; n <= 11; ++n) {
-        const unsigned char* s = song("SONG" + std::to_string(n));
+        const auto s = song("SONG" + std::to_string(n));
         ASSERT_NE(s, nullptr);
-        for (int p = 0; p < read_int(s + 4); ++p) {
-            EXPECT_EQ(read_int(event_at(s, p, 0, 0)), 1) << n << " pattern " << p;
+        for (int p = 0; p < s->length; ++p) {
+            EXPECT_EQ(event_at(*s, p, 0, 0).on, 1) << n << " pattern " << p;
             int bass = 0, harmony = 0;
-            for (int st = 0; st < 16; ++st) {
-                bass += read_int(event_at(s, p, 3, st));
-                harmony += read_int(event_at(s, p, 4, st));
+            for (int st = 0; st < PATTERN_STEPS; ++st) {
+                bass += event_at(*s, p, 3, st).on;
+                harmony += event_at(*s, p, 4, st).on;
             }
             EXPECT_GT(bass, 0) << n << " pattern " << p;
             EXPECT_GT(harmony, 0) << n << " pattern " << p;
@@ -249,14 +250,14 @@ TEST(SongsEvents, DeckALevelPatternsStandAlone) {
 // both decks together do not drive sixteen tracks into clipping.
 TEST(SongsEvents, NoteVolumesOnOneStepStayModest) {
     for (const std::string& name : song_names()) {
-        const unsigned char* s = song(name);
+        const auto s = song(name);
         ASSERT_NE(s, nullptr);
-        for (int p = 0; p < read_int(s + 4); ++p)
-            for (int st = 0; st < 16; ++st) {
+        for (int p = 0; p < s->length; ++p)
+            for (int st = 0; st < PATTERN_STEPS; ++st) {
                 int sum = 0;
-                for (int t = 0; t < 8; ++t) {
-                    const unsigned char* e = event_at(s, p, t, st);
-                    if (read_int(e)) sum += read_int(e + 4);
+                for (int t = 0; t < DECK_TRACKS; ++t) {
+                    const NoteEvent& e = event_at(*s, p, t, st);
+                    if (e.on) sum += e.volume;
                 }
                 EXPECT_LE(sum, 36) << name << " p" << p << " s" << st;
             }
@@ -265,75 +266,72 @@ TEST(SongsEvents, NoteVolumesOnOneStepStayModest) {
 
 TEST(SongsAutomation, RecordsHaveTheFixedLayoutAndValidControls) {
     for (const std::string& name : automation_names()) {
-        const unsigned char* r = automation(name);
+        const auto r = automation(name);
         ASSERT_NE(r, nullptr) << name;
         std::string song_name = name.substr(0, name.find("_AUT")) + (name.back() == 'B' ? "B" : "");
-        const unsigned char* s = song(song_name);
+        const auto s = song(song_name);
         ASSERT_NE(s, nullptr) << song_name;
-        int length = read_int(s + 4);
-        int count = read_int(r + songgen::k_count_offset);
+        int count = r->event_count;
         ASSERT_GE(count, 0) << name;
-        ASSERT_LE(count, songgen::k_event_capacity) << name;
-        EXPECT_EQ(read_int(r + 49612), 0) << name;
+        ASSERT_LE(count, AUTOMATION_EVENTS) << name;
+        EXPECT_EQ(r->reserved, 0) << name;
         if (count > 0) {
-            EXPECT_GE(read_int(r + 49604), 0) << name;
-            EXPECT_LT(read_int(r + 49604), length) << name;
-            EXPECT_GE(read_int(r + 49608), -8) << name;
-            EXPECT_LE(read_int(r + 49608), 6) << name;
+            EXPECT_GE(r->start_pattern, 0) << name;
+            EXPECT_LT(r->start_pattern, s->length) << name;
+            EXPECT_GE(r->start_gain_db, -8) << name;
+            EXPECT_LE(r->start_gain_db, 6) << name;
         }
         // Start set: flags of controls that act.
-        for (int c = 0; c < 1024; ++c) {
-            unsigned char b = r[songgen::k_start_set_offset + c];
+        for (int c = 0; c < CONTROL_STATES; ++c) {
+            unsigned char b = r->start_set[c];
             ASSERT_LE(b, 1) << name << " start byte " << c;
             if (b) {
-                EXPECT_NE(control_kind(c), -1) << name << " start control " << c;
+                EXPECT_NE(control_kind(c), KIND_NONE) << name << " start control " << c;
             }
         }
         // Memories: toggles of acting toggle controls, a pattern of the song, a gain in range.
-        for (int m = 0; m < 16; ++m) {
-            const unsigned char* mem = r + m * songgen::k_memory_bytes;
-            ASSERT_LE(mem[1024], 1) << name;
-            EXPECT_EQ(mem[1025] | mem[1026] | mem[1027], 0) << name;
-            if (!mem[1024]) continue;
-            EXPECT_GE(read_int(mem + 1028), 0) << name << " memory " << m;
-            EXPECT_LT(read_int(mem + 1028), length) << name << " memory " << m;
-            EXPECT_GE(read_int(mem + 1032), -8) << name << " memory " << m;
-            EXPECT_LE(read_int(mem + 1032), 6) << name << " memory " << m;
-            for (int c = 0; c < 1024; ++c) {
-                ASSERT_LE(mem[c], 1) << name;
-                if (mem[c]) {
-                    EXPECT_TRUE(is_toggle(c) && control_kind(c) != -1) << name << " memory " << m << " control " << c;
+        for (int m = 0; m < MEMORY_SLOTS; ++m) {
+            const MemorySlot& mem = r->memories[m];
+            ASSERT_LE(mem.used, 1) << name;
+            EXPECT_EQ(mem.reserved[0] | mem.reserved[1] | mem.reserved[2], 0) << name;
+            if (!mem.used) continue;
+            EXPECT_GE(mem.pattern, 0) << name << " memory " << m;
+            EXPECT_LT(mem.pattern, s->length) << name << " memory " << m;
+            EXPECT_GE(mem.gain_db, -8) << name << " memory " << m;
+            EXPECT_LE(mem.gain_db, 6) << name << " memory " << m;
+            for (int c = 0; c < CONTROL_STATES; ++c) {
+                ASSERT_LE(mem.toggles[c], 1) << name;
+                if (mem.toggles[c]) {
+                    EXPECT_TRUE(control_is_toggle(c) && control_kind(c) != KIND_NONE)
+                        << name << " memory " << m << " control " << c;
                 }
             }
         }
         // Events: in time order, acting on their control's kind, never the stop-song control.
         int64_t last = 0;
-        for (int i = 0; i < songgen::k_event_capacity; ++i) {
-            const unsigned char* e = r + songgen::k_events_offset + i * 16;
-            int id = read_int(e), value = read_int(e + 4);
-            int64_t time = read_int64(e + 8);
+        for (int i = 0; i < AUTOMATION_EVENTS; ++i) {
+            const AutomationEvent& e = r->events[i];
             if (i >= count) {
-                ASSERT_EQ(id, -1) << name << " slot " << i;
-                ASSERT_EQ(value, -1) << name << " slot " << i;
-                ASSERT_EQ(time, 0) << name << " slot " << i;
+                ASSERT_EQ(e.control_id, -1) << name << " slot " << i;
+                ASSERT_EQ(e.value, -1) << name << " slot " << i;
+                ASSERT_EQ(e.time, 0) << name << " slot " << i;
                 continue;
             }
             std::string where = name + " event " + std::to_string(i);
-            ASSERT_GE(id, 0) << where;
-            ASSERT_LT(id, 314) << where;
-            EXPECT_NE(id, 24) << where << ": no performance stops its deck";
-            EXPECT_NE(id, 59) << where;
-            bool memory = (id >= 131 && id <= 138) || (id >= 216 && id <= 223);
-            EXPECT_TRUE(value == control_kind(id) || (memory && value == 10300)) << where;
-            EXPECT_NE(value, -1) << where;
-            EXPECT_GE(time, last) << where;
-            last = time;
-            if (id >= 67 && id <= 130) {
-                EXPECT_LT(id - 67, length) << where;
+            ASSERT_GE(e.control_id, 0) << where;
+            ASSERT_LT(e.control_id, 314) << where;
+            EXPECT_NE(e.control_id, 24) << where << ": no performance stops its deck";
+            EXPECT_NE(e.control_id, 59) << where;
+            const int m = control_memory(e.control_id);
+            EXPECT_TRUE(e.value == control_kind(e.control_id) || (m >= 0 && e.value == 10300)) << where;
+            EXPECT_NE(e.value, -1) << where;
+            EXPECT_GE(e.time, last) << where;
+            last = e.time;
+            if (e.control_id >= 67 && e.control_id <= 130) {
+                EXPECT_LT(e.control_id - 67, s->length) << where;
             }
-            if (memory) {
-                int m = id <= 138 ? id - 131 : id - 216 + 8;
-                EXPECT_EQ(r[m * songgen::k_memory_bytes + 1024], 1) << where << ": recalls a stored memory";
+            if (m >= 0) {
+                EXPECT_EQ(r->memories[m].used, 1) << where << ": recalls a stored memory";
             }
         }
     }
@@ -342,29 +340,27 @@ TEST(SongsAutomation, RecordsHaveTheFixedLayoutAndValidControls) {
 TEST(SongsAutomation, DeckALevelSongsAreEmptyAndPerformancesPlay) {
     for (int n : {0, 6, 7, 8, 9, 10, 11}) {
         std::string base = "SONG" + std::to_string(n);
-        const unsigned char* a = automation(base + "_AUT");
-        const unsigned char* b = automation(base + "_AUTB");
+        const auto a = automation(base + "_AUT");
+        const auto b = automation(base + "_AUTB");
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
-        int count_a = read_int(a + songgen::k_count_offset);
-        int count_b = read_int(b + songgen::k_count_offset);
         if (n == 0)
-            EXPECT_GE(count_a, 20) << base << ": the title song is performed on deck A too";
+            EXPECT_GE(a->event_count, 20) << base << ": the title song is performed on deck A too";
         else
-            EXPECT_EQ(count_a, 0) << base << ": deck A follows the game, not a performance";
-        EXPECT_GE(count_b, 20) << base;
+            EXPECT_EQ(a->event_count, 0) << base << ": deck A follows the game, not a performance";
+        ASSERT_GE(b->event_count, 20) << base;
         // A performance lasts more than a minute (times are in 1/10,000 s).
-        int64_t end_b = read_int64(b + songgen::k_events_offset + (count_b - 1) * 16 + 8);
-        EXPECT_GT(end_b, 600000) << base;
+        EXPECT_GT(b->events[b->event_count - 1].time, 600000) << base;
     }
     // The title's deck A locks its first pattern, arms direct mode, picks modulator parts 6
     // and 4 and turns the memory bar on as it starts.
-    const unsigned char* title = automation("SONG0_AUT");
+    const auto title = automation("SONG0_AUT");
     ASSERT_NE(title, nullptr);
-    for (int id : {0, 60, 205, 211, 215}) EXPECT_EQ(title[songgen::k_start_set_offset + id], 1) << id;
+    for (int id : {0, 60, 205, 211, 215}) EXPECT_EQ(title->start_set[id], 1) << id;
     // Song 7's deck B header mutes every track; its performance clears the masks at start.
-    ASSERT_NE(song("SONG7B"), nullptr);
-    EXPECT_EQ(read_int(song("SONG7B") + 8), 255);
+    const auto song7b = song("SONG7B");
+    ASSERT_NE(song7b, nullptr);
+    EXPECT_EQ(song7b->mute_mask, 255);
 }
 
 // Replays a performance's mutes and playing modes the way the deck's controls change them
@@ -376,44 +372,46 @@ TEST(SongsAutomation, PerformancesKeepPlayingAndEndFree) {
         bool loop_lock = false, modulator[3] = {}, retrigger[2] = {};
     };
     auto fire = [](Modes* s, int id) {
-        int kind = control_kind(id);
-        if (kind == 0) s->mute ^= 1 << (id - 143);
-        if (kind == 32) s->mute ^= 0x55;
-        if (kind == 33) s->mute ^= 0xaa;
-        if (kind == 34) s->mute = 0xff;
-        if (kind == 35) s->mute = 0;
-        if (kind == 14) s->loop_lock = !s->loop_lock;
-        if (kind == 15) {
-            bool on = !s->modulator[id - 27];
-            s->modulator[0] = s->modulator[1] = s->modulator[2] = false;
-            s->modulator[id - 27] = on;
-        }
-        if (kind == 16) {
-            bool on = !s->retrigger[id - 30];
-            s->retrigger[0] = s->retrigger[1] = false;
-            s->retrigger[id - 30] = on;
+        switch (control_kind(id)) {
+            case KIND_MUTE: s->mute ^= 1 << (id - CONTROL_MUTES); break;
+            case KIND_MUTE_MASK_OPS + 0: s->mute ^= 0x55; break;
+            case KIND_MUTE_MASK_OPS + 1: s->mute ^= 0xaa; break;
+            case KIND_MUTE_MASK_OPS + 2: s->mute = 0xff; break;
+            case KIND_MUTE_MASK_OPS + 3: s->mute = 0; break;
+            case KIND_LOOP_LOCK: s->loop_lock = !s->loop_lock; break;
+            case KIND_NOTE_MODES: {
+                bool on = !s->modulator[id - CONTROL_NOTE_MODES];
+                s->modulator[0] = s->modulator[1] = s->modulator[2] = false;
+                s->modulator[id - CONTROL_NOTE_MODES] = on;
+                break;
+            }
+            case KIND_RETRIGGER_MODES: {
+                bool on = !s->retrigger[id - CONTROL_RETRIGGER_QUARTER];
+                s->retrigger[0] = s->retrigger[1] = false;
+                s->retrigger[id - CONTROL_RETRIGGER_QUARTER] = on;
+                break;
+            }
+            default: break;
         }
     };
     for (const std::string& name : automation_names()) {
-        const unsigned char* r = automation(name);
+        const auto r = automation(name);
         ASSERT_NE(r, nullptr);
-        int count = read_int(r + songgen::k_count_offset);
-        if (count == 0) continue;
+        if (r->event_count == 0) continue;
         Modes s;
-        for (int id = 0; id < 1024; ++id)
-            if (r[songgen::k_start_set_offset + id]) fire(&s, id);
+        for (int id = 0; id < CONTROL_STATES; ++id)
+            if (r->start_set[id]) fire(&s, id);
         EXPECT_LE(__builtin_popcount(s.mute), 5) << name << " at its start";
-        for (int i = 0; i < count; ++i) {
-            const unsigned char* e = r + songgen::k_events_offset + i * 16;
-            int id = read_int(e), value = read_int(e + 4);
-            if (value == 300 || value == 10300) {
-                int m = id <= 138 ? id - 131 : id - 216 + 8;
-                const unsigned char* mem = r + m * songgen::k_memory_bytes;
+        for (int i = 0; i < r->event_count; ++i) {
+            const AutomationEvent& e = r->events[i];
+            if (e.value == KIND_MEMORY || e.value == MEMORY_BAR_BOTH_DECKS) {
+                const int m = control_memory(e.control_id);
+                ASSERT_GE(m, 0) << name << " event " << i;
                 s = Modes{};
-                for (int c = 0; c < 1024; ++c)
-                    if (mem[c]) fire(&s, c);
+                for (int c = 0; c < CONTROL_STATES; ++c)
+                    if (r->memories[m].toggles[c]) fire(&s, c);
             } else {
-                fire(&s, id);
+                fire(&s, e.control_id);
             }
             EXPECT_LE(__builtin_popcount(s.mute), 5) << name << " after event " << i;
         }

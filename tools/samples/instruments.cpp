@@ -1,0 +1,672 @@
+// The 33 instruments of the music machine.
+//
+// Plain notes play a sample as recorded, so pitched parts use "keyboards": one note per
+// fixed-length segment, chosen by the note's fine offset (k x 44,100 samples for 0.5 s
+// segments, k x 88,200 for 1 s). Oscillator notes take their pitch from the note table and
+// read the "sources" below: spectra, envelopes and fixed 16-bit values near the start.
+//
+//  #  name              kind                 root / layout
+//  1  kick              drum                 ~55 Hz
+//  2  snare             drum
+//  3  closed hat        drum
+//  4  open hat          drum
+//  5  clap              drum
+//  6  low tom           drum                 ~95 Hz
+//  7  high tom          drum                 ~150 Hz
+//  8  rimshot           percussion
+//  9  shaker            percussion
+// 10  crash             cymbal
+// 11  boom              sub kick             A1
+// 12  conga             percussion           ~210 Hz
+// 13  fm bass           keyboard 0.5 s       24 notes from note 19 (E2, 82.4 Hz)
+// 14  acid bass         keyboard 0.5 s       24 notes from note 19 (E2)
+// 15  pluck             keyboard 0.5 s       24 notes from note 39 (C4)
+// 16  e-piano           keyboard 0.5 s       24 notes from note 39 (C4)
+// 17  marimba           keyboard 0.5 s       24 notes from note 39 (C4)
+// 18  saw lead          keyboard 1.0 s       24 notes from note 39 (C4)
+// 19  square lead       keyboard 1.0 s       24 notes from note 39 (C4)
+// 20  chord stab        keyboard 0.5 s       minor triads on notes 27..38, then major triads
+// 21  pad source        oscillator source    spectrum types 1, 2, 4, 5
+// 22  pluck source      oscillator source    spectrum types 2, 3
+// 23  bass source       oscillator source    spectrum types 2, 3
+// 24  lead source       oscillator source    spectrum types 2, 3, 5
+// 25  arp source        oscillator source    re-pitch types 6, 7 (minor pentatonic steps)
+// 26  formula source A  oscillator source    formula types 13-26, 35-39, 48-52 (mellow)
+// 27  formula source B  oscillator source    formula types (bright)
+// 28  bank source       oscillator source    bank types 8-12, 29-34, 40-43
+// 29  chooser source    oscillator source    chooser types 27, 28, 44-47
+// 30  riser             effect
+// 31  downlifter        effect
+// 32  impact            effect
+// 33  wind              atmosphere
+#include <algorithm>
+#include <cmath>
+
+#include "tools/samples/dsp.h"
+#include "tools/samples/recipes.h"
+#include "tools/samples/source_values.h"
+
+namespace samplegen {
+
+namespace {
+
+constexpr int k_preroll = 640;  // quiet frames that carry the values of formula sources
+
+// ---- Drums ----------------------------------------------------------------------------
+
+// Six detuned square waves: the metal of hats and cymbals.
+double metal_step(Osc* osc, double scale) {
+    static const double hz[6] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    double v = 0.0;
+    for (int i = 0; i < 6; ++i) v += pulse_step(osc[i], hz[i] * scale, 0.5);
+    return v / 6.0;
+}
+
+Stereo make_kick() {
+    Noise n = make_noise(1);
+    Osc body;
+    Svf click;
+    Stereo s = render(0.45, [&](double t, int) -> Frame {
+        double hz = glide(t, 180.0, 52.0, 0.032);
+        double v = sine_step(body, hz) * decay(t, 0.26) * attack(t, 0.0008);
+        v += svf_high(click, next_noise(n), 3000.0, 0.7) * decay(t, 0.003) * 0.5;
+        v = soft_clip(1.8 * v);
+        return {v, v};
+    });
+    fade_out_end(s, 0.05);
+    return s;
+}
+
+Stereo make_snare() {
+    Noise n = make_noise(2);
+    Osc a, b;
+    Svf hl, hr, body;
+    Stereo s = render(0.35, [&](double t, int) -> Frame {
+        double tone = 0.6 * sine_step(a, glide(t, 240.0, 185.0, 0.02)) * decay(t, 0.06) +
+                      0.35 * sine_step(b, 330.0) * decay(t, 0.04);
+        double common = next_noise(n);
+        double wl = svf_high(hl, common * 0.8 + next_noise(n) * 0.2, 1400.0, 0.7);
+        double wr = svf_high(hr, common * 0.8 + next_noise(n) * 0.2, 1400.0, 0.7);
+        double body_noise = svf_band(body, common, 4000.0, 0.8) * 0.3;
+        double env = decay(t, 0.13) * attack(t, 0.001);
+        return {soft_clip(1.4 * (0.6 * tone + (0.8 * wl + body_noise) * env)),
+                soft_clip(1.4 * (0.6 * tone + (0.8 * wr + body_noise) * env))};
+    });
+    fade_out_end(s, 0.05);
+    return s;
+}
+
+Stereo make_hat(double seconds, double tau, uint32_t seed, double tone) {
+    Noise n = make_noise(seed);
+    Osc metal[6];
+    Svf bl, br, hl, hr;
+    Stereo s = render(seconds, [&](double t, int) -> Frame {
+        double m = metal_step(metal, tone);
+        double common = next_noise(n);
+        double env = decay(t, tau) * attack(t, 0.0005);
+        double xl = m * 0.7 + (0.7 * common + 0.3 * next_noise(n)) * 0.5;
+        double xr = m * 0.7 + (0.7 * common + 0.3 * next_noise(n)) * 0.5;
+        double yl = svf_high(hl, svf_band(bl, xl, 10000.0, 0.8), 7000.0, 0.7);
+        double yr = svf_high(hr, svf_band(br, xr, 10500.0, 0.8), 7000.0, 0.7);
+        return {yl * env, yr * env};
+    });
+    fade_out_end(s, std::min(0.03, seconds * 0.3));
+    return s;
+}
+
+Stereo make_clap() {
+    Noise n = make_noise(5);
+    Svf bl, br;
+    Stereo s = render(0.35, [&](double t, int) -> Frame {
+        double env = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            double tk = t - 0.0105 * k;
+            if (tk >= 0.0) env = std::max(env, (k == 3 ? 1.0 : 0.85) * decay(tk, k == 3 ? 0.11 : 0.006));
+        }
+        double c = next_noise(n);
+        double xl = c * 0.75 + next_noise(n) * 0.25;
+        double xr = c * 0.75 + next_noise(n) * 0.25;
+        double l = svf_band(bl, xl, 1150.0, 1.4) * env;
+        double r = svf_band(br, xr, 1250.0, 1.4) * env;
+        return {l, r};
+    });
+    fade_out_end(s, 0.05);
+    return s;
+}
+
+Stereo make_tom(double hz, double seconds, uint32_t seed) {
+    Noise n = make_noise(seed);
+    Osc body, over;
+    Svf hit;
+    Stereo s = render(seconds, [&](double t, int) -> Frame {
+        double f = glide(t, hz * 1.6, hz, 0.05);
+        double v = sine_step(body, f) * decay(t, 0.24) + 0.15 * sine_step(over, f * 1.5) * decay(t, 0.08);
+        v += svf_band(hit, next_noise(n), 2500.0, 0.9) * decay(t, 0.01) * 0.3;
+        v = soft_clip(1.3 * v * attack(t, 0.0008));
+        return {v, v};
+    });
+    fade_out_end(s, 0.06);
+    return s;
+}
+
+Stereo make_rimshot() {
+    Noise n = make_noise(8);
+    Osc a, b;
+    Svf h;
+    Stereo s = render(0.08, [&](double t, int) -> Frame {
+        double v = 0.7 * sine_step(a, 1700.0) * decay(t, 0.012) + 0.6 * sine_step(b, 480.0) * decay(t, 0.02);
+        v += svf_high(h, next_noise(n), 3000.0, 0.7) * decay(t, 0.004);
+        v = soft_clip(1.5 * v);
+        return {v, v};
+    });
+    fade_out_end(s, 0.01);
+    return s;
+}
+
+Stereo make_shaker() {
+    Noise n = make_noise(9);
+    Svf hl, hr;
+    Stereo s = render(0.14, [&](double t, int) -> Frame {
+        double env = t < 0.025 ? (t / 0.025) * (t / 0.025) : decay(t - 0.025, 0.035);
+        double c = next_noise(n);
+        double l = svf_high(hl, c * 0.6 + next_noise(n) * 0.4, 6000.0, 0.8) * env;
+        double r = svf_high(hr, c * 0.6 + next_noise(n) * 0.4, 6500.0, 0.8) * env;
+        return {l, r};
+    });
+    fade_out_end(s, 0.02);
+    return s;
+}
+
+Stereo make_crash() {
+    Noise n = make_noise(10);
+    Osc ml[6], mr[6];
+    Svf hl, hr, ll, lr;
+    Stereo s = render(1.8, [&](double t, int) -> Frame {
+        double env = decay(t, 0.5) * attack(t, 0.001) * (1.0 + 0.6 * decay(t, 0.03));
+        double xl = metal_step(ml, 2.3) * 0.6 + next_noise(n) * 0.6;
+        double xr = metal_step(mr, 2.37) * 0.6 + next_noise(n) * 0.6;
+        double cutoff = glide(t, 14000.0, 8000.0, 0.4);
+        double l = svf_low(ll, svf_high(hl, xl, 4000.0, 0.7), cutoff, 0.7) * env;
+        double r = svf_low(lr, svf_high(hr, xr, 4000.0, 0.7), cutoff, 0.7) * env;
+        return {l, r};
+    });
+    fade_out_end(s, 0.3);
+    return s;
+}
+
+Stereo make_boom() {
+    Osc body;
+    Stereo s = render(1.3, [&](double t, int) -> Frame {
+        double f = glide(t, 110.0, 55.0, 0.03);
+        double v = sine_step(body, f) * decay(t, 0.55) * attack(t, 0.001);
+        v = soft_clip(1.6 * v);
+        return {v, v};
+    });
+    fade_out_end(s, 0.25);
+    return s;
+}
+
+Stereo make_conga() {
+    Noise n = make_noise(12);
+    Osc body;
+    Svf slap;
+    Stereo s = render(0.3, [&](double t, int) -> Frame {
+        double v = sine_step(body, glide(t, 245.0, 210.0, 0.01)) * decay(t, 0.1);
+        v += svf_band(slap, next_noise(n), 2000.0, 1.2) * decay(t, 0.008) * 0.6;
+        v = soft_clip(1.2 * v * attack(t, 0.0005));
+        return {v * 0.9, v};
+    });
+    fade_out_end(s, 0.04);
+    return s;
+}
+
+// ---- Keyboards ------------------------------------------------------------------------
+
+// Renders one note of a keyboard: fills frames [0, frames) of the left and right spans.
+typedef void (*NoteRenderer)(double* left, double* right, int frames, double hz, int index);
+
+// Gate applied to a segment: full, then a short release that reaches zero `guard` frames
+// before the segment ends.
+void apply_segment_gate(double* left, double* right, int frames, double release_seconds) {
+    const int guard = 512;
+    int stop = frames - guard;
+    int rel = seconds_to_frames(release_seconds);
+    for (int i = 0; i < frames; ++i) {
+        double g = 1.0;
+        if (i >= stop) {
+            g = 0.0;
+        } else if (i >= stop - rel) {
+            double x = double(stop - i) / rel;
+            g = 0.5 - 0.5 * std::cos(k_pi * x);
+        }
+        left[i] *= g;
+        right[i] *= g;
+    }
+}
+
+Stereo make_keyboard(int first_note, int count, double segment_seconds, double release_seconds,
+                     NoteRenderer render_note) {
+    int seg = seconds_to_frames(segment_seconds);
+    Stereo s = make_stereo(seg * count);
+    for (int k = 0; k < count; ++k) {
+        double* l = s.left.data() + size_t(k) * size_t(seg);
+        double* r = s.right.data() + size_t(k) * size_t(seg);
+        render_note(l, r, seg, note_hz(first_note + k), k);
+        remove_dc_span(l, size_t(seg));
+        remove_dc_span(r, size_t(seg));
+        apply_segment_gate(l, r, seg, release_seconds);
+    }
+    return s;
+}
+
+void render_fm_bass(double* l, double* r, int frames, double hz, int index) {
+    Osc car, mod, sub;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double depth = 2.4 * decay(t, 0.11) + 0.7;
+        double m = sine_step(mod, hz);
+        double c = phase_modulated_step(car, hz, depth * m);
+        double v = 0.75 * c + 0.35 * sine_step(sub, hz);
+        double env = attack(t, 0.003) * (0.72 + 0.28 * decay(t, 0.18));
+        double out = soft_clip(1.2 * v) * env;
+        return {out, out};
+    });
+}
+
+void render_acid_bass(double* l, double* r, int frames, double hz, int index) {
+    Osc o;
+    Svf f;
+    double accent = index % 3 == 0 ? 1.0 : 0.7;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double cutoff = hz * 2.0 + 2600.0 * accent * decay(t, 0.09);
+        double v = svf_low(f, saw_step(o, hz), cutoff, 3.2);
+        double env = attack(t, 0.002) * (0.8 + 0.2 * decay(t, 0.2));
+        double out = soft_clip(1.6 * v) * env;
+        return {out, out};
+    });
+}
+
+void render_pluck(double* l, double* r, int frames, double hz, int index) {
+    // Plucked string: a fractional delay loop with an averaging damper, one per side.
+    for (int ch = 0; ch < 2; ++ch) {
+        double* out = ch == 0 ? l : r;
+        Noise n = make_noise(uint32_t(1500 + index * 2 + ch));
+        double f = hz * (ch == 0 ? 0.9994 : 1.0006);
+        double delay = double(k_rate) / f - 0.5;
+        int len = 4096;
+        std::vector<double> line(size_t(len), 0.0);
+        double loss = std::exp(-1.0 / (f * 0.45));
+        Svf soft;
+        int burst = int(delay) + 1;
+        int w = 0;
+        for (int i = 0; i < frames; ++i) {
+            double exc = 0.0;
+            if (i < burst) exc = svf_low(soft, next_noise(n), 5000.0, 0.7);
+            double pos = double(w) - delay;
+            while (pos < 0.0) pos += len;
+            int i0 = int(pos);
+            double fr = pos - i0;
+            double a = line[size_t(i0 % len)], b = line[size_t((i0 + 1) % len)];
+            double c = line[size_t((i0 + len - 1) % len)];
+            double d = a + (b - a) * fr;
+            double d2 = c + (a - c) * fr;
+            double y = exc + loss * 0.5 * (d + d2);
+            line[size_t(w)] = y;
+            if (++w == len) w = 0;
+            out[i] = y;
+        }
+    }
+}
+
+void render_epiano(double* l, double* r, int frames, double hz, int index) {
+    Osc car, mod, tine;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double depth = 1.6 * decay(t, 0.22) + 0.25;
+        double m = sine_step(mod, hz);
+        double c = phase_modulated_step(car, hz, depth * m);
+        double bell = hz * 14.0 < 18000.0 ? 0.18 * sine_step(tine, hz * 14.0) * decay(t, 0.02) : 0.0;
+        double env = attack(t, 0.002) * decay(t, 0.9);
+        double trem = 0.12 * std::sin(k_two_pi * 4.5 * t);
+        return {(c + bell) * env * (1.0 + trem), (c + bell) * env * (1.0 - trem)};
+    });
+}
+
+void render_marimba(double* l, double* r, int frames, double hz, int index) {
+    Noise n = make_noise(uint32_t(1700 + index));
+    Osc a, b, c;
+    Svf click;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double v = sine_step(a, hz) * decay(t, 0.32);
+        v += 0.35 * sine_step(b, hz * 3.93) * decay(t, 0.06);
+        if (hz * 9.9 < 18000.0) v += 0.12 * sine_step(c, hz * 9.9) * decay(t, 0.015);
+        v += svf_band(click, next_noise(n), 3000.0, 1.0) * decay(t, 0.002) * 0.3;
+        v *= attack(t, 0.0007);
+        return {v, v};
+    });
+}
+
+void render_saw_lead(double* l, double* r, int frames, double hz, int index) {
+    static const double cents[5] = {-13.0, -6.0, 0.0, 6.0, 13.0};
+    Osc o[5];
+    for (int k = 0; k < 5; ++k) o[k].phase = 0.13 * k;
+    Svf fl, fr;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double vib = 1.0 + (t > 0.25 ? 0.0035 * std::sin(k_two_pi * 5.5 * (t - 0.25)) * std::min(1.0, (t - 0.25) * 4.0) : 0.0);
+        double v[5];
+        for (int k = 0; k < 5; ++k) v[k] = saw_step(o[k], hz * vib * std::pow(2.0, cents[k] / 1200.0));
+        double xl = v[0] * 0.8 + v[1] + v[2] * 0.9 + v[3] * 0.5;
+        double xr = v[1] * 0.5 + v[2] * 0.9 + v[3] + v[4] * 0.8;
+        double cutoff = hz * 5.0 + 2200.0 * decay(t, 0.3) + 800.0;
+        double env = attack(t, 0.006) * (0.8 + 0.2 * decay(t, 0.25));
+        double left = svf_low(fl, xl, cutoff, 0.9) * env;
+        double right = svf_low(fr, xr, cutoff, 0.9) * env;
+        return {left, right};
+    });
+}
+
+void render_square_lead(double* l, double* r, int frames, double hz, int index) {
+    Osc a, b;
+    Svf fl, fr;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double vib = 1.0 + (t > 0.2 ? 0.004 * std::sin(k_two_pi * 5.0 * (t - 0.2)) * std::min(1.0, (t - 0.2) * 5.0) : 0.0);
+        // The two sides drift in width and tuning, never in opposite phase.
+        double pa = pulse_step(a, hz * vib * 0.9977, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t));
+        double pb = pulse_step(b, hz * vib * 1.0023, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t + 1.2));
+        double xl = 0.7 * pa + 0.3 * pb;
+        double xr = 0.3 * pa + 0.7 * pb;
+        double cutoff = 3800.0 + 1500.0 * decay(t, 0.08);
+        double env = attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
+        double left = svf_low(fl, xl, cutoff, 1.2) * env;
+        double right = svf_low(fr, xr, cutoff, 1.2) * env;
+        return {left, right};
+    });
+}
+
+void render_chord_stab(double* l, double* r, int frames, double hz, int index) {
+    // index 0..11: minor triads; 12..23: major triads, on the same twelve roots.
+    int third = index < 12 ? 3 : 4;
+    double root = note_hz(27 + index % 12);
+    double notes[4] = {root, root * std::pow(2.0, third / 12.0), root * std::pow(2.0, 7.0 / 12.0), root * 2.0};
+    Osc ol[4], orr[4];
+    for (int k = 0; k < 4; ++k) {
+        ol[k].phase = 0.21 * k;
+        orr[k].phase = 0.57 * k;
+    }
+    Svf fl, fr;
+    render_span(l, r, frames, [&](double t, int) -> Frame {
+        double sl = 0.0, sr = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            sl += saw_step(ol[k], notes[k] * 0.9954);
+            sr += saw_step(orr[k], notes[k] * 1.0046);
+        }
+        double xl = 0.7 * sl + 0.3 * sr;
+        double xr = 0.3 * sl + 0.7 * sr;
+        double cutoff = 350.0 + 3600.0 * decay(t, 0.12);
+        double env = attack(t, 0.002) * decay(t, 0.35);
+        double left = svf_low(fl, xl, cutoff, 1.4) * env;
+        double right = svf_low(fr, xr, cutoff, 1.4) * env;
+        return {left, right};
+    });
+}
+
+// ---- Oscillator sources ------------------------------------------------------------------
+
+Stereo make_pad_source() {
+    static const double cents[7] = {-17.0, -10.0, -4.0, 0.0, 4.0, 10.0, 17.0};
+    Osc ol[7], orr[7];
+    for (int k = 0; k < 7; ++k) {
+        ol[k].phase = 0.11 * k;
+        orr[k].phase = 0.37 * k;
+    }
+    Svf fl, fr;
+    Stereo s = render(4.0, [&](double t, int) -> Frame {
+        double xl = 0.0, xr = 0.0;
+        for (int k = 0; k < 7; ++k) {
+            xl += saw_step(ol[k], k_block_hz * std::pow(2.0, cents[k] / 1200.0));
+            xr += saw_step(orr[k], k_block_hz * std::pow(2.0, -cents[k] / 1200.0));
+        }
+        double cutoff = 2200.0 + 900.0 * std::sin(k_two_pi * 0.2 * t);
+        double env = std::min(1.0, t / 1.1);
+        env = env * env * (3.0 - 2.0 * env);
+        double l = svf_low(fl, xl, cutoff, 0.8) * env;
+        double r = svf_low(fr, xr, cutoff, 0.8) * env;
+        return {l, r};
+    });
+    fade_out_end(s, 0.5);
+    return s;
+}
+
+Stereo make_pluck_source() {
+    Osc a, b;
+    Svf fl;
+    Stereo s = render(1.5, [&](double t, int) -> Frame {
+        double x = saw_step(a, k_block_hz) + 0.3 * pulse_step(b, k_block_hz, 0.5);
+        double cutoff = 300.0 + 7000.0 * decay(t, 0.14);
+        double v = svf_low(fl, x, cutoff, 1.1) * decay(t, 0.38) * attack(t, 0.001);
+        return {v, v};
+    });
+    fade_out_end(s, 0.1);
+    return s;
+}
+
+// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
+// bin up or down by one harmonic: a steady offset becomes a pure fundamental, so the bass
+// source rides on one (it is kept, not filtered out) under a filtered saw.
+Stereo make_bass_source() {
+    Osc a;
+    Svf f;
+    Stereo s = render(2.0, [&](double t, int) -> Frame {
+        double cutoff = 900.0 + 1800.0 * decay(t, 0.08);
+        double v = 0.7 + 0.45 * svf_low(f, saw_step(a, k_block_hz), cutoff, 1.2);
+        v *= attack(t, 0.005) * (0.6 + 0.4 * decay(t, 0.3));
+        return {v, v};
+    });
+    fade_out_end(s, 0.2);
+    return s;
+}
+
+Stereo make_lead_source(double seconds, uint32_t seed) {
+    Osc a, b;
+    Svf f;
+    Stereo s = render(seconds, [&](double t, int) -> Frame {
+        double x = saw_step(a, k_block_hz) * 0.7 + pulse_step(b, k_block_hz, 0.5 + 0.2 * std::sin(k_two_pi * 0.35 * t)) * 0.5;
+        double cutoff = 3500.0 + 2000.0 * std::sin(k_two_pi * 0.25 * t + seed);
+        double v = svf_low(f, x, cutoff, 1.0) * attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
+        return {v, v};
+    });
+    fade_out_end(s, 0.3);
+    return s;
+}
+
+// Formula, bank and chooser sources: a quiet pre-roll that carries their values, then a
+// soft body (a sine pad, a triangle pad or a square swell) so a plain note is still usable.
+Stereo make_preroll_source(int kind) {
+    Osc a, b;
+    Svf f;
+    Stereo s = render(4.0, [&](double, int i) -> Frame {
+        if (i < k_preroll) return {0.0, 0.0};
+        double t = double(i - k_preroll) / k_rate;
+        double v = 0.0;
+        if (kind == 0) {
+            v = sine_step(a, 220.0) + 0.25 * sine_step(b, 440.0);
+            v *= std::min(1.0, t / 0.4);
+        } else if (kind == 1) {
+            double p = a.phase;
+            v = 4.0 * std::fabs(p - 0.5) - 1.0;
+            a.phase += 220.0 / k_rate;
+            a.phase -= std::floor(a.phase);
+            v *= std::min(1.0, t / 0.2);
+        } else {
+            // Square swell with a steady magnitude, read by the envelope followers.
+            double p = a.phase;
+            v = p < 0.5 ? 1.0 : -1.0;
+            a.phase += 55.0 / k_rate;
+            a.phase -= std::floor(a.phase);
+            v = svf_low(f, v, 9000.0, 0.7);
+            double e = std::min(1.0, t / 0.5);
+            v *= e * e * (3.0 - 2.0 * e);
+        }
+        return {v, v};
+    });
+    fade_out_end(s, 0.3);
+    return s;
+}
+
+// ---- Atmospheres and effects for the songs ----------------------------------------------
+
+Stereo make_riser() {
+    Noise n = make_noise(30);
+    Osc tone;
+    Svf bl, br;
+    double total = 2.0;
+    Stereo s = render(total, [&](double t, int) -> Frame {
+        double x = t / total;
+        double center = 300.0 * std::pow(8000.0 / 300.0, x);
+        double env = x * x;
+        double c = next_noise(n);
+        double tn = saw_step(tone, 110.0 * std::pow(8.0, x)) * 0.15;
+        double l = (svf_band(bl, c * 0.7 + next_noise(n) * 0.3, center, 2.0) + tn) * env;
+        double r = (svf_band(br, c * 0.7 + next_noise(n) * 0.3, center * 1.05, 2.0) + tn) * env;
+        return {l, r};
+    });
+    fade_out_end(s, 0.02);
+    return s;
+}
+
+Stereo make_downlifter() {
+    Noise n = make_noise(31);
+    Osc tone;
+    Svf bl, br;
+    Stereo s = render(2.0, [&](double t, int) -> Frame {
+        double x = t / 2.0;
+        double center = 8000.0 * std::pow(200.0 / 8000.0, x);
+        double env = attack(t, 0.01) * (1.0 - x) * (1.0 - x);
+        double c = next_noise(n);
+        double tn = sine_step(tone, 800.0 * std::pow(60.0 / 800.0, x)) * 0.3;
+        double l = (svf_band(bl, c * 0.7 + next_noise(n) * 0.3, center, 1.6) + tn) * env;
+        double r = (svf_band(br, c * 0.7 + next_noise(n) * 0.3, center * 0.95, 1.6) + tn) * env;
+        return {l, r};
+    });
+    add_room(s, 0.3, 0.8, 0.3);
+    fade_out_end(s, 0.2);
+    return s;
+}
+
+Stereo make_impact() {
+    Noise n = make_noise(32);
+    Osc sub;
+    Svf ll, lr;
+    Stereo s = render(2.0, [&](double t, int) -> Frame {
+        double boom = sine_step(sub, glide(t, 65.0, 35.0, 0.25)) * decay(t, 0.7) * attack(t, 0.001);
+        double cutoff = glide(t, 8000.0, 400.0, 0.2);
+        double env = decay(t, 0.45);
+        double c = next_noise(n);
+        double yl = svf_low(ll, c * 0.8 + next_noise(n) * 0.2, cutoff, 0.8) * env;
+        double yr = svf_low(lr, c * 0.8 + next_noise(n) * 0.2, cutoff, 0.8) * env;
+        return {soft_clip(1.4 * (boom + 0.6 * yl)), soft_clip(1.4 * (boom + 0.6 * yr))};
+    });
+    add_room(s, 0.25, 0.84, 0.3);
+    fade_out_end(s, 0.3);
+    return s;
+}
+
+Stereo make_wind() {
+    Noise n = make_noise(33);
+    Svf al, ar, bl, br;
+    return render(4.0, [&](double t, int) -> Frame {
+        double ca = 700.0 + 450.0 * std::sin(k_two_pi * 0.13 * t);
+        double cb = 1300.0 + 600.0 * std::sin(k_two_pi * 0.21 * t + 1.3);
+        double env = std::sin(k_pi * t / 4.0);
+        double c = next_noise(n);
+        double xl = c * 0.5 + next_noise(n) * 0.5;
+        double xr = c * 0.5 + next_noise(n) * 0.5;
+        double l = (svf_band(al, xl, ca, 3.0) + 0.6 * svf_band(bl, xl, cb, 4.0)) * env;
+        double r = (svf_band(ar, xr, ca * 1.07, 3.0) + 0.6 * svf_band(br, xr, cb * 0.93, 4.0)) * env;
+        return {l, r};
+    });
+}
+
+// A source's sample with its fixed values written in.
+Sample finish_source(const std::string& name, const Stereo& s, double peak, const SourceValues& v) {
+    Sample out = finish(name, s, peak, v.keep_dc);
+    apply_source_values(out.data, v);
+    return out;
+}
+
+}  // namespace
+
+void build_instruments(std::vector<Sample>* out) {
+    const double drum = 0.7, melodic = 0.5;
+    out->push_back(finish("INS_1", make_kick(), drum));
+    out->push_back(finish("INS_2", make_snare(), drum));
+    out->push_back(finish("INS_3", make_hat(0.08, 0.022, 3, 1.0), drum * 0.8));
+    out->push_back(finish("INS_4", make_hat(0.45, 0.16, 4, 1.0), drum * 0.8));
+    out->push_back(finish("INS_5", make_clap(), drum));
+    out->push_back(finish("INS_6", make_tom(95.0, 0.5, 6), drum));
+    out->push_back(finish("INS_7", make_tom(150.0, 0.45, 7), drum));
+    out->push_back(finish("INS_8", make_rimshot(), drum * 0.9));
+    out->push_back(finish("INS_9", make_shaker(), drum * 0.7));
+    out->push_back(finish("INS_10", make_crash(), drum * 0.8));
+    out->push_back(finish("INS_11", make_boom(), drum));
+    out->push_back(finish("INS_12", make_conga(), drum * 0.9));
+    out->push_back(finish("INS_13", make_keyboard(19, 24, 0.5, 0.05, render_fm_bass), melodic));
+    out->push_back(finish("INS_14", make_keyboard(19, 24, 0.5, 0.05, render_acid_bass), melodic));
+    out->push_back(finish("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck), melodic));
+    out->push_back(finish("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano), melodic));
+    out->push_back(finish("INS_17", make_keyboard(39, 24, 0.5, 0.05, render_marimba), melodic));
+    out->push_back(finish("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead), melodic));
+    out->push_back(finish("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead), melodic));
+    out->push_back(finish("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), melodic));
+
+    SourceValues spectral = default_source_values();
+    out->push_back(finish_source("INS_21", make_pad_source(), melodic, spectral));
+    out->push_back(finish_source("INS_22", make_pluck_source(), melodic, spectral));
+    SourceValues bass_values = spectral;
+    bass_values.keep_dc = true;
+    out->push_back(finish_source("INS_23", make_bass_source(), melodic, bass_values));
+    out->push_back(finish_source("INS_24", make_lead_source(3.0, 24), melodic, spectral));
+
+    std::vector<int> arp = repeated(k_arp_steps, 16, 127);
+    SourceValues arp_values = default_source_values();
+    arp_values.pitch_steps = arp.data();
+    arp_values.pitch_step_count = int(arp.size());
+    out->push_back(finish_source("INS_25", make_lead_source(4.0, 25), melodic, arp_values));
+
+    SourceValues mellow = default_source_values();
+    mellow.exact = true;
+    out->push_back(finish_source("INS_26", make_preroll_source(0), melodic, mellow));
+
+    SourceValues bright = default_source_values();
+    bright.exact = true;
+    bright.param1 = -7;
+    bright.param2 = 11;
+    bright.param3 = -13;
+    bright.ratio1 = 24 % 16;
+    bright.ratio2 = 3;
+    bright.ratio3 = 11;
+    bright.rot1 = -5;
+    bright.table1 = 24;
+    bright.table2 = 40;
+    bright.step_tables[0] = 27;  // 27 rem 16 = 11, the third ratio parameter
+    out->push_back(finish_source("INS_27", make_preroll_source(1), melodic, bright));
+
+    SourceValues bank = default_source_values();
+    bank.exact = true;
+    bank.table1 = 48;
+    bank.table2 = 80;
+    bank.ratio1 = 48 % 16;
+    out->push_back(finish_source("INS_28", make_preroll_source(2), 0.9, bank));
+
+    std::vector<int> choices = repeated(k_choice_steps, 16, 160);
+    SourceValues chooser = default_source_values();
+    chooser.exact = true;
+    chooser.choices = choices.data();
+    chooser.choice_count = int(choices.size());
+    out->push_back(finish_source("INS_29", make_preroll_source(0), melodic, chooser));
+
+    out->push_back(finish("INS_30", make_riser(), melodic));
+    out->push_back(finish("INS_31", make_downlifter(), melodic));
+    out->push_back(finish("INS_32", make_impact(), drum));
+    out->push_back(finish("INS_33", make_wind(), melodic));
+}
+
+}  // namespace samplegen
