@@ -88,20 +88,14 @@ void trace_doodle(int32_t i, std::vector<Vec3>* out) {
     trace_doodle_branch(Vec2{0.0f, 0.0f}, 0.0f, 1.0f, 1.0f, &state, 1.0f, 0.01f, 0, doodle_max_depth, out);
 }
 
-void emit_doodle(const std::vector<Vec3>& vertices) {
+void draw_doodle(const std::vector<Vec3>& traced) {
     push_matrix();
     rotate_matrix(-90.0f, 0.0f, 1.0f, 0.0f);
     scale_matrix(0.5f, 0.5f, 0.5f);
     glBegin(GL_LINES);
-    for (const Vec3& v : vertices) glVertex3f(v.x, v.y, v.z);
+    for (const Vec3& v : traced) glVertex3f(v.x, v.y, v.z);
     glEnd();
     pop_matrix();
-}
-
-void draw_doodle(int32_t i) {
-    std::vector<Vec3> vertices;
-    trace_doodle(i, &vertices);
-    emit_doodle(vertices);
 }
 
 void call_ribbon_list(int32_t a) {

@@ -26,8 +26,6 @@ float trace_doodle_branch(Vec2 position, float z, float sx, float sy, DoodleStat
                           float e, int32_t depth, int32_t max_depth, std::vector<Vec3>* out);
 // The vertices of doodle i in emission order (paired into segments by GL_LINES).
 void trace_doodle(int32_t i, std::vector<Vec3>* out);
-// Emits traced vertices as the doodle: turned -90 degrees about y, halved, one GL_LINES
-// block, under a saved matrix.
-void emit_doodle(const std::vector<Vec3>& vertices);
-// Traces and emits doodle i into the list being compiled.
-void draw_doodle(int32_t i);
+// Draws a traced doodle into the list being compiled: turned -90 degrees about y, halved,
+// one GL_LINES block, under a saved matrix.
+void draw_doodle(const std::vector<Vec3>& traced);

@@ -124,16 +124,11 @@ void compile_triangle_list() { compile_shape_list(triangle_list, emit_triangle);
 // Doodle i is drawn into list i. Tracing takes no draws, so the twenty are traced in
 // parallel first and compiled here in order.
 void compile_doodle_lists() {
-    static std::vector<Vec3> traced[doodle_count];
+    std::vector<Vec3> traced[doodle_count];
 #pragma omp parallel for schedule(dynamic)
-    for (int32_t i = 0; i < doodle_count; ++i) {
-        traced[i].clear();
-        trace_doodle(i, &traced[i]);
-    }
-    for (int32_t i = 0; i < doodle_count; ++i) {
-        compile_shape_list(&doodle_lists[i], [i] { emit_doodle(traced[i]); });
-        std::vector<Vec3>().swap(traced[i]);
-    }
+    for (int32_t i = 0; i < doodle_count; ++i) trace_doodle(i, &traced[i]);
+    for (int32_t i = 0; i < doodle_count; ++i)
+        compile_shape_list(&doodle_lists[i], [&traced, i] { draw_doodle(traced[i]); });
 }
 
 }  // namespace

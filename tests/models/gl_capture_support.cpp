@@ -171,120 +171,55 @@ using glcap::Op;
 using glcap::real;
 using glcap::record;
 
-#define FORWARD(name, type, ...)                                 \
-    static const auto real_fn = real<type>(#name);               \
-    real_fn(__VA_ARGS__)
+// An entry point that records `op` and forwards the call to GL.
+#define CAPTURED(name, params, args, op)                                \
+    GLAPI void GLAPIENTRY name params {                                 \
+        record(op);                                                     \
+        static const auto real_fn = real<void(*) params>(#name);        \
+        real_fn args;                                                   \
+    }
 
 extern "C" {
 
 GLAPI void GLAPIENTRY glNewList(GLuint list, GLenum mode) {
     glcap::compiling = list;
     if (glcap::capturing) glcap::records[list].clear();
-    FORWARD(glNewList, void (*)(GLuint, GLenum), list, mode);
+    static const auto real_fn = real<void (*)(GLuint, GLenum)>("glNewList");
+    real_fn(list, mode);
 }
 GLAPI void GLAPIENTRY glEndList() {
     glcap::compiling = 0;
-    FORWARD(glEndList, void (*)());
+    static const auto real_fn = real<void (*)()>("glEndList");
+    real_fn();
 }
-GLAPI void GLAPIENTRY glBegin(GLenum mode) {
-    record(make(Op::begin, mode));
-    FORWARD(glBegin, void (*)(GLenum), mode);
-}
-GLAPI void GLAPIENTRY glEnd() {
-    record(make(Op::end));
-    FORWARD(glEnd, void (*)());
-}
-GLAPI void GLAPIENTRY glVertex2f(GLfloat x, GLfloat y) {
-    record(make(Op::vertex, 0, x, y, 0));
-    FORWARD(glVertex2f, void (*)(GLfloat, GLfloat), x, y);
-}
-GLAPI void GLAPIENTRY glVertex2i(GLint x, GLint y) {
-    record(make(Op::vertex, 0, float(x), float(y), 0));
-    FORWARD(glVertex2i, void (*)(GLint, GLint), x, y);
-}
-GLAPI void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    record(make(Op::vertex, 0, x, y, z));
-    FORWARD(glVertex3f, void (*)(GLfloat, GLfloat, GLfloat), x, y, z);
-}
-GLAPI void GLAPIENTRY glVertex3fv(const GLfloat* v) {
-    record(make(Op::vertex, 0, v[0], v[1], v[2]));
-    FORWARD(glVertex3fv, void (*)(const GLfloat*), v);
-}
-GLAPI void GLAPIENTRY glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
-    record(make(Op::vertex, 0, float(x), float(y), float(z)));
-    FORWARD(glVertex3d, void (*)(GLdouble, GLdouble, GLdouble), x, y, z);
-}
-GLAPI void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) {
-    record(make(Op::color, 0, r, g, b, 1));
-    FORWARD(glColor3f, void (*)(GLfloat, GLfloat, GLfloat), r, g, b);
-}
-GLAPI void GLAPIENTRY glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    record(make(Op::color, 0, r, g, b, a));
-    FORWARD(glColor4f, void (*)(GLfloat, GLfloat, GLfloat, GLfloat), r, g, b, a);
-}
-GLAPI void GLAPIENTRY glColor3fv(const GLfloat* v) {
-    record(make(Op::color, 0, v[0], v[1], v[2], 1));
-    FORWARD(glColor3fv, void (*)(const GLfloat*), v);
-}
-GLAPI void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
-    record(make(Op::normal, 0, x, y, z));
-    FORWARD(glNormal3f, void (*)(GLfloat, GLfloat, GLfloat), x, y, z);
-}
-GLAPI void GLAPIENTRY glTexCoord2f(GLfloat s, GLfloat t) {
-    record(make(Op::texcoord, 0, s, t));
-    FORWARD(glTexCoord2f, void (*)(GLfloat, GLfloat), s, t);
-}
-GLAPI void GLAPIENTRY glTexCoord2d(GLdouble s, GLdouble t) {
-    record(make(Op::texcoord, 0, float(s), float(t)));
-    FORWARD(glTexCoord2d, void (*)(GLdouble, GLdouble), s, t);
-}
-GLAPI void GLAPIENTRY glPushMatrix() {
-    record(make(Op::push_matrix));
-    FORWARD(glPushMatrix, void (*)());
-}
-GLAPI void GLAPIENTRY glPopMatrix() {
-    record(make(Op::pop_matrix));
-    FORWARD(glPopMatrix, void (*)());
-}
-GLAPI void GLAPIENTRY glLoadIdentity() {
-    record(make(Op::load_identity));
-    FORWARD(glLoadIdentity, void (*)());
-}
-GLAPI void GLAPIENTRY glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
-    record(make(Op::translate, 0, x, y, z));
-    FORWARD(glTranslatef, void (*)(GLfloat, GLfloat, GLfloat), x, y, z);
-}
-GLAPI void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-    record(make(Op::rotate, 0, angle, x, y, z));
-    FORWARD(glRotatef, void (*)(GLfloat, GLfloat, GLfloat, GLfloat), angle, x, y, z);
-}
-GLAPI void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) {
-    record(make(Op::scale, 0, x, y, z));
-    FORWARD(glScalef, void (*)(GLfloat, GLfloat, GLfloat), x, y, z);
-}
-GLAPI void GLAPIENTRY glCallList(GLuint list) {
-    record(make(Op::call_list, list));
-    FORWARD(glCallList, void (*)(GLuint), list);
-}
-GLAPI void GLAPIENTRY glPushAttrib(GLbitfield mask) {
-    record(make(Op::push_attrib, mask));
-    FORWARD(glPushAttrib, void (*)(GLbitfield), mask);
-}
-GLAPI void GLAPIENTRY glPopAttrib() {
-    record(make(Op::pop_attrib));
-    FORWARD(glPopAttrib, void (*)());
-}
-GLAPI void GLAPIENTRY glEnable(GLenum cap) {
-    record(make(Op::enable, cap));
-    FORWARD(glEnable, void (*)(GLenum), cap);
-}
-GLAPI void GLAPIENTRY glDisable(GLenum cap) {
-    record(make(Op::disable, cap));
-    FORWARD(glDisable, void (*)(GLenum), cap);
-}
-GLAPI void GLAPIENTRY glLineStipple(GLint factor, GLushort pattern) {
-    record(make(Op::line_stipple, pattern, float(factor)));
-    FORWARD(glLineStipple, void (*)(GLint, GLushort), factor, pattern);
-}
+
+CAPTURED(glBegin, (GLenum mode), (mode), make(Op::begin, mode))
+CAPTURED(glEnd, (), (), make(Op::end))
+CAPTURED(glVertex2f, (GLfloat x, GLfloat y), (x, y), make(Op::vertex, 0, x, y, 0))
+CAPTURED(glVertex2i, (GLint x, GLint y), (x, y), make(Op::vertex, 0, float(x), float(y), 0))
+CAPTURED(glVertex3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z), make(Op::vertex, 0, x, y, z))
+CAPTURED(glVertex3fv, (const GLfloat* v), (v), make(Op::vertex, 0, v[0], v[1], v[2]))
+CAPTURED(glVertex3d, (GLdouble x, GLdouble y, GLdouble z), (x, y, z),
+         make(Op::vertex, 0, float(x), float(y), float(z)))
+CAPTURED(glColor3f, (GLfloat r, GLfloat g, GLfloat b), (r, g, b), make(Op::color, 0, r, g, b, 1))
+CAPTURED(glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a), make(Op::color, 0, r, g, b, a))
+CAPTURED(glColor3fv, (const GLfloat* v), (v), make(Op::color, 0, v[0], v[1], v[2], 1))
+CAPTURED(glNormal3f, (GLfloat x, GLfloat y, GLfloat z), (x, y, z), make(Op::normal, 0, x, y, z))
+CAPTURED(glTexCoord2f, (GLfloat s, GLfloat t), (s, t), make(Op::texcoord, 0, s, t))
+CAPTURED(glTexCoord2d, (GLdouble s, GLdouble t), (s, t), make(Op::texcoord, 0, float(s), float(t)))
+CAPTURED(glPushMatrix, (), (), make(Op::push_matrix))
+CAPTURED(glPopMatrix, (), (), make(Op::pop_matrix))
+CAPTURED(glLoadIdentity, (), (), make(Op::load_identity))
+CAPTURED(glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z), make(Op::translate, 0, x, y, z))
+CAPTURED(glRotatef, (GLfloat angle, GLfloat x, GLfloat y, GLfloat z), (angle, x, y, z),
+         make(Op::rotate, 0, angle, x, y, z))
+CAPTURED(glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z), make(Op::scale, 0, x, y, z))
+CAPTURED(glCallList, (GLuint list), (list), make(Op::call_list, list))
+CAPTURED(glPushAttrib, (GLbitfield mask), (mask), make(Op::push_attrib, mask))
+CAPTURED(glPopAttrib, (), (), make(Op::pop_attrib))
+CAPTURED(glEnable, (GLenum cap), (cap), make(Op::enable, cap))
+CAPTURED(glDisable, (GLenum cap), (cap), make(Op::disable, cap))
+CAPTURED(glLineStipple, (GLint factor, GLushort pattern), (factor, pattern),
+         make(Op::line_stipple, pattern, float(factor)))
 
 }  // extern "C"

@@ -48,7 +48,7 @@ constexpr StepDraws step_draws[shape_build_step_count] = {
     {"cross_list_10", 0},
     {"disc_list_large", 0},
     {"radial_ring_list", 0},
-    {"point_square_list", 1500},
+    {"point_square_list", 1500},  // 300 points x 5
     {"small_square_list", 0},
     {"unit_quad_list_b", 0},
     {"unit_quad_list", 0},
@@ -69,12 +69,13 @@ constexpr StepDraws step_draws[shape_build_step_count] = {
     {"parabola_list", 0},
     {"band_strip_list", 0},
     {"triangle_list", 0},
+    // Bands x (1 radius + 2 per vertex pair): 55 x (1 + 2 x 51) at LOD 0 .. 34 x (1 + 2 x 29).
     {"band_cylinder_lods_c", 29450},
-    {"band_cylinder_lods_a", 23010},
-    {"band_cylinder_lods_b", 35890},
+    {"band_cylinder_lods_a", 23010},  // 45 x (1 + 2 x 51) .. 24 x (1 + 2 x 29)
+    {"band_cylinder_lods_b", 35890},  // 65 x (1 + 2 x 51) .. 44 x (1 + 2 x 29)
     {"half_cylinder_lods", 0},
     {"band_cylinder_lods_d", 0},
-    {"line_lattice_lists", 4170},
+    {"line_lattice_lists", 4170},  // 3 x 10 x (50 + 25 + 17 + 13 + 10 + 9 + 8 + 7)
     {"jitter_circle_lists", to_fill_at_merge},
     {"square_frame_list", 0},
     {"tube_list_short", 0},
@@ -87,7 +88,7 @@ constexpr StepDraws step_draws[shape_build_step_count] = {
     {"point_ring_lists", 0},
     {"point_ring_lists_b", 0},
     {"triangle_ring_list", 16},
-    {"point_cloud_lists", 13018},
+    {"point_cloud_lists", 13018},  // 2 per candidate: 8,000 for stride 1 .. 218 for stride 37
     {"power_curve_lists", 0},
     // 6 per point, and the points depend on the values drawn before: re-pin at the merge.
     {"ribbon_lists", 1794},
