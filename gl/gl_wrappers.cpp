@@ -178,6 +178,13 @@ void load_identity_current_matrix() {
     make_scale_matrix(1.0f, 1.0f, 1.0f, current_matrix);
 }
 
+void load_identity_matrix() {
+    if (recording())
+        load_identity_current_matrix();
+    else if (gl_calls_allowed())
+        glLoadIdentity();
+}
+
 void translate_matrix(float x, float y, float z) {
     if (recording()) {
         float t[16];

@@ -49,6 +49,8 @@ void scale_matrix_vec3(Vec3 v);
 void multiply_current_matrix(const float m[16]);
 // Writes the identity into current_matrix (the recorded equivalent of glLoadIdentity).
 void load_identity_current_matrix();
+// glLoadIdentity at once; the identity into current_matrix while recording.
+void load_identity_matrix();
 // Exit 3412 when lighting is already off through the guard.
 void disable_lighting_guarded();
 // Exit 3413 when lighting was not switched off through the guard.

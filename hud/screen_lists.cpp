@@ -14,13 +14,6 @@ int32_t arrow_list_id = 0;
 
 bool recording() { return deferred_draw_mode != 0; }
 
-void load_identity() {
-    if (recording())
-        load_identity_current_matrix();
-    else if (gl_calls_allowed())
-        glLoadIdentity();
-}
-
 // Keeps the view: from GL when drawing at once; while recording the modelview is the
 // identity just loaded and the projection and viewport stay as the camera kept them.
 void keep_view() {
@@ -36,7 +29,7 @@ void keep_view() {
 void begin_window_anchor(float fx, float fy, double eye_depth, float out[3]) {
     select_modelview_matrix();
     push_matrix();
-    load_identity();
+    load_identity_matrix();
     keep_view();
     double wx = 0.0, wy = 0.0, wz = 0.0;
     gluProject(0.0, 0.0, -eye_depth, view_modelview_matrix, view_projection_matrix, view_viewport,

@@ -2,8 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <iterator>
+#include <vector>
+
 #include "gl/cached_lists.h"
+#include "gl/gl_setup.h"
 #include "gl/gl_wrappers.h"
+#include "models/shapes/doodles.h"
+#include "models/shapes/flat_primitives.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 
@@ -97,103 +103,125 @@ void close_shape_list() {
     glEndList();
 }
 
-namespace {
-
-// The lists the driver compiles itself; their content comes with the flat primitives.
-void compile_inline_list(int32_t* slot) {
-    open_shape_list(slot);
-    close_shape_list();
+void compile_grey_enable(int32_t value) {
+    if (ext::glUniform1iARB) ext::glUniform1iARB(grey_enable_location, value);
 }
 
-// Doodle i is drawn into list i by the driver.
+namespace {
+
+// The lists the driver compiles itself.
+void compile_cross_list_5() { compile_shape_list(cross_list_5, [] { emit_cross(5.0f); }); }
+void compile_cross_list_10() { compile_shape_list(cross_list_10, [] { emit_cross(10.0f); }); }
+void compile_small_square_list() {
+    compile_shape_list(small_square_list, [] { emit_square(GL_LINE_LOOP, 0.05f, nullptr); });
+}
+void compile_unit_quad_list_b() { compile_shape_list(unit_quad_list_b, [] { emit_square(GL_QUADS, 0.5f, nullptr); }); }
+void compile_square_outline_list() {
+    compile_shape_list(square_outline_list, [] { emit_square(GL_LINE_LOOP, 0.5f, nullptr); });
+}
+void compile_triangle_list() { compile_shape_list(triangle_list, emit_triangle); }
+
+// Doodle i is drawn into list i. Tracing takes no draws, so the twenty are traced in
+// parallel first and compiled here in order.
 void compile_doodle_lists() {
-    for (int32_t& slot : doodle_lists) {
-        open_shape_list(&slot);
-        close_shape_list();
-    }
+    std::vector<Vec3> traced[doodle_count];
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t i = 0; i < doodle_count; ++i) trace_doodle(i, &traced[i]);
+    for (int32_t i = 0; i < doodle_count; ++i)
+        compile_shape_list(&doodle_lists[i], [&traced, i] { draw_doodle(traced[i]); });
 }
 
 }  // namespace
 
+#define SHAPE_STEP(table) {#table, build_##table, table, static_cast<int32_t>(std::size(table))}
+#define DRIVER_STEP(table, compile) {#table, compile, table, static_cast<int32_t>(std::size(table))}
+
+const ShapeBuildStep shape_build_steps[shape_build_step_count] = {
+    {"random_offset_table", fill_random_offset_table, nullptr, 0},
+    SHAPE_STEP(sine_wave_lists),
+    SHAPE_STEP(octagon_prism_list),
+    SHAPE_STEP(flat_prism_list),
+    SHAPE_STEP(ripple_ribbon_lists),
+    SHAPE_STEP(ripple_arc_lists),
+    DRIVER_STEP(doodle_lists, compile_doodle_lists),
+    SHAPE_STEP(yellow_point_ring_list),
+    SHAPE_STEP(burst_lines_list),
+    SHAPE_STEP(spiral_line_list),
+    SHAPE_STEP(circle_list),
+    SHAPE_STEP(stippled_circle_list),
+    SHAPE_STEP(spokes_list),
+    SHAPE_STEP(spokes_list_b),
+    SHAPE_STEP(circle_list_r5),
+    SHAPE_STEP(circle_outline_list),
+    SHAPE_STEP(star_list),
+    SHAPE_STEP(disc_list),
+    DRIVER_STEP(cross_list_5, compile_cross_list_5),
+    DRIVER_STEP(cross_list_10, compile_cross_list_10),
+    SHAPE_STEP(disc_list_large),
+    SHAPE_STEP(radial_ring_list),
+    SHAPE_STEP(point_square_list),
+    DRIVER_STEP(small_square_list, compile_small_square_list),
+    DRIVER_STEP(unit_quad_list_b, compile_unit_quad_list_b),
+    SHAPE_STEP(unit_quad_list),
+    SHAPE_STEP(unit_quad_flipped_list),
+    DRIVER_STEP(square_outline_list, compile_square_outline_list),
+    SHAPE_STEP(grid_list_tiny),
+    SHAPE_STEP(grid_list),
+    SHAPE_STEP(grid_list_fine),
+    SHAPE_STEP(random_line_lists_b),
+    SHAPE_STEP(nested_squares_list),
+    SHAPE_STEP(circle_list_b),
+    {"logo_list", build_logo_image_list, &logo_list, 1},
+    SHAPE_STEP(wire_sphere_list),
+    SHAPE_STEP(coloured_point_lists),
+    SHAPE_STEP(tick_grid_lists),
+    SHAPE_STEP(tick_grid_lists_half),
+    SHAPE_STEP(textured_bar_lists),
+    SHAPE_STEP(parabola_list),
+    SHAPE_STEP(band_strip_list),
+    DRIVER_STEP(triangle_list, compile_triangle_list),
+    SHAPE_STEP(band_cylinder_lods_c),
+    SHAPE_STEP(band_cylinder_lods_a),
+    SHAPE_STEP(band_cylinder_lods_b),
+    SHAPE_STEP(half_cylinder_lods),
+    SHAPE_STEP(band_cylinder_lods_d),
+    SHAPE_STEP(line_lattice_lists),
+    SHAPE_STEP(jitter_circle_lists),
+    SHAPE_STEP(square_frame_list),
+    SHAPE_STEP(tube_list_short),
+    SHAPE_STEP(ring_stack_list_4),
+    SHAPE_STEP(ring_stack_list_8),
+    SHAPE_STEP(tube_list),
+    SHAPE_STEP(ring_composite_list),
+    SHAPE_STEP(random_line_lists),
+    SHAPE_STEP(streak_quad_lists),
+    SHAPE_STEP(point_ring_lists),
+    SHAPE_STEP(point_ring_lists_b),
+    SHAPE_STEP(triangle_ring_list),
+    SHAPE_STEP(point_cloud_lists),
+    SHAPE_STEP(power_curve_lists),
+    SHAPE_STEP(ribbon_lists),
+    SHAPE_STEP(sphere_lods),
+    SHAPE_STEP(half_shell_lods),
+    SHAPE_STEP(wedge_shell_lods),
+    SHAPE_STEP(checker_sphere_lods),
+    SHAPE_STEP(noisy_sphere_lods),
+    SHAPE_STEP(textured_sphere_lods_b),
+    SHAPE_STEP(textured_sphere_lods_a),
+    SHAPE_STEP(textured_sphere_lods_d),
+    SHAPE_STEP(textured_sphere_lods_e),
+    SHAPE_STEP(textured_sphere_lods_c),
+    SHAPE_STEP(fine_sphere_list),
+    SHAPE_STEP(dotted_square_lists),
+    SHAPE_STEP(band_cylinder_lods_e),
+};
+
+#undef SHAPE_STEP
+#undef DRIVER_STEP
+
 void build_shape_lists() {
     push_matrix();
-    load_identity_current_matrix();
-    fill_random_offset_table();
-    build_sine_wave_lists();
-    build_octagon_prism_list();
-    build_flat_prism_list();
-    build_ripple_ribbon_lists();
-    build_ripple_arc_lists();
-    compile_doodle_lists();
-    build_yellow_point_ring_list();
-    build_burst_lines_list();
-    build_spiral_line_list();
-    build_circle_list();
-    build_stippled_circle_list();
-    build_spokes_list();
-    build_spokes_list_b();
-    build_circle_list_r5();
-    build_circle_outline_list();
-    build_star_list();
-    build_disc_list();
-    compile_inline_list(cross_list_5);
-    compile_inline_list(cross_list_10);
-    build_disc_list_large();
-    build_radial_ring_list();
-    build_point_square_list();
-    compile_inline_list(small_square_list);
-    compile_inline_list(unit_quad_list_b);
-    build_unit_quad_list();
-    build_unit_quad_flipped_list();
-    compile_inline_list(square_outline_list);
-    build_grid_list_tiny();
-    build_grid_list();
-    build_grid_list_fine();
-    build_random_line_lists_b();
-    build_nested_squares_list();
-    build_circle_list_b();
-    build_logo_image_list();
-    build_wire_sphere_list();
-    build_coloured_point_lists();
-    build_tick_grid_lists();
-    build_tick_grid_lists_half();
-    build_textured_bar_lists();
-    build_parabola_list();
-    build_band_strip_list();
-    compile_inline_list(triangle_list);
-    build_band_cylinder_lods_c();
-    build_band_cylinder_lods_a();
-    build_band_cylinder_lods_b();
-    build_half_cylinder_lods();
-    build_band_cylinder_lods_d();
-    build_line_lattice_lists();
-    build_jitter_circle_lists();
-    build_square_frame_list();
-    build_tube_list_short();
-    build_ring_stack_list_4();
-    build_ring_stack_list_8();
-    build_tube_list();
-    build_ring_composite_list();
-    build_random_line_lists();
-    build_streak_quad_lists();
-    build_point_ring_lists();
-    build_point_ring_lists_b();
-    build_triangle_ring_list();
-    build_point_cloud_lists();
-    build_power_curve_lists();
-    build_ribbon_lists();
-    build_sphere_lods();
-    build_half_shell_lods();
-    build_wedge_shell_lods();
-    build_checker_sphere_lods();
-    build_noisy_sphere_lods();
-    build_textured_sphere_lods_b();
-    build_textured_sphere_lods_a();
-    build_textured_sphere_lods_d();
-    build_textured_sphere_lods_e();
-    build_textured_sphere_lods_c();
-    build_fine_sphere_list();
-    build_dotted_square_lists();
-    build_band_cylinder_lods_e();
+    load_identity_matrix();
+    for (const ShapeBuildStep& step : shape_build_steps) step.build();
     pop_matrix();
 }

@@ -19,6 +19,28 @@ void fill_random_offset_table();
 void open_shape_list(int32_t* slot);
 // Clears the guard and ends the list.
 void close_shape_list();
+// Compiles one list: open_shape_list(slot), emit(), close_shape_list().
+template <typename Emit>
+void compile_shape_list(int32_t* slot, Emit&& emit) {
+    open_shape_list(slot);
+    emit();
+    close_shape_list();
+}
+
+// Compiles glUniform1iARB("greyEnable", value) into the open list, at the location shared by
+// the three programs.
+void compile_grey_enable(int32_t value);
+
+// One build step of the driver: the table it fills (ids null for random_offset_table) and
+// its builder, or the driver's own compile for the doodles and the inline lists.
+struct ShapeBuildStep {
+    const char* table;
+    void (*build)();
+    int32_t* ids;
+    int32_t id_count;
+};
+constexpr int32_t shape_build_step_count = 77;
+extern const ShapeBuildStep shape_build_steps[shape_build_step_count];
 
 // Runs the 77 build steps in their fixed order under a saved identity model-view matrix.
 void build_shape_lists();
@@ -124,6 +146,8 @@ extern int32_t square_frame_list[1];
 void build_square_frame_list();
 extern int32_t ribbon_lists[20];
 void build_ribbon_lists();
+// Calls ribbon_lists[a mod 20] through call_display_list; a negative a calls nothing.
+void call_ribbon_list(int32_t a);
 
 // Sphere level-of-detail families.
 extern int32_t sphere_lods[8];

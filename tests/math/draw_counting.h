@@ -30,3 +30,12 @@ struct MathDrawsFixture : ::testing::Test {
     uint8_t saved_live_ = 1;
     uint32_t saved_cursor_ = 0;
 };
+
+// Live draws taken on this thread between two states of the live generator: the number of
+// generator steps from `from` to `to`, or -1 when more than `limit`.
+inline int64_t live_draws_between(uint32_t from, uint32_t to, int64_t limit = 100000000) {
+    int64_t n = 0;
+    for (uint32_t s = from; s != to; s = s * 214013u + 2531011u)
+        if (++n > limit) return -1;
+    return n;
+}

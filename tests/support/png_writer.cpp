@@ -87,4 +87,14 @@ bool write_rgb_png(const std::string& path, int width, int height, const std::ve
     return std::fclose(f) == 0 && ok;
 }
 
+bool write_gl_rgba_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgb[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3 + size_t(c)] =
+                    rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)];
+    return write_rgb_png(path, width, height, rgb);
+}
+
 }  // namespace pngout

@@ -15,4 +15,7 @@ bool write_rgb_png(const std::string& path, int width, int height, const std::ve
 // The bytes write_rgb_png writes.
 std::vector<uint8_t> encode_rgb_png(int width, int height, const std::vector<uint8_t>& rgb);
 
+// `rgba` as glReadPixels gives it (bottom row first); the file shows the top row first.
+bool write_gl_rgba_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
 }  // namespace pngout

@@ -1,0 +1,119 @@
+// One list of every family drawn into an offscreen sheet: each draws something, two
+// start-ups draw the same pixels, and the sheet is written to the build folder as
+// shape_library.png for a person to look at.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "models/shape_test_support.h"
+#include "support/png_writer.h"
+
+namespace {
+
+using namespace shapetest;
+
+constexpr int cell = 96;
+constexpr int columns = 11;
+constexpr int rows = 7;
+constexpr float background[3] = {0.25f, 0.25f, 0.3f};
+
+// The view: tilted back and turned, so that shapes in any of the three planes show.
+void load_view() {
+    glLoadIdentity();
+    glRotatef(-55.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(-45.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// Fits the list's vertices, as the view sees them, into the cell.
+void load_fitting_projection(int32_t list) {
+    float view[16];
+    glMatrixMode(GL_MODELVIEW);
+    load_view();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const glcap::Block& b : blocks_of(list)) {
+        for (const glcap::Vertex& v : b.v) {
+            for (int a = 0; a < 2; ++a) {
+                const float e = view[a] * v.x + view[4 + a] * v.y + view[8 + a] * v.z + view[12 + a];
+                lo[a] = std::min(lo[a], e);
+                hi[a] = std::max(hi[a], e);
+            }
+        }
+    }
+    if (lo[0] > hi[0]) lo[0] = lo[1] = -1.0f, hi[0] = hi[1] = 1.0f;
+    const float half = 0.55f * std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-3f});
+    const float cx = 0.5f * (lo[0] + hi[0]), cy = 0.5f * (lo[1] + hi[1]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(cx - half, cx + half, cy - half, cy + half, -1e4, 1e4);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+struct Sheet {
+    std::vector<uint8_t> pixels;
+    std::vector<int64_t> lit;  // per step: pixels that differ from the background
+};
+
+Sheet draw_sheet() {
+    Sheet sheet;
+    sheet.lit.assign(shape_build_step_count, 0);
+    glClearColor(background[0], background[1], background[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    for (int32_t step = 1; step < shape_build_step_count; ++step) {
+        const int x = ((step - 1) % columns) * cell, y = (rows - 1 - (step - 1) / columns) * cell;
+        glViewport(x, y, cell, cell);
+        glScissor(x, y, cell, cell);
+        const int32_t list = shape_build_steps[step].ids[0];
+        if (list == 0) continue;
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        load_fitting_projection(list);
+        glColor3f(1.0f, 1.0f, 1.0f);
+        glCallList(GLuint(list));
+        glPopAttrib();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+    sheet.pixels = gltest::read_pixels_rgba(0, 0, columns * cell, rows * cell);
+    const uint8_t bg[3] = {uint8_t(std::lround(background[0] * 255)), uint8_t(std::lround(background[1] * 255)),
+                           uint8_t(std::lround(background[2] * 255))};
+    for (int py = 0; py < rows * cell; ++py) {
+        for (int px = 0; px < columns * cell; ++px) {
+            const uint8_t* p = &sheet.pixels[(size_t(py) * columns * cell + size_t(px)) * 4];
+            const int step = 1 + (rows - 1 - py / cell) * columns + px / cell;
+            if (step < shape_build_step_count && (p[0] != bg[0] || p[1] != bg[1] || p[2] != bg[2]))
+                ++sheet.lit[size_t(step)];
+        }
+    }
+    return sheet;
+}
+
+class ShapePictureTest : public ShapeGlTest {};
+
+TEST_F(ShapePictureTest, OneListOfEveryFamilyDrawsTheSameOnEveryStartUp) {
+    gltest::OffscreenTarget target_sheet;
+    ASSERT_TRUE(gltest::create_offscreen_target(&target_sheet, columns * cell, rows * cell));
+    gltest::bind_offscreen_target(target_sheet);
+
+    build_library_captured();
+    const Sheet first = draw_sheet();
+    build_library_captured();
+    const Sheet second = draw_sheet();
+
+    for (int32_t step = 1; step < shape_build_step_count; ++step) {
+        EXPECT_GT(first.lit[size_t(step)], 20) << shape_build_steps[step].table << " draws nothing";
+    }
+    EXPECT_TRUE(first.pixels == second.pixels) << "two start-ups drew different pixels";
+    const std::string path = std::string(QUELB_BUILD_DIR) + "/shape_library.png";
+    EXPECT_TRUE(pngout::write_gl_rgba_png(path, columns * cell, rows * cell, first.pixels)) << path;
+
+    gltest::destroy_offscreen_target(&target_sheet);
+    gltest::bind_offscreen_target(target);
+}
+
+}  // namespace
