@@ -145,8 +145,9 @@ void turn_to_start_near(OutlineSegment* line, Vec2 centre) {
     refresh_segment_direction(line);
 }
 
-// Appends from -> to, counted only when longer than min_length.
+// Appends from -> to, counted only when longer than min_length; a full outline takes no more.
 void append_clip_piece(Outline* o, Vec2 from, Vec2 to, double min_length) {
+    if (o->segment_count >= outline_segment_capacity) return;
     OutlineSegment& s = o->segments[o->segment_count];
     s.start = from;
     s.end = to;
