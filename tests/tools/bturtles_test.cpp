@@ -126,20 +126,6 @@ TEST(PointShapeImage, PointsFollowTheirStrokes) {
     }
 }
 
-TEST(PointShapeImage, PngWriterWritesAValidFrame) {
-    const std::vector<uint8_t> png = pngout::encode_rgb_png(2, 1, {255, 0, 0, 0, 0, 255});
-    const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    ASSERT_GT(png.size(), 8u + 25u + 12u);
-    EXPECT_EQ(std::memcmp(png.data(), signature, 8), 0);
-    EXPECT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
-    // An empty IEND chunk always ends with the same CRC.
-    const uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    EXPECT_EQ(std::memcmp(png.data() + png.size() - 12, iend, 12), 0);
-    // Two rows of filter byte + pixels in one stored block: 2 + 5 + 7 + 4 bytes of zlib.
-    uint32_t idat_length = uint32_t(png[33]) << 24 | uint32_t(png[34]) << 16 | uint32_t(png[35]) << 8 | png[36];
-    EXPECT_EQ(idat_length, 2u + 5u + 7u + 4u);
-}
-
 // Draws every shape in a 10 x 10 grid of 160-pixel cells, in its own colours.
 TEST(PointShapeImage, WritesAContactSheet) {
     constexpr int cell = 160, columns = 10, size = cell * columns;

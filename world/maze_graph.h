@@ -1,0 +1,152 @@
+// The maze of a zone: round hubs joined by bridges, each bridge drawn and collided as two edge
+// lines, crossings where bridges meet, and the damage effects on each bridge.
+#pragma once
+
+#include <cstdint>
+
+#include "math/rect.h"
+#include "world/maze_settings.h"
+#include "world/outline.h"
+
+constexpr int32_t hub_slot_capacity = 100;
+constexpr int32_t hub_count_limit = 99;
+constexpr int32_t hub_link_capacity = 10;  // spokes, neighbours and bridge ids per hub
+constexpr int32_t bridge_capacity = 4000;
+constexpr int32_t bridge_line_count_limit = 3998;
+constexpr int32_t crossing_capacity = 3000;
+constexpr int32_t damage_effect_capacity = 25;
+constexpr int32_t hub_links_limit = 75;
+constexpr int32_t colour_grid_side = 100;
+
+struct Hub {
+    OutlineSegment spokes[hub_link_capacity];  // per neighbour, pointing into this hub
+    int16_t neighbours[hub_link_capacity];
+    int16_t bridge_ids[hub_link_capacity];
+    int16_t bridge_total;
+    int16_t neighbour_total;
+    Vec2 centre;
+    float radius;
+    float height;
+    float bound_radius;
+    uint8_t live;
+    uint8_t visited;
+    uint8_t rim_open;
+    uint8_t firm_floor;
+    uint8_t lift_stop;
+    int32_t component;
+    uint8_t bent;
+};
+
+// Kinds of DamageEffect.
+enum DamageEffectKind : int32_t {
+    damage_hit_mark = 0,
+    damage_gate_standing = 1,
+    damage_gate_kind2 = 2,
+    damage_gate_kind3 = 3,
+    damage_edge_ribbon = 4,
+};
+
+struct DamageEffect {
+    uint8_t active;
+    int32_t kind;
+    int32_t frame;
+    int32_t period;
+    Vec3 position;
+    Vec3 scale;
+    Vec3 axis;
+    float angle;
+    int32_t seed;
+};
+
+struct Bridge {
+    int32_t id;
+    uint8_t live;
+    uint8_t conveyor;
+    uint8_t same_direction;
+    uint8_t gated;
+    uint8_t gate_moves;
+    int32_t gate_kind;
+    uint8_t destroyed;
+    int32_t revive_frame;
+    uint8_t revived;
+    Vec2 gate_travel;
+    int32_t carry_stamp;
+    int32_t list_ids[7];  // -1 = none
+    int32_t decor_kind;
+    int32_t hit_points;
+    float bound_radius;
+    int32_t max_hit_points;
+    Vec2 midpoint;
+    float height;
+    int32_t seed;
+    uint8_t ends_free;
+    uint8_t one_end;
+    int32_t first_hub;
+    uint8_t both_ends;
+    int32_t hub_a;
+    int32_t hub_b;
+    uint8_t firm_floor;
+    uint8_t paired;
+    DamageEffect effects[damage_effect_capacity];
+    int32_t effect_count;
+};
+
+struct Crossing {
+    int32_t list_id;  // -1 = none
+    uint8_t three_corners;
+    uint8_t live;
+    Vec2 corners[4];
+};
+
+struct MazeGraph {
+    int32_t zone_index;
+    int32_t hub_count;
+    int32_t crossing_count;
+    MazeSettings settings;
+    Crossing crossings[crossing_capacity];
+    Outline hub_outlines[hub_slot_capacity];
+    Hub hubs[hub_slot_capacity];
+    int32_t component_count;
+    int32_t collision_stamp;
+    float half_width;
+    float hub_radius;
+    int32_t line_count;
+    uint8_t walls_a;
+    OutlineSegment lines_a[bridge_capacity];
+    int32_t line_count_b;
+    uint8_t walls_b;
+    OutlineSegment lines_b[bridge_capacity];
+    Bridge bridges[bridge_capacity];
+    int32_t bridge_count;
+    int32_t live_bridge_count;
+    int32_t maze_list;          // -1 = none
+    int32_t maze_minimap_list;  // from glGenLists at construction
+    RectRecord arena;
+    float zone_colour_grid[colour_grid_side * colour_grid_side][3];
+    int32_t link_count;
+};
+
+// One draw.
+Hub* init_hub(Hub* hub);
+// 26 draws: one seed per damage effect, then the bridge seed.
+Bridge* init_bridge(Bridge* bridge);
+
+// The records of construct_maze_graph without its display list: 104,201 draws, no GL.
+MazeGraph* init_maze_graph_records(MazeGraph* graph);
+// init_maze_graph_records, then maze_minimap_list = glGenLists(1). Main thread, GL current.
+MazeGraph* construct_maze_graph(MazeGraph* graph);
+
+// Removes the hit marks of a destroyed bridge (one draw each); gates and ribbons stay.
+void prune_damage_effects(Bridge* bridge);
+
+// The display lists delete_maze_graph_lists frees, in its order; returns their number.
+// `out` holds room for every list a maze can own.
+constexpr int32_t maze_graph_list_capacity =
+    2 + bridge_capacity * 7 + hub_slot_capacity * 7 + crossing_capacity;
+int32_t collect_maze_graph_lists(const MazeGraph& graph, int32_t* out);
+// Zone teardown, main thread with GL current.
+void delete_maze_graph_lists(MazeGraph* graph);
+
+// Centre of a crossing (mean of its three or four corners) and its reach (largest corner
+// distance from that centre).
+float measure_crossing_reach(const Crossing& crossing, Vec2* centre);

@@ -1,0 +1,64 @@
+// Platforms: the flat or walled shapes beside the maze, and the appendage an infected island
+// platform carries.
+#pragma once
+
+#include <cstdint>
+
+#include "math/random_stream.h"
+#include "world/outline.h"
+
+// A closed ring of four bent-curve pieces (the random stream's pose record).
+using CurveChain = CurveChainPose;
+
+constexpr int32_t appendage_part_capacity = 30;
+constexpr int exit_appendage_no_segments = 2323663;
+constexpr int exit_appendage_twice = 64739;
+constexpr int exit_appendage_allocation = 64738;
+
+struct PlatformAppendage {
+    CurveChain parts[appendage_part_capacity];
+    float part_anchor[appendage_part_capacity][3];
+    float part_scale[appendage_part_capacity][3];
+    int32_t part_count;  // 3..12
+    int32_t hits_left;
+    int32_t hits_max;
+    int32_t launch_period;  // 5, 10 or 15
+};
+
+struct Platform {
+    Outline outline;
+    uint8_t emitter;
+    uint8_t charge_platform;
+    int32_t effect_end_frame;
+    uint8_t cleared;
+    uint8_t collision_off;
+    int32_t type;
+    int32_t island_index;
+    int32_t contact_kind;
+    uint8_t triggered;
+    float size;
+    float wall_height;
+    int32_t seed;
+    float colour[3];
+    float colour_b[3];
+    uint8_t animating;
+    int32_t anim_step;
+    int32_t zone_index;
+    int32_t anim_length;
+    int32_t charge;
+    int32_t charge_limit;
+    float wave_from[2];
+    float wave_to[2];
+    float wave_progress;
+    PlatformAppendage* appendage;  // owned
+};
+
+// Two draws: the outline's seed, then the platform's.
+Platform* init_platform(Platform* platform);
+// One draw.
+PlatformAppendage* init_platform_appendage(PlatformAppendage* appendage);
+// Gives a platform with an outline a new appendage of 3..12 random parts. Exits 2323663 (no
+// segments), 64739 (already has one), 64738 (allocation failed).
+void attach_platform_appendage(Platform* platform);
+// Zone teardown: deletes the appendage, if any.
+void free_platform_appendage(Platform* platform);
