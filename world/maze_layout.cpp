@@ -6,9 +6,6 @@
 #include "math/random_stream.h"
 #include "world/maze_layout.h"
 
-const MazeShapeSource* maze_shape_source = nullptr;
-const MazeCurveSource* maze_curve_source = nullptr;
-
 namespace {
 
 constexpr float fit_spacing = 1.5f;

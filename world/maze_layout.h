@@ -54,7 +54,8 @@ struct MazeCurveSource {
     bool (*piece)(int32_t slot, MazeCurvePiece* out);
 };
 
-// Set once at start-up; a generator without its source places no hubs (it still draws).
+// The model library's store and curve table (tests may point them at fixtures); a
+// generator without its source places no hubs (it still draws).
 extern const MazeShapeSource* maze_shape_source;
 extern const MazeCurveSource* maze_curve_source;
 

@@ -67,8 +67,9 @@ const MazeShapeSource sparse_shape{
 };
 
 struct SparseShape : ::testing::Test {
+    const MazeShapeSource* saved = maze_shape_source;
     void SetUp() override { maze_shape_source = &sparse_shape; }
-    void TearDown() override { maze_shape_source = nullptr; }
+    void TearDown() override { maze_shape_source = saved; }
 };
 
 TEST_F(SparseShape, ShapePlacerVisitsEveryPointWhenAskedForMore) {
@@ -141,13 +142,14 @@ struct CountingCurves : MathDrawsFixture {
 
 TEST_F(CountingCurves, FortyEightHubsSampleThirteenPointsAPiece) {
     static const MazeCurveSource source{piece};
+    const MazeCurveSource* saved = maze_curve_source;
     maze_curve_source = &source;
     // A wide arena: steps of 0.004 x 500,000 = 2000 never crowd one another.
     auto g = empty_maze(1000000.0f);
     // The start point is the arena's centre, and every piece is slot 0.
     queue_draws({16384, 16384, 0, 0, 0, 0, 0, 0, 0, 0});
     layout_hubs_along_curves(g.get(), 80.0f, 48, 25.0f);
-    maze_curve_source = nullptr;
+    maze_curve_source = saved;
     EXPECT_EQ(draws_taken(), 10u);
     EXPECT_EQ(g->hub_count, 52);
     EXPECT_NEAR(g->hubs[51].centre.x - g->hubs[0].centre.x, 51 * 2000.0f, 1.0f);

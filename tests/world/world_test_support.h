@@ -144,13 +144,15 @@ inline const MazeCurveSource fixture_curve_source{fixture_curve_piece};
 
 // Sources set for the life of one test.
 struct FixtureSources {
+    const MazeShapeSource* saved_shapes = maze_shape_source;
+    const MazeCurveSource* saved_curves = maze_curve_source;
     FixtureSources() {
         maze_shape_source = &fixture_shape_source;
         maze_curve_source = &fixture_curve_source;
     }
     ~FixtureSources() {
-        maze_shape_source = nullptr;
-        maze_curve_source = nullptr;
+        maze_shape_source = saved_shapes;
+        maze_curve_source = saved_curves;
     }
 };
 
