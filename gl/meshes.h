@@ -25,6 +25,7 @@ struct MeshRecord {
     uint8_t client_arrays;
     float centre[3];
     float radius;
+    float extent[3];  // the landscape's width, height and 1
     uint8_t buffer_index;  // which array set is drawn
 };
 

@@ -19,6 +19,13 @@ struct BombRecord {
     int32_t value;
 };
 
+// The blob display lists the mark drawer compiles on the first frame (8 size classes, 32 used
+// per class); the mark ring only holds them. The landscape's decorations call them too.
+struct MarkRing {
+    int32_t mark_blob_lists[8][32];
+    int32_t curve_blob_lists[8][256];
+};
+
 struct World {
     uint8_t camera_hold;
     uint8_t culling_off;
@@ -31,6 +38,7 @@ struct World {
     int32_t flyover_kind;
     BombRecord bomb_record;
     PlayerShip ship;
+    MarkRing mark_ring;
 };
 
 extern World world;

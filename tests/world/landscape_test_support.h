@@ -1,0 +1,146 @@
+// Landscape test helpers: the point shapes and level codes the build reads, a zone over a
+// fixture maze with a ring of platforms, a bare landscape record, and a digest of a built
+// landscape.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "gl/meshes.h"
+#include "math/random_stream.h"
+#include "models/turtle/point_shape_store.h"
+#include "platform/platform.h"
+#include "world/landscape.h"
+#include "world/landscape_queries.h"
+#include "world/level_codes.h"
+#include "world/world.h"
+#include "world/world_test_support.h"
+#include "world/zone.h"
+
+namespace landtest {
+
+// The embedded point shapes and the level codes, once per program.
+inline void ensure_build_inputs() {
+    static const bool done = [] {
+        plat::ResourceBytes shapes;
+        plat::find_resource("BTURTLES", "TBIN", &shapes);
+        model_library.bturtles_data = shapes.data;
+        model_library.bturtles_size = shapes.size;
+        load_point_shape_store(&model_library);
+        init_level_code_table();
+        return true;
+    }();
+    (void)done;
+}
+
+struct ZoneDeleter {
+    void operator()(Zone* z) const {
+        if (z && z->landscape) {
+            delete_landscape(z->landscape);
+            z->landscape = nullptr;
+        }
+        delete z;
+    }
+};
+using ZonePtr = std::unique_ptr<Zone, ZoneDeleter>;
+
+// A zone on the 6,250-unit arena round the origin: the fixture maze of a layout case (its own
+// draws), twelve platforms on a ring (every fourth a charge platform) and the header for
+// `seed`. Leaves the generator seeded with `seed` for the landscape's draws.
+inline ZonePtr make_zone(int32_t seed, int32_t layout = 0, bool relief = true) {
+    ensure_build_inputs();
+    ZonePtr z(new Zone());
+    {
+        worldtest::FixtureSources sources;
+        auto maze = worldtest::build_layout_case(worldtest::layout_cases[layout]);
+        z->maze = *maze;
+    }
+    z->platform_count = 12;
+    for (int32_t p = 0; p < z->platform_count; ++p) {
+        Platform& pl = z->platforms[p];
+        const float a = static_cast<float>(p) * 0.5236f;
+        pl.outline.centre = Vec2{2400.0f * std::cos(a), 2400.0f * std::sin(a)};
+        pl.outline.radius = 60.0f + 10.0f * static_cast<float>(p % 3);
+        pl.charge_platform = p % 4 == 0;
+        pl.seed = 1000 + 37 * p;
+    }
+    ZoneHeader& h = z->header;
+    h.seed = seed;
+    h.height_scale = 250.0f;
+    h.zone_index = 1;
+    h.has_landscape = 1;
+    h.landscape_variant = relief ? 1 : 0;
+    make_square_around(&h.arena_rect, Vec2{}, 3125.0f);
+    set_live_rand(true);
+    crt_srand(static_cast<uint32_t>(seed));
+    return z;
+}
+
+// A reset landscape (256 draws) on the zone's arena, every cell ground at height 0.
+inline Landscape* attach_bare_landscape(Zone* z, bool relief = true) {
+    delete_landscape(z->landscape);
+    Landscape* l = allocate_landscape();
+    reset_landscape(l, relief, z);
+    l->rect = z->header.arena_rect;
+    l->height_scale = relief ? z->header.height_scale : 1.0f;
+    for (int32_t k = 0; k < landscape_cell_count; ++k) {
+        l->cells[k].flags = cell_ground;
+        l->island_ids[k] = 0;
+        l->heights[k] = 0.0f;
+    }
+    z->landscape = l;
+    return l;
+}
+
+// Heights, flags (without `masked`), islands, shore cells and directions, meshes, and the
+// generator's state after the build.
+inline uint64_t digest_landscape(const Landscape& l) {
+    worldtest::Digest d;
+    d.bytes(l.heights, sizeof l.heights);
+    for (const LandscapeCell& c : l.cells) {
+        const uint8_t f = c.flags & static_cast<uint8_t>(~cell_masked);
+        d.bytes(&f, 1);
+        d.bytes(&c.detail_flags, 1);
+    }
+    d.bytes(l.island_ids, sizeof l.island_ids);
+    d.bytes(l.shore_directions, sizeof l.shore_directions);
+    d.i32(l.island_count);
+    for (int32_t k = 0; k < l.island_count; ++k) {
+        const LandscapeIsland& is = l.islands[k];
+        d.bytes(is.min_cell, sizeof is.min_cell);
+        d.bytes(is.max_cell, sizeof is.max_cell);
+        d.bytes(&is.rect, sizeof is.rect);
+        d.bytes(&is.texture_rect, sizeof is.texture_rect);
+        d.i32(is.textured), d.i32(is.decorated), d.i32(is.seed);
+        d.bytes(is.centre, sizeof is.centre);
+        d.f32(is.radius), d.f32(is.decoration_size);
+        d.i32(l.island_cell_counts[k]);
+    }
+    for (int32_t t = 0; t < landscape_tile_count; ++t) {
+        d.i32(l.tile_cell_counts[t]);
+        d.bytes(l.tile_cells[t], sizeof(CellIndex) * static_cast<size_t>(l.tile_cell_counts[t]));
+        const int32_t lines = l.tile_line_index_counts[0][t];
+        d.i32(lines);
+        d.bytes(l.tile_line_indices[0][t], sizeof(uint32_t) * static_cast<size_t>(lines));
+    }
+    if (l.mesh_base >= 0) {
+        for (int32_t m = l.mesh_base; m < l.mesh_base + landscape_tile_count; ++m) {
+            const MeshRecord& r = mesh_table[m];
+            d.i32(r.in_use), d.i32(r.key);
+            if (!r.in_use) continue;
+            d.i32(static_cast<int32_t>(r.vertex_counts[0])), d.i32(static_cast<int32_t>(r.index_counts[0]));
+            d.bytes(r.positions[0], 6 * static_cast<size_t>(r.vertex_counts[0]));
+            d.bytes(r.normals[0], 3 * static_cast<size_t>(r.vertex_counts[0]));
+            d.bytes(r.colors[0], 4 * static_cast<size_t>(r.vertex_counts[0]));
+            d.bytes(r.centre, sizeof r.centre);
+            d.f32(r.radius);
+        }
+    }
+    d.i32(static_cast<int32_t>(crt_rand_state));
+    return d.h;
+}
+
+}  // namespace landtest

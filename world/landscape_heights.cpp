@@ -1,0 +1,190 @@
+// The landscape's raw heights: three closed-form formulas chosen by the zone seed, with four
+// phases from a level code. Single and double precision exactly as each step needs.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "models/model_library.h"
+#include "world/landscape.h"
+#include "world/level_codes.h"
+
+namespace {
+
+constexpr float cell_step = 1.0f / 1024.0f;  // 2^-10
+constexpr float t_step = 1.0f / 1048576.0f;  // 2^-20
+constexpr float u_step = 1.0f / 524288.0f;   // 2^-19
+// 3.33 times the double of 6.283f.
+constexpr double wide_turn = 20.922389974594118;
+
+// Formulas 0 and 1 read heights(isqrt n, isqrt m): rows up to 31 are written in order, the
+// rest only read them and may run in parallel.
+constexpr int32_t sequential_rows = 32;
+
+float clamp_unit(float v) {
+    if (!(v >= 0.0f)) return 0.0f;  // negative or not a number
+    return v > 1.0f ? 1.0f : v;
+}
+
+int32_t isqrt_cell(int32_t n) { return static_cast<int32_t>(std::sqrt(static_cast<float>(n))); }
+
+// Each component: |v|, then sqrt(v) above 0.5, else 1 - sqrt(v); clamped.
+Vec3 fold_direction(Vec3 r) {
+    const float len = std::sqrt((r.z * r.z + r.y * r.y) + r.x * r.x);
+    if (static_cast<double>(len) >= 1e-5) {
+        const float inv = 1.0f / len;
+        r.x *= inv;
+        r.y *= inv;
+        r.z *= inv;
+    } else {
+        r = Vec3{1.0f, 0.0f, 0.0f};
+    }
+    for (float* v : {&r.x, &r.y, &r.z}) {
+        float a = std::fabs(*v);
+        a = a > 0.5f ? std::sqrt(a) : 1.0f - std::sqrt(a);
+        *v = clamp_unit(a);
+    }
+    return r;
+}
+
+// The folded warp of formulas 1 and 2.
+Vec3 warped_fold(float sa, float sb, float v, int32_t n, const float p[4], int first_phase) {
+    // Formula 1 uses phases (p2, p0, p1), formula 2 (p0, p1, p2).
+    const float pa = p[first_phase], pb = p[(first_phase + 1) % 3], pc = p[(first_phase + 2) % 3];
+    const float x = std::cos(std::sin(sb) + sa + pa) + std::sin(sb + pb);
+    const float y = std::cos(sb + pc) + v;
+    const float z = std::sin(x) + std::cos(y);
+    Vec3 d{x, y, z};
+    Vec3 out;
+    warp_direction(&out, n % 2, &d, sa + sb);
+    return fold_direction(out);
+}
+
+struct RowState {
+    float t, u;
+};
+
+// The running values at the start of every row, summed cell by cell as the scan does.
+std::vector<RowState> running_row_starts() {
+    std::vector<RowState> rows(landscape_side);
+    float t = 0.0f, u = 1.0f;
+    for (int32_t n = 0; n < landscape_side; ++n) {
+        rows[n] = RowState{t, u};
+        for (int32_t m = 0; m < landscape_side; ++m) {
+            t += t_step;
+            u += u_step;
+        }
+    }
+    return rows;
+}
+
+void formula0_row(Landscape* l, int32_t n, RowState s, const float p[4]) {
+    float* h = l->heights;
+    const float big_h = (static_cast<float>(n) * cell_step) * 6.283f;
+    const int32_t a = isqrt_cell(n);
+    for (int32_t m = 0; m < landscape_side; ++m) {
+        const float t = s.t;
+        const float e = 1.0f - s.u;
+        const double k = std::sin(std::sin(static_cast<double>(static_cast<float>(m) * cell_step) *
+                                           static_cast<double>(e) * static_cast<double>(6.283f)) +
+                                  static_cast<double>(t + p[0]));
+        const double lv = std::sin(static_cast<double>(big_h) + static_cast<double>(t * 0.5f) + static_cast<double>(p[1]));
+        const float mm = static_cast<float>(std::fabs(k + lv) * 0.5);
+        const double g = std::sin(std::sin(static_cast<double>(std::sqrt(static_cast<float>(m) * mm) * cell_step) *
+                                               static_cast<double>(e) * wide_turn +
+                                           static_cast<double>(p[2])) +
+                                  static_cast<double>(t + p[1]));
+        const float earlier = h[landscape_index(a, isqrt_cell(m))];
+        const double ev = std::sin(static_cast<double>(3.0f * std::sin(39.47609f * earlier)) +
+                                   static_cast<double>(std::sqrt(static_cast<float>(n) * mm) * cell_step * 207.339f) +
+                                   static_cast<double>(t * 0.5f) + static_cast<double>(p[3]));
+        float v = static_cast<float>(std::fabs(g + ev) * 0.3333333333333333);
+        if (!(v >= 0.0f)) v = 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        h[landscape_index(n, m)] = v;
+        s.t += t_step;
+        s.u += u_step;
+    }
+}
+
+void formula1_row(Landscape* l, int32_t n, RowState s, const float p[4]) {
+    float* h = l->heights;
+    const float nf = static_cast<float>(n) * cell_step;
+    const float big_a = nf * 3.1315f;
+    const float hn = nf * 6.283f;
+    const float sa = std::sin(big_a);
+    const float v = std::sin(std::cos(sa) + sa + p[3]);
+    const int32_t a = isqrt_cell(n);
+    for (int32_t m = 0; m < landscape_side; ++m) {
+        const float t = s.t;
+        const float e = 1.0f - s.u;
+        const float mf = static_cast<float>(m) * cell_step;
+        const float sv = std::sin(h[landscape_index(a, isqrt_cell(m))] * 6.283f);
+        const double k1 = std::sin(static_cast<double>(2.0f * sv) + static_cast<double>(t * 0.5f) +
+                                   static_cast<double>(hn) + static_cast<double>(p[3]));
+        const double k2 = std::sin(std::sin(static_cast<double>(e) * static_cast<double>(mf) * static_cast<double>(6.283f) +
+                                            static_cast<double>(p[1])) +
+                                   static_cast<double>(t + p[0]));
+        const float mm = clamp_unit(static_cast<float>(std::fabs(k1 + k2) * 0.25));
+        s.t += t_step;
+        s.u += u_step;
+        const float sb = std::sin(mf * 3.1315f);
+        const Vec3 r = warped_fold(sa, sb, v, n, p, 2);
+        const float w = (r.z + r.y + r.x) * 0.33333334f;
+        h[landscape_index(n, m)] = static_cast<float>(static_cast<double>(w) * 0.33 + static_cast<double>(mm) * 0.66);
+    }
+}
+
+void formula2_row(Landscape* l, int32_t n, const float p[4]) {
+    const float sa = std::sin((static_cast<float>(n) * cell_step) * 3.1315f);
+    const float v = std::sin(std::cos(sa) + sa + p[3]);
+    for (int32_t m = 0; m < landscape_side; ++m) {
+        const float sb = std::sin((static_cast<float>(m) * cell_step) * 3.1315f);
+        const Vec3 r = warped_fold(sa, sb, v, n, p, 0);
+        l->heights[landscape_index(n, m)] = (r.z + r.y + r.x) * 0.33333334f;
+    }
+}
+
+}  // namespace
+
+void compute_landscape_phases(int32_t seed, int32_t level_number, float phases[4]) {
+    int32_t q = (seed + level_number) % 16;
+    if (q < 0) q += 16;
+    const LevelCode& code = level_code_table[q];
+    for (int k = 0; k < 4; ++k) {
+        const int32_t c = static_cast<unsigned char>(code.letters[k]) % 8;
+        phases[k] = static_cast<float>(c) * 0.125f * 3.1315f;
+    }
+}
+
+void make_landscape_heights(Landscape* l, int32_t seed, int32_t level_number) {
+    float p[4];
+    compute_landscape_phases(seed, level_number, p);
+    int32_t formula = seed % 3;
+    if (formula < 0) formula += 3;
+    if (formula == 2) {
+        for (int32_t n = 0; n < landscape_side; ++n) show_model_progress(4);
+#pragma omp parallel for schedule(static)
+        for (int32_t n = 0; n < landscape_side; ++n) formula2_row(l, n, p);
+        return;
+    }
+    const std::vector<RowState> rows = running_row_starts();
+    const auto row = [&](int32_t n) {
+        if (formula == 0)
+            formula0_row(l, n, rows[n], p);
+        else
+            formula1_row(l, n, rows[n], p);
+    };
+    const auto progress = [&](int32_t n) {
+        if (formula == 1)
+            show_model_progress(3);
+        else if (n % 3 == 0)
+            show_model_progress(2);
+    };
+    for (int32_t n = 0; n < sequential_rows; ++n) {
+        progress(n);
+        row(n);
+    }
+    for (int32_t n = sequential_rows; n < landscape_side; ++n) progress(n);
+#pragma omp parallel for schedule(static)
+    for (int32_t n = sequential_rows; n < landscape_side; ++n) row(n);
+}
