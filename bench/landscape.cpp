@@ -72,6 +72,14 @@ void prepare_zone(Zone* z, int32_t seed) {
     make_square_around(&h.arena_rect, Vec2{}, 3125.0f);
 }
 
+void release_zone(Zone* z) {
+    free_landscape_gl(z->landscape);
+    delete_landscape(z->landscape);
+    z->landscape = nullptr;
+    for (uint32_t& t : z->header.landscape_textures) glDeleteTextures(1, &t);
+    glDeleteLists(z->header.mask_list, 1);
+}
+
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 }  // namespace
@@ -92,7 +100,11 @@ int main() {
     level = 3;
 
     auto zone = std::make_unique<Zone>();
-    for (int32_t seed : {300, 301, 302}) {
+    // A first build warms the allocator and the GL driver; the three after it are printed.
+    const int32_t seeds[] = {300, 300, 301, 302};
+    for (int32_t n = 0; n < 4; ++n) {
+        const int32_t seed = seeds[n];
+        const bool warm_up = n == 0;
         set_live_rand(true);
         crt_srand(4242);
         prepare_zone(zone.get(), seed);
@@ -109,6 +121,10 @@ int main() {
         const double total = seconds_since(t0);
         landscape_step_hook = nullptr;
         const Landscape& l = *zone->landscape;
+        if (warm_up) {
+            release_zone(zone.get());
+            continue;
+        }
         int64_t shore = 0;
         for (int32_t c : l.tile_cell_counts) shore += c;
         std::printf("seed %d (formula %d): %d islands, %lld shore cells of the tiles\n", seed, seed % 3,
@@ -120,11 +136,7 @@ int main() {
             if (l.tile_vertices[0][t]) bytes += static_cast<size_t>(tile_vertex_capacity) * (6 + 3 + 4);
         bytes += static_cast<size_t>(landscape_tile_count) * tile_vertex_capacity * 4;  // line indices
         std::printf("  landscape memory %.1f MB\n", static_cast<double>(bytes) / (1024.0 * 1024.0));
-        free_landscape_gl(zone->landscape);
-        delete_landscape(zone->landscape);
-        zone->landscape = nullptr;
-        for (uint32_t& t : zone->header.landscape_textures) glDeleteTextures(1, &t);
-        glDeleteLists(zone->header.mask_list, 1);
+        release_zone(zone.get());
     }
     return 0;
 }

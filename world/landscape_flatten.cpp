@@ -40,7 +40,9 @@ float segment_distance(Vec2 p, Vec2 a, Vec2 b) {
     if (t <= 0.0f) return std::sqrt(dx * dx + dy * dy);
     const float l2 = ex * ex + ey * ey;
     if (t >= l2) return point_distance(p, b);
-    return std::sqrt((dx * dx + dy * dy) - t * t / l2);
+    // Rounding can take a point on the line below 0: it lies on the line.
+    const float d2 = (dx * dx + dy * dy) - t * t / l2;
+    return d2 > 0.0f ? std::sqrt(d2) : 0.0f;
 }
 
 float feature_distance(const Feature& f, Vec2 p) {

@@ -119,6 +119,12 @@ TEST_F(FlattenTest, ArenaEdgesClearABandAndRampBack) {
         {FlattenFeatureKind::line, z->header.arena_rect.c1, z->header.arena_rect.c0, line_clearance, 0.0f},
     };
     level_landscape_cells(l, z->header.arena_rect, edges, false);
+    // Cells on the edge lines themselves are cleared too (rounding must not take their
+    // distance below 0).
+    for (int32_t k = 0; k < landscape_side; ++k) {
+        ASSERT_EQ(l->heights[landscape_index(k, 0)], 0.0f) << k;
+        ASSERT_EQ(l->heights[landscape_index(0, k)], 0.0f) << k;
+    }
     // Along row 512: 150 units of cleared ground from the left edge, then a ramp of 150.
     for (int32_t i = 0; i < 512; ++i) {
         const float d = cell_x(i) + 3125.0f;

@@ -143,7 +143,7 @@ TEST(LandscapeGround, IslandsKindsShoreCellsAndDraws) {
     // 256 island seeds, 4 clearings and 18 lines (8 + 72), 4 for the mesh styles, 4 per quad.
     int64_t quads = 0;
     for (int32_t m = 0; m < landscape_tile_count; ++m) quads += mesh_table[m].vertex_counts[0] / 4;
-    EXPECT_EQ(quads, 384146);
+    EXPECT_EQ(quads, 383600);
     EXPECT_EQ(worldtest::count_draws_between(start, crt_rand_state, 5000000), 256 + 80 + 4 + 4 * quads);
 
     choose_island_kinds(z->landscape);
@@ -171,11 +171,11 @@ TEST(LandscapeGround, IslandsKindsShoreCellsAndDraws) {
         flattened += (c.flags & cell_flattened) != 0;
         ground += (c.flags & cell_ground) != 0;
     }
-    EXPECT_EQ(shore_cells, 7717);
+    EXPECT_EQ(shore_cells, 7628);
     EXPECT_EQ(l.tile_cell_counts[27], 40);
-    EXPECT_EQ(shore_flags, 16531);
-    EXPECT_EQ(flattened, 67429);
-    EXPECT_EQ(ground, 375820);
+    EXPECT_EQ(shore_flags, 16344);
+    EXPECT_EQ(flattened, 67430);
+    EXPECT_EQ(ground, 375350);
     // Every listed shore cell is on the shore in its tile, in scan order.
     for (int32_t t = 0; t < landscape_tile_count; ++t)
         for (int32_t k = 0; k < l.tile_cell_counts[t]; ++k) {
@@ -187,6 +187,54 @@ TEST(LandscapeGround, IslandsKindsShoreCellsAndDraws) {
             }
         }
     reset_mesh_table();
+}
+
+// Kind choice on island sizes and seeds set by hand.
+TEST(LandscapeGround, IslandKindLimits) {
+    ZonePtr z = landtest::make_zone(303, 2);
+    Landscape* l = landtest::attach_bare_landscape(z.get());
+    const auto unit_of = [](int64_t key) { return unit_from_draw(seeded_entry(model_library.seeded_table, static_cast<uint32_t>(key))); };
+    // A seed whose unit value is below 0.75, one above.
+    int32_t low_seed = 0, high_seed = 0;
+    while (unit_of(low_seed) >= 0.75f) ++low_seed;
+    while (unit_of(high_seed) < 0.75f) ++high_seed;
+    l->island_count = 251;
+    for (int32_t k = 1; k < l->island_count; ++k) {
+        l->island_cell_counts[k] = 1000;
+        l->islands[k].seed = low_seed;
+    }
+    l->island_cell_counts[2] = 3409;    // not below the first size limit
+    l->island_cell_counts[3] = 3408;
+    l->island_cell_counts[4] = 49153;   // no lists, never textured or decorated
+    l->islands[5].seed = high_seed;
+    choose_island_kinds(l);
+    EXPECT_FALSE(l->islands[2].textured);
+    EXPECT_TRUE(l->islands[3].textured);
+    EXPECT_FALSE(l->islands[4].textured);
+    EXPECT_FALSE(l->islands[4].decorated);
+    EXPECT_FALSE(l->islands[5].textured);
+    int32_t textured = 0, last = 0;
+    for (int32_t k = 1; k < l->island_count; ++k)
+        if (l->islands[k].textured) ++textured, last = k;
+    EXPECT_EQ(textured, 60);  // the 61st that qualifies is not textured
+    EXPECT_EQ(last, 63);      // islands 1..63 less 2, 4 and 5
+    // Decorated islands are chosen by their index among those not textured and below 12,288
+    // cells; their decoration is 200..400.
+    int32_t decorated = 0;
+    for (int32_t k = 1; k < l->island_count; ++k) {
+        const bool expected = static_cast<double>(unit_of(k)) < 0.13333333 && !l->islands[k].textured && k != 4;
+        EXPECT_EQ(l->islands[k].decorated != 0, expected) << k;
+        decorated += expected;
+        if (expected) {
+            EXPECT_GE(l->islands[k].decoration_size, 200.0f);
+            EXPECT_LE(l->islands[k].decoration_size, 400.0f);
+        }
+    }
+    EXPECT_GT(decorated, 0);
+    for (int32_t k = 1; k < l->island_count; ++k) l->islands[k].textured = l->islands[k].decorated = 0;
+    for (int32_t k = 1; k < l->island_count; ++k) l->island_cell_counts[k] = 12288;
+    choose_island_kinds(l);
+    for (int32_t k = 1; k < l->island_count; ++k) ASSERT_FALSE(l->islands[k].decorated) << k;
 }
 
 }  // namespace
