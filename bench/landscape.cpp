@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,7 @@ int main() {
         step_times.clear();
         landscape_step_hook = record_step;
         const Clock::time_point t0 = Clock::now();
+        const std::clock_t cpu0 = std::clock();
         step_start = t0;
         build_landscape(zone.get(), false);
         build_mask_list(zone.get());
@@ -119,6 +121,7 @@ int main() {
         rasterise_mask_into_landscape(zone.get());
         record_step("mask read-back");
         const double total = seconds_since(t0);
+        const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
         landscape_step_hook = nullptr;
         const Landscape& l = *zone->landscape;
         if (warm_up) {
@@ -131,6 +134,7 @@ int main() {
                     l.island_count - 1, static_cast<long long>(shore));
         for (const auto& [name, t] : step_times) std::printf("  %-16s %8.1f ms\n", name.c_str(), t * 1e3);
         std::printf("total %.3f\n", total);
+        std::printf("  cpu time of all threads %.3f s\n", cpu);
         size_t bytes = sizeof(Landscape) + static_cast<size_t>(shore) * sizeof(CellIndex);
         for (int32_t t = 0; t < landscape_tile_count; ++t)
             if (l.tile_vertices[0][t]) bytes += static_cast<size_t>(tile_vertex_capacity) * (6 + 3 + 4);

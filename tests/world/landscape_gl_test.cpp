@@ -26,7 +26,6 @@ class LandscapeGl : public gltest::GlTest {
 protected:
     void SetUp() override {
         GlTest::SetUp();
-        level = 3;
         reset_mesh_table();
     }
     void TearDown() override {

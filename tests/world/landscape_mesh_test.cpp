@@ -135,7 +135,6 @@ TEST_F(MeshTest, DegenerateRectangleEnds) {
 // The ground of one zone built from fixed inputs (layout 2, seed 303, level 3), without GL.
 TEST(LandscapeGround, IslandsKindsShoreCellsAndDraws) {
     ZonePtr z = landtest::make_zone(303, 2);
-    level = 3;
     reset_mesh_table();
     const uint32_t start = crt_rand_state;
     build_landscape_ground(z.get(), false);

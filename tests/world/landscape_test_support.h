@@ -22,36 +22,58 @@
 
 namespace landtest {
 
-// The embedded point shapes and the level codes, once per program.
-inline void ensure_build_inputs() {
-    static const bool done = [] {
-        plat::ResourceBytes shapes;
-        plat::find_resource("BTURTLES", "TBIN", &shapes);
-        model_library.bturtles_data = shapes.data;
-        model_library.bturtles_size = shapes.size;
-        load_point_shape_store(&model_library);
-        init_level_code_table();
-        return true;
-    }();
-    (void)done;
-}
-
-struct ZoneDeleter {
-    void operator()(Zone* z) const {
-        if (z && z->landscape) {
-            delete_landscape(z->landscape);
-            z->landscape = nullptr;
+// What the build reads besides the zone, for the life of a zone of these tests: the embedded
+// point shapes (emptied again after, as other tests of this program expect an empty store),
+// the level codes and level 3.
+class BuildInputs {
+public:
+    BuildInputs() {
+        if (model_library.sample_count == 0) {
+            plat::ResourceBytes shapes;
+            plat::find_resource("BTURTLES", "TBIN", &shapes);
+            model_library.bturtles_data = shapes.data;
+            model_library.bturtles_size = shapes.size;
+            load_point_shape_store(&model_library);
+            loaded_ = true;
         }
-        delete z;
+        init_level_code_table();
+        level = 3;
     }
+    ~BuildInputs() {
+        if (loaded_) model_library.sample_count = 0;
+        level = saved_level_;
+    }
+    BuildInputs(const BuildInputs&) = delete;
+    BuildInputs& operator=(const BuildInputs&) = delete;
+
+private:
+    bool loaded_ = false;
+    int32_t saved_level_ = level;
 };
-using ZonePtr = std::unique_ptr<Zone, ZoneDeleter>;
+
+// A heap zone with its landscape and its build inputs, released together.
+class ZonePtr {
+public:
+    ZonePtr() = default;
+    explicit ZonePtr(Zone* z) : inputs_(std::make_unique<BuildInputs>()), zone_(z) {}
+    ZonePtr(ZonePtr&&) = default;
+    ZonePtr& operator=(ZonePtr&&) = default;
+    ~ZonePtr() {
+        if (zone_) delete_landscape(zone_->landscape);
+    }
+    Zone* get() const { return zone_.get(); }
+    Zone* operator->() const { return zone_.get(); }
+    Zone& operator*() const { return *zone_; }
+
+private:
+    std::unique_ptr<BuildInputs> inputs_;
+    std::unique_ptr<Zone> zone_;
+};
 
 // A zone on the 6,250-unit arena round the origin: the fixture maze of a layout case (its own
 // draws), twelve platforms on a ring (every fourth a charge platform) and the header for
-// `seed`. Leaves the generator seeded with `seed` for the landscape's draws.
+// `seed`, at level 3. Leaves the generator seeded with `seed` for the landscape's draws.
 inline ZonePtr make_zone(int32_t seed, int32_t layout = 0, bool relief = true) {
-    ensure_build_inputs();
     ZonePtr z(new Zone());
     {
         worldtest::FixtureSources sources;
