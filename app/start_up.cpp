@@ -17,7 +17,9 @@
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "models/model_library.h"
+#include "models/object_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/lift_star.h"
 #include "world/level_codes.h"
 
 void init_gl_and_workers() {
@@ -76,6 +78,7 @@ void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
+    lift_lists_hook = compile_lift_display_lists;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }
 

@@ -13,7 +13,12 @@ void build_swarm_lists(ModelLibrary* lib);
 void generate_textures(ModelLibrary* lib);
 void build_object_trail_lists(ModelLibrary* lib);
 void build_branching_lists(ModelLibrary* lib);
-void build_lift_display_lists(ModelLibrary* lib);
+// The lift bodies are drawn by the object renderers, above this folder: the shell sets the
+// hook at start-up. Without a hook no lift list is built.
+extern void (*lift_lists_hook)(ModelLibrary* lib);
+inline void build_lift_display_lists(ModelLibrary* lib) {
+    if (lift_lists_hook) lift_lists_hook(lib);
+}
 void build_piece_lists(ModelLibrary* lib);
 void build_ribbon_chain_lists(ModelLibrary* lib);
 void build_spiral_cluster_lists(ModelLibrary* lib);

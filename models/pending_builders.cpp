@@ -1,17 +1,4 @@
 // Placeholder first-frame builders: each family file replaces its own.
 #include "models/object_library.h"
 
-void build_mirrored_object_lists(ModelLibrary*) {}
-void build_swarm_lists(ModelLibrary*) {}
 void generate_textures(ModelLibrary*) {}
-void build_object_trail_lists(ModelLibrary*) {}
-void build_branching_lists(ModelLibrary*) {}
-void build_lift_display_lists(ModelLibrary*) {}
-void build_piece_lists(ModelLibrary*) {}
-void build_ribbon_chain_lists(ModelLibrary*) {}
-void build_spiral_cluster_lists(ModelLibrary*) {}
-void build_ring_lists(ModelLibrary*) {}
-void build_bumpy_sphere_lists(ModelLibrary*) {}
-void build_seeded_shape_lists(ModelLibrary*) {}
-void build_object_stack_lists(ModelLibrary*) {}
-void build_lattice_walk_lists(ModelLibrary*) {}
