@@ -56,8 +56,7 @@ TEST_F(CompositeTest, TrailWalksOfNoStepsClampedOrSeeded) {
     walk.group = 3;
     walk.size = 0.03f;
     walk.use_random = true;
-    RectRecord bounds;
-    std::memset(&bounds, 0x7f, sizeof bounds);
+    RectRecord bounds{{9, 9}, {9, 9}, {9, 9}, {9, 9}};
     EXPECT_TRUE(called_lists(record_ops([&] { draw_object_trail_path(l, walk, &bounds); })).empty());
     for (const Vec2& c : {bounds.c0, bounds.c1, bounds.c2, bounds.c3}) EXPECT_TRUE(c.x == 0 && c.y == 0);
 

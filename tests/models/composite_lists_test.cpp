@@ -121,7 +121,9 @@ TEST_F(CompositeTest, TrailLinesTakeTheirSetsColour) {
         const int32_t list = lib->object_trail_lists[c.set][5];
         EXPECT_EQ(count_ops(list, Op::color), c.colours) << "set " << c.set;
         for (const Op& op : ops_of(list))
-            if (op.kind == Op::color) EXPECT_EQ(op.f[0], c.grey);
+            if (op.kind == Op::color) {
+                EXPECT_EQ(op.f[0], c.grey);
+            }
     }
 }
 
@@ -196,7 +198,9 @@ TEST_F(CompositeTest, LatticeWalksRestOrStepAsTheirKeysSay) {
         ++t;
     }
     for (const Op& op : ops_of(resting))
-        if (op.kind == Op::translate) EXPECT_TRUE(op.f[0] == 0 && op.f[1] == 0 && op.f[2] == 0) << "at the origin";
+        if (op.kind == Op::translate) {
+            EXPECT_TRUE(op.f[0] == 0 && op.f[1] == 0 && op.f[2] == 0) << "at the origin";
+        }
 
     const int32_t stepping = l->lattice_walk_lists[0][1][0];
     blocks = shapetest::blocks_of(stepping);
@@ -349,7 +353,9 @@ TEST_F(CompositeTest, BumpySpheresLeaveGapsInTheirEvenBands) {
             ASSERT_EQ(b * 100 + a, expected[q]) << "level " << n << " quad " << q;
         }
         for (const Op& op : ops)
-            if (op.kind == Op::bind_texture) EXPECT_TRUE(op.u >= 111 && op.u <= 121 && op.u % 2 == 1) << op.u;
+            if (op.kind == Op::bind_texture) {
+                EXPECT_TRUE(op.u >= 111 && op.u <= 121 && op.u % 2 == 1) << op.u;
+            }
     }
 }
 
@@ -476,10 +482,11 @@ TEST_F(CompositeTest, BranchesDarkenBySiblingAndGrowFromTheirParentsEnd) {
     for (int s = 0; s < 3; ++s) {
         const glcap::Block& parent = blocks[top[s]];
         EXPECT_FLOAT_EQ(parent.v[0].color[0], expected_red[s]);
-        if (std::fabs(parent.v[1].z) < 1.0f)
+        if (std::fabs(parent.v[1].z) < 1.0f) {
             EXPECT_NEAR(std::sqrt(parent.v[1].x * parent.v[1].x + parent.v[1].y * parent.v[1].y +
                                   parent.v[1].z * parent.v[1].z),
                         1.2f, 1e-5f);
+        }
         for (int c = 0; c < 3; ++c) {
             const glcap::Block& child = blocks[top[s] + 1 + 4 * size_t(c)];
             EXPECT_EQ(child.v[0].x, parent.v[1].x);
@@ -487,7 +494,9 @@ TEST_F(CompositeTest, BranchesDarkenBySiblingAndGrowFromTheirParentsEnd) {
             EXPECT_EQ(child.v[0].z, parent.v[1].z);
             const float dx = child.v[1].x - child.v[0].x, dy = child.v[1].y - child.v[0].y,
                         dz = child.v[1].z - child.v[0].z;
-            if (std::fabs(child.v[1].z) < 1.0f) EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 0.96f, 1e-5f);
+            if (std::fabs(child.v[1].z) < 1.0f) {
+                EXPECT_NEAR(std::sqrt(dx * dx + dy * dy + dz * dz), 0.96f, 1e-5f);
+            }
         }
     }
     // The third sibling's first child starts from the colour after three darkenings.

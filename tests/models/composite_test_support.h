@@ -124,6 +124,7 @@ inline const Built& composites() {
     glcap::resume_capture();
     fill_stand_in_objects(b.lib);
     glcap::set_list_filter(keep_list);
+    void (*saved_hook)(int32_t) = loading_screen_hook;
     loading_screen_hook = record_progress;
     set_live_rand(true);
     for (int32_t k = 0; k < builder_count; ++k) {
@@ -132,7 +133,7 @@ inline const Built& composites() {
         builders[k].build(b.lib);
         b.draws[k] = count_live_steps(composite_seed, crt_rand_state);
     }
-    loading_screen_hook = nullptr;
+    loading_screen_hook = saved_hook;
     glcap::set_list_filter(nullptr);
     glcap::stop_capture();
     return b;
