@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "app/app_window.h"
+#include "bench/app_bench.h"
 #include "app/frame_state.h"
 #include "app/start_up.h"
 #include "app/title_screen.h"
@@ -28,10 +29,6 @@
 
 namespace {
 
-double seconds_since(int64_t start) {
-    return static_cast<double>(plat::perf_counter() - start) / static_cast<double>(plat::perf_frequency());
-}
-
 // Runs `step` to completion (glFinish) and prints its time; returns it.
 template <class Step>
 double timed(const char* name, Step&& step) {
@@ -46,16 +43,8 @@ double timed(const char* name, Step&& step) {
 }  // namespace
 
 int main() {
-    plat::start_parallel_pool();
-    plat::WindowHandle window = plat::create_window("quelb first-frame bench", false);
-    if (!window || !plat::create_gl_context(window)) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
-    AppWindow app;
-    app.hwnd = app.hdc = window;
-    app_hdc_ref = &app.hdc;
-    app_hwnd = window;
+    static AppWindow app;  // the shell's cells keep its address
+    if (!open_bench_window("quelb first-frame bench", &app)) return 1;
     set_subsystem_hooks();
     seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();

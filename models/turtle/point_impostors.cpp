@@ -98,12 +98,11 @@ void compile_impostor_levels(ModelLibrary* lib, int32_t k, int32_t n, const Bake
 void time_object_lists(ModelLibrary* lib, int32_t k) {
     lib->full_list_times[k] =
         time_list_calls(lib->object_list_ids[k / library_group_objects][k % library_group_objects], k_full_list_calls);
-    for (int32_t j = 0; j < impostor_levels; ++j) {
-        // A list's first call costs more (the driver's upload); the object's full list had
-        // its first call in the read-back, each point list has it here, untimed.
-        call_display_list(lib->impostor_list_ids[j][k]);
+    // A list's first call costs more (the driver's upload): the object's full list had its
+    // first call in the read-back, the point lists have theirs here, untimed.
+    for (int32_t j = 0; j < impostor_levels; ++j) call_display_list(lib->impostor_list_ids[j][k]);
+    for (int32_t j = 0; j < impostor_levels; ++j)
         lib->impostor_times[j][k] = time_list_calls(lib->impostor_list_ids[j][k], k_level_list_calls);
-    }
 }
 
 // Between objects: one window message taken off the queue; at most every
