@@ -12,9 +12,11 @@ inline double seconds_since(int64_t start) {
     return static_cast<double>(plat::perf_counter() - start) / static_cast<double>(plat::perf_frequency());
 }
 
-// False (with a note on stderr) when there is no display.
+// The main thread kept to processor 1 as the program keeps it; false (with a note on stderr)
+// when there is no display.
 inline bool open_bench_window(const char* caption, AppWindow* app) {
     plat::start_parallel_pool();
+    plat::set_thread_processor(nullptr, 1);
     plat::WindowHandle window = plat::create_window(caption, false);
     if (!window || !plat::create_gl_context(window)) {
         std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
