@@ -198,6 +198,11 @@ void bake_point_impostors(ModelLibrary* lib, bool timed) {
     const ReadbackTarget& target = bake_target();
     std::memset(lib->impostor_times, 0, sizeof lib->impostor_times);
     std::memset(lib->full_list_times, 0, sizeof lib->full_list_times);
+    // The objects are drawn under the identity modelview whatever the caller left.
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     uint32_t wait_screen_ms = 0;
     for (int32_t k = 0; k < k_objects; ++k) {
@@ -219,6 +224,7 @@ void bake_point_impostors(ModelLibrary* lib, bool timed) {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
     glGetIntegerv(GL_VIEWPORT, view_viewport);
     choose_impostor_lists(lib);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "gl/view_state.h"
@@ -81,6 +82,13 @@ ModelLibrary* scratch_library() {
 
 using ImpostorGlTest = gltest::GlTest;
 
+// A feedback vertex back in the units of gltest::load_ortho_view(half, ...).
+Vec2 unprojected(const gltest::FeedbackVertex& v, float half) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    return Vec2{((v.x - vp[0]) / vp[2] * 2.0f - 1.0f) * half, ((v.y - vp[1]) / vp[3] * 2.0f - 1.0f) * half};
+}
+
 TEST_F(ImpostorGlTest, FullListTakesTheLevelsItDrawsFasterThan) {
     ModelLibrary* lib = scratch_library();
     // Object 0: full 0.5 s; level times 0.9, 0.2, 0.7, 0.3, 0.1, 0.1, 0.4, made non-increasing
@@ -112,8 +120,12 @@ TEST_F(ImpostorGlTest, FullListTakesTheLevelsItDrawsFasterThan) {
             const bool full = j < full_levels[k];
             EXPECT_EQ(lib->impostor_list_ids[j][k], full ? lib->object_list_ids[0][k] : before[j][k]);
             EXPECT_EQ(glIsList(GLuint(before[j][k])), full ? GL_FALSE : GL_TRUE);
-            if (full) EXPECT_EQ(lib->impostor_times[j][k], full_times[k]);
-            if (j > 0) EXPECT_LE(lib->impostor_times[j][k], lib->impostor_times[j - 1][k]);
+            if (full) {
+                EXPECT_EQ(lib->impostor_times[j][k], full_times[k]);
+            }
+            if (j > 0) {
+                EXPECT_LE(lib->impostor_times[j][k], lib->impostor_times[j - 1][k]);
+            }
         }
     }
     EXPECT_FLOAT_EQ(lib->impostor_times[3][0], 0.2f);
@@ -142,6 +154,56 @@ TEST_F(ImpostorGlTest, EmptyObjectsGetSevenEmptyListsAndSmallViewportsReadAs640B
             EXPECT_TRUE(drawn.empty()) << j << " " << k;
         }
     }
+}
+
+// A 100 x 60 outline as object 0, baked under a caller's modelview moved and turned: its
+// points still outline the box, and the caller's matrices come back.
+TEST_F(ImpostorGlTest, ObjectsAreBakedUnderTheIdentityWhateverTheCallerLeft) {
+    ModelLibrary* lib = scratch_library();
+    const GLuint outline = glGenLists(1);
+    glNewList(outline, GL_COMPILE);
+    glColor3ub(255, 0, 0);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(-50, -30);
+    glVertex2f(50, -30);
+    glVertex2f(50, 30);
+    glVertex2f(-50, 30);
+    glEnd();
+    glEndList();
+    lib->object_list_ids[0][0] = int32_t(outline);
+    lib->object_bounds[0] = centred_bounds(100, 60);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(40, 0, 0);
+    glRotatef(30, 0, 0, 1);
+    float modelview[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    bake_point_impostors(lib, false);
+    float after[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, after);
+    EXPECT_EQ(std::memcmp(after, modelview, sizeof after), 0);
+    glGetFloatv(GL_PROJECTION_MATRIX, after);
+    EXPECT_EQ(std::memcmp(after, projection, sizeof after), 0);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+
+    gltest::load_ortho_view(100, 10);
+    const auto points = gltest::capture_feedback([&] { glCallList(GLuint(lib->impostor_list_ids[0][0])); });
+    // 126 pixels wide, 126 high: about 4 x 125 outline pixels, all on the box's edge.
+    EXPECT_GE(points.size(), 480u);
+    EXPECT_LE(points.size(), 520u);
+    for (const gltest::FeedbackPrimitive& p : points) {
+        const Vec2 at = unprojected(p.vertices[0], 100);
+        const float to_edge = std::min(std::fabs(std::fabs(at.x) - 50.0f), std::fabs(std::fabs(at.y) - 30.0f));
+        EXPECT_LT(to_edge, 1.0f) << at.x << " " << at.y;
+        EXPECT_FLOAT_EQ(p.vertices[0].rgba[0], 1.0f);
+        EXPECT_FLOAT_EQ(p.vertices[0].rgba[1], 0.0f);
+    }
+    lib->object_list_ids[0][0] = 0;
+    lib->object_bounds[0] = RectRecord{};
+    glDeleteLists(outline, 1);
 }
 
 int16_t f10_held(int vk) { return vk == plat::vk::fkey(10) ? int16_t(0x8000) : 0; }
@@ -182,8 +244,12 @@ TEST_F(ObjectLibraryTest, LevelsKeepEveryNthPointInsideTheObjectOrTheFullList) {
             const int32_t id = lib.impostor_list_ids[j][k];
             ASSERT_TRUE(glIsList(GLuint(id)));
             // The full list takes only the lowest levels.
-            if (j > 0 && id == full) EXPECT_EQ(lib.impostor_list_ids[j - 1][k], full);
-            if (j > 0) EXPECT_LE(lib.impostor_times[j][k], lib.impostor_times[j - 1][k]);
+            if (j > 0 && id == full) {
+                EXPECT_EQ(lib.impostor_list_ids[j - 1][k], full);
+            }
+            if (j > 0) {
+                EXPECT_LE(lib.impostor_times[j][k], lib.impostor_times[j - 1][k]);
+            }
             point_lists += id != full;
         }
     }
@@ -207,15 +273,12 @@ TEST_F(ObjectLibraryTest, LevelsKeepEveryNthPointInsideTheObjectOrTheFullList) {
             ASSERT_FALSE(all.empty()) << k;
             for (const gltest::FeedbackPrimitive& p : all) {
                 ASSERT_EQ(p.kind, GLenum(GL_POINTS));
-                // Window x = (x / view + 1) / 2 x viewport width, back to object units.
-                GLint vp[4];
-                glGetIntegerv(GL_VIEWPORT, vp);
-                const float x = (p.vertices[0].x - vp[0]) / vp[2] * 2.0f * view - view;
-                const float y = (p.vertices[0].y - vp[1]) / vp[3] * 2.0f * view - view;
-                EXPECT_LE(std::fabs(x), half_w * (1.0f + 2.0f / 63.0f)) << k;
-                EXPECT_LE(std::fabs(y), half_h * (1.0f + 2.0f / 63.0f)) << k;
-                if (g == 3 || g == 6)
+                const Vec2 at = unprojected(p.vertices[0], view);
+                EXPECT_LE(std::fabs(at.x), half_w * (1.0f + 2.0f / 63.0f)) << k;
+                EXPECT_LE(std::fabs(at.y), half_h * (1.0f + 2.0f / 63.0f)) << k;
+                if (g == 3 || g == 6) {
                     for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(p.vertices[0].rgba[c], caller_colour[c]) << k;
+                }
             }
             for (int32_t j = 1; j < 7; ++j) {
                 if (lib.impostor_list_ids[j][k] == lib.object_list_ids[g][i]) continue;
