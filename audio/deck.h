@@ -6,6 +6,7 @@
 // integers little-endian), so a slot is filled by one byte copy.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -277,7 +278,7 @@ struct Deck {
     int32_t action_kind;
     int32_t action_value;
     int32_t current_pattern;
-    int32_t current_song;    // -1 while a request is pending or no song plays
+    std::atomic<int32_t> current_song;  // -1 while a request is pending or no song plays (shared)
     int32_t song_length;
     int32_t step_in_pattern;
     int32_t step_count;

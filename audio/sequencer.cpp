@@ -305,7 +305,7 @@ void run_sequencer_tick(Deck* deck, bool try_lock) {
     }
     // A song request may set current_song to -1 while the tick runs: read it once, and the
     // tick finishes with the song it began with.
-    const int32_t song_index = std::atomic_ref<int32_t>(deck->current_song).load(std::memory_order_relaxed);
+    const int32_t song_index = deck->current_song.load(std::memory_order_relaxed);
     Song* song = (song_index >= 0 && song_index < DECK_SONG_SLOTS) ? &deck->songs[song_index] : nullptr;
     if (deck->paused || !song || song->length <= 0) {
         plat::leave(&deck->mix_lock);
