@@ -27,6 +27,7 @@ for _ in $(seq 1 120); do
   fi
   sleep 1
 done
+sleep 2
 e2e_key F10
 e2e_wait_exit 30
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
