@@ -18,6 +18,8 @@
 #include "hud/vector_font.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "models/textures/level_texture.h"
+#include "world/world.h"
 #include "world/level_codes.h"
 
 void init_gl_and_workers() {
@@ -70,12 +72,19 @@ void draw_fade_frame() {
 
 bool gamepad_game() { return gamepad_mode != 0; }
 
+// The simulation worker computes half 0 of the level textures, the half worker half 1, for
+// the level and phase the game frame set before waking them.
+void generate_level_texture_of_frame(int half) {
+    generate_level_texture_half(&model_library.level_texture, half, level, animation_phase[2]);
+}
+
 }  // namespace
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
+    worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }
 

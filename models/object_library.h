@@ -22,3 +22,8 @@ void build_bumpy_sphere_lists(ModelLibrary* lib);
 void build_seeded_shape_lists(ModelLibrary* lib);
 void build_object_stack_lists(ModelLibrary* lib);
 void build_lattice_walk_lists(ModelLibrary* lib);
+
+// Drawers of the composite families that other folders call.
+// `count` objects of `group` at offsets from the seeded table keyed by `seed` (seed >= 0).
+void draw_object_scatter(const ModelLibrary* lib, int32_t count, int32_t style, int32_t group, float size,
+                         int32_t seed);

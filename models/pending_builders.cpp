@@ -3,7 +3,6 @@
 
 void build_mirrored_object_lists(ModelLibrary*) {}
 void build_swarm_lists(ModelLibrary*) {}
-void generate_textures(ModelLibrary*) {}
 void build_object_trail_lists(ModelLibrary*) {}
 void build_branching_lists(ModelLibrary*) {}
 void build_lift_display_lists(ModelLibrary*) {}
@@ -15,3 +14,4 @@ void build_bumpy_sphere_lists(ModelLibrary*) {}
 void build_seeded_shape_lists(ModelLibrary*) {}
 void build_object_stack_lists(ModelLibrary*) {}
 void build_lattice_walk_lists(ModelLibrary*) {}
+void draw_object_scatter(const ModelLibrary*, int32_t, int32_t, int32_t, float, int32_t) {}
