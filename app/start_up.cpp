@@ -72,13 +72,11 @@ void draw_fade_frame() {
 
 bool gamepad_game() { return gamepad_mode != 0; }
 
-// The simulation worker computes half 0 of the level textures, the half worker half 1, for
-// the level and phase the game frame set before waking them.
+}  // namespace
+
 void generate_level_texture_of_frame(int half) {
     generate_level_texture_half(&model_library.level_texture, half, level, animation_phase[2]);
 }
-
-}  // namespace
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
