@@ -50,7 +50,9 @@ uint8_t at(const uint8_t* image, int32_t row, int32_t column, int32_t channel) {
 
 TEST_F(TitleScreenTest, TexturesPinnedOnAnyThreadCount) {
     const int saved = omp_get_max_threads();
-    for (int threads : {1, 2, 8}) {
+    std::vector<int> counts = textest::thread_counts({1, 2, 8});
+    if (counts.empty()) counts.push_back(saved);
+    for (int threads : counts) {
         omp_set_num_threads(threads);
         const std::vector<TitleDigests> frames = two_frames();
         EXPECT_EQ(frames[0].fresh, 0x50847447b6389a11ull) << threads;

@@ -118,7 +118,9 @@ TEST(PackDiscs, SameAsDrawingEachDiscInTurnOnAnyThreadCount) {
         pack_discs_one_by_one(expected, c.n, chain, c.discs, c.even, c.odd);
         const uint32_t end_state = crt_rand_state;
         const int saved = omp_get_max_threads();
-        for (int threads : {1, 2, 8}) {
+        std::vector<int> counts = textest::thread_counts({1, 2, 8});
+        if (counts.empty()) counts.push_back(saved);
+        for (int threads : counts) {
             omp_set_num_threads(threads);
             std::vector<uint8_t> image = image_of(c.n, pack_rgba(10, 20, 30, 100));
             crt_rand_state = state;
@@ -197,7 +199,9 @@ TEST(PlotSampleShape, ScalesIntoItsCellAndClampsToTheImage) {
 TEST(WaveTexture, SamePictureOnOneAndThreeThreadsWithoutDraws) {
     const int saved = omp_get_max_threads();
     std::vector<uint8_t> wave(size_t(1024) * 1024 * 4);
-    for (int threads : {1, 3}) {
+    std::vector<int> counts = textest::thread_counts({1, 3});
+    if (counts.empty()) counts.push_back(saved);
+    for (int threads : counts) {
         omp_set_num_threads(threads);
         const uint32_t state = crt_rand_state;
         generate_wave_texture(&model_library, wave.data(), 1024);

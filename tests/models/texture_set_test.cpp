@@ -100,8 +100,9 @@ const NamedDigest other_digests[] = {
 void expect_pinned_pictures(const TextureSetRun& r, const char* what) {
     for (const SlotDigest& d : slot_digests) {
         EXPECT_EQ(textest::digest(r.slots[d.slot].pixels), d.picture) << what << " slot " << d.slot;
-        if (d.small_copy != 0)
+        if (d.small_copy != 0) {
             EXPECT_EQ(textest::digest(r.small[d.slot].pixels), d.small_copy) << what << " small copy " << d.slot;
+        }
     }
     for (const NamedDigest& d : other_digests) {
         EXPECT_EQ((r.*d.image).width, d.size) << d.name;
@@ -267,6 +268,7 @@ TEST_F(TextureSetTest, LoadingScreenCodesInOrder) {
 
 // The parallel loops give the same pictures on any number of threads.
 TEST_F(TextureSetTest, SamePicturesOnTwoAndEightThreads) {
+    if (textest::under_thread_sanitizer) GTEST_SKIP() << "OpenMP's threads are invisible to the sanitizer";
     first_run();
     for (int threads : {2, 8}) {
         TextureSetRun run;

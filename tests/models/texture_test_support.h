@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "math/random_stream.h"
@@ -20,6 +21,26 @@
 #include "platform/platform.h"
 
 namespace textest {
+
+// ThreadSanitizer cannot see OpenMP's own synchronisation, so under it the parallel loops run
+// on the one thread the environment gives them and the thread-count variations are skipped.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool under_thread_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool under_thread_sanitizer = true;
+#else
+constexpr bool under_thread_sanitizer = false;
+#endif
+#else
+constexpr bool under_thread_sanitizer = false;
+#endif
+
+// The thread counts a test tries: `counts`, or none under ThreadSanitizer.
+inline std::vector<int> thread_counts(std::initializer_list<int> counts) {
+    if (under_thread_sanitizer) return {};
+    return std::vector<int>(counts);
+}
 
 inline uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
     const auto* p = static_cast<const unsigned char*>(data);
