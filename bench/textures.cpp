@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <omp.h>
 
+#include "app/app_window.h"
 #include "app/start_up.h"
 #include "app/title_screen.h"
 #include "gl/gl_ext.h"
@@ -107,5 +108,22 @@ int main() {
         if (ms < best) best = ms;
     }
     std::printf("title frame textures             %9.1f ms (mean of %d, best %.1f)\n", sum / frames, frames, best);
+
+    // Whole title frames at 1024 x 768 with the start-up lists, the texts and the textures above.
+    build_startup_data();
+    AppWindow app;
+    app.hwnd = app.hdc = window;
+    app_hwnd = window;
+    app.resize_viewport(1024, 768);
+    best = 1e9;
+    sum = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        const int64_t t = plat::perf_counter();
+        run_title_screen(&app);
+        const double ms = ms_since(t);
+        sum += ms;
+        if (ms < best) best = ms;
+    }
+    std::printf("title frame (drawn, 1024 x 768)  %9.1f ms (mean of %d, best %.1f)\n", sum / frames, frames, best);
     return 0;
 }

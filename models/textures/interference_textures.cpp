@@ -190,7 +190,7 @@ void fill_interference_field(uint8_t* image, int32_t n, int32_t every, int32_t c
     }
     const float inv_n = 1.0f / float(n);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(image);
-    run_row_chunks(0, n, 64, every, code, [&](int32_t y) {
+    run_row_chunks(0, n, n / 4, every, code, [&](int32_t y) {
         float l = row_l[y], g = row_g[y];
         const float ry = float(y) * inv_n * 6.283f;
         uint32_t* out = pixels + size_t(y) * n;

@@ -132,7 +132,7 @@ void fill_height_field(Field& f) {
     for (int32_t y = 0; y < 2; ++y) height_row(f, columns, y, row_l[y], row_g[y]);
     int32_t c0 = 2;
     while (c0 < wave_size) {
-        const int32_t c1 = std::min({c0 + 64, c0 * c0, wave_size});
+        const int32_t c1 = std::min({c0 + 256, c0 * c0, wave_size});
         run_row_chunks(c0, c1, c1 - c0, 5, 93, [&](int32_t y) { height_row(f, columns, y, row_l[y], row_g[y]); });
         c0 = c1;
     }
@@ -141,12 +141,12 @@ void fill_height_field(Field& f) {
 void smooth_field(Field& f) {
     const float seventh = 1.0f / 7.0f;
     // Vertical, in place: each row sees the rows above it already smoothed; columns apart.
-    for (int32_t r0 = 0; r0 < wave_size; r0 += 64) {
-        for (int32_t r = r0; r < r0 + 64; ++r)
+    for (int32_t r0 = 0; r0 < wave_size; r0 += 256) {
+        for (int32_t r = r0; r < r0 + 256; ++r)
             if (r % 10 == 0) show_model_progress(95);
 #pragma omp parallel for schedule(static)
         for (int32_t block = 0; block < wave_size / 32; ++block) {
-            for (int32_t y = r0; y < r0 + 64; ++y) {
+            for (int32_t y = r0; y < r0 + 256; ++y) {
                 for (int32_t x = block * 32; x < block * 32 + 32; ++x) {
                     float sum = 0.0f;
                     for (int32_t i = -3; i <= 3; ++i) sum += at(f, std::clamp(y + i, 0, wave_size - 1), x);
@@ -156,7 +156,7 @@ void smooth_field(Field& f) {
         }
     }
     // Horizontal, in place within each row.
-    run_row_chunks(0, wave_size, 64, 10, 96, [&](int32_t y) {
+    run_row_chunks(0, wave_size, 256, 10, 96, [&](int32_t y) {
         for (int32_t x = 0; x < wave_size; ++x) {
             float sum = 0.0f;
             for (int32_t i = -3; i <= 3; ++i) sum += at(f, y, std::clamp(x + i, 0, wave_size - 1));
@@ -205,7 +205,7 @@ void fill_detail_texture(uint8_t* image) {
     const float inv_n = 1.0f / float(n);
     const std::vector<ColumnWarp> columns = column_warps(n);
     uint32_t* pixels = reinterpret_cast<uint32_t*>(image);
-    run_row_chunks(0, n, 64, 10, 90, [&](int32_t y) {
+    run_row_chunks(0, n, 512, 10, 90, [&](int32_t y) {
         const RowWarp row = row_warp(y, inv_n);
         uint32_t* out = pixels + size_t(y) * n;
         for (int32_t x = 0; x < n; ++x) out[x] = detail_pixel(x, y, columns[x], row);
@@ -226,7 +226,7 @@ void generate_wave_texture(ModelLibrary*, uint8_t* image, int32_t) {
     }
     uint32_t* pixels = reinterpret_cast<uint32_t*>(image);
     // The picture is the mask transposed.
-    run_row_chunks(0, wave_size, 64, 10, 98, [&](int32_t i) {
+    run_row_chunks(0, wave_size, 256, 10, 98, [&](int32_t i) {
         for (int32_t j = 0; j < wave_size; ++j)
             pixels[size_t(j) * wave_size + i] = mask[size_t(i) * wave_size + j] ? pack_rgba(255, 255, 255, 255) : 0u;
     });
