@@ -17,8 +17,10 @@
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "models/model_library.h"
+#include "models/object_library.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
+#include "objects/lift_star.h"
 #include "world/world.h"
 #include "world/level_codes.h"
 
@@ -82,6 +84,7 @@ void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
+    lift_lists_hook = compile_lift_display_lists;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "math/random_stream.h"
+#include "models/object_library.h"
 #include "platform/platform.h"
 
 ModelLibrary model_library;
 void (*loading_screen_hook)(int32_t code) = nullptr;
+void (*lift_lists_hook)(ModelLibrary* lib) = nullptr;
 
 namespace {
 

@@ -15,6 +15,10 @@ struct SeededTable {
 inline int32_t seeded_entry(const SeededTable& table, uint32_t key) {
     return table.values[(key % 10u) * 1000u + key % 1000u];
 }
+// The entry of row a mod 10, column b mod 1000.
+inline int32_t seeded_cell(const SeededTable& table, uint32_t row, uint32_t column) {
+    return table.values[(row % 10u) * 1000u + column % 1000u];
+}
 
 constexpr int k_turtle_program_capacity = 500;
 constexpr int k_snapshot_ring_size = 10;
@@ -99,7 +103,9 @@ struct ModelLibrary {
     unsigned char* snapshot_ring[k_snapshot_ring_size];
     int32_t branching_list_ids[2][5][30];
     int32_t lift_list_ids[20][8];
-    int32_t spiral_cluster_list_ids[8][8], ring_list_ids[20][8];
+    // [style][group]; [level]; [level][shape] twice; [ring][variant]
+    int32_t spiral_cluster_list_ids[8][8], bumpy_sphere_list_ids[8], shell_chain_list_ids[8][20],
+        tile_column_list_ids[8][20], ring_list_ids[20][8];
     int32_t piece_list_ids[7][8][8], ribbon_chain_list_ids[8][8][20], swarm_list_ids[8][8][50];
     int32_t object_trail_lists[5][40];
     RectRecord object_trail_bounds[200];

@@ -13,7 +13,12 @@ void build_swarm_lists(ModelLibrary* lib);
 void generate_textures(ModelLibrary* lib);
 void build_object_trail_lists(ModelLibrary* lib);
 void build_branching_lists(ModelLibrary* lib);
-void build_lift_display_lists(ModelLibrary* lib);
+// The lift bodies are drawn by the object renderers, above this folder: the shell sets the
+// hook at start-up. Without a hook no lift list is built.
+extern void (*lift_lists_hook)(ModelLibrary* lib);
+inline void build_lift_display_lists(ModelLibrary* lib) {
+    if (lift_lists_hook) lift_lists_hook(lib);
+}
 void build_piece_lists(ModelLibrary* lib);
 void build_ribbon_chain_lists(ModelLibrary* lib);
 void build_spiral_cluster_lists(ModelLibrary* lib);
@@ -22,8 +27,3 @@ void build_bumpy_sphere_lists(ModelLibrary* lib);
 void build_seeded_shape_lists(ModelLibrary* lib);
 void build_object_stack_lists(ModelLibrary* lib);
 void build_lattice_walk_lists(ModelLibrary* lib);
-
-// Drawers of the composite families that other folders call.
-// `count` objects of `group` at offsets from the seeded table keyed by `seed` (seed >= 0).
-void draw_object_scatter(const ModelLibrary* lib, int32_t count, int32_t style, int32_t group, float size,
-                         int32_t seed);
