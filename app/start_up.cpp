@@ -22,7 +22,9 @@
 #include "models/shapes/logo_picture.h"
 #include "models/turtle/point_impostors.h"
 #include "models/shapes/shape_library.h"
+#include "models/textures/level_texture.h"
 #include "objects/lift_star.h"
+#include "world/world.h"
 #include "world/level_codes.h"
 
 void init_gl_and_workers() {
@@ -87,6 +89,10 @@ void draw_impostor_wait_text() {
 
 }  // namespace
 
+void generate_level_texture_of_frame(int half) {
+    generate_level_texture_half(&model_library.level_texture, half, level, animation_phase[2]);
+}
+
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
@@ -95,6 +101,7 @@ void set_subsystem_hooks() {
     model_sound_effect_hook = play_deck_a_sound_effect;
     impostor_wait_text_hook = draw_impostor_wait_text;
     model_present_hook = swap_app_buffers;
+    worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
 }
 

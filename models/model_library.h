@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "math/rect.h"
+#include "models/textures/level_texture.h"
 
 // 10 x 1000 values of crt_rand after crt_srand(1); key a reads (a mod 10) x 1000 + (a mod 1000).
 struct SeededTable {
@@ -110,8 +111,9 @@ struct ModelLibrary {
     RectRecord object_trail_bounds[200];
     int32_t mirrored_object_lists[2][8][150];
     int32_t object_stack_lists[8][7][8], lattice_walk_lists[8][7][20];
-    // GL names of the two animated level textures (deleted at exit when nonzero).
-    uint32_t level_texture_names[2];
+    // The two animated level textures and the frame's blended effects; their GL names are
+    // deleted at exit when nonzero.
+    LevelTexture level_texture;
 };
 
 extern ModelLibrary model_library;

@@ -14,6 +14,13 @@
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "app/workers.h"
+#include "app/start_up.h"
+#include "math/random_stream.h"
+#include "models/model_library.h"
+#include "models/textures/level_texture.h"
+#include "world/world.h"
+#include <cstring>
+#include <memory>
 #include "support/gl_fixture.h"
 
 namespace {
@@ -249,6 +256,38 @@ TEST_F(WorkersTest, OnTwoProcessorsOnlyTheHalfWorkerIsPlaced) {
         },
         ::testing::ExitedWithCode(0), "^2 processors; \n$");
     sched_setaffinity(0, sizeof saved, &saved);
+}
+
+// Several game frames as the game frame runs them: upload the images the workers finished
+// last frame, wake the workers, run both passes. Each frame's images are the ones of its level
+// and phase, computed half by each worker while the scene passes run.
+TEST_F(WorkersTest, LevelTexturesAreRegeneratedEveryFrameByBothWorkers) {
+    void (*const saved)(int) = worker_hooks.level_texture_half;
+    worker_hooks.level_texture_half = generate_level_texture_of_frame;
+    LevelTexture& lt = model_library.level_texture;
+    auto expected = std::make_unique<LevelTexture>();
+    for (int frame = 0; frame < 6; ++frame) {
+        level = frame;
+        animation_phase[2] = 0.13f * float(frame);
+        upload_level_textures(&model_library);
+        EXPECT_NE(lt.texture_name_a, 0);
+        EXPECT_NE(lt.texture_name_a, lt.texture_name_b);
+        start_worker_frame();
+        run_recorded_scene_pass(1);
+        run_recorded_scene_pass(2);
+        generate_level_texture_half(expected.get(), 0, frame, 0.13f * float(frame));
+        generate_level_texture_half(expected.get(), 1, frame, 0.13f * float(frame));
+        EXPECT_EQ(0, std::memcmp(lt.image_a, expected->image_a, sizeof lt.image_a)) << frame;
+        EXPECT_EQ(0, std::memcmp(lt.image_b, expected->image_b, sizeof lt.image_b)) << frame;
+    }
+    // Name A is bound on unit 1.
+    GLint bound = 0;
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    EXPECT_EQ(bound, lt.texture_name_a);
+    worker_hooks.level_texture_half = saved;
+    level = 0;
 }
 
 }  // namespace

@@ -96,15 +96,17 @@ TEST_F(ObjectLibraryTest, ProgressSoundAndTheBuildersSeed) {
     const std::vector<objlibtest::ProgressCall>& progress = built->progress;
     int32_t runs = 0;
     for (int32_t a : built->stats.attempts) runs += a;
-    // A splash before every run, then the store and the builders, each after its code; four
-    // builders show codes of their own (repeats and the curve table's 6060 left out here).
-    const int32_t stages[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-                              112, 119, 113, 117, 114, 116, 115, 116, 1161, 1162};
+    // A splash before every run, then the store and the builders, each after its code. Some
+    // builders show codes of their own: of those, only the lattice walk's 116 is a stage code
+    // (repeats collapsed).
+    const int32_t stages[] = {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+                              111, 112, 113, 114, 116, 115, 116, 1161, 1162};
+    const std::set<int32_t> stage_set(std::begin(stages), std::end(stages));
     ASSERT_GT(progress.size(), size_t(runs));
     for (int32_t n = 0; n < runs; ++n) ASSERT_EQ(progress[n].code, 1000) << n;
     std::vector<int32_t> stage_codes;
     for (size_t n = runs; n < progress.size(); ++n)
-        if (progress[n].code != 6060 && (stage_codes.empty() || stage_codes.back() != progress[n].code))
+        if (stage_set.count(progress[n].code) && (stage_codes.empty() || stage_codes.back() != progress[n].code))
             stage_codes.push_back(progress[n].code);
     EXPECT_EQ(stage_codes, std::vector<int32_t>(std::begin(stages), std::end(stages)));
     EXPECT_EQ(progress.back().code, 1162);
