@@ -18,7 +18,11 @@
 #include "hud/vector_font.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/platform_body.h"
+#include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
+#include "world/maze_build_state.h"
+#include "world/outline_lists.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -77,6 +81,9 @@ void set_subsystem_hooks() {
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
+    draw_platform_body_hook = draw_platform_body;
+    begin_zone_maze_build_hook = begin_zone_maze_build;
+    draw_or_build_zone_maze_hook = draw_or_build_zone_maze;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

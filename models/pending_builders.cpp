@@ -15,3 +15,12 @@ void build_bumpy_sphere_lists(ModelLibrary*) {}
 void build_seeded_shape_lists(ModelLibrary*) {}
 void build_object_stack_lists(ModelLibrary*) {}
 void build_lattice_walk_lists(ModelLibrary*) {}
+
+// Placeholder drawing calls of the composite families: they draw nothing until their family
+// file replaces them.
+void draw_mirrored_object(const ModelLibrary*, int32_t, int32_t, bool, const float*, float) {}
+void draw_object_trail_path(ModelLibrary*, int32_t, int32_t, float, bool, int32_t, bool, Vec2, bool, int32_t, bool,
+                            RectRecord* bounds, bool, Vec3) {
+    if (bounds) *bounds = RectRecord{};
+}
+void draw_object_scatter(const ModelLibrary*, int32_t, int32_t, int32_t, float, int32_t) {}
