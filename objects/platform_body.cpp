@@ -179,7 +179,7 @@ void draw_crown(const BodyBuild& b) {
         static const int32_t pairs[5][2] = {{5, 9}, {10, 14}, {11, 15}, {6, 5}, {6, 22}};
         const int32_t* pair = pairs[o.seed % 5];
         const int32_t m = o.seed % 100;
-        const MazeGraph* maze = zone_maze_sides[o.owner_zone].maze;
+        const MazeGraph* maze = zone_side_of(o.owner_zone).maze;
         Vec3 k{0.5f, 0.5f, 0.5f};
         if (maze) {
             const float* cell = maze->zone_colour_grid[m * 100 + m];

@@ -118,7 +118,7 @@ constexpr Vec3 white{1.0f, 1.0f, 1.0f};
 
 void compile_cached_list(const MazeGraph& maze, int32_t i) {
     const MazeListSettings s = read_maze_list_settings(maze.settings);
-    const ZoneMazeSide& zone = zone_maze_sides[maze.zone_index];
+    const ZoneMazeSide& zone = zone_side_of(maze.zone_index);
     const OutlineSegment& a = maze.lines_a[i];
     const OutlineSegment& b = maze.lines_b[i];
     const Bridge& br = maze.bridges[i];
@@ -360,7 +360,7 @@ void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
         far_e = midpoint2(e, st2), far_s = midpoint2(st, e2);
     }
     const Vec2 quad[4] = {e, st, far_s, far_e};
-    const uint32_t zone_texture = static_cast<uint32_t>(zone_maze_sides[maze->zone_index].zone_texture);
+    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
     const uint32_t detail = static_cast<uint32_t>(model_library.detail_texture_4096);
     open_maze_list(slot);
     float z = o + 20.0f;
@@ -436,7 +436,7 @@ void build_bridge_body_lists(MazeGraph* maze) {
     b.s = read_maze_list_settings(maze->settings);
     b.t = b.s.body_base_height;
     b.o = b.s.deck_height;
-    const uint32_t zone_texture = static_cast<uint32_t>(zone_maze_sides[maze->zone_index].zone_texture);
+    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t i = 0; i < maze->line_count; ++i) {
             Bridge& br = maze->bridges[i];

@@ -115,9 +115,8 @@ void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zon
     maze->maze_list = -1;
     maze->arena = arena;
     std::memcpy(picture_table, fixed_picture.cells, sizeof picture_table);
-    const bool known_zone = zone_index >= 0 && zone_index < maze_zone_count;
-    if (known_zone) zone_maze_sides[zone_index].maze = maze;
-    const int32_t style = known_zone ? zone_maze_sides[zone_index].zone_style : 0;
+    if (zone_index >= 0 && zone_index < maze_zone_count) zone_maze_sides[zone_index].maze = maze;
+    const int32_t style = zone_side_of(zone_index).zone_style;
     float scheme[9] = {};
     int32_t mode = 0;
     if (style >= 1 && style <= 7) {

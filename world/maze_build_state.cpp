@@ -25,6 +25,11 @@ Item* init_item(Item* item) {
     return item;
 }
 
+const ZoneMazeSide& zone_side_of(int32_t zone_index) {
+    static const ZoneMazeSide empty{};
+    return zone_index >= 0 && zone_index < maze_zone_count ? zone_maze_sides[zone_index] : empty;
+}
+
 bool append_zone_item(int32_t zone_index, const Item& item) {
     if (zone_index < 0 || zone_index >= maze_zone_count) return false;
     ZoneMazeSide& z = zone_maze_sides[zone_index];

@@ -53,6 +53,8 @@ struct ZoneMazeSide {
     int32_t item_count;
 };
 extern ZoneMazeSide zone_maze_sides[maze_zone_count];
+// The side of a zone index; an index outside the ten reads an empty side.
+const ZoneMazeSide& zone_side_of(int32_t zone_index);
 
 // False, and nothing stored, when the zone has no store or holds zone_item_capacity items.
 bool append_zone_item(int32_t zone_index, const Item& item);

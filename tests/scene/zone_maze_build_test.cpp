@@ -121,8 +121,20 @@ TEST_F(FringeAndWalls, StrokeRowsAndTheirDraws) {
             EXPECT_NEAR(v[0].x, 32.0f + 2.0f * static_cast<float>(k) * 0.16f, 0.01f);  // 0.16 pixels a unit
             EXPECT_LE(std::fabs(v[0].y - 32.0f), 3.0f * 0.16f + 0.01f);
             EXPECT_NEAR(v[1].y - v[0].y, 30.0f * 0.16f, 6.0f * 0.16f + 0.01f);
-            if (c.ramped) EXPECT_NEAR(eye_z(v[0]), 7.0f, 0.01f);
-            if (!c.ramped) EXPECT_GE(v[0].rgba[2], 0.3f - 1e-3f);  // tint from grey 0.3
+            if (c.ramped) {
+                EXPECT_NEAR(eye_z(v[0]), 7.0f, 0.01f);
+            } else {
+                EXPECT_NEAR(v[0].rgba[2], 0.3f, 1e-3f);  // tinted from grey 0.3 towards (1, 0.5, 0)
+                EXPECT_GE(v[0].rgba[0], 0.3f - 1e-3f);
+            }
+        }
+        if (c.ramped && prims.size() == 5) {
+            // The colour ramps over the row, one way or the other.
+            const bool up = prims[4].vertices[0].rgba[0] > prims[0].vertices[0].rgba[0];
+            for (size_t k = 0; k < 5; ++k) {
+                const float a = static_cast<float>(k) / 5.0f;
+                EXPECT_NEAR(prims[k].vertices[0].rgba[0], up ? a : 1.0f - a, 2e-3f) << k;
+            }
         }
     }
 }
