@@ -25,7 +25,11 @@
 #include "models/textures/level_texture.h"
 #include "objects/lift_star.h"
 #include "world/world.h"
+#include "objects/platform_body.h"
+#include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
+#include "world/maze_build_state.h"
+#include "world/outline_lists.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -103,6 +107,9 @@ void set_subsystem_hooks() {
     model_present_hook = swap_app_buffers;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
+    draw_platform_body_hook = draw_platform_body;
+    begin_zone_maze_build_hook = begin_zone_maze_build;
+    draw_or_build_zone_maze_hook = draw_or_build_zone_maze;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

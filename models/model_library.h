@@ -118,6 +118,11 @@ struct ModelLibrary {
 
 extern ModelLibrary model_library;
 
+// The SeededTable entry of a key in the one library: the lookup the quad emitters take.
+inline int32_t seeded_value(int32_t key) {
+    return seeded_entry(model_library.seeded_table, static_cast<uint32_t>(key));
+}
+
 // The loading screen lives above this folder: the shell sets the hook at start-up. Builders
 // call show_model_progress between their lists; without a hook it does nothing.
 extern void (*loading_screen_hook)(int32_t code);
