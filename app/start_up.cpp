@@ -16,9 +16,20 @@
 #include "audio/wavetable_bank.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
+#include "hud/screen_lists.h"
 #include "models/model_library.h"
+#include "models/object_library.h"
+#include "models/shapes/logo_picture.h"
+#include "models/turtle/point_impostors.h"
 #include "models/shapes/shape_library.h"
+#include "models/textures/level_texture.h"
+#include "objects/lift_star.h"
+#include "world/world.h"
+#include "objects/platform_body.h"
+#include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
+#include "world/maze_build_state.h"
+#include "world/outline_lists.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -70,13 +81,35 @@ void draw_fade_frame() {
 
 bool gamepad_game() { return gamepad_mode != 0; }
 
+void play_deck_a_sound_effect(int32_t id, int32_t volume_step) {
+    play_sound_effect(&deck_a, id, volume_step, false, false, 0.0f, false);
+}
+
+// The impostor bake's wait screen, in the current colour.
+void draw_impostor_wait_text() {
+    draw_screen_text("please wait", 11, 0.1f, 0.1f, 0);
+    draw_list_at_screen_point(logo_list, 0.1f, 0.8f);
+}
+
 }  // namespace
+
+void generate_level_texture_of_frame(int half) {
+    generate_level_texture_half(&model_library.level_texture, half, level, animation_phase[2]);
+}
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
+    lift_lists_hook = compile_lift_display_lists;
+    model_sound_effect_hook = play_deck_a_sound_effect;
+    impostor_wait_text_hook = draw_impostor_wait_text;
+    model_present_hook = swap_app_buffers;
+    worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
+    draw_platform_body_hook = draw_platform_body;
+    begin_zone_maze_build_hook = begin_zone_maze_build;
+    draw_or_build_zone_maze_hook = draw_or_build_zone_maze;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

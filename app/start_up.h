@@ -11,3 +11,6 @@ void init_gl_and_workers();
 void build_startup_data();
 // Binds the embedded resources to their pointer cells.
 void bind_program_resources();
+// The level textures' hook of the simulation worker (half 0) and the half worker (half 1):
+// that half for the current level and third animation phase.
+void generate_level_texture_of_frame(int half);

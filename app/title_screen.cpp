@@ -1,16 +1,31 @@
-// The title screen. Its animated picture comes with the shape library and the textures; the
-// texts, the clocks and the keys are here.
+// The title screen: its animated picture, texts and keys.
 #include "app/title_screen.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
-#include "math/random_stream.h"
+#include "gl/gl_wrappers.h"
+#include "gl/quad_list.h"
+#include "gl/render_queue.h"
 #include "hud/text_items.h"
+#include "math/float_convert.h"
+#include "math/random_stream.h"
+#include "models/composites/composite_draw.h"
+#include "models/model_library.h"
+#include "models/shapes/shape_library.h"
+#include "models/textures/texture_upload.h"
+#include "world/world.h"
+#include "world/zones.h"
+
+uint8_t title_fresh_pixels[512 * 512 * 4];
+uint8_t title_feedback_pixels[512 * 512 * 4];
+uint32_t title_texture_a, title_texture_b;
+uint8_t title_first_frame = 1;
 
 namespace {
 
@@ -25,7 +40,196 @@ void add_title_item(const char* text, int32_t kind, float r, float g, float b, f
     add_text_item(make_screen_text_item(text, kind, r, g, b, x, y, decay, vx));
 }
 
+// The low byte of trunc(t x 254.9), in double.
+uint8_t title_byte(float t) { return uint8_t(truncate_to_int32(double(t) * 254.9)); }
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// One row of both images; each pixel reads only its own previous feedback value.
+void shade_title_row(int32_t i, float s) {
+    const float y = float(i) / 512.0f;
+    const float s3 = 3.0f * s, s7 = 7.0f * s;
+    for (int32_t j = 0; j < 512; ++j) {
+        const float x = float(j) / 512.0f;
+        const float u = 7.0f * std::sin((x + s / 512.0f) * 6.283f);
+        const float v = 5.0f * std::sin((u / 512.0f + y) * 6.283f);
+        const float w = std::cos(std::sin(u) + v) + std::sin(s7 + u);
+        const float p = std::sin(std::cos(v + s3) + v) + std::cos(u + s);
+        const float q = std::cos(p + s7) + std::sin(w);
+        const float k1 = std::sqrt(std::fabs(p) * std::fabs(w));
+        const float k2 = std::sqrt(std::fabs(q) + k1);
+        const float k3 = std::sqrt(k2 * k1);
+        const float c1 = clamp01(k1), c2 = clamp01(k2), c3 = clamp01(k3);
+        const int32_t e1 = title_byte(c2);
+        const int32_t f1 = title_byte(std::pow((c1 + c2 + c3) / 3.0f, 10.0f));
+        uint8_t* fresh = title_fresh_pixels + (i * 512 + j) * 4;
+        uint8_t* back = title_feedback_pixels + (i * 512 + j) * 4;
+        fresh[0] = fresh[1] = fresh[2] = uint8_t(255 - e1);
+        fresh[3] = uint8_t(fade_border_alpha(i, j, 255 - f1));
+        back[0] = uint8_t(255 - (title_byte(c1) + back[0]) / 2);
+        back[1] = uint8_t(255 - (back[1] + e1) / 2);
+        back[2] = uint8_t(255 - (title_byte(c3) + back[2]) / 2);
+        back[3] = uint8_t(fade_border_alpha(i, j, 255 - (back[3] + f1) / 2));
+    }
+}
+
+void remake_texture_name(uint32_t* name, bool first) {
+    if (!first) glDeleteTextures(1, name);
+    glGenTextures(1, name);
+}
+
+// Step 5 of a title frame: ten scatters of library objects, seeds changing every 50 frames.
+void draw_title_scatters() {
+    const ModelLibrary* lib = &model_library;
+    for (uint32_t j = 0; j < 10; ++j) {
+        push_matrix();
+        translate_matrix(0.0f, 0.0f, 300.0f);
+        scale_matrix(300.0f, 300.0f, 1.0f);
+        const float g = float(seeded_entry(lib->seeded_table, j)) / 32767.0f * 0.25f + 0.15f;
+        glColor3f(g, g, g);
+        const uint32_t seed = ((frame_counter + 20u * j) / 50u + 33u * j) % 50u + 808u;
+        draw_object_scatter(lib, 170, 0, 3, 0.03f, int32_t(seed));
+        if (j == 0) draw_object_scatter(lib, 170, 0, 5, 0.03f, int32_t((frame_counter / 50u) % 50u + 808u));
+        pop_matrix();
+    }
+}
+
+// Step 9: four layers of display lists swinging about the x axis.
+void draw_title_emblem() {
+    glEnable(GL_ALPHA_TEST);
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_LINE_SMOOTH);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    const float swing = std::sin(animation_phase[2] * 6.283f) * 45.0f + 180.0f;
+    auto layer = [&](float line_width, auto place, auto colour, int32_t list) {
+        push_matrix();
+        rotate_matrix(swing, 1.0f, 0.0f, 0.0f);
+        glLineWidth(line_width);
+        place();
+        colour();
+        call_display_list(list);
+        pop_matrix();
+    };
+    layer(11.0f, [] { glDisable(GL_BLEND); translate_matrix(0.0f, 0.0f, -230.0f); scale_matrix(0.3f, 0.3f, 0.3f); },
+          [] { glColor4f(1, 1, 1, 1); }, radial_ring_list[0]);
+    layer(6.0f, [] { translate_matrix(0.0f, 0.0f, -227.5f); scale_matrix(0.3f, 0.3f, 0.3f); },
+          [] { glColor4f(0, 0, 0, 1); }, radial_ring_list[0]);
+    layer(1.0f, [] { translate_matrix(0.0f, 0.0f, -225.0f); scale_matrix(0.3f, 0.3f, 0.3f); },
+          [] { glColor3f(0, 0, 0); }, disc_list_large[0]);
+    layer(2.0f,
+          [] {
+              translate_matrix(0.0f, 2.0f, -221.5f);
+              rotate_matrix(-90.0f, 1.0f, 0.0f, 0.0f);
+              scale_matrix(6.0f, 6.0f, -5.0f);
+          },
+          [] { glColor3f(1, 1, 1); }, ripple_arc_lists[frame_counter % 20u]);
+    glLineWidth(1.0f);
+    glPopAttrib();
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glFlush();
+}
+
+// Steps 11 to 13: the animated textures over a pulsing ring of 25 interference quads.
+void draw_title_rings() {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    push_matrix();
+    translate_matrix(0.0f, 90.0f, 250.0f);
+    rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
+    scale_matrix(110.0f, 110.0f, 1.0f);
+    glColor4f(0, 0, 0, 0.5f);
+    draw_textured_unit_quad(0.7f, 0.0f, 0.0f, title_texture_a);
+    scale_matrix(1.1f, 1.1f, 1.0f);
+    glColor4f(0, 0, 0, 0.5f);
+    draw_textured_unit_quad(0.7f, 0.0f, 0.0f, title_texture_b);
+    pop_matrix();
+
+    const float b = std::sin((animation_phase[1] + 0.5f) * 6.283f);
+    for (int32_t j = 0; j < 25; ++j) {
+        const float d = std::cos(std::sin(float(j % 5) * b + std::fabs(b) + b) + b) * (float(j) * 0.04f);
+        const float size = d * 50.0f + 100.0f;
+        const float ad = std::fabs(d);
+        push_matrix();
+        translate_matrix(0.0f, 90.0f, 250.0f);
+        scale_matrix(size, size, 1.0f);
+        glColor4f(0, 0, 0, 0.5f);
+        draw_textured_unit_quad(j % 2 == 0 ? ad : 0.0f, ad, j % 2 == 0 ? ad : 0.0f,
+                                uint32_t(model_library.texture_ids[11 + 2 * (j % 6)]));
+        pop_matrix();
+    }
+
+    push_matrix();
+    translate_matrix(0.0f, 90.0f, 250.0f);
+    rotate_matrix(-90.0f, 0.0f, 0.0f, 1.0f);
+    scale_matrix(100.0f, 100.0f, 1.0f);
+    glColor4f(0, 0, 0, 1);
+    draw_textured_unit_quad(0.0f, 0.5f, 0.0f, title_texture_b);
+    scale_matrix(0.9f, 0.9f, 0.9f);
+    rotate_matrix(-90.0f, 0.0f, 0.0f, 1.0f);
+    glColor4f(0, 0, 0, 1);
+    draw_textured_unit_quad(0.0f, 0.5f, 0.0f, title_texture_a);
+    pop_matrix();
+}
+
+void draw_title_picture() {
+    draw_title_scatters();
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (float sign : {1.0f, -1.0f}) {
+        push_matrix();
+        translate_matrix(0.0f, 0.0f, 350.0f);
+        rotate_matrix(sign * float(frame_counter % 360u), 0.0f, 0.0f, 1.0f);
+        scale_matrix(500.0f, 500.0f, 1.0f);
+        glColor3f(0, 0, 0);
+        draw_textured_unit_quad(0.05f, 0.05f, 0.05f, uint32_t(model_library.detail_texture_4096));
+        pop_matrix();
+    }
+    glDepthMask(GL_TRUE);
+    push_matrix();
+    translate_matrix(0.0f, 0.0f, 250.0f);
+    scale_matrix(265.0f, 265.0f, 1.0f);
+    glColor3f(0, 0, 0);
+    draw_textured_unit_quad(1.0f, 0.5f, 0.0f, title_texture_b);
+    pop_matrix();
+    draw_title_emblem();
+    draw_title_rings();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 }  // namespace
+
+void draw_textured_unit_quad(float r, float g, float b, uint32_t texture) {
+    QuadCommand& q = quad_list[quad_record_index];
+    q.alpha_test = 1;
+    q.use_corner_colors = 0;
+    q.color[0] = r;
+    q.color[1] = g;
+    q.color[2] = b;
+    q.alpha = 1.0f;
+    q.texture = texture;
+    record_render_op(draw_textured_list, &q, 0, unit_quad_list[0], 0, nullptr, 0);
+}
+
+void generate_title_textures() {
+    static bool buffers_zeroed = false;
+    if (!buffers_zeroed) {
+        std::memset(title_fresh_pixels, 0, sizeof title_fresh_pixels);
+        std::memset(title_feedback_pixels, 0, sizeof title_feedback_pixels);
+        buffers_zeroed = true;
+    }
+    const bool first = title_first_frame != 0;
+    title_first_frame = 0;
+    remake_texture_name(&title_texture_a, first);
+    remake_texture_name(&title_texture_b, first);
+    const float s = std::sin((animation_phase[2] + 0.5f) * 6.283f);
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < 512; ++i) shade_title_row(i, s);
+    upload_texture_repeat(&model_library, int32_t(title_texture_a), title_feedback_pixels, 512, 512);
+    upload_texture_repeat(&model_library, int32_t(title_texture_b), title_fresh_pixels, 512, 512);
+}
 
 void add_title_text_items() {
     const float e = std::fabs(std::sin(animation_phase[1] * 6.283f + 0.000191748f));
@@ -38,18 +242,34 @@ void add_title_text_items() {
         add_title_item(title_long_notice, text_kind_flicker, 0.0f, 0.0f, 1.0f, 0.95f, 0.95f, 0.001f, -0.01f);
 }
 
+void start_game(uint8_t gamepad) {
+    gamepad_mode = gamepad ? 1 : 0;
+    set_frame_phase(FramePhase::game);
+    level = 0;
+    free_zones(&world);
+    // The level build follows here once world generation provides it.
+    frame_counter -= 1;
+}
+
 void run_title_screen(AppWindow*) {
     swap_app_buffers();
     advance_animation_phases();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     gluLookAt(0, 0, 0, 0, 0, 100, 0, 1, 0);
     glDisable(GL_LIGHTING);
+    generate_title_textures();
+    draw_title_picture();
     add_title_text_items();
     draw_text_items();
     glFinish();
-    if (app_has_focus() && frame_key_reader(plat::vk::fkey(10)) != 0) plat::quit_process();
+    if (app_has_focus()) {
+        if (frame_key_reader(plat::vk::fkey(10)) != 0) plat::quit_process();
+        if (frame_key_reader(plat::vk::fkey(1)) != 0) start_game(0);
+        if (frame_key_reader(plat::vk::fkey(2)) != 0) start_game(1);
+    }
     frame_counter += 1;
 }

@@ -16,6 +16,10 @@ plat::Event* scene_go_event;
 plat::Event* scene_done_event;
 plat::Event* scene_ready_event;
 
+plat::Thread* scene_worker;
+plat::Thread* simulation_worker;
+plat::Thread* half_worker;
+
 plat::CriticalSection particle_pool_lock;
 int32_t render_phase;
 WorkerHooks worker_hooks;
@@ -48,7 +52,7 @@ unsigned run_half_worker(void*) {
     }
 }
 
-// Pass 2 wraps each of its drawing steps in a base shader state.
+// A pass 2 step under a base shader state of its own.
 void with_base_shader(void (*step)()) {
     push_shader_state(0, 0, 0.0f, 0.0f);
     if (step) step();
@@ -58,6 +62,8 @@ void with_base_shader(void (*step)()) {
 void run_scene_pass_2() {
     wait_forever(sim_half_event);
     with_base_shader(worker_hooks.scene_pass_2_particles);
+    if (worker_hooks.scene_pass_2_craft) worker_hooks.scene_pass_2_craft();
+    with_base_shader(worker_hooks.scene_pass_2_mark_blobs);
     wait_forever(sim_done_event);
     with_base_shader(worker_hooks.scene_pass_2_ambient);
     wait_forever(half_done_event);
@@ -91,14 +97,18 @@ void start_worker_threads() {
                                &sim_half_event, &scene_go_event, &scene_done_event, &scene_ready_event};
     for (plat::Event** e : events) *e = plat::create_event(true, false);
     set_scene_done_event(scene_done_event);
-    plat::Thread* scene = plat::create_thread(run_scene_worker, nullptr, false);
-    plat::Thread* simulation = plat::create_thread(run_simulation_worker, nullptr, false);
-    plat::Thread* half = plat::create_thread(run_half_worker, nullptr, false);
-    if (!scene) plat::fatal_exit(1909);
-    if (!simulation) plat::fatal_exit(2909);
-    if (!half) plat::fatal_exit(3909);
-    const struct { plat::Thread* thread; int processor; } placement[3] = {{scene, 2}, {simulation, 3}, {half, 1}};
+    scene_worker = plat::create_thread(run_scene_worker, nullptr, false);
+    simulation_worker = plat::create_thread(run_simulation_worker, nullptr, false);
+    half_worker = plat::create_thread(run_half_worker, nullptr, false);
+    if (!scene_worker) plat::fatal_exit(1909);
+    if (!simulation_worker) plat::fatal_exit(2909);
+    if (!half_worker) plat::fatal_exit(3909);
+    // Each starts free of this thread's placement; a processor that does not exist leaves
+    // its worker unplaced.
+    const struct { plat::Thread* thread; int processor; const char* name; } placement[3] = {
+        {scene_worker, 2, "scene worker"}, {simulation_worker, 3, "sim worker"}, {half_worker, 1, "half worker"}};
     for (const auto& p : placement) {
+        plat::set_thread_name(p.thread, p.name);
         plat::set_thread_priority(p.thread, 0);
         plat::set_thread_processor(p.thread, p.processor);
     }

@@ -15,6 +15,11 @@ extern plat::Event* scene_go_event;
 extern plat::Event* scene_done_event;
 extern plat::Event* scene_ready_event;
 
+// The three workers, named "scene worker", "sim worker" and "half worker"; never ended.
+extern plat::Thread* scene_worker;
+extern plat::Thread* simulation_worker;
+extern plat::Thread* half_worker;
+
 extern plat::CriticalSection particle_pool_lock;
 extern int32_t render_phase;  // 1 or 2 while the scene worker records a pass
 
@@ -33,7 +38,9 @@ void run_recorded_scene_pass(int32_t pass);
 // subsystems through these hooks; an unset hook does nothing.
 struct WorkerHooks {
     void (*scene_pass_1)() = nullptr;         // pass 1 body (zones, markers, craft, lifts)
-    void (*scene_pass_2_particles)() = nullptr;  // effect particles, craft pass, mark blobs
+    void (*scene_pass_2_particles)() = nullptr;   // effect particles, under a base shader state
+    void (*scene_pass_2_craft)() = nullptr;       // craft pass, with no state of its own
+    void (*scene_pass_2_mark_blobs)() = nullptr;  // under a base shader state
     void (*scene_pass_2_ambient)() = nullptr;    // after the simulation worker is done
     void (*scene_pass_2_blended)() = nullptr;    // after the half worker is done
     void (*ship_to_zone_local)() = nullptr;   // before a pass

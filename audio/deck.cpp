@@ -178,9 +178,12 @@ bool post_music_action(Deck* deck, int32_t kind, int32_t value) {
 }
 
 void post_song_request(Deck* deck, int32_t song) {
+    // The sequencer reads these under its lock; the current song is atomic.
+    plat::enter(&deck->mix_lock);
     deck->pattern_loop_lock = 0;
     deck->retrigger_gate = 0;
     deck->auto_variation = 0;
+    plat::leave(&deck->mix_lock);
     deck->current_song = -1;
     deck->requested_song = song;
 }
@@ -197,7 +200,7 @@ int32_t take_deck_random(Deck* deck) {
 }
 
 int32_t current_song_index(Deck* deck) {
-    const int32_t song = std::atomic_ref<int32_t>(deck->current_song).load(std::memory_order_relaxed);
+    const int32_t song = deck->current_song.load(std::memory_order_relaxed);
     return (song >= 0 && song < DECK_SONG_SLOTS) ? song : -1;
 }
 

@@ -4,6 +4,7 @@
 // are in audio/song_format.h.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -182,7 +183,7 @@ struct Deck {
     int32_t action_kind;
     int32_t action_value;
     int32_t current_pattern;
-    int32_t current_song;    // -1 while a request is pending or no song plays
+    std::atomic<int32_t> current_song;  // -1 while a request is pending or no song plays (shared)
     int32_t song_length;
     int32_t step_in_pattern;
     int32_t step_count;

@@ -101,8 +101,9 @@ void create_audio_thread(Deck* deck) {
     if (!thread) plat::fatal_exit(AUDIO_THREAD_EXIT);
     deck->audio_thread_handle = thread;
     deck->audio_thread_id = 1;
+    plat::set_thread_name(thread, "audio thread");
     plat::set_thread_priority(thread, 2);
-    plat::set_thread_processor(thread, 0);
+    // Left unplaced: any processor is shared with the parallel loops.
 }
 
 }  // namespace
@@ -181,6 +182,16 @@ void init_deck_audio(Deck* deck, Deck* other) {
     deck->play_distance = START_PLAY_DISTANCE;
     if (deck->owns_device) create_audio_thread(deck);
     plat::lock_memory(deck, sizeof *deck);
+}
+
+void release_deck_audio(Deck* deck) {
+    for (auto& table : deck->notify_tables)
+        for (plat::SoundNotify& notify : table) {
+            plat::destroy_event(notify.event);
+            notify.event = nullptr;
+        }
+    plat::destroy_thread(deck->audio_thread_handle);
+    deck->audio_thread_handle = nullptr;
 }
 
 void set_track_compressors(Deck* deck, float gain) {

@@ -37,6 +37,10 @@ void use_sound_device(plat::SoundDevice* device);
 // also the device, the sound-effect channels, the sample tables and the audio thread. Then
 // the deck's songs are loaded. Ends the process with the codes above.
 void init_deck_audio(Deck* deck, Deck* other);
+// Frees what init_deck_audio made for the deck beyond the device's buffers: its notification
+// events and the audio thread's record (a thread never resumed ends without running). Only
+// after the device is closed; decks that live for the process never call it.
+void release_deck_audio(Deck* deck);
 // Installs and configures the effect chain of one track buffer (the third argument is unused).
 void install_track_effects(Deck* deck, int track, int unused);
 // Compressors of all eight tracks: the gain given, attack 5, release 20, threshold -20,

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "gl/gl_ext.h"
-#include "gl/gl_wrappers.h"
+#include "bench/bench_gl.h"
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
@@ -52,39 +51,17 @@ const Step steps[] = {
 };
 constexpr int step_count = static_cast<int>(sizeof steps / sizeof steps[0]);
 
-double ms_since(int64_t t0) { return static_cast<double>(plat::perf_counter() - t0) * 1e-6; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    plat::WindowHandle window = plat::create_window("quelb shape builders bench", false);
-    if (!window || !plat::create_gl_context(window)) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
-    bind_gl_thread();
-    load_gl_entry_points(plat::gl_proc_address);
-    std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-
-    // Best of the runs per step (each run makes new lists; the old ones stay).
-    double best[step_count];
-    std::fill(best, best + step_count, 1e30);
-    for (int r = 0; r < runs; ++r) {
-        set_live_rand(true);
-        crt_srand(123456);
-        for (int i = 0; i < step_count; ++i) {
-            const int64_t t0 = plat::perf_counter();
-            steps[i].build();
-            glFinish();
-            best[i] = std::min(best[i], ms_since(t0));
-        }
-    }
-    double total = 0.0;
-    for (int i = 0; i < step_count; ++i) {
-        std::printf("%-32s %8.2f ms\n", steps[i].name, best[i]);
-        total += best[i];
-    }
-    std::printf("%-32s %8.2f ms\n", "total", total);
+    if (!open_bench_gl("quelb shape builders bench")) return 1;
+    print_best_step_times(
+        step_count, runs,
+        [] {
+            set_live_rand(true);
+            crt_srand(123456);
+        },
+        [](int i) { steps[i].build(); }, [](int i) { return steps[i].name; });
     return 0;
 }

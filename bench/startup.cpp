@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_window.h"
+#include "bench/app_bench.h"
 #include "app/frame_state.h"
 #include "app/start_up.h"
 #include "gl/gl_wrappers.h"
@@ -22,10 +23,6 @@
 #include "world/level_codes.h"
 
 namespace {
-
-double seconds_since(int64_t start) {
-    return static_cast<double>(plat::perf_counter() - start) / static_cast<double>(plat::perf_frequency());
-}
 
 struct StepTime {
     const char* table;
@@ -50,16 +47,9 @@ std::vector<StepTime> build_shape_lists_timed() {
 }  // namespace
 
 int main() {
-    plat::start_parallel_pool();
-    plat::WindowHandle window = plat::create_window("quelb start-up bench", false);
-    if (!window || !plat::create_gl_context(window)) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
-    AppWindow app;
-    app.hwnd = app.hdc = window;
-    app_hdc_ref = &app.hdc;
-    app_hwnd = window;
+    static AppWindow app;  // the shell's cells keep its address
+    if (!open_bench_window("quelb start-up bench", &app)) return 1;
+    plat::WindowHandle window = app.hwnd;
 
     struct Phase {
         const char* name;

@@ -12,20 +12,33 @@ function(quelb_folder_library dir)
   add_library(q_${dir} STATIC ${srcs})
   target_include_directories(q_${dir} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(q_${dir} PUBLIC ${F_DEPENDS} OpenMP::OpenMP_CXX Threads::Threads)
+  # What the include check lets this folder include: itself and the folder libraries it links.
+  set(allowed ${dir})
+  foreach(d IN LISTS F_DEPENDS)
+    if(d MATCHES "^q_(.*)$")
+      list(APPEND allowed ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(JOIN allowed "," allowed)
+  set_property(GLOBAL APPEND PROPERTY QUELB_FOLDER_RULES "${dir}:${allowed}")
 endfunction()
 
-# Fails the build when a file outside platform/ includes an SDL header.
-function(quelb_check_sdl_includes)
-  set(stamp ${CMAKE_BINARY_DIR}/sdl_include_check.stamp)
+# Fails the build when a folder library includes a folder it does not link (so includes run
+# one way, bottom to top), or when a file outside platform/ includes an SDL header.
+function(quelb_check_includes)
+  set(stamp ${CMAKE_BINARY_DIR}/include_check.stamp)
+  get_property(rules GLOBAL PROPERTY QUELB_FOLDER_RULES)
+  list(JOIN rules "|" rules_arg)
   file(GLOB_RECURSE checked CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/*.h ${CMAKE_SOURCE_DIR}/*.c)
-  list(FILTER checked EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/(platform|build[^/]*)/")
+  list(FILTER checked EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/build[^/]*/")
   add_custom_command(OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DSTAMP=${stamp} -DROOT=${CMAKE_SOURCE_DIR}
-            -P ${CMAKE_SOURCE_DIR}/cmake/check_sdl_includes.cmake ${checked}
-    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/check_sdl_includes.cmake
-    COMMENT "Checking that only platform/ includes SDL")
-  add_custom_target(sdl_include_check ALL DEPENDS ${stamp})
+    COMMAND ${CMAKE_COMMAND} -DSTAMP=${stamp} -DROOT=${CMAKE_SOURCE_DIR} "-DRULES=${rules_arg}"
+            -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake ${checked}
+    DEPENDS ${checked} ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes between folders"
+    VERBATIM)
+  add_custom_target(include_check ALL DEPENDS ${stamp})
 endfunction()
 
 # quelb_add_resource(NAME TYPE FILE [DEPENDS target...]): embed FILE as resource NAME of TYPE.

@@ -11,7 +11,7 @@ struct CachedListEntry {
 
 constexpr int cached_list_groups = 10;
 constexpr int cached_list_group_size = 10000;
-constexpr int cached_list_items = 500;  // items 0..499 are used
+constexpr int cached_list_items = 3998;  // one per bridge a maze can hold
 
 extern CachedListEntry cached_list_table[cached_list_groups * cached_list_group_size];
 
@@ -21,10 +21,10 @@ extern uint8_t list_compile_guard;
 
 // Main thread, deferred_draw_mode clear. True: compiling now (the list is also drawn), the
 // caller draws and then calls end_cached_list. False: the list exists and has been called.
-// Exits 16439 (item 500 or more) and 9499 (another list is open).
+// Exits 16439 (item beyond cached_list_items) and 9499 (another list is open).
 bool begin_cached_list(uint32_t group, int32_t item);
 // True when the list was closed; false (and nothing done) when it was already compiled.
-// Exit 16440 for item 500 or more.
+// Exit 16440 for an item beyond cached_list_items.
 bool end_cached_list(uint32_t group, int32_t item);
 // Any drawing thread: call_display_list of the entry's list. Exits 16439 and 16455 (never
 // compiled).

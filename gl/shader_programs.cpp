@@ -92,8 +92,12 @@ void load_shader_sources(ShaderSources* out) {
     }
     plat::ResourceBytes vertex;
     if (plat::find_resource("GEOMSHD", "TBIN", &vertex) && vertex.data) {
-        char* copy = new char[vertex.size + 1];
-        copy_vertex_source(vertex.data, vertex.size, copy);
+        // Made once and held for the life of the process.
+        static char* const copy = [&vertex] {
+            char* text = new char[vertex.size + 1];
+            copy_vertex_source(vertex.data, vertex.size, text);
+            return text;
+        }();
         out->vertex = copy;
     } else {
         out->vertex = "";

@@ -15,7 +15,7 @@ struct ShaderSources {
 // it when it has none, and terminates the copy. Returns the length copied.
 size_t copy_vertex_source(const unsigned char* text, size_t size, char* out);
 
-// Takes the sources from the embedded resources. The vertex copy is allocated and kept for
+// Takes the sources from the embedded resources. The vertex copy is made once and held for
 // the life of the process. A missing resource reads as empty text (its program then lacks
 // its uniforms, and the set-up ends the process).
 void load_shader_sources(ShaderSources* out);

@@ -439,19 +439,21 @@ void rasterize_circle(int cx, int cy, int r, int32_t* grid, int width, int heigh
     }
 }
 
-void build_segment_quad(Vec3 p, Vec3 q, Vec3* c0, Vec3* c1, Vec3* c2, Vec3* c3, float width) {
+Vec3 compute_segment_side_offset(Vec3 p, Vec3 q, float width) {
     Vec3 v = sub3(q, p);
     Vec3 w{static_cast<float>(static_cast<double>(v.x) + 0.2),
            static_cast<float>(static_cast<double>(v.y) + 0.2),
            static_cast<float>(static_cast<double>(v.z) + 0.2)};
     Vec3 n = cross3(cross3(v, w), w);
-    Vec3 offset;
     if (static_cast<double>(len3(n)) > 1e-5) {
         normalize_vec3(&n);
-        offset = Vec3{n.x * width, n.y * width, n.z * width};
-    } else {
-        offset = Vec3{0.01f, 0.01f, 0.01f};
+        return Vec3{n.x * width, n.y * width, n.z * width};
     }
+    return Vec3{0.01f, 0.01f, 0.01f};
+}
+
+void build_segment_quad(Vec3 p, Vec3 q, Vec3* c0, Vec3* c1, Vec3* c2, Vec3* c3, float width) {
+    const Vec3 offset = compute_segment_side_offset(p, q, width);
     *c0 = p;
     *c1 = Vec3{p.x + offset.x, p.y + offset.y, p.z + offset.z};
     *c2 = Vec3{q.x + offset.x, q.y + offset.y, q.z + offset.z};

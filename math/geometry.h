@@ -49,5 +49,8 @@ bool compute_segment_intersection_point(float x1, float y1, float x2, float y2, 
 
 // Midpoint circle into grid[row * width + column], points clamped onto the grid's border.
 void rasterize_circle(int cx, int cy, int r, int32_t* grid, int width, int height, int32_t value);
+// The side offset of a thin quad along pq, width long, across q - p (0.01 on every axis where
+// the cross products vanish).
+Vec3 compute_segment_side_offset(Vec3 p, Vec3 q, float width);
 // Thin quad along pq: c0 = p, c1 = p + offset, c2 = q + offset, c3 = q.
 void build_segment_quad(Vec3 p, Vec3 q, Vec3* c0, Vec3* c1, Vec3* c2, Vec3* c3, float width);

@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "math/random_stream.h"
+#include "models/object_library.h"
 #include "platform/platform.h"
 
 ModelLibrary model_library;
 void (*loading_screen_hook)(int32_t code) = nullptr;
+void (*lift_lists_hook)(ModelLibrary* lib) = nullptr;
 
 namespace {
 
@@ -42,6 +44,7 @@ ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
     for (RectRecord& r : library->object_bounds) r = RectRecord{};
     std::memset(library->sample_points, 0, sizeof library->sample_points);
     for (RectRecord& r : library->sample_bounds) r = RectRecord{};
+    init_level_texture(&library->level_texture, animation_phase[2]);
     for (RectRecord& r : library->object_trail_bounds) r = RectRecord{};
     library->texture_count = 0;
     library->bturtles_data = nullptr;
@@ -76,9 +79,10 @@ void destroy_model_library(ModelLibrary* library) {
         std::free(buffer);
         buffer = nullptr;
     }
-    for (uint32_t& name : library->level_texture_names) {
-        if (name != 0 && plat::has_gl_context()) glDeleteTextures(1, &name);
-        name = 0;
+    for (int32_t* name : {&library->level_texture.texture_name_a, &library->level_texture.texture_name_b}) {
+        const GLuint id = GLuint(*name);
+        if (id != 0 && plat::has_gl_context()) glDeleteTextures(1, &id);
+        *name = 0;
     }
 }
 

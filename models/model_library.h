@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "math/rect.h"
+#include "models/textures/level_texture.h"
 
 // 10 x 1000 values of crt_rand after crt_srand(1); key a reads (a mod 10) x 1000 + (a mod 1000).
 struct SeededTable {
@@ -13,6 +14,10 @@ struct SeededTable {
 
 inline int32_t seeded_entry(const SeededTable& table, uint32_t key) {
     return table.values[(key % 10u) * 1000u + key % 1000u];
+}
+// The entry of row a mod 10, column b mod 1000.
+inline int32_t seeded_cell(const SeededTable& table, uint32_t row, uint32_t column) {
+    return table.values[(row % 10u) * 1000u + column % 1000u];
 }
 
 constexpr int k_turtle_program_capacity = 500;
@@ -98,17 +103,25 @@ struct ModelLibrary {
     unsigned char* snapshot_ring[k_snapshot_ring_size];
     int32_t branching_list_ids[2][5][30];
     int32_t lift_list_ids[20][8];
-    int32_t spiral_cluster_list_ids[8][8], ring_list_ids[20][8];
+    // [style][group]; [level]; [level][shape] twice; [ring][variant]
+    int32_t spiral_cluster_list_ids[8][8], bumpy_sphere_list_ids[8], shell_chain_list_ids[8][20],
+        tile_column_list_ids[8][20], ring_list_ids[20][8];
     int32_t piece_list_ids[7][8][8], ribbon_chain_list_ids[8][8][20], swarm_list_ids[8][8][50];
     int32_t object_trail_lists[5][40];
     RectRecord object_trail_bounds[200];
     int32_t mirrored_object_lists[2][8][150];
     int32_t object_stack_lists[8][7][8], lattice_walk_lists[8][7][20];
-    // GL names of the two animated level textures (deleted at exit when nonzero).
-    uint32_t level_texture_names[2];
+    // The two animated level textures and the frame's blended effects; their GL names are
+    // deleted at exit when nonzero.
+    LevelTexture level_texture;
 };
 
 extern ModelLibrary model_library;
+
+// The SeededTable entry of a key in the one library: the lookup the quad emitters take.
+inline int32_t seeded_value(int32_t key) {
+    return seeded_entry(model_library.seeded_table, static_cast<uint32_t>(key));
+}
 
 // The loading screen lives above this folder: the shell sets the hook at start-up. Builders
 // call show_model_progress between their lists; without a hook it does nothing.

@@ -4,8 +4,12 @@
 #include "models/model_library.h"
 
 // Seven groups of 150 turtle objects, the point impostors, the point-shape store, then the
-// builders below in their fixed order under one seed.
+// builders below in their fixed order under one seed. Main thread, context current,
+// recording off, the random stream live.
 void build_model_library();
+struct ObjectGroupStats;
+// The same on `lib`; stats (may be null) receives what the object groups took.
+void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats);
 
 // The first-frame builders that compose lists from library objects, in build order.
 void build_mirrored_object_lists(ModelLibrary* lib);
@@ -13,7 +17,12 @@ void build_swarm_lists(ModelLibrary* lib);
 void generate_textures(ModelLibrary* lib);
 void build_object_trail_lists(ModelLibrary* lib);
 void build_branching_lists(ModelLibrary* lib);
-void build_lift_display_lists(ModelLibrary* lib);
+// The lift bodies are drawn by the object renderers, above this folder: the shell sets the
+// hook at start-up. Without a hook no lift list is built.
+extern void (*lift_lists_hook)(ModelLibrary* lib);
+inline void build_lift_display_lists(ModelLibrary* lib) {
+    if (lift_lists_hook) lift_lists_hook(lib);
+}
 void build_piece_lists(ModelLibrary* lib);
 void build_ribbon_chain_lists(ModelLibrary* lib);
 void build_spiral_cluster_lists(ModelLibrary* lib);
@@ -22,3 +31,40 @@ void build_bumpy_sphere_lists(ModelLibrary* lib);
 void build_seeded_shape_lists(ModelLibrary* lib);
 void build_object_stack_lists(ModelLibrary* lib);
 void build_lattice_walk_lists(ModelLibrary* lib);
+
+// ---- The phases of build_model_library, in order -----------------------------------------
+
+constexpr int32_t model_splash_code = 1000;          // shown before every object run
+constexpr int32_t model_build_end_code = 1162;
+constexpr int exit_object_group_attempts = 774311;   // + group: more than 2000 runs in a group
+
+// 1. The object groups. Each reseeds the generator and builds its 150 objects, retrying an
+// index until its shape is accepted; colour black before group 3, white before group 6.
+// Returns the group's runs (accepted and rejected); segment_counts (150, may be null)
+// receives the segments each accepted object was compiled from.
+int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_counts);
+struct ObjectGroupStats {
+    int32_t attempts[7];
+    int32_t segment_counts[7 * 150];
+    uint32_t end_rand_states[7];  // the generator's state after each group
+};
+// Groups 0..6 in order (stats may be null).
+void build_object_groups(ModelLibrary* lib, ObjectGroupStats* stats);
+// 2. Sound effect 15 at full volume on deck A.
+void play_object_library_sound();
+// 3. bake_point_impostors (models/turtle/point_impostors.h).
+// 4. srand(909808), progress 100, the point-shape store (exit 53662 without a sample).
+void load_point_shapes_after_seed(ModelLibrary* lib);
+// 5. The builders, each after its progress code; then the end code.
+struct ModelBuilderStep {
+    int32_t progress_code;
+    const char* name;
+    void (*build)(ModelLibrary* lib);  // null: the code alone
+};
+constexpr int model_builder_step_count = 17;
+extern const ModelBuilderStep model_builder_steps[model_builder_step_count];
+void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step);
+
+// The music machine lies above this folder: the shell routes sound effects here (effect id,
+// volume step 0..10, on deck A). Unset, nothing plays.
+extern void (*model_sound_effect_hook)(int32_t id, int32_t volume_step);

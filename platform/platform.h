@@ -44,20 +44,38 @@ void wait_timer(WaitableTimer* timer);
 
 using ThreadProc = unsigned (*)(void* arg);
 struct Thread;
-// Starts a thread (1 MiB stack at least). With `suspended` it waits for resume_thread.
+// Starts a thread (1 MiB stack at least) free of its creator's placement and priority: it may
+// run on every processor the process had at start, at normal priority. With `suspended` it
+// waits for resume_thread.
 Thread* create_thread(ThreadProc proc, void* arg, bool suspended);
 void resume_thread(Thread* thread);
-// Best effort; skipped where the processor does not exist; failures ignored.
-void set_thread_processor(Thread* thread, int processor);   // null: the calling thread
-void set_thread_priority(Thread* thread, int priority);     // -2..2, best effort
+// Frees the record. A thread still running goes on (and frees its part when it returns); a
+// thread never resumed ends without running.
+void destroy_thread(Thread* thread);
+// The system's id of the thread (its task in /proc); null: the calling thread.
+int thread_system_id(const Thread* thread);
+// Names the thread for debuggers and /proc (at most 15 characters kept); null: the calling thread.
+void set_thread_name(Thread* thread, const char* name);
+// Processors the process had at start; processor n below is the n-th of them.
+int processor_count();
+// Places the thread on one processor (null: the calling thread). Best effort: a processor
+// that does not exist is skipped and the thread stays where it may run; failures are ignored.
+void set_thread_processor(Thread* thread, int processor);
+// -2..2, best effort (null: the calling thread). 2 asks for real-time round-robin scheduling,
+// else the lowest niceness allowed; 0 and 1 are the normal policy; -1 and -2 lower the thread.
+void set_thread_priority(Thread* thread, int priority);
 // Lets the calling thread run on every processor again (threads that inherited a placement).
 void release_thread_processor();
 // Starts the pool of the parallel loops now, so that its threads keep the whole process's
 // processors when the calling thread is then placed on one.
 void start_parallel_pool();
 
+// Events wake only the threads that wait on them; each has a lock of its own, held only for a
+// moment by any call.
 struct Event;
 Event* create_event(bool manual_reset, bool initially_set);
+// Frees an event nobody waits on.
+void destroy_event(Event* event);
 void set_event(Event* event);
 void reset_event(Event* event);
 constexpr uint32_t WAIT_FOREVER = 0xFFFFFFFFu;

@@ -284,6 +284,7 @@ void sdl_callback(void* userdata, Uint8* stream, int len) {
         flush_denormals();
         // SDL's thread inherits the placement of the thread that opened the device.
         release_thread_processor();
+        set_thread_priority(nullptr, 2);
         flushed = true;
     }
     auto* d = static_cast<SoundDevice*>(userdata);
@@ -293,6 +294,7 @@ void sdl_callback(void* userdata, Uint8* stream, int len) {
 void run_silent_mixer(SoundDevice* d) {
     flush_denormals();
     release_thread_processor();
+    set_thread_priority(nullptr, 2);
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(int64_t(mix_chunk_frames) * 1000000000 / SOUND_RATE);
     auto next = clock::now();

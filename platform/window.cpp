@@ -2,6 +2,8 @@
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <deque>
 
@@ -24,6 +26,21 @@ bool key_held[256];
 bool key_latched[256];
 
 SDL_GameController* pad = nullptr;
+
+// A software GL renderer counts the processors it may use, and starts its threads, when the
+// GL library is loaded and a context made; both inherit the calling thread's placement. The
+// window and its context are therefore made on every processor, and the caller's placement
+// is put back afterwards.
+struct WithEveryProcessor {
+    cpu_set_t placement;
+    bool placed;
+    WithEveryProcessor() : placed(pthread_getaffinity_np(pthread_self(), sizeof placement, &placement) == 0) {
+        release_thread_processor();
+    }
+    ~WithEveryProcessor() {
+        if (placed) (void)pthread_setaffinity_np(pthread_self(), sizeof placement, &placement);
+    }
+};
 
 bool init_video() {
     if (video_ready) return true;
@@ -163,6 +180,7 @@ void handle_event(const SDL_Event& e) {
 
 WindowHandle create_window(const char* caption, bool fullscreen) {
     if (!init_video()) return nullptr;
+    const WithEveryProcessor unplaced;
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -203,10 +221,11 @@ bool window_is_fullscreen(WindowHandle window) { return window && window->fullsc
 
 bool create_gl_context(WindowHandle window) {
     if (!window) return false;
+    const WithEveryProcessor unplaced;
     SDL_GLContext ctx = SDL_GL_CreateContext(window->sdl);
-    if (!ctx) return false;
-    if (SDL_GL_MakeCurrent(window->sdl, ctx) != 0) {
-        SDL_GL_DeleteContext(ctx);
+    const bool current = ctx && SDL_GL_MakeCurrent(window->sdl, ctx) == 0;
+    if (!current) {
+        if (ctx) SDL_GL_DeleteContext(ctx);
         return false;
     }
     SDL_GL_SetSwapInterval(0);

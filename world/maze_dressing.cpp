@@ -145,6 +145,8 @@ void pair_side_by_side_bridges(MazeGraph* g) {
         for (int32_t j = 0; j < g->bridge_count; ++j) {
             if (j == i || !usable_for_pairing(g->bridges[j]) || !bridges_pair(*g, i, j)) continue;
             g->bridges[i].paired = g->bridges[j].paired = 1;
+            g->bridges[i].partner = static_cast<int16_t>(j);
+            g->bridges[j].partner = static_cast<int16_t>(i);
             break;
         }
     }

@@ -48,6 +48,10 @@ Bridge* init_bridge(Bridge* bridge) {
     bridge->hub_b = -1;
     bridge->firm_floor = 0;
     bridge->paired = 0;
+    bridge->partner = -1;
+    bridge->drawable = 0;
+    bridge->pair_centre = Vec3{};
+    bridge->pair_radius = 0.0f;
     bridge->effect_count = 0;
     bridge->seed = std::clamp(take_random_int(), 1, 32767);
     return bridge;
@@ -75,7 +79,7 @@ MazeGraph* init_maze_graph_records(MazeGraph* g) {
     // Set by the maze build; zero until then.
     g->hub_count = g->crossing_count = 0;
     g->collision_stamp = 0;
-    g->half_width = g->hub_radius = 0.0f;
+    g->half_width = g->hub_radius = g->wide_search_width = 0.0f;
     g->live_bridge_count = 0;
     g->maze_minimap_list = 0;
     return g;

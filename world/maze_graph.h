@@ -35,6 +35,7 @@ struct Hub {
     uint8_t lift_stop;
     int32_t component;
     uint8_t bent;
+    uint8_t marks_flag;  // set by the maze list build on every live hub
 };
 
 // Kinds of DamageEffect.
@@ -87,6 +88,10 @@ struct Bridge {
     int32_t hub_b;
     uint8_t firm_floor;
     uint8_t paired;
+    int16_t partner;  // the paired bridge, -1 = none
+    uint8_t drawable;  // has an edge list
+    Vec3 pair_centre;  // bounding sphere of the pair connector's top
+    float pair_radius;
     DamageEffect effects[damage_effect_capacity];
     int32_t effect_count;
 };
@@ -96,6 +101,8 @@ struct Crossing {
     uint8_t three_corners;
     uint8_t live;
     Vec2 corners[4];
+    uint8_t drawn;  // the list is drawn; set when it is compiled
+    uint8_t state;
 };
 
 struct MazeGraph {
@@ -110,6 +117,7 @@ struct MazeGraph {
     int32_t collision_stamp;
     float half_width;
     float hub_radius;
+    float wide_search_width;  // 4 x half_width, set when a maze build starts
     int32_t line_count;
     uint8_t walls_a;
     OutlineSegment lines_a[bridge_capacity];

@@ -60,6 +60,25 @@ TEST_F(AudioThreadTest, PlayDistanceOfDeckAGrowsDeckBStaysAt74) {
     EXPECT_EQ(near.b->play_distance, 74);
 }
 
+// The game thread requests songs while the audio thread plays: each request lands, and the
+// two threads share the deck's fields only atomically or under a lock.
+TEST_F(AudioThreadTest, SongRequestsFromTheGameThreadLandWhileTheAudioThreadPlays) {
+    TestDecks decks;
+    request_deck_songs(decks.a.get(), 6, decks.b.get(), 7);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop) render_decks_offline(&decks.state, decks.device, 512, nullptr);
+    });
+    for (int song : {8, 9, 6}) {
+        request_deck_songs(decks.a.get(), song, decks.b.get(), 7);
+        for (int waited = 0; decks.a->current_song != song && waited < 20000; ++waited) plat::sleep_ms(1);
+        EXPECT_EQ(decks.a->current_song, song);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(decks.b->current_song, 7);
+}
+
 TEST_F(AudioThreadTest, SongRequestsWaitWhileTheLockIsTaken) {
     TestDecks decks;
     decks.state.wait_all = no_wait;

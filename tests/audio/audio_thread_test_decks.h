@@ -42,6 +42,8 @@ struct TestDecks {
     ~TestDecks() {
         set_audio_clock(nullptr);
         plat::close_sound_device(device);
+        release_deck_audio(a.get());
+        release_deck_audio(b.get());
         sound_device = nullptr;
         for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
     }

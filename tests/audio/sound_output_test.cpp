@@ -29,6 +29,8 @@ protected:
     void TearDown() override {
         use_sound_device(nullptr);
         if (device) close_sound_device(device);
+        for (Deck* d : {deck.get(), other.get()})
+            if (d) release_deck_audio(d);
         sound_device = nullptr;
         for (SoundBuffer*& channel : sfx_channels) channel = nullptr;
     }
@@ -280,6 +282,8 @@ TEST(SoundOutputSdl, BothDecksPlayOnTheSdlDevice) {
     ASSERT_TRUE(plat::get_sound_position(deck->track_buffers[0], &after, &write));
     EXPECT_NE(after, before);
     plat::close_sound_device(sound_device);
+    release_deck_audio(deck.get());
+    release_deck_audio(other.get());
     sound_device = nullptr;
     for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "audio/wavetable_bank.h"
 
@@ -107,8 +108,18 @@ TEST(WavetableBankDeathTest, AllocationFailureExits) {
         setrlimit(RLIMIT_AS, &r);
         generate_wavetables();
     };
+    // Under a sanitizer its allocator must return null rather than report: the child process
+    // starts afresh and reads this from its environment.
+    std::string saved[2];
+    const char* const option_names[2] = {"ASAN_OPTIONS", "TSAN_OPTIONS"};
+    for (int i = 0; i < 2; ++i) {
+        const char* old = std::getenv(option_names[i]);
+        saved[i] = old ? old : "";
+        setenv(option_names[i], (saved[i] + " allocator_may_return_null=1").c_str(), 1);
+    }
     EXPECT_EXIT(starve_and_generate(), ::testing::ExitedWithCode(WAVETABLE_ALLOC_FAILED_EXIT % 256),
                 "quelb: exit 87345");
+    for (int i = 0; i < 2; ++i) setenv(option_names[i], saved[i].c_str(), 1);
 }
 
 

@@ -77,3 +77,14 @@ e2e_wait_exit() {
 e2e_main_thread_cpu() {
   awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$QUELB_PID/task/$QUELB_PID/stat"
 }
+
+# Voluntary context switches (wake-ups) so far of the program's thread named $1, or nothing.
+e2e_thread_wakeups() {
+  local t
+  for t in /proc/"$QUELB_PID"/task/*; do
+    if [ "$(cat "$t/comm" 2>/dev/null)" = "$1" ]; then
+      awk '/^voluntary_ctxt_switches:/ { print $2 }' "$t/status"
+      return 0
+    fi
+  done
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The program opens its window, paces its frames, reaches the title, and F10 ends it with
-# status 0.
+# The program opens its window, paces its frames, reaches the title with its workers idle,
+# and F10 ends it with status 0.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display
@@ -18,8 +18,21 @@ for _ in $(seq 1 20); do
 done
 [ "$paced" -eq 1 ] || e2e_fail "main thread never paced: $before -> $after s in 3 s"
 
+# At the title no worker is given work: each sleeps through the sound device's notifications
+# and the frames, waking fewer than 20 times a second.
+workers=("scene worker" "sim worker" "half worker")
+declare -A woke
+for w in "${workers[@]}"; do woke[$w]=$(e2e_thread_wakeups "$w"); done
+sleep 3
+for w in "${workers[@]}"; do
+  [ -n "${woke[$w]}" ] || e2e_fail "no thread named '$w'"
+  n=$(( $(e2e_thread_wakeups "$w") - ${woke[$w]} ))
+  echo "$w: $n wake-ups in 3 s"
+  [ "$n" -lt 60 ] || e2e_fail "$w woke $n times in 3 s at the title"
+done
+
 e2e_key F10
 e2e_wait_exit 10
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 [ ! -s "$E2E_DIR/err" ] || e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
-echo "ok: window, pacing, F10 -> 0"
+echo "ok: window, pacing, idle workers, F10 -> 0"

@@ -8,17 +8,31 @@ capture=$(mktemp)
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture"
 e2e_start_quelb "$1"
 e2e_wait_window 60
-# Let the first frame finish and the song play for a while.
+# Peak of the 16-bit samples in bytes [$1, $1 + $2) of the capture.
+peak_of() {
+  od -An -td2 -v -w2 -j "$1" -N "$2" "$capture" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
+# The title is reached when its song plays: sound in each of the last three blocks of about a
+# second, 600,000 bytes in all, longer than any sound effect (at most 500,000 bytes).
+block=200000
+title_song=0
 for _ in $(seq 1 120); do
-  [ "$(stat -c %s "$capture")" -gt 1000000 ] && break
+  size=$(stat -c %s "$capture")
+  if [ "$size" -gt $((3 * block)) ]; then
+    title_song=1
+    for back in 1 2 3; do
+      [ "$(peak_of $((size - back * block)) $block)" -gt 2000 ] || title_song=0
+    done
+    [ "$title_song" -eq 1 ] && break
+  fi
   sleep 1
 done
+sleep 2
 e2e_key F10
 e2e_wait_exit 30
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
-# 16-bit samples: the loudest must be well above the noise floor.
-peak=$(od -An -td2 -v -w2 "$capture" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+peak=$(peak_of 0 "$(stat -c %s "$capture")")
 rm -f "$capture"
-[ "$peak" -gt 2000 ] || e2e_fail "captured audio is silent (peak $peak)"
+[ "$title_song" -eq 1 ] || e2e_fail "no lasting sound within two minutes (peak $peak)"
 echo "ok: title song plays (peak $peak), F10 -> 0"

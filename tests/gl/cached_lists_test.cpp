@@ -56,15 +56,16 @@ TEST_F(GlCachedLists, CompilesOnFirstUseAndCallsAfterwards) {
 }
 
 TEST_F(GlCachedLists, WhileRecordingACallIsACallListOp) {
-    ASSERT_TRUE(begin_cached_list(0, 499));
+    // The last bridge a maze can hold has a list of its own.
+    ASSERT_TRUE(begin_cached_list(0, 3997));
     draw_square();
-    end_cached_list(0, 499);
+    end_cached_list(0, 3997);
     deferred_draw_mode = 1;
-    call_cached_list(0, 499);
+    call_cached_list(0, 3997);
     deferred_draw_mode = 0;
     ASSERT_EQ(queue_length.load(), 1u);
     EXPECT_EQ(render_queue[0].op, call_list);
-    EXPECT_EQ(render_queue[0].value, cached_list_table[499].ids[0]);
+    EXPECT_EQ(render_queue[0].value, cached_list_table[3997].ids[0]);
 }
 
 TEST_F(GlCachedLists, DeletedListsMustBeCompiledAgain) {
@@ -87,9 +88,10 @@ class GlCachedListChecks : public GlLayerTest {};
 
 TEST_F(GlCachedListChecks, ItemsAndTheGuardAreChecked) {
     EXPECT_FATAL_EXIT(call_cached_list(1, 5), 16455);
-    EXPECT_FATAL_EXIT(call_cached_list(1, 500), 16439);
-    EXPECT_FATAL_EXIT(begin_cached_list(1, 500), 16439);
-    EXPECT_FATAL_EXIT(end_cached_list(1, 500), 16440);
+    EXPECT_FATAL_EXIT(call_cached_list(1, 500), 16455);  // bridge 500 may have a list
+    EXPECT_FATAL_EXIT(call_cached_list(1, 3998), 16439);
+    EXPECT_FATAL_EXIT(begin_cached_list(1, 3998), 16439);
+    EXPECT_FATAL_EXIT(end_cached_list(1, 3998), 16440);
     list_compile_guard = 1;
     EXPECT_FATAL_EXIT(begin_cached_list(1, 5), 9499);
     list_compile_guard = 0;

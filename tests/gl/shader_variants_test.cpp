@@ -1,10 +1,14 @@
 // What the fragment variants and the vertex program draw, read back from the driver.
-// Every texture is a single texel, so each lookup gives a known colour wherever it samples.
+// The variants that look up textures at (s, t, p) are drawn at one texture coordinate on
+// 8 x 8 textures that hold the case's colour only in the texels the variant must read and
+// another colour everywhere else: a lookup at a scaled or swapped coordinate reads the other
+// colour and changes the result. The other units hold one colour throughout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gl/gl_setup.h"
 #include "tests/support/gl_fixture.h"
@@ -18,10 +22,37 @@ struct Texel {
 };
 
 constexpr Texel white{255, 255, 255, 255};
+constexpr Texel black{0, 0, 0, 255};
+constexpr Texel clear_black{0, 0, 0, 0};
 // Clear colour: no case draws magenta, so it marks a discarded fragment.
 constexpr float clear_colour[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 
-GLuint make_texel_texture(Texel t) {
+// The texture coordinate of every quad, and the two float parameters.
+constexpr float S = 0.6640625f, T = 0.9140625f, P = 0.3f;
+constexpr float F0 = 1.0f, F1 = 0.5f;
+constexpr int grid = 8;
+
+// Which texels of units 1..3 a family of variants reads at (S, T, P) with F0 and F1.
+enum class Reads { anywhere, tints_300, tint_301, tints_310, tints_310_alpha_code, tints_401, patterns_500,
+                   unit_2_at_st };
+struct TexelAt {
+    int unit, i, j;  // column i (along s), row j (along t)
+};
+std::vector<TexelAt> texels_read(Reads reads) {
+    switch (reads) {
+    case Reads::tints_300: return {{1, 2, 6}, {2, 5, 7}};                    // U2(s, t), U1(2s, 2t)
+    case Reads::tint_301: return {{1, 5, 1}, {2, 2, 6}};                     // U2(2s, 2t), U1(0.333 + 2s, ...)
+    case Reads::tints_310: return {{1, 5, 1}, {2, 5, 7}, {3, 7, 2}};         // U3(t, p), U2(s, t), U1
+    case Reads::tints_310_alpha_code: return {{1, 1, 5}, {2, 7, 5}, {3, 7, 2}};  // U2(t, s), U1(.., t ..)
+    case Reads::tints_401: return {{1, 2, 6}, {2, 5, 7}, {3, 6, 2}};         // and U3(2t, 2s)
+    case Reads::patterns_500: return {{1, 4, 2}, {1, 3, 5}, {2, 5, 3}, {3, 6, 2}};
+    case Reads::unit_2_at_st: return {{2, 5, 7}};
+    case Reads::anywhere: break;
+    }
+    return {};
+}
+
+GLuint make_repeating_texture(int size, const std::vector<Texel>& texels) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -29,34 +60,40 @@ GLuint make_texel_texture(Texel t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    const uint8_t bytes[4] = {t.r, t.g, t.b, t.a};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     return name;
 }
 
-// Binds one single-texel texture to each of units 0..3 (texturing stays disabled: the
-// shaders read the units themselves).
+// One texture on each of units 0..3 (texturing stays disabled: the shaders read the units
+// themselves): unit u holds texels[u] where the family reads it and `elsewhere` in its other
+// texels, or texels[u] throughout when the family does not read it.
 struct UnitTextures {
     GLuint names[4] = {0, 0, 0, 0};
-    explicit UnitTextures(const Texel (&texels)[4]) {
+    UnitTextures(const Texel (&texels)[4], Reads reads = Reads::anywhere, Texel elsewhere = black) {
+        const std::vector<TexelAt> read = texels_read(reads);
         for (int unit = 0; unit < 4; ++unit) {
+            const bool marked = std::any_of(read.begin(), read.end(), [&](const TexelAt& at) { return at.unit == unit; });
+            std::vector<Texel> image(grid * grid, marked ? elsewhere : texels[unit]);
+            for (const TexelAt& at : read)
+                if (at.unit == unit) image[size_t(at.j * grid + at.i)] = texels[unit];
             ext::glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-            names[unit] = make_texel_texture(texels[unit]);
+            names[unit] = make_repeating_texture(grid, image);
         }
         ext::glActiveTextureARB(GL_TEXTURE0_ARB);
     }
     ~UnitTextures() { glDeleteTextures(4, names); }
 };
 
-// A quad over the whole target with one colour and one texture coordinate.
-void draw_full_quad(const float (&colour)[4], float s, float t, float p) {
+// A quad over the whole target (under identity matrices; `size` sets its corners at
+// +-size) with one colour and one texture coordinate.
+void draw_full_quad(const float (&colour)[4], float s, float t, float p, float size = 1.0f) {
     glColor4f(colour[0], colour[1], colour[2], colour[3]);
     glTexCoord3f(s, t, p);
     glBegin(GL_QUADS);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glVertex3f(-size, -size, 0.0f);
+    glVertex3f(size, -size, 0.0f);
+    glVertex3f(size, size, 0.0f);
+    glVertex3f(-size, size, 0.0f);
     glEnd();
 }
 
@@ -95,20 +132,26 @@ struct FragmentCase {
     int tex_enable = 0;
     int grey_enable = 0;
     int dark_enable = 0;
+    Reads reads = Reads::anywhere;
+    Texel elsewhere = black;
 };
 
-void run_fragment_case(const FragmentCase& c) {
-    SCOPED_TRACE(c.what);
-    UnitTextures textures(c.units);
+void use_fragment_program(const FragmentCase& c) {
     ext::glUseProgramObjectARB(program_table[1]);
     ext::glUniform1iARB(prog_location, c.prog);
     ext::glUniform1iARB(tex_enable_location, c.tex_enable);
     ext::glUniform1iARB(grey_enable_location, c.grey_enable);
     ext::glUniform1iARB(dark_enable_location, c.dark_enable);
-    ext::glUniform1fARB(l_f0_location, 1.0f);
-    ext::glUniform1fARB(l_f1_location, 1.0f);
+    ext::glUniform1fARB(l_f0_location, F0);
+    ext::glUniform1fARB(l_f1_location, F1);
+}
+
+void run_fragment_case(const FragmentCase& c) {
+    SCOPED_TRACE(c.what);
+    UnitTextures textures(c.units, c.reads, c.elsewhere);
+    use_fragment_program(c);
     clear_target();
-    draw_full_quad(c.colour, 0.3f, 0.3f, 0.3f);
+    draw_full_quad(c.colour, S, T, P);
     ext::glUseProgramObjectARB(0);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
@@ -154,18 +197,43 @@ TEST_F(ShaderVariants, ChannelTreatments) {
     for (const FragmentCase& c : cases) run_fragment_case(c);
 }
 
+// Unit 1 holds a 2 x 2 pattern repeating every 10 pixels: at pixel (3, 8) the lookup at
+// window coordinates / 10 reads texel (0, 1), at (8, 3) texel (1, 0); swapped coordinates, or
+// twice or half of them, read other texels.
 TEST_F(ShaderVariants, RealTimeTextureAtWindowCoordinates) {
-    const Texel k{153, 102, 51, 255};  // (0.6, 0.4, 0.2)
-    const Texel units[4] = {white, k, white, white};
-    const FragmentCase cases[] = {
-        {"50 tints and triples", 50, {0.5f, 0.5f, 0.5f, 0.2f}, {0.9f, 0.6f, 0.3f, 0.6f}, {}},
-        {"51 tints and sums", 51, {0.5f, 0.5f, 0.5f, 0.2f}, {0.6f, 0.6f, 0.6f, 0.2f}, {}},
-        {"53 tints, sum in green", 53, {0.5f, 0.5f, 0.5f, 0.2f}, {0.0f, 0.6f, 0.0f, 0.2f}, {}},
-        {"55 tints, three times the sum", 55, {0.25f, 0.25f, 0.25f, 0.2f}, {0.9f, 0.9f, 0.9f, 0.2f}, {}},
+    const Texel pattern[4] = {{102, 51, 153, 255},   // (0, 0): (0.4, 0.2, 0.6)
+                              {51, 102, 153, 255},   // (1, 0): (0.2, 0.4, 0.6)
+                              {153, 102, 51, 255},   // (0, 1): (0.6, 0.4, 0.2)
+                              {51, 153, 102, 255}};  // (1, 1): (0.2, 0.6, 0.4)
+    struct WindowCase {
+        const char* what;
+        int prog;
+        float colour[4];
+        float at_3_8[4];
+        float at_8_3[4];
     };
-    for (FragmentCase c : cases) {
-        std::copy(units, units + 4, c.units);
-        run_fragment_case(c);
+    const WindowCase cases[] = {
+        {"50 tints and triples", 50, {0.5f, 0.5f, 0.5f, 0.2f}, {0.9f, 0.6f, 0.3f, 0.6f}, {0.3f, 0.6f, 0.9f, 0.6f}},
+        {"51 tints and sums", 51, {0.5f, 0.5f, 0.5f, 0.2f}, {0.6f, 0.6f, 0.6f, 0.2f}, {0.6f, 0.6f, 0.6f, 0.2f}},
+        {"53 tints, sum in green", 53, {0.5f, 0.5f, 0.5f, 0.2f}, {0.0f, 0.6f, 0.0f, 0.2f}, {0.0f, 0.6f, 0.0f, 0.2f}},
+        {"55 tints, three times the sum", 55, {0.25f, 0.25f, 0.25f, 0.2f}, {0.9f, 0.9f, 0.9f, 0.2f},
+         {0.9f, 0.9f, 0.9f, 0.2f}},
+    };
+    const Texel units[4] = {white, white, white, white};
+    UnitTextures textures(units);
+    ext::glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDeleteTextures(1, &textures.names[1]);
+    textures.names[1] = make_repeating_texture(2, std::vector<Texel>(pattern, pattern + 4));
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FragmentCase program{c.what, c.prog, {}, {}};
+        use_fragment_program(program);
+        clear_target();
+        draw_full_quad(c.colour, S, T, P);
+        ext::glUseProgramObjectARB(0);
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(3, 8), c.at_3_8));
+        EXPECT_TRUE(pixel_near(gltest::read_pixel(8, 3), c.at_8_3));
     }
 }
 
@@ -188,35 +256,41 @@ TEST_F(ShaderVariants, TintsWithHalvedRowsOrColumns) {
     const Texel u3{255, 255, 255, 255};
     const Texel u3_clear{255, 255, 255, 0};
     const Texel grey2{51, 51, 51, 255};   // 0.2
-    const Texel black{0, 0, 0, 255};
+    const Halving rows = Halving::rows, columns = Halving::columns;
+    // Elsewhere black gives a = 0: no tint, or a discard. In the 310 family a clear texel
+    // elsewhere turns to the alpha-code reads, an opaque one away from them.
     const FragmentCase cases[] = {
         // a = 0.48
-        {"300 reddish", 300, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.12f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
-        {"301 bluish", 301, {0.2f, 0.6f, 0.0f, 1.0f}, {0.0f, 0.12f, 0.48f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
-        {"302 orange", 302, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.84f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
-        {"300 discards blue", 300, {0.2f, 0.6f, 0.5f, 1.0f}, {}, {white, u1, u2, u3}, true},
+        {.what = "300 reddish", .prog = 300, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.68f, 0.12f, 0.0f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tints_300},
+        {.what = "301 bluish", .prog = 301, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.0f, 0.12f, 0.48f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tint_301},
+        {.what = "302 orange", .prog = 302, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.68f, 0.84f, 0.0f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tints_300},
+        {.what = "300 discards blue", .prog = 300, .colour = {0.2f, 0.6f, 0.5f, 1.0f}, .expected = {},
+         .units = {white, u1, u2, u3}, .discarded = true},
         // a = 0.6: int(60) % 8 = 4
-        {"310 bright", 310, {0.2f, 0.6f, 0.0f, 1.0f}, {0.8f, 0.0f, 0.0f, 1.0f}, {white, u2, white, u3}, false,
-         Halving::columns},
-        {"312 with the alpha code: dimmed first", 312, {0.3f, 0.6f, 0.0f, 1.0f}, {0.6999f, 0.4998f, 0.0f, 1.0f},
-         {white, u2, white, u3_clear}, false, Halving::columns},
+        {.what = "310 bright", .prog = 310, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.8f, 0.0f, 0.0f, 1.0f},
+         .units = {white, u2, white, u3}, .halving = columns, .reads = Reads::tints_310, .elsewhere = clear_black},
+        {.what = "312 with the alpha code: dimmed first", .prog = 312, .colour = {0.3f, 0.6f, 0.0f, 1.0f},
+         .expected = {0.6999f, 0.4998f, 0.0f, 1.0f}, .units = {white, u2, white, u3_clear}, .halving = columns,
+         .reads = Reads::tints_310_alpha_code},
         // a = 0.2: darkened by a
-        {"311 middle", 311, {0.5f, 0.4f, 0.05f, 1.0f}, {0.3f, 0.2f, 0.0f, 1.0f}, {white, grey2, white, u3}, false,
-         Halving::columns},
-        // a = 0: int(0) % 8 = 0, brightened
-        {"310 code multiple of 8", 310, {0.4f, 0.2f, 0.0f, 1.0f}, {0.6f, 0.3f, 0.0f, 1.0f},
-         {white, black, white, u3}, false, Halving::columns},
-        {"400 reddish", 400, {0.2f, 0.6f, 0.0f, 1.0f}, {0.68f, 0.12f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
-        {"400 too dark", 400, {0.2f, 0.6f, 0.0f, 1.0f}, {}, {white, black, u2, u3}, true},
+        {.what = "311 middle", .prog = 311, .colour = {0.5f, 0.4f, 0.05f, 1.0f}, .expected = {0.3f, 0.2f, 0.0f, 1.0f},
+         .units = {white, grey2, white, u3}, .halving = columns, .reads = Reads::tints_310, .elsewhere = clear_black},
+        // a = 0: int(0) % 8 = 0, brightened (elsewhere white would tint)
+        {.what = "310 code multiple of 8", .prog = 310, .colour = {0.4f, 0.2f, 0.0f, 1.0f},
+         .expected = {0.6f, 0.3f, 0.0f, 1.0f}, .units = {white, black, white, u3}, .halving = columns,
+         .reads = Reads::tints_310, .elsewhere = white},
+        {.what = "400 reddish", .prog = 400, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.68f, 0.12f, 0.0f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tints_300},
+        {.what = "400 too dark", .prog = 400, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {},
+         .units = {white, black, u2, u3}, .discarded = true, .reads = Reads::tints_300, .elsewhere = white},
         // a = 0.24
-        {"401 lighter", 401, {0.2f, 0.6f, 0.0f, 1.0f}, {0.44f, 0.84f, 0.24f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
-        {"402 reddish", 402, {0.2f, 0.6f, 0.0f, 1.0f}, {0.44f, 0.36f, 0.0f, 1.0f}, {white, u1, u2, u3}, false,
-         Halving::rows},
+        {.what = "401 lighter", .prog = 401, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.44f, 0.84f, 0.24f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tints_401},
+        {.what = "402 reddish", .prog = 402, .colour = {0.2f, 0.6f, 0.0f, 1.0f}, .expected = {0.44f, 0.36f, 0.0f, 1.0f},
+         .units = {white, u1, u2, u3}, .halving = rows, .reads = Reads::tints_401},
     };
     for (const FragmentCase& c : cases) run_fragment_case(c);
 }
@@ -224,23 +298,32 @@ TEST_F(ShaderVariants, TintsWithHalvedRowsOrColumns) {
 TEST_F(ShaderVariants, PatternsFromUnitsTwoAndThree) {
     const Texel q{204, 0, 0, 255};       // 0.8 red, opaque
     const Texel w{153, 0, 0, 255};       // 0.6 red
-    const Texel none{0, 0, 0, 255};
     const Texel rt{51, 204, 0, 255};     // r 0.2 < g 0.8: v = 0.16
     const Texel rt_off{204, 51, 0, 255};
+    const Reads patterns = Reads::patterns_500;
+    // Where the grey x is 0.1 or more, elsewhere black makes it 0; where it is less, the
+    // coloured texels of unit 1 elsewhere fail the comparison and the opaque red of unit 3
+    // raises x.
     const FragmentCase cases[] = {
-        {"500 grey from the pattern", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.48f, 0.48f, 0.48f, 0.7f}, {white, rt, w, q}},
-        {"500 red where the pattern is dark", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.16f, 0.0f, 0.0f, 0.7f},
-         {white, rt, w, none}},
-        {"501 green", 501, {0.2f, 0.6f, 0.0f, 0.7f}, {0.0f, 0.08f, 0.0f, 0.7f}, {white, rt, w, none}},
-        {"503 yellow", 503, {0.2f, 0.6f, 0.0f, 0.7f}, {0.16f, 0.16f, 0.0f, 0.7f}, {white, rt, w, none}},
-        {"500 dark stays black", 500, {0.2f, 0.6f, 0.0f, 0.7f}, {0.0f, 0.0f, 0.0f, 0.7f}, {white, rt_off, w, none}},
-        {"500 discards blue", 500, {0.2f, 0.6f, 0.2f, 0.7f}, {}, {white, rt, w, q}, true},
-        {"600 lifted", 600, {0.1f, 0.1f, 0.1f, 0.5f}, {0.866f, 0.866f, 0.866f, 0.5f},
-         {white, white, {51, 0, 0, 255}, white}},
-        {"600 capped at 1", 600, {0.1f, 0.1f, 0.1f, 0.5f}, {1.0f, 1.0f, 1.0f, 0.5f},
-         {white, white, {153, 0, 0, 255}, white}},
-        {"601 a third", 601, {0.1f, 0.1f, 0.1f, 0.5f}, {0.1998f, 0.1998f, 0.1998f, 0.5f},
-         {white, white, {153, 0, 0, 255}, white}},
+        {.what = "500 grey from the pattern", .prog = 500, .colour = {0.2f, 0.6f, 0.0f, 0.7f},
+         .expected = {0.48f, 0.48f, 0.48f, 0.7f}, .units = {white, rt, w, q}, .reads = patterns},
+        {.what = "500 red where the pattern is dark", .prog = 500, .colour = {0.2f, 0.6f, 0.0f, 0.7f},
+         .expected = {0.16f, 0.0f, 0.0f, 0.7f}, .units = {white, rt, w, black}, .reads = patterns, .elsewhere = rt_off},
+        {.what = "501 green", .prog = 501, .colour = {0.2f, 0.6f, 0.0f, 0.7f}, .expected = {0.0f, 0.08f, 0.0f, 0.7f},
+         .units = {white, rt, w, black}, .reads = patterns, .elsewhere = rt_off},
+        {.what = "503 yellow", .prog = 503, .colour = {0.2f, 0.6f, 0.0f, 0.7f}, .expected = {0.16f, 0.16f, 0.0f, 0.7f},
+         .units = {white, rt, w, black}, .reads = patterns, .elsewhere = rt_off},
+        {.what = "500 dark stays black", .prog = 500, .colour = {0.2f, 0.6f, 0.0f, 0.7f},
+         .expected = {0.0f, 0.0f, 0.0f, 0.7f}, .units = {white, rt_off, w, black}},
+        {.what = "500 discards blue", .prog = 500, .colour = {0.2f, 0.6f, 0.2f, 0.7f}, .expected = {},
+         .units = {white, rt, w, q}, .discarded = true},
+        {.what = "600 lifted", .prog = 600, .colour = {0.1f, 0.1f, 0.1f, 0.5f}, .expected = {0.866f, 0.866f, 0.866f, 0.5f},
+         .units = {white, white, {51, 0, 0, 255}, white}, .reads = Reads::unit_2_at_st},
+        {.what = "600 capped at 1", .prog = 600, .colour = {0.1f, 0.1f, 0.1f, 0.5f}, .expected = {1.0f, 1.0f, 1.0f, 0.5f},
+         .units = {white, white, {153, 0, 0, 255}, white}, .reads = Reads::unit_2_at_st},
+        {.what = "601 a third", .prog = 601, .colour = {0.1f, 0.1f, 0.1f, 0.5f},
+         .expected = {0.1998f, 0.1998f, 0.1998f, 0.5f}, .units = {white, white, {153, 0, 0, 255}, white},
+         .reads = Reads::unit_2_at_st},
     };
     for (const FragmentCase& c : cases) run_fragment_case(c);
 }
@@ -268,6 +351,7 @@ struct VertexCase {
     float colour[4];
     float eye[3];       // glep0..2
     float expected[4];
+    float size = 1.0f;  // the quad's corners, scaled back to the target by the modelview
 };
 
 TEST_F(ShaderVariants, VertexProgramShadesAndFadesWithDistance) {
@@ -282,6 +366,9 @@ TEST_F(ShaderVariants, VertexProgramShadesAndFadesWithDistance) {
         {"half way to the fade distance", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {1500, 0, 0},
          {0.18333f, 0.18333f, 0.18333f, 0.45f}},
         {"beyond 3000 everything is 0", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 5000, 0}, {0.0f, 0.0f, 0.0f, 0.0f}},
+        // The fade measures the projected position, not the vertex's own 2,000 units.
+        {"far vertices projected near the eye", 3, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 0, 0},
+         {0.36667f, 0.36667f, 0.36667f, 0.9f}, 2000.0f},
         // c = 0.4, alpha 0.8; rgb = c / 3 + c x 0.4
         {"combined program reads unit 0", 2, {0.6f, 0.6f, 0.6f, 1.0f}, {0, 0, 0},
          {0.29333f, 0.29333f, 0.29333f, 0.8f}},
@@ -299,7 +386,11 @@ TEST_F(ShaderVariants, VertexProgramShadesAndFadesWithDistance) {
         for (int i = 0; i < 3; ++i) ext::glUniform1fARB(glep_locations[i], c.eye[i]);
         ext::glUniform1fARB(glep_locations[3], 0.0f);
         clear_target();
-        draw_full_quad(c.colour, 0.3f, 0.3f, 0.3f);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glScalef(1.0f / c.size, 1.0f / c.size, 1.0f);
+        draw_full_quad(c.colour, S, T, P, c.size);
+        glLoadIdentity();
         ext::glUseProgramObjectARB(0);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), c.expected));
@@ -319,7 +410,7 @@ TEST_F(ShaderVariants, CombinedProgramAppliesBothShaders) {
     for (int i = 0; i < 4; ++i) ext::glUniform1fARB(glep_locations[i], 0.0f);
     clear_target();
     const float colour[4] = {0.6f, 0.6f, 0.6f, 1.0f};
-    draw_full_quad(colour, 0.3f, 0.3f, 0.3f);
+    draw_full_quad(colour, S, T, P);
     ext::glUseProgramObjectARB(0);
     const float expected[4] = {0.29333f, 0.0f, 0.29333f, 0.8f};
     EXPECT_TRUE(pixel_near(gltest::read_pixel(31, 31), expected));
@@ -341,7 +432,7 @@ TEST_F(ShaderVariants, UniformInADisplayListActsUnderEitherFragmentProgram) {
     const GLuint list = glGenLists(1);
     glNewList(list, GL_COMPILE);
     ext::glUniform1iARB(grey_enable_location, 1);
-    draw_full_quad(colour, 0.3f, 0.3f, 0.3f);
+    draw_full_quad(colour, S, T, P);
     ext::glUniform1iARB(grey_enable_location, 0);
     glEndList();
     for (int mode : {1, 2}) {

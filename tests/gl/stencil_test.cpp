@@ -36,7 +36,7 @@ size_t count_set(const Mask& m) {
     return n;
 }
 
-// Quarter turn of a square mask: out(x, y) = in(y, W - 1 - x).
+// The next code's quarter turn of a square mask: out(x, y) = in(W - 1 - y, x).
 Mask turned(const Mask& in) {
     Mask out(W * H);
     for (int y = 0; y < H; ++y)
@@ -71,13 +71,14 @@ protected:
         GlLayerContextTest::TearDown();
     }
     // 8 x 8, opaque only in an L-shaped corner region, so every turn of it differs.
+    static bool opaque(int x, int y) { return (x < 2 && y < 6) || (y < 2 && x < 4); }
     void make_texture() {
         uint8_t texels[8 * 8 * 4];
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 uint8_t* t = texels + 4 * (y * 8 + x);
                 t[0] = t[1] = t[2] = 255;
-                t[3] = ((x < 2 && y < 6) || (y < 2 && x < 4)) ? 255 : 0;
+                t[3] = opaque(x, y) ? 255 : 0;
             }
         texture = gltest::make_nearest_texture(8, 8, texels);
     }
@@ -160,18 +161,12 @@ TEST_F(GlStencil, TexturedCodesTurnTheMaskByQuarterTurns) {
         EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     }
-    const size_t n = count_set(masks[0]);
-    EXPECT_GT(n, 0u);
-    EXPECT_LT(n, static_cast<size_t>(W * H / 2));
-    // Each code is the previous one turned a quarter turn, always the same way.
-    const bool forward = turned(masks[0]) == masks[1];
-    for (int c = 0; c < 3; ++c) {
-        SCOPED_TRACE(c);
-        Mask expected = turned(masks[c]);
-        if (!forward) expected = turned(turned(expected));
-        EXPECT_EQ(masks[c + 1], expected);
-    }
-    EXPECT_NE(masks[0], masks[1]);
+    // Code 1 lays the texture straight over p0..p3: texel (x / 8, y / 8) under pixel (x, y).
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(masks[0][y * W + x], opaque(x * 8 / W, y * 8 / H) ? 1 : 0) << x << "," << y;
+    // Each further code turns it a quarter turn on: p0 takes the texture corner p1 had.
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(masks[c + 1], turned(masks[c])) << "code " << c + 2;
 }
 
 TEST_F(GlStencil, Code103ChangesNothing) {

@@ -16,7 +16,7 @@ struct Op {
     enum Kind : uint8_t {
         begin, end, vertex, color, normal, texcoord,
         push_matrix, pop_matrix, translate, rotate, scale, load_identity,
-        call_list, push_attrib, pop_attrib, enable, disable, line_stipple, uniform1i
+        call_list, push_attrib, pop_attrib, enable, disable, line_stipple, uniform1i, bind_texture
     };
     Kind kind;
     uint32_t u = 0;        // mode, list, capability, mask, location
@@ -27,6 +27,10 @@ struct Op {
 // record); stop ends it. Records are kept until the next start.
 void start_capture();
 void stop_capture();
+// Records again without clearing what was recorded before.
+void resume_capture();
+// Only lists for which `keep` is true (asked at glNewList) are recorded; null records all.
+void set_list_filter(bool (*keep)(GLuint list));
 // The ops compiled into `list`, or null when it was not compiled during a capture.
 const std::vector<Op>* captured_ops(int32_t list);
 

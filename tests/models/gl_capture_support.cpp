@@ -14,11 +14,12 @@ namespace glcap {
 namespace {
 
 bool capturing = false;
-GLuint compiling = 0;
+bool (*list_filter)(GLuint) = nullptr;
 std::map<GLuint, std::vector<Op>> records;
+std::vector<Op>* compiling_record = nullptr;  // the list being compiled, when it is recorded
 
 void record(Op op) {
-    if (capturing && compiling != 0) records[compiling].push_back(op);
+    if (compiling_record) compiling_record->push_back(op);
 }
 
 Op make(Op::Kind kind, uint32_t u = 0, float a = 0, float b = 0, float c = 0, float d = 0) {
@@ -51,6 +52,10 @@ void start_capture() {
 }
 
 void stop_capture() { capturing = false; }
+
+void resume_capture() { capturing = true; }
+
+void set_list_filter(bool (*keep)(GLuint list)) { list_filter = keep; }
 
 const std::vector<Op>* captured_ops(int32_t list) {
     auto it = records.find(GLuint(list));
@@ -182,13 +187,16 @@ using glcap::record;
 extern "C" {
 
 GLAPI void GLAPIENTRY glNewList(GLuint list, GLenum mode) {
-    glcap::compiling = list;
-    if (glcap::capturing) glcap::records[list].clear();
+    glcap::compiling_record = nullptr;
+    if (glcap::capturing) {
+        glcap::records.erase(list);
+        if (!glcap::list_filter || glcap::list_filter(list)) glcap::compiling_record = &glcap::records[list];
+    }
     static const auto real_fn = real<void (*)(GLuint, GLenum)>("glNewList");
     real_fn(list, mode);
 }
 GLAPI void GLAPIENTRY glEndList() {
-    glcap::compiling = 0;
+    glcap::compiling_record = nullptr;
     static const auto real_fn = real<void (*)()>("glEndList");
     real_fn();
 }
@@ -219,6 +227,7 @@ CAPTURED(glPushAttrib, (GLbitfield mask), (mask), make(Op::push_attrib, mask))
 CAPTURED(glPopAttrib, (), (), make(Op::pop_attrib))
 CAPTURED(glEnable, (GLenum cap), (cap), make(Op::enable, cap))
 CAPTURED(glDisable, (GLenum cap), (cap), make(Op::disable, cap))
+CAPTURED(glBindTexture, (GLenum target, GLuint texture), (target, texture), make(Op::bind_texture, texture))
 CAPTURED(glLineStipple, (GLint factor, GLushort pattern), (factor, pattern),
          make(Op::line_stipple, pattern, float(factor)))
 

@@ -67,7 +67,8 @@ TEST(ModelLibrary, DestroyFreesBuffersAndKeepsZeroTextureNames) {
     destroy_model_library(&second);
     EXPECT_EQ(second.texture_pixels, nullptr);
     EXPECT_EQ(second.large_texture_pixels, nullptr);
-    EXPECT_EQ(second.level_texture_names[0], 0u);
+    EXPECT_EQ(second.level_texture.texture_name_a, 0);
+    EXPECT_EQ(second.level_texture.texture_name_b, 0);
 }
 
 }  // namespace

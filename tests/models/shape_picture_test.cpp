@@ -22,38 +22,6 @@ constexpr int columns = 11;
 constexpr int rows = 7;
 constexpr float background[3] = {0.25f, 0.25f, 0.3f};
 
-// The view: tilted back and turned, so that shapes in any of the three planes show.
-void load_view() {
-    glLoadIdentity();
-    glRotatef(-55.0f, 1.0f, 0.0f, 0.0f);
-    glRotatef(-45.0f, 0.0f, 0.0f, 1.0f);
-}
-
-// Fits the list's vertices, as the view sees them, into the cell.
-void load_fitting_projection(int32_t list) {
-    float view[16];
-    glMatrixMode(GL_MODELVIEW);
-    load_view();
-    glGetFloatv(GL_MODELVIEW_MATRIX, view);
-    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
-    for (const glcap::Block& b : blocks_of(list)) {
-        for (const glcap::Vertex& v : b.v) {
-            for (int a = 0; a < 2; ++a) {
-                const float e = view[a] * v.x + view[4 + a] * v.y + view[8 + a] * v.z + view[12 + a];
-                lo[a] = std::min(lo[a], e);
-                hi[a] = std::max(hi[a], e);
-            }
-        }
-    }
-    if (lo[0] > hi[0]) lo[0] = lo[1] = -1.0f, hi[0] = hi[1] = 1.0f;
-    const float half = 0.55f * std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-3f});
-    const float cx = 0.5f * (lo[0] + hi[0]), cy = 0.5f * (lo[1] + hi[1]);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(cx - half, cx + half, cy - half, cy + half, -1e4, 1e4);
-    glMatrixMode(GL_MODELVIEW);
-}
-
 struct Sheet {
     std::vector<uint8_t> pixels;
     std::vector<int64_t> lit;  // per step: pixels that differ from the background
@@ -72,7 +40,7 @@ Sheet draw_sheet() {
         const int32_t list = shape_build_steps[step].ids[0];
         if (list == 0) continue;
         glPushAttrib(GL_ALL_ATTRIB_BITS);
-        load_fitting_projection(list);
+        load_fitting_projection(blocks_of(list));
         glColor3f(1.0f, 1.0f, 1.0f);
         glCallList(GLuint(list));
         glPopAttrib();

@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -128,6 +129,38 @@ inline void ensure_shape_library() {
 // What a call of `list` draws and its primitive counts.
 inline std::vector<glcap::Block> blocks_of(int32_t list) { return glcap::draw_captured(list); }
 inline glcap::Counts counts_of(int32_t list) { return glcap::count_primitives(blocks_of(list)); }
+
+// The view: tilted back and turned, so that shapes in any of the three planes show.
+inline void load_view() {
+    glLoadIdentity();
+    glRotatef(-55.0f, 1.0f, 0.0f, 0.0f);
+    glRotatef(-45.0f, 0.0f, 0.0f, 1.0f);
+}
+
+// Fits the blocks' vertices, as the view sees them, into the cell.
+inline void load_fitting_projection(const std::vector<glcap::Block>& blocks) {
+    float view[16];
+    glMatrixMode(GL_MODELVIEW);
+    load_view();
+    glGetFloatv(GL_MODELVIEW_MATRIX, view);
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const glcap::Block& b : blocks) {
+        for (const glcap::Vertex& v : b.v) {
+            for (int a = 0; a < 2; ++a) {
+                const float e = view[a] * v.x + view[4 + a] * v.y + view[8 + a] * v.z + view[12 + a];
+                lo[a] = std::min(lo[a], e);
+                hi[a] = std::max(hi[a], e);
+            }
+        }
+    }
+    if (lo[0] > hi[0]) lo[0] = lo[1] = -1.0f, hi[0] = hi[1] = 1.0f;
+    const float half = 0.55f * std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-3f});
+    const float cx = 0.5f * (lo[0] + hi[0]), cy = 0.5f * (lo[1] + hi[1]);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(cx - half, cx + half, cy - half, cy + half, -1e4, 1e4);
+    glMatrixMode(GL_MODELVIEW);
+}
 
 // Test fixture: the GL context, the library built once, plain state.
 class ShapeGlTest : public gltest::GlProgramTest {

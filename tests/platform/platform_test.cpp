@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -18,15 +24,11 @@ TEST(PlatformExit, FatalExitPrintsFullCode) {
     EXPECT_EXIT(plat::fatal_exit(768), ::testing::ExitedWithCode(255), "quelb: exit 768");
 }
 
-std::atomic<int> hook_order{0};
-int first_hook_ran_at = 0, second_hook_ran_at = 0;
-void first_hook() { first_hook_ran_at = ++hook_order; }
-void second_hook() {
-    second_hook_ran_at = ++hook_order;
-    // The later hook runs first; the earlier one must not have run yet.
-    if (first_hook_ran_at != 0) fprintf(stderr, "wrong order\n");
-}
+void first_hook() { std::fputs("first hook\n", stderr); }
+void second_hook() { std::fputs("second hook\n", stderr); }
 
+// The quit key ends the process with status 0, after the hooks (last registered first); it
+// writes nothing of its own.
 TEST(PlatformExit, QuitRunsShutdownHooksLastFirstAndExitsZero) {
     EXPECT_EXIT(
         {
@@ -34,7 +36,7 @@ TEST(PlatformExit, QuitRunsShutdownHooksLastFirstAndExitsZero) {
             plat::add_shutdown_hook(second_hook);
             plat::quit_process();
         },
-        ::testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), "^second hook\nfirst hook\n$");
 }
 
 TEST(PlatformClock, CounterStartsNearZeroAndAdvances) {
@@ -65,6 +67,8 @@ TEST(PlatformEvents, AutoResetIsTakenManualStays) {
     EXPECT_TRUE(plat::wait_event(manual, 0));
     plat::reset_event(manual);
     EXPECT_FALSE(plat::wait_event(manual, 10));
+    plat::destroy_event(automatic);
+    plat::destroy_event(manual);
 }
 
 TEST(PlatformEvents, WaitAnyReturnsTheSetEventOrTimeout) {
@@ -76,11 +80,13 @@ TEST(PlatformEvents, WaitAnyReturnsTheSetEventOrTimeout) {
     plat::reset_event(events[2]);
     plat::set_event(events[1]);
     EXPECT_EQ(plat::wait_any_event(events, 3, plat::WAIT_FOREVER), 1);
+    for (plat::Event* e : events) plat::destroy_event(e);
 }
 
 struct ThreadProbe {
     std::atomic<int> runs{0};
     plat::Event* done = plat::create_event(false, false);
+    ~ThreadProbe() { plat::destroy_event(done); }
 };
 
 unsigned probe_proc(void* arg) {
@@ -100,6 +106,75 @@ TEST(PlatformThreads, SuspendedThreadRunsOnlyAfterResume) {
     plat::resume_thread(t);
     EXPECT_TRUE(plat::wait_event(probe.done, 5000));
     EXPECT_EQ(probe.runs.load(), 1);
+    plat::destroy_thread(t);
+}
+
+struct WaitProbe {
+    plat::Event* events[2] = {plat::create_event(true, false), plat::create_event(false, false)};
+    std::atomic<int> woke_for{-2};
+};
+
+unsigned wait_probe_proc(void* arg) {
+    auto* p = static_cast<WaitProbe*>(arg);
+    p->woke_for = plat::wait_any_event(p->events, 2, plat::WAIT_FOREVER);
+    return 0;
+}
+
+TEST(PlatformEvents, SettingOneOfSeveralWakesTheThreadWaitingOnThem) {
+    WaitProbe probe;
+    plat::Thread* t = plat::create_thread(wait_probe_proc, &probe, false);
+    ASSERT_NE(t, nullptr);
+    plat::set_event(probe.events[1]);
+    for (int waited = 0; probe.woke_for == -2 && waited < 5000; ++waited) plat::sleep_ms(1);
+    EXPECT_EQ(probe.woke_for.load(), 1);
+    EXPECT_FALSE(plat::wait_event(probe.events[1], 0)) << "the waiter took the auto-reset event";
+    plat::destroy_thread(t);
+    for (plat::Event* e : probe.events) plat::destroy_event(e);
+}
+
+bool task_exists(int tid) {
+    struct stat st;
+    return stat(("/proc/self/task/" + std::to_string(tid)).c_str(), &st) == 0;
+}
+
+cpu_set_t affinity_of(plat::Thread* t) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(plat::thread_system_id(t), sizeof set, &set);
+    return set;
+}
+
+// A new thread may run on every processor, whatever its creator's placement; a processor
+// that does not exist leaves it so. Destroyed before it was resumed, it ends without running.
+TEST(PlatformThreads, NewThreadIsFreeOfItsCreatorsPlacementAndEndsWhenDropped) {
+    const int processors = plat::processor_count();
+    ASSERT_GE(processors, 1);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    plat::set_thread_processor(nullptr, 0);
+    ThreadProbe probe;
+    plat::Thread* t = plat::create_thread(probe_proc, &probe, true);
+    plat::release_thread_processor();
+    ASSERT_NE(t, nullptr);
+    cpu_set_t got = affinity_of(t);
+    EXPECT_EQ(CPU_COUNT(&got), processors);
+    plat::set_thread_processor(t, processors);  // no such processor
+    got = affinity_of(t);
+    EXPECT_EQ(CPU_COUNT(&got), processors);
+    if (processors >= 2) {
+        plat::set_thread_processor(t, 1);
+        got = affinity_of(t);
+        EXPECT_EQ(CPU_COUNT(&got), 1);
+    }
+    const int tid = plat::thread_system_id(t);
+    EXPECT_TRUE(task_exists(tid));
+    plat::destroy_thread(t);
+    for (int waited = 0; task_exists(tid) && waited < 5000; ++waited) plat::sleep_ms(1);
+    EXPECT_FALSE(task_exists(tid));
+    EXPECT_EQ(probe.runs.load(), 0);
+    cpu_set_t now;
+    sched_getaffinity(0, sizeof now, &now);
+    EXPECT_TRUE(CPU_EQUAL(&now, &all));
 }
 
 TEST(PlatformResources, UnknownResourceIsNotFound) {

@@ -20,7 +20,14 @@ using namespace plat;
 class SoundDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override { device = open_offline_sound_device(); }
-    void TearDown() override { close_sound_device(device); }
+    void TearDown() override {
+        close_sound_device(device);
+        for (Event* e : events) destroy_event(e);
+    }
+
+    // An auto-reset event freed after the device.
+    Event* make_event() { return events.emplace_back(create_event(false, false)); }
+    std::vector<Event*> events;
 
     SoundBuffer* make_buffer(uint32_t bytes) {
         SoundBuffer* b = create_sound_buffer(device, bytes);
@@ -115,7 +122,7 @@ TEST_F(SoundDeviceTest, CursorsAdvanceAndWrapWhileLooping) {
 TEST_F(SoundDeviceTest, OneShotStopsAtItsEnd) {
     SoundBuffer* b = make_buffer(400);  // 100 frames
     fill(b, [](uint32_t) { return 1000; });
-    Event* stopped = create_event(false, false);
+    Event* stopped = make_event();
     SoundNotify stop{SOUND_OFFSET_STOP, stopped};
     ASSERT_TRUE(set_sound_notifications(b, 1, &stop));
     ASSERT_TRUE(play_sound_buffer(b, false));
@@ -177,7 +184,7 @@ TEST_F(SoundDeviceTest, LocksSplitWhenTheyWrap) {
 TEST_F(SoundDeviceTest, NotificationsFireAsThePlayCursorPassesThem) {
     SoundBuffer* b = make_buffer(2048);  // 4 blocks of 512 bytes
     SoundNotify table[4];
-    for (int k = 0; k < 4; ++k) table[k] = {uint32_t(k * 512), create_event(false, false)};
+    for (int k = 0; k < 4; ++k) table[k] = {uint32_t(k * 512), make_event()};
     ASSERT_TRUE(set_sound_notifications(b, 4, table));
     ASSERT_TRUE(play_sound_buffer(b, true));
     auto fired = [&]() {
@@ -375,6 +382,7 @@ TEST(SoundDeviceFaults, OfflineOptionsRefuseWhatTheyName) {
     EXPECT_FALSE(set_sound_effects(a, 1, &kind));
     EXPECT_EQ(find_sound_effect(a, SoundEffectKind::Echo, 0), nullptr);
     close_sound_device(d);
+    destroy_event(n.event);
 }
 
 TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
@@ -391,6 +399,7 @@ TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
     EXPECT_TRUE(wait_event(table[1].event, 10000));  // about 0.37 s of playing
     EXPECT_GT(sound_device_frames_mixed(d), 16384u);
     close_sound_device(d);
+    for (SoundNotify& n : table) destroy_event(n.event);
 }
 
 TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
@@ -409,6 +418,7 @@ TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
     ASSERT_TRUE(play_sound_buffer(b, true));
     EXPECT_TRUE(wait_event(n.event, 10000));
     close_sound_device(d);
+    destroy_event(n.event);
 }
 
 // A hook registered before the device runs after the device's own stop: by then nothing

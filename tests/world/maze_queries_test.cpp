@@ -64,7 +64,7 @@ TEST(MazeQueries, CircleHitsMaze) {
     // Reaches hub 0's rim but not the bridge.
     EXPECT_FALSE(test_circle_hits_maze(*g, Vec2{-10, 0}, 75.0f, false));
     EXPECT_TRUE(test_circle_hits_maze(*g, Vec2{-10, 0}, 75.0f, true));
-    g->crossings[0] = Crossing{-1, 1, 1, {{1000, 1000}, {1010, 1000}, {1005, 1010}, {}}};
+    g->crossings[0] = Crossing{-1, 1, 1, {{1000, 1000}, {1010, 1000}, {1005, 1010}, {}}, 0, 0};
     g->crossing_count = 1;
     EXPECT_TRUE(test_circle_hits_maze(*g, Vec2{1005, 990}, 10.0f, true));
 }

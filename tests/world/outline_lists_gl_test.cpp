@@ -95,6 +95,24 @@ TEST_F(OutlineListsGl, RectangleTopStripsAndSecondBody) {
     EXPECT_EQ(lit_pixels_of(o->list_ids[outline_second_body_list]), 64);
 }
 
+// A hub's lists are built twice (far body, then near): the second top lists replace the first,
+// which are deleted rather than left behind.
+TEST_F(OutlineListsGl, BuildingTwiceReplacesTheLists) {
+    auto o = fresh();
+    make_polygon_outline(o.get(), Vec2{}, 15, 20.0f, 0);
+    draw_platform_body_hook = body_square;
+    const float colour[3] = {1, 1, 1};
+    build_outline_lists(o.get(), false, colour, false, false, false, true, false);
+    const GLuint first_top = static_cast<GLuint>(o->list_ids[outline_plain_top_list]);
+    const GLuint far_body = static_cast<GLuint>(o->list_ids[outline_second_body_list]);
+    build_outline_lists(o.get(), false, colour, false, false, false, false, false);
+    const GLuint second_top = static_cast<GLuint>(o->list_ids[outline_plain_top_list]);
+    EXPECT_TRUE(second_top == first_top || !glIsList(first_top));  // freed, or its name reused
+    EXPECT_TRUE(glIsList(second_top));
+    EXPECT_TRUE(glIsList(far_body));
+    EXPECT_TRUE(glIsList(static_cast<GLuint>(o->list_ids[outline_body_list])));
+}
+
 TEST_F(OutlineListsGl, ConvexWallSeenFromTheSide) {
     auto o = fresh();
     make_rect_outline(o.get(), Vec2{-150, 0}, Vec2{150, 0}, 100.0f, 0);

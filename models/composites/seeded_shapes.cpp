@@ -1,0 +1,120 @@
+// Seeded shape lists: columns of turned, warped square tiles, and chains of textured sphere
+// shells growing and turning about seeded axes, by level of detail and shape.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "gl/gl_wrappers.h"
+#include "gl/quad_list.h"
+#include "models/object_library.h"
+#include "models/shapes/shape_library.h"
+#include "models/shapes/textured_sphere.h"
+
+namespace {
+
+constexpr int32_t levels = 8;
+constexpr int32_t shapes = 20;
+constexpr int32_t progress_code = 119;
+
+float signed_value(const ModelLibrary* lib, int32_t key) { return seeded_unit_value(lib, uint32_t(key), 1); }
+int32_t walk(const ModelLibrary* lib, int32_t a, uint32_t b, uint32_t c) { return walk_seeded_chain(lib, a, b, c); }
+
+struct Tile {
+    Vec3 corners[4];  // in drawing order
+    float grey;
+    uint32_t texture;
+};
+
+// The tiles of one column, from height 0 up to 1 in steps of 1 / (500 - 60 level).
+std::vector<Tile> plan_tile_column(const ModelLibrary* lib, int32_t level, int32_t shape) {
+    std::vector<Tile> tiles;
+    const float h = 1.0f / float(500 - 60 * level);
+    const float sixth = 1.0f / 6.0f;
+    static constexpr float square[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    int32_t l = 500 * shape;
+    float y = 0.0f;
+    do {
+        const int32_t m = seeded_entry(lib->seeded_table, uint32_t(l));
+        Tile tile;
+        const float a = signed_value(lib, walk(lib, m, 6, 1)) * k_full_turn;
+        const float ca = std::cos(a), sa = std::sin(a);
+        for (int32_t k = 0; k < 4; ++k) {
+            const float px = square[k][0] * sixth, py = square[k][1] * sixth;
+            const float z = y + 15.0f * h * signed_value(lib, walk(lib, m, uint32_t(k + 1), 1));
+            tile.corners[k] = Vec3{px * ca - py * sa, px * sa + py * ca, z};
+        }
+        tile.grey = float(double(signed_value(lib, walk(lib, m, 5, 1))) * 0.2);
+        tile.texture = uint32_t(lib->small_texture_ids[11 + 2 * (m % 6)]);
+        tiles.push_back(tile);
+        y += h;
+        ++l;
+    } while (y < 1.0f);
+    return tiles;
+}
+
+void draw_tile_column(const std::vector<Tile>& tiles) {
+    for (const Tile& t : tiles) {
+        const Vec3 g{t.grey, t.grey, t.grey};
+        emit_quad(t.texture, t.corners[0], t.corners[3], t.corners[2], t.corners[1], g, 1.0f);
+    }
+}
+
+void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape) {
+    const int32_t* ids = level == 0 ? &lib->object_list_ids[0][0] : &lib->impostor_list_ids[level - 1][0];
+    glPushAttrib(GL_CURRENT_BIT);
+    const float d = 1.0f / float((10 - level) * 10);
+    Matrix3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    float p = 0.0f;
+    do {
+        // Quarters include both ends; the first match wins.
+        int32_t quarter = 3;
+        for (int32_t q = 0; q < 3; ++q) {
+            if (p >= 0.25f * float(q) && p <= 0.25f * float(q + 1)) {
+                quarter = q;
+                break;
+            }
+        }
+        const float start = 0.25f * float(quarter);
+        const uint32_t k1 = uint32_t(3 * quarter + 1);
+        Vec3 axis{signed_value(lib, walk(lib, shape, k1, 0)), signed_value(lib, walk(lib, shape, k1 + 1, 0)),
+                  signed_value(lib, walk(lib, shape, k1 + 2, 0))};
+        normalize_vec3(&axis);
+        const bool decorate = p + d > 0.25f * float(quarter + 1);
+        const float local = p - start;
+        if (double(local) > 0.0001) {
+            Matrix3 r;
+            build_axis_angle_matrix3(&r, axis, local * k_quarter_turn);
+            multiply_matrix3(&m, r);
+        }
+        Vec3 turn_axis;
+        float angle;
+        extract_axis_angle(m, &turn_axis, &angle);
+        push_matrix();
+        rotate_matrix(angle * k_radians_to_degrees, turn_axis.x, turn_axis.y, turn_axis.z);
+        scale_matrix(p, p, p);
+        const float grey = std::clamp((1.0f - p) * 0.5f, 0.0f, 1.0f);
+        set_gl_color(grey, grey, grey);
+        draw_textured_sphere_section(walk(lib, shape, 13, 0), ids, &lib->object_bounds[0], decorate ? 1 : 0);
+        pop_matrix();
+        p += d;
+    } while (p < 1.0f);
+    glPopAttrib();
+}
+
+}  // namespace
+
+void build_seeded_shape_lists(ModelLibrary* lib) {
+    // The tiles take no draws: plan every column at once.
+    std::vector<std::vector<Tile>> columns(levels * shapes);
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t c = 0; c < levels * shapes; ++c) columns[size_t(c)] = plan_tile_column(lib, c / shapes, c % shapes);
+    for (int32_t i = 0; i < levels; ++i) {
+        for (int32_t j = 0; j < shapes; ++j) {
+            show_model_progress(progress_code);
+            compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
+            compile_shape_list(&lib->shell_chain_list_ids[i][j], [&] { draw_shell_chain(lib, i, j); });
+        }
+    }
+}

@@ -1,0 +1,65 @@
+#include "models/textures/texture_upload.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint8_t repeat_staging_image[staging_image_pixels * 4];
+uint8_t clamp_staging_image[staging_image_pixels * 4];
+
+constexpr size_t large_copy_bytes = size_t(4096) * 4096 * 4 + 1;
+
+// Texturing on, bind, wrap and filters, the image, texturing off. GL calls only on the thread
+// that owns the context.
+void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int32_t height, GLint wrap) {
+    record_render_op(texture_on, nullptr, 0, 0, 0, nullptr, 0);
+    if (gl_calls_allowed()) {
+        glBindTexture(GL_TEXTURE_2D, GLuint(name));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    record_render_op(texture_off, nullptr, 0, 0, 0, nullptr, 0);
+}
+
+void upload_staged(uint8_t* staging, int32_t name, const uint8_t* pixels, int32_t width, int32_t height,
+                   GLint wrap) {
+    if (width < 0 || height < 0 || int64_t(width) * height > staging_image_pixels) plat::fatal_exit(34726);
+    std::memcpy(staging, pixels, size_t(width) * size_t(height) * 4);
+    load_texture_image(name, staging, width, height, wrap);
+}
+
+}  // namespace
+
+void upload_texture_repeat(ModelLibrary*, int32_t name, const uint8_t* pixels, int32_t width, int32_t height) {
+    upload_staged(repeat_staging_image, name, pixels, width, height, GL_REPEAT);
+}
+
+void upload_texture_clamp(ModelLibrary*, int32_t name, const uint8_t* pixels, int32_t width, int32_t height) {
+    upload_staged(clamp_staging_image, name, pixels, width, height, GL_CLAMP);
+}
+
+void upload_texture_4096(ModelLibrary*, int32_t name, const uint8_t* pixels) {
+    uint8_t* copy = static_cast<uint8_t*>(std::malloc(large_copy_bytes));
+    if (!copy) plat::fatal_exit(34725);
+    std::memcpy(copy, pixels, large_copy_bytes - 1);
+    load_texture_image(name, copy, 4096, 4096, GL_REPEAT);
+    std::free(copy);
+}
+
+void upload_texture_512(ModelLibrary*, int32_t name, const uint8_t* pixels) {
+    load_texture_image(name, pixels, 512, 512, GL_REPEAT);
+}
+
+const uint8_t* repeat_staging_pixels() { return repeat_staging_image; }
+const uint8_t* clamp_staging_pixels() { return clamp_staging_image; }

@@ -1,0 +1,52 @@
+// Point impostors of the library objects: each object drawn once into a 128 x 128 offscreen
+// target, read back, and compiled into seven GL_POINTS lists of decreasing density (level j
+// keeps every (j + 1)-th point). Each level is timed against the full list; where the full
+// list draws faster it takes the level's slot.
+#pragma once
+
+#include <cstdint>
+
+#include "models/model_library.h"
+
+constexpr int32_t impostor_levels = 7;
+constexpr int32_t impostor_size = 128;          // read-back square, pixels
+constexpr float impostor_span = 126.0f;         // an object's box spans this many pixels
+constexpr int32_t impostor_point_capacity = 16386;
+constexpr uint32_t impostor_wait_screen_interval_ms = 50;  // the wait screen's redraws
+
+constexpr int exit_impostor_positions = 9347;   // position buffer not allocated
+constexpr int exit_impostor_colours = 9348;     // colour buffer not allocated
+constexpr int exit_impostor_target = 9349;      // no offscreen target
+
+// Bakes all 1050 objects (main thread, context current, recording off). With `timed` false
+// the timing is skipped and every level keeps its point list, as without a counter.
+// Sets viewport_width / viewport_height from the window's viewport (640 x 480 below 10).
+// F10 during the bake ends the process with status 0. One window message is taken off the
+// queue per object; the wait screen is redrawn and presented at most every 50 ms.
+void bake_point_impostors(ModelLibrary* lib, bool timed = true);
+
+// How an object's bounds map onto the read-back square.
+struct ImpostorFit {
+    float sx, sy, tx, ty;
+};
+ImpostorFit fit_impostor(const RectRecord& bounds);
+
+// The scan of one read-back (RGBA float, bottom row first): every pixel whose alpha is at
+// least 1e-8 in magnitude becomes a point (x, y in the object's units; r, g, b). Returns the
+// count; positions and colours hold impostor_point_capacity entries.
+int32_t scan_impostor_points(const float* rgba, const ImpostorFit& fit, float* positions, float* colours);
+
+// The end of the bake on the timing tables: each object's level times made non-increasing,
+// then every level whose time exceeds the full list's takes the full list (its point list
+// is deleted and its time becomes the full list's).
+void choose_impostor_lists(ModelLibrary* lib);
+
+// Reads F10 as GetAsyncKeyState does; tests replace it.
+extern int16_t (*impostor_key_reader)(int vk);
+
+// The wait screen between objects lives above this folder: the shell sets the hooks at
+// start-up. `impostor_wait_text_hook` draws "please wait" and the logo in the current colour
+// into the window; `model_present_hook` swaps the window's buffers. Unset, nothing is drawn
+// or presented.
+extern void (*impostor_wait_text_hook)();
+extern void (*model_present_hook)();

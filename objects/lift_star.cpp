@@ -1,0 +1,115 @@
+#include "objects/lift_star.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
+#include "math/random_stream.h"
+#include "models/composites/composite_draw.h"
+#include "models/shapes/shape_library.h"
+
+namespace {
+
+constexpr int32_t lift_shapes = 20;
+constexpr int32_t lift_levels = 8;
+constexpr double spiral_end = 125.66;
+constexpr double spiral_radius_per_turn = 0.00795798186546468;  // 1 / 125.66
+
+void grey(float g) { set_gl_color(g, g, g); }
+
+// A flat spiral strip of twenty turns widening to radius 1 at height z, band wide, with one
+// draw per step for its grey when `draw_greys` is set (else grey 0).
+void draw_flat_spiral(double step_length, double band, float z, bool draw_greys) {
+    glBegin(GL_QUAD_STRIP);
+    if (!draw_greys) grey(0.0f);
+    for (float t = 0.0f; double(t) < spiral_end; t = float(double(t) + step_length)) {
+        if (draw_greys) grey(0.2f + take_random_unit() * 0.3f);
+        const double r = double(t) * spiral_radius_per_turn;
+        const double s = std::sin(t), c = std::cos(t);
+        glVertex3f(float(s * r), float(c * r), z);
+        glVertex3f(float(s * (r + band)), float(c * (r + band)), z);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+void draw_lift_star_shape(const ModelLibrary* lib, Vec3 position, Vec3 scale, int32_t level, int32_t seed) {
+    // Exactly n arms: angles by repeated addition of o, counted.
+    const int32_t n = seed % 4 + 2;
+    const float o = k_full_turn / float(n);
+    float arms[5];
+    float t = 0.0f;
+    for (int32_t a = 0; a < n; ++a, t += o) arms[a] = t;
+
+    push_matrix();
+    translate_matrix(position.x, position.y, position.z);
+    scale_matrix(scale.x, scale.y, scale.z);
+    for (int32_t a = 0; a < n; ++a) {
+        push_matrix();
+        translate_matrix(std::sin(arms[a]), std::cos(arms[a]), 0.0f);
+        scale_matrix(0.1f, 0.1f, 1.0f);
+        draw_spiral_cluster(lib, seed, level, 123, 0.15f, 0.07f);
+        pop_matrix();
+    }
+    const int32_t lod = std::clamp(level + 2, 0, 7);
+    const bool doodles = unit_from_draw(seed) < 0.5f;
+    for (int32_t a = 0; a < n; ++a) {
+        const float x = std::sin(arms[a]), y = std::cos(arms[a]);
+        push_matrix();
+        translate_matrix(x, y, 0.5f * scale.z);
+        scale_matrix(0.1f, 0.1f, 1.0f);
+        grey(0.1f);
+        call_display_list(band_cylinder_lods_c[lod]);
+        pop_matrix();
+        if (!doodles) continue;
+        push_matrix();
+        grey(0.0f);
+        translate_matrix(x, y, 0.0f);
+        scale_matrix(0.003f, 0.003f, 0.0012f);
+        call_display_list(doodle_lists[4]);
+        grey(0.3f);
+        rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
+        scale_matrix(0.8f, 0.8f, 0.6f);
+        call_display_list(doodle_lists[3]);
+        grey(0.0f);
+        rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
+        call_display_list(doodle_lists[6]);
+        grey(0.2f);
+        rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
+        call_display_list(doodle_lists[8]);
+        pop_matrix();
+    }
+    // Broken ring: alternate black and grey bands between the arm feet, not closed.
+    glBegin(GL_QUAD_STRIP);
+    for (int32_t a = 0; a < n; ++a) {
+        grey(a % 2 == 0 ? 0.0f : 0.4f);
+        const float x = float(1.03 * double(std::sin(arms[a]))), y = float(1.03 * double(std::cos(arms[a])));
+        glVertex3f(x, y, 0.0f);
+        glVertex3f(x, y, 0.05f);
+    }
+    glEnd();
+    glBegin(GL_QUAD_STRIP);
+    grey(0.0f);
+    for (int32_t a = 0; a < n; ++a) {
+        const float x = std::sin(arms[a]), y = std::cos(arms[a]);
+        glVertex3f(x, y, 0.0f);
+        glVertex3f(x, y, 0.03f);
+    }
+    glEnd();
+    const double step = double(level) * 0.05 + 0.1;
+    draw_flat_spiral(step, 0.015, 0.0f, true);
+    draw_flat_spiral(step, 0.025, 1.0f, false);
+    pop_matrix();
+}
+
+void compile_lift_display_lists(ModelLibrary* lib) {
+    for (int32_t s = 0; s < lift_shapes; ++s)
+        for (int32_t l = 0; l < lift_levels; ++l)
+            compile_shape_list(&lib->lift_list_ids[s][l], [&] {
+                draw_lift_star_shape(lib, Vec3{0, 0, 0}, Vec3{1, 1, 1}, l, seeded_entry(lib->seeded_table, uint32_t(s)));
+            });
+}

@@ -1,0 +1,17 @@
+// Lift bodies: a star of two to five arms, each a spiral cluster of library objects and a
+// banded post, with a broken ring and two flat spirals, spanning the unit disc and unit height.
+#pragma once
+
+#include <cstdint>
+
+#include "math/vector_math.h"
+#include "models/model_library.h"
+
+// Draws one body into the list being compiled (main thread, recording off): level 0..7
+// coarsens it, seed 0..32767 picks the arms, the object group and the doodles. Takes one draw
+// per floor-spiral step.
+void draw_lift_star_shape(const ModelLibrary* lib, Vec3 position, Vec3 scale, int32_t level, int32_t seed);
+
+// 20 shapes x 8 levels into lift_list_ids[shape][level]: shape s keyed by the seeded value of
+// s. Exit 9499 when a list is already open. The shell hands it to the model library's build.
+void compile_lift_display_lists(ModelLibrary* lib);

@@ -1,0 +1,481 @@
+// The maze list build: the order of its steps, the cached bridge lists, the bridge bodies and
+// the pair connectors.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gl/cached_lists.h"
+#include "gl/gl_wrappers.h"
+#include "gl/quad_list.h"
+#include "math/float_convert.h"
+#include "math/geometry.h"
+#include "math/random_stream.h"
+#include "models/model_library.h"
+#include "models/composites/composite_draw.h"
+#include "models/object_library.h"
+#include "models/shapes/shape_library.h"
+#include "platform/platform.h"
+#include "scene/maze_build_steps.h"
+#include "scene/zone_maze_build.h"
+#include "world/maze_build_state.h"
+
+Vec3 bridge_corner_tables[4][bridge_capacity];
+
+MazeListSettings read_maze_list_settings(const MazeSettings& s) {
+    MazeListSettings m{};
+    m.maze_base_height = s.zone_height;
+    m.body_base_height = s.deck_height;
+    m.deck_height = s.hub_helix_top;
+    m.item_spacing = s.edge_item_size;
+    m.w1 = s.bridge_half_width;
+    m.wall_posts_flag = s.firm_bridges_a;
+    m.bodies_enabled = s.bridge_decor;
+    m.end_frame_flag = s.edge_strips;
+    m.wall_layers_flag = s.layered_walls;
+    m.edge_scatter_flag = s.edge_items;
+    m.wall_cap_flag = s.firm_bridges_b;
+    m.edge_item_flag = s.section_a_on;
+    m.floor_quad_chance_flag = s.section_d_on;
+    m.long_item_flag = s.section_b_on;
+    m.end_fringe_flag = s.section_c_on;
+    m.all_deck_layers_flag = s.extra_bridge_decor;
+    m.body_kind_override = s.bridge_decor_kind;
+    // The body period is a divisor: a period below 1 decorates every bridge.
+    m.body_stride = std::max(s.bridge_decor_every, 1);
+    m.deck_layer_mode = s.deck_kind;
+    m.frame_colour_mode = s.section_d_kind;
+    m.item_kind = s.edge_item_class;
+    m.panel_chance = s.decor_chance;
+    m.scatter_colour = Vec3{s.colour_a[0], s.colour_a[1], s.colour_a[2]};
+    m.crossing_floor_colour = Vec3{s.colour_b[0], s.colour_b[1], s.colour_b[2]};
+    m.scatter_coloured = s.edge_items_option_a;
+    m.scatter_grounded = s.edge_items_option_b;
+    m.scatter_random_height = s.edge_items_option_c;
+    m.scatter_second_object = s.edge_items_option_d;
+    m.scatter_second_seeded = s.edge_items_option_e;
+    return m;
+}
+
+void open_maze_list(int32_t* slot) {
+    *slot = static_cast<int32_t>(glGenLists(1));
+    if (list_compile_guard) plat::fatal_exit(9499);
+    list_compile_guard = 1;
+    glNewList(static_cast<GLuint>(*slot), GL_COMPILE);
+}
+
+void close_maze_list() {
+    list_compile_guard = 0;
+    glEndList();
+}
+
+const float* arena_grid_colour(const MazeGraph& maze, Vec2 p) {
+    const float ex = std::fabs(maze.arena.c2.x - maze.arena.c0.x), ey = std::fabs(maze.arena.c0.y - maze.arena.c1.y);
+    const auto factor = [](float v) { return std::clamp(truncate_to_int32(v * 100.0f), 0, 99); };
+    const int32_t row = factor((p.x + ex) / (2.0f * ex)), column = factor((p.y + ey) / (2.0f * ey));
+    return maze.zone_colour_grid[row * 100 + column];
+}
+
+Vec3 take_random_grid_colour(const MazeGraph& maze) {
+    const int32_t d = take_random_int(), r = take_random_int();
+    const float* c = maze.zone_colour_grid[(d % 100) * 100 + r % 100];
+    return Vec3{c[0], c[1], c[2]};
+}
+
+void clear_bridge_corner_tables() { std::memset(bridge_corner_tables, 0, sizeof bridge_corner_tables); }
+
+namespace {
+
+// Bridge i's centre line: M0, M1 (the mid points of the two lines' starts and ends), its
+// direction, length, unit direction, left normal and middle.
+struct CentreLine {
+    Vec2 m0, m1, d;
+    float length;
+    Vec2 u, n, middle;
+};
+
+CentreLine centre_line(const MazeGraph& maze, int32_t i) {
+    const OutlineSegment& a = maze.lines_a[i];
+    const OutlineSegment& b = maze.lines_b[i];
+    CentreLine c{};
+    c.m0 = midpoint2(a.start, b.start);
+    c.m1 = midpoint2(a.end, b.end);
+    c.d = sub_vec2(c.m1, c.m0);
+    c.length = measure_length2(c.d);
+    c.u = c.d;
+    normalize_vec2(&c.u);
+    c.n = Vec2{-c.u.y, c.u.x};
+    c.middle = add_vec2(c.m0, scale_vec2(c.d, 0.5f));
+    return c;
+}
+
+uint32_t texture(int32_t index) { return static_cast<uint32_t>(model_library.texture_ids[index]); }
+
+constexpr Vec3 black{0.0f, 0.0f, 0.0f};
+constexpr Vec3 white{1.0f, 1.0f, 1.0f};
+
+// ---- Cached lists -------------------------------------------------------------------------
+
+void compile_cached_list(const MazeGraph& maze, int32_t i) {
+    const MazeListSettings s = read_maze_list_settings(maze.settings);
+    const ZoneMazeSide& zone = zone_side_of(maze.zone_index);
+    const OutlineSegment& a = maze.lines_a[i];
+    const OutlineSegment& b = maze.lines_b[i];
+    const Bridge& br = maze.bridges[i];
+    const int32_t seed = br.seed;
+    const float o = s.deck_height;
+    const Vec2 p_end = br.same_direction ? midpoint2(a.start, b.start) : midpoint2(a.start, b.end);
+    const Vec2 q_end = br.same_direction ? midpoint2(a.end, b.end) : midpoint2(a.end, b.start);
+    const float span = measure_distance2(q_end, p_end);
+    const int32_t c = truncate_to_int32(std::sqrt(span) * 1.333f);
+    if (c < 1) return;
+    const float f = 1.0f / static_cast<float>(c), e = span / static_cast<float>(c);
+    const int32_t textures = zone.island_texture_count;
+    const auto island_texture = [&](int32_t k) {
+        return textures > 0 && zone.island_texture_names ? zone.island_texture_names[k % textures] : zone.zone_texture;
+    };
+    float x = 0.0f;
+    for (int32_t m = 0; m < c; ++m, x += f) {
+        float z = o;
+        if (unit_from_draw(seed) < 0.66f) z = o * (0.33f + static_cast<float>(take_random_int()) * 1.33f * k_random_unit);
+        const Vec2 p = add_vec2(p_end, scale_vec2(sub_vec2(q_end, p_end), x));
+        const int32_t walk = model_library.lattice_walk_lists[6][(i + seed) % 7][(m + seed) % 20];
+        push_matrix();
+        translate_matrix(p.x, p.y, z);
+        scale_matrix(e, e, 20.0f);
+        glLineWidth(2.0f);
+        set_gl_color(0.2f, 0.2f, 0.2f);
+        call_display_list(walk);
+        glLineWidth(1.0f);
+        pop_matrix();
+        Vec3 grey;
+        make_random_grey(&grey, 0.0f, i % 2 == 0 ? 1.0f : 0.33f);
+        set_colour(grey);
+        push_matrix();
+        translate_matrix(p.x + 2.0f, p.y + 2.0f, z + 2.0f);
+        scale_matrix(e, e, 20.0f);
+        call_display_list(walk);
+        pop_matrix();
+        // A tile turned by a random angle, its corners at jittered heights.
+        RectRecord tile;
+        make_square_around(&tile, Vec2{}, e);
+        Vec2 pair;
+        rotate_rect(&tile, make_random_signed_value(&pair, 1.0f, false) * k_full_turn);
+        Vec2* corners[4] = {&tile.c0, &tile.c1, &tile.c2, &tile.c3};
+        for (Vec2* k : corners) *k = add_vec2(*k, p);
+        float heights[4];
+        for (int k : {2, 0, 1, 3}) heights[k] = z - 10.0f + make_random_signed_value(&pair, 20.0f, true);
+        const int32_t t1 = island_texture(seed + m), t2 = island_texture(seed + m + 1);
+        Vec3 colour{};
+        if (i % 3 == 1) colour.z = make_random_signed_value(&pair, 0.5f, false);
+        else colour.y = make_random_signed_value(&pair, 1.0f, false);
+        emit_quad_oriented(t2 & 3, static_cast<uint32_t>(t1), at_height(tile.c0, heights[0]),
+                           at_height(tile.c2, heights[2]), at_height(tile.c3, heights[3]),
+                           at_height(tile.c1, heights[1]), colour, 1.0f);
+        if (m % 2 == 0) {  // a standing card
+            const float angle = make_random_signed_value(&pair, k_full_turn, false);
+            const Vec2 e2{p.x + 30.0f * std::cos(angle), p.y + 30.0f * std::sin(angle)};
+            const float h = z - 10.0f + make_random_signed_value(&pair, 20.0f, true);
+            Vec3 card;
+            make_random_grey(&card, 0.2f, 0.7f);
+            emit_quad_oriented(m % 4, texture(11 + 2 * ((m + i) % 6)), at_height(e2, h), at_height(p, h),
+                               at_height(p, 0.0f), at_height(e2, 0.0f), card, 1.0f);
+        }
+    }
+}
+
+// ---- Bodies -------------------------------------------------------------------------------
+
+struct BodyContext {
+    const MazeGraph* maze;
+    MazeListSettings s;
+    CentreLine c;
+    int32_t seed;
+    float t, o;
+};
+
+// The centre-line quad from the body base up to the deck top, moved along n by `offset`.
+void centre_quad(const BodyContext& b, float offset, Vec3* q) {
+    const Vec2 shift = scale_vec2(b.c.n, offset);
+    const Vec2 m0 = add_vec2(b.c.m0, shift), m1 = add_vec2(b.c.m1, shift);
+    q[0] = at_height(m0, b.o - 10.0f);
+    q[1] = at_height(m1, b.o - 10.0f);
+    q[2] = at_height(m1, b.t);
+    q[3] = at_height(m0, b.t);
+}
+
+void emit_centre_window(const BodyContext& b) {
+    Vec3 q[4];
+    centre_quad(b, 0.0f, q);
+    emit_quad_seeded_window(seeded_value, texture(40), q[0], q[1], q[2], q[3], 0.02f, b.seed, black, 1.0f);
+}
+
+void emit_slab(const BodyContext& b, float offset, uint32_t tex, Vec3 colour) {
+    Vec3 q[4];
+    centre_quad(b, offset, q);
+    emit_quad(tex, q[0], q[1], q[2], q[3], colour, 1.0f);
+}
+
+template <class Contents>
+void panel_frame(const BodyContext& b, float side, Contents contents) {
+    Vec3 axis;
+    float angle;
+    Matrix3 work;
+    compose_quarter_turn_axis_angle(&work, &axis, &angle, b.c.u);
+    push_matrix();
+    translate_matrix(b.c.middle.x + side * b.c.n.x, b.c.middle.y + side * b.c.n.y, (b.o - b.t) / 2.0f + b.t);
+    rotate_matrix(angle * k_radians_to_degrees, axis.x, axis.y, axis.z);
+    scale_matrix(b.c.length, b.o - b.t, 1.0f);
+    contents();
+    pop_matrix();
+}
+
+void walk(int32_t key, Vec2 start, bool colour_line = false, Vec3 line_colour = black) {
+    RectRecord bounds;
+    const TrailWalk trail{50, 3, 0.02f, false, key, true, start, false, 1, false, colour_line, line_colour};
+    draw_object_trail_path(&model_library, trail, &bounds);
+}
+
+void scatter(int32_t seed) { draw_object_scatter(&model_library, 100, 1, 3, 0.02f, seed + 1); }
+
+Vec2 seeded_start(int32_t seed, int32_t j) {
+    return Vec2{0.5f * seeded_unit_value(&model_library, static_cast<uint32_t>(seed + j), 1),
+                0.5f * seeded_unit_value(&model_library, static_cast<uint32_t>(seed + j + 1), 1)};
+}
+
+void draw_body_slabs(const BodyContext& b, int32_t pass) {
+    const int32_t s = b.seed;
+    const uint32_t pair_a = texture(12 + 2 * (s % 6)), pair_b = texture(12 + 4 * (s % 3));
+    const uint32_t close_a = texture(11 + 2 * (s % 6)), close_b = texture(11 + 4 * (s % 3));
+    for (float side : {1.0f, -1.0f}) {
+        const float first = side > 0.0f ? 0.0f : -2.5f;
+        if (pass == 0) {
+            for (int k = 0; k < 3; ++k) {
+                const float offset = first + side * 2.5f * static_cast<float>(k);
+                emit_slab(b, offset, pair_a, black);
+                emit_slab(b, offset, pair_b, black);
+            }
+            emit_slab(b, first + side * 7.5f, close_a, black);
+            emit_slab(b, first + side * 7.5f, close_b, black);
+        } else {
+            emit_slab(b, first, close_a, black);
+            emit_slab(b, first, close_b, black);
+        }
+    }
+}
+
+void draw_body_kind(const BodyContext& b, int32_t kind, int32_t pass, uint32_t zone_texture) {
+    const int32_t s = b.seed;
+    switch (kind) {
+        case 1:
+        case 4:
+            emit_centre_window(b);
+            panel_frame(b, 3.0f, [&] {
+                set_gl_color(world_tint[0], world_tint[1], world_tint[2]);
+                walk(s + 303, Vec2{0.5f, 0.5f});
+                set_gl_color(0.8f, 0.8f, 0.8f);
+                walk(s + (kind == 1 ? 404 : 808), Vec2{-0.5f, 0.5f});
+                if (kind == 4) set_colour(white), scatter(s);
+            });
+            panel_frame(b, -3.0f, [&] {
+                set_gl_color(fog_colour[0], fog_colour[1], fog_colour[2]);
+                walk(s + (kind == 1 ? 505 : 123), Vec2{0.5f, -0.5f});
+                set_colour(black);
+                walk(s + (kind == 1 ? 606 : 456), Vec2{-0.5f, -0.5f});
+                if (kind == 4) set_colour(white), scatter(s);
+            });
+            break;
+        case 2: emit_centre_window(b); break;
+        case 3: draw_body_slabs(b, pass); break;
+        case 5:
+            emit_centre_window(b);
+            panel_frame(b, 0.0f, [&] {
+                set_colour(black);
+                walk(s + 303, seeded_start(s, 0));
+                walk(s + 808, seeded_start(s, 2));
+                walk(s + 909, seeded_start(s, 4));
+            });
+            break;
+        case 6: {
+            emit_slab(b, 0.0f, zone_texture, black);
+            emit_slab(b, -2.5f, zone_texture, white);
+            emit_slab(b, -5.0f, zone_texture, black);
+            static const int32_t keys[5] = {303, 808, 909, 1909, 2909};
+            static const float greys[5] = {0.0f, 0.1f, 0.2f, 0.0f, 0.2f};
+            panel_frame(b, 0.0f, [&] {
+                set_colour(black);
+                for (int k = 0; k < 5; ++k)
+                    walk(s + keys[k], seeded_start(s, 2 * k), true, Vec3{greys[k], greys[k], greys[k]});
+            });
+            break;
+        }
+        default: break;
+    }
+}
+
+void lay_diamond_tiles(const BodyContext& b) {
+    const float w = b.maze->half_width;
+    float x = 0.02f;
+    for (int32_t k = 0; k < 25; ++k, x += 0.04f) {
+        const Vec2 p = add_vec2(b.c.m0, scale_vec2(b.c.d, x));
+        Vec2 pair;
+        make_random_signed_value(&pair, k_full_turn, false);
+        const float l = 0.02f * b.c.length + make_random_signed_value(&pair, 0.01f * b.c.length, false);
+        const Vec2 corners[4] = {add_vec2(p, scale_vec2(b.c.u, l)), add_vec2(p, scale_vec2(b.c.n, 1.3f * w)),
+                                 sub_vec2(p, scale_vec2(b.c.u, 0.02f * b.c.length)),
+                                 sub_vec2(p, scale_vec2(b.c.n, 1.3f * w))};
+        static const float windows[3] = {1.5f, 0.7f, 0.3f};
+        static const float greys[3] = {0.4f, 0.2f, 0.0f};
+        float z = b.o - 10.0f;
+        for (int layer = 0; layer < 3; ++layer, z -= 1.5f) {
+            const int32_t window_seed = take_random_int();
+            const int32_t r = take_random_int();
+            const float g = greys[layer];
+            emit_quad_seeded_window(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[11 + 2 * (r % 6)]),
+                                    at_height(corners[0], z), at_height(corners[1], z), at_height(corners[2], z),
+                                    at_height(corners[3], z), windows[layer], window_seed, Vec3{g, g, g}, 1.0f);
+        }
+    }
+}
+
+// ---- Pair connectors ------------------------------------------------------------------------
+
+void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
+    const MazeListSettings s = read_maze_list_settings(maze->settings);
+    const float o = s.deck_height;
+    Bridge& br = maze->bridges[i];
+    const int32_t j = br.partner;
+    const auto ends = [&](int32_t k, Vec2* e, Vec2* st) {
+        *e = midpoint2(maze->lines_a[k].end, maze->lines_b[k].end);
+        *st = midpoint2(maze->lines_a[k].start, maze->lines_b[k].start);
+    };
+    Vec2 e, st, e2, st2;
+    ends(i, &e, &st);
+    ends(j, &e2, &st2);
+    const Vec2 along = sub_vec2(e, st);
+    Vec2 far_e, far_s;
+    if (dot2(sub_vec2(e2, e), along) > dot2(sub_vec2(st2, e), along)) {
+        far_e = midpoint2(e, e2), far_s = midpoint2(st, st2);
+    } else {
+        far_e = midpoint2(e, st2), far_s = midpoint2(st, e2);
+    }
+    const Vec2 quad[4] = {e, st, far_s, far_e};
+    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
+    const uint32_t detail = static_cast<uint32_t>(model_library.detail_texture_4096);
+    open_maze_list(slot);
+    float z = o + 20.0f;
+    const auto layer = [&](uint32_t tex, Vec3 colour, bool rotated) {
+        const int r = rotated ? 1 : 0;
+        emit_quad(tex, at_height(quad[r % 4], z), at_height(quad[(r + 1) % 4], z), at_height(quad[(r + 2) % 4], z),
+                  at_height(quad[(r + 3) % 4], z), colour, 1.0f);
+        z -= 5.0f;
+    };
+    layer(zone_texture, black, false);
+    layer(zone_texture, white, false);
+    layer(zone_texture, black, false);
+    layer(detail, black, false);
+    Vec3 primary;
+    pick_primary_colour(&primary);
+    layer(detail, primary, true);
+    // The axle along the bridge's own centre.
+    Vec2 across{-(e.y - st.y), e.x - st.x};
+    normalize_vec2(&across);
+    Vec3 axis;
+    float angle;
+    Matrix3 work;
+    compose_quarter_turn_axis_angle(&work, &axis, &angle, across);
+    const Vec2 mid = midpoint2(e, st);
+    push_matrix();
+    translate_matrix(mid.x, mid.y, o - 10.0f);
+    rotate_matrix(angle * k_radians_to_degrees, axis.x, axis.y, axis.z);
+    scale_matrix(50.0f, 50.0f, measure_distance2(e, st));
+    call_display_list(band_cylinder_lods_d[4]);
+    scale_matrix(1.2f, 1.2f, 0.5f);
+    const int32_t cluster = model_library.spiral_cluster_list_ids[37 / 8][37 % 8];
+    call_display_list(cluster);
+    scale_matrix(1.0f, 1.0f, -1.0f);
+    call_display_list(cluster);
+    scale_matrix(0.15f, 0.15f, 1.0f);
+    call_display_list(octagon_prism_list[0]);
+    scale_matrix(1.0f, 1.0f, -1.0f);
+    call_display_list(octagon_prism_list[0]);
+    pop_matrix();
+    const float top = o + 20.0f;
+    compute_quad_bounding_sphere(at_height(quad[0], top), at_height(quad[1], top), at_height(quad[2], top),
+                                 at_height(quad[3], top), &br.pair_radius, &br.pair_centre);
+    for (int32_t k = 0; k < 30; ++k) {
+        const float a = unit_from_draw(seeded_value(808 + i + k)) * k_full_turn;
+        const float distance = unit_from_draw(seeded_value(i + k)) * br.pair_radius + 1.0f;
+        const Vec2 point{br.pair_centre.x + distance * std::cos(a), br.pair_centre.y + distance * std::sin(a)};
+        if (!test_point_in_quad2(point, quad[0], quad[1], quad[2], quad[3])) continue;
+        push_matrix();
+        translate_matrix(point.x, point.y, top);
+        scale_matrix(50.0f, 50.0f, 1.0f);
+        walk(303 + i + k, Vec2{}, true, black);
+        pop_matrix();
+    }
+    close_maze_list();
+}
+
+}  // namespace
+
+void build_cached_bridge_lists(MazeGraph* maze) {
+    for (int32_t i = 0; i < maze->line_count; ++i) {
+        const Bridge& br = maze->bridges[i];
+        if (!maze->lines_a[i].live || i % 3 == 0 || br.paired || br.gated) continue;
+        const uint32_t group = static_cast<uint32_t>(maze->zone_index);
+        if (!begin_cached_list(group, i)) continue;
+        compile_cached_list(*maze, i);
+        end_cached_list(group, i);
+    }
+}
+
+void build_bridge_body_lists(MazeGraph* maze) {
+    BodyContext b{};
+    b.maze = maze;
+    b.s = read_maze_list_settings(maze->settings);
+    b.t = b.s.body_base_height;
+    b.o = b.s.deck_height;
+    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < maze->line_count; ++i) {
+            Bridge& br = maze->bridges[i];
+            if (!maze->lines_a[i].live || !(i % b.s.body_stride == 0 || br.paired) || !b.s.bodies_enabled) continue;
+            open_maze_list(&br.list_ids[pass == 0 ? near_list : far_list]);
+            int32_t kind = b.s.body_kind_override != 0 ? b.s.body_kind_override : take_random_int() % 6 + 1;
+            if (br.paired) kind = 6;
+            br.decor_kind = kind;
+            b.seed = br.seed;
+            b.c = centre_line(*maze, i);
+            if (pass == 0 && br.paired) lay_diamond_tiles(b);
+            draw_body_kind(b, kind, pass, zone_texture);
+            close_maze_list();
+        }
+    }
+}
+
+void build_pair_connector_lists(MazeGraph* maze) {
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t i = 0; i < maze->line_count; ++i) {
+            Bridge& br = maze->bridges[i];
+            if (!br.live || !br.paired || br.decor_kind != 6) continue;
+            if (br.partner < 0 || br.partner >= maze->line_count || !maze->bridges[br.partner].live) continue;
+            compile_pair_connector(maze, i, &br.list_ids[pass == 0 ? pair_near_list : pair_far_list]);
+        }
+    }
+}
+
+void draw_or_build_zone_maze(MazeGraph* maze, uint8_t mode) {
+    if (mode != 0) return;  // the per-frame draw belongs to the zone pass
+    build_maze_minimap_list(maze);
+    if (maze_extras_flag) build_cached_bridge_lists(maze);
+    clear_bridge_corner_tables();
+    build_bridge_body_lists(maze);
+    build_pair_connector_lists(maze);
+    build_bridge_edge_lists(maze);
+    build_crossing_lists(maze);
+    build_bridge_detail_lists(maze);
+    build_hub_outline_lists(maze);
+    place_bridge_items(maze);
+}

@@ -1,0 +1,44 @@
+#include "models/object_library_support.h"
+
+#include "math/random_stream.h"
+#include "platform/platform.h"
+
+namespace objlibtest {
+
+namespace {
+
+BuiltLibrary* recording = nullptr;
+
+void record_progress(int32_t code) { recording->progress.push_back({code, crt_rand_state}); }
+
+void record_sound(int32_t id, int32_t volume_step) {
+    recording->sounds.push_back(
+        {id, volume_step, recording->progress.size(), recording->lib->impostor_list_ids[0][0] != 0});
+}
+
+}  // namespace
+
+const BuiltLibrary& built_library() {
+    static BuiltLibrary built;
+    if (built.lib) return built;
+    static ModelLibrary* lib = new ModelLibrary;
+    construct_model_library(lib, k_turtle_program_capacity);
+    plat::ResourceBytes bturtles;
+    plat::find_resource("BTURTLES", "TBIN", &bturtles);
+    lib->bturtles_data = bturtles.data;
+    lib->bturtles_size = bturtles.size;
+    built.lib = lib;
+    recording = &built;
+    void (*saved_progress)(int32_t) = loading_screen_hook;
+    void (*saved_sound)(int32_t, int32_t) = model_sound_effect_hook;
+    loading_screen_hook = record_progress;
+    model_sound_effect_hook = record_sound;
+    set_live_rand(true);
+    build_model_library_into(lib, &built.stats);
+    loading_screen_hook = saved_progress;
+    model_sound_effect_hook = saved_sound;
+    recording = nullptr;
+    return built;
+}
+
+}  // namespace objlibtest
