@@ -8,6 +8,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
+#include "models/composites/composite_draw.h"
 #include "models/library_objects.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -47,10 +48,5 @@ inline void stand_up() {
     rotate_matrix(45.0f, 0.0f, 0.0f, 1.0f);
     rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
 }
-
-// A tile of the mirrored bank: plain (the list sets its grey) or coloured (colour x scale).
-void draw_mirrored_tile(int32_t variant, int32_t level, bool coloured, const float colour[3], float scale);
-// A compiled object trail at unit size.
-void draw_object_trail_unit(int32_t set, int32_t item);
 
 }  // namespace landscape_decor

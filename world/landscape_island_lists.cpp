@@ -238,7 +238,7 @@ void emit_plain_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p, c
         set_gl_color(1.0f, 1.0f, 1.0f);
         if (even) {
             scale_matrix(250.0f, 250.0f, 1.0f);
-            draw_object_trail_unit(i, j);
+            draw_object_trail(&model_library, i, j);
         } else {
             scale_matrix(50.0f, 50.0f, 10.0f);
             call(model_library.branching_list_ids[1][(k + big_e) % 2][big_e % 30]);
@@ -347,26 +347,6 @@ void choose_kind(Landscape* l, int32_t k, int32_t* textured_count) {
 }
 
 }  // namespace
-
-namespace landscape_decor {
-
-void draw_mirrored_tile(int32_t variant, int32_t level, bool coloured, const float colour[3], float scale) {
-    const int32_t v = variant % 150;
-    const int32_t lv = std::clamp(level, 0, 7);
-    if (coloured) set_gl_color(colour[0] * scale, colour[1] * scale, colour[2] * scale);
-    call(model_library.mirrored_object_lists[coloured ? 1 : 0][lv][v]);
-}
-
-void draw_object_trail_unit(int32_t set, int32_t item) {
-    const int32_t k = (set % 5) * 40 + item % 40;
-    const RectRecord& b = model_library.object_trail_bounds[k];
-    push_matrix();
-    scale_matrix(1.0f / std::fabs(b.c2.x - b.c0.x), 1.0f / std::fabs(b.c0.y - b.c3.y), 1.0f);
-    call(model_library.object_trail_lists[k / 40][k % 40]);
-    pop_matrix();
-}
-
-}  // namespace landscape_decor
 
 void choose_island_kinds(Landscape* l) {
     int32_t textured_count = 0;

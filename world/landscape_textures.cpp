@@ -12,28 +12,16 @@
 #include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
+#include "gl/readback_target.h"
 #include "gl/render_queue.h"
-#include "gl/render_replay.h"
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/textures/texture_upload.h"
 #include "platform/platform.h"
 #include "world/zone.h"
 
 namespace {
-
-// An RGBA8 image as texture level 0: linear filtering, no mipmaps, the given wrap.
-void upload_texture(uint32_t name, const uint8_t* pixels, int32_t width, int32_t height, GLint wrap) {
-    gl_texture_on();
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    gl_texture_off();
-}
 
 // Row-major 3 x 3.
 struct M3 {
@@ -130,6 +118,10 @@ int32_t combine_grey(int32_t mode, int32_t shade, int32_t q) {
     return (shade + q) % 256;
 }
 
+void upload_landscape_texture(uint32_t name, const uint8_t* image) {
+    upload_texture_repeat(&model_library, static_cast<int32_t>(name), image, landscape_side, landscape_side);
+}
+
 void fill_flag_image(const Landscape& l, uint8_t* image, bool kept_only) {
 #pragma omp parallel for schedule(static)
     for (int32_t y = 0; y < landscape_side; ++y)
@@ -189,17 +181,17 @@ void build_landscape_textures(Zone* z) {
     auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(landscape_cell_count) * 4));
     if (!image) plat::fatal_exit(exit_landscape_texture_image);
     make_landscape_pattern(l, hd.seed, image);
-    upload_texture(hd.landscape_textures[0], image, landscape_side, landscape_side, GL_REPEAT);
+    upload_landscape_texture(hd.landscape_textures[0], image);
 #pragma omp parallel for schedule(static)
     for (int32_t k = 0; k < landscape_cell_count; ++k) {
         uint8_t* px = image + 4 * k;
         if (px[3]) px[0] = px[1] = px[2] = 255;
     }
-    upload_texture(hd.landscape_textures[1], image, landscape_side, landscape_side, GL_REPEAT);
+    upload_landscape_texture(hd.landscape_textures[1], image);
     fill_flag_image(l, image, false);
-    upload_texture(hd.landscape_textures[3], image, landscape_side, landscape_side, GL_REPEAT);
+    upload_landscape_texture(hd.landscape_textures[3], image);
     fill_flag_image(l, image, true);
-    upload_texture(hd.landscape_textures[2], image, landscape_side, landscape_side, GL_REPEAT);
+    upload_landscape_texture(hd.landscape_textures[2], image);
     std::free(image);
 }
 
@@ -243,7 +235,7 @@ void build_island_texture(Zone* z, int32_t a, uint8_t* scratch) {
             px[0] = px[1] = px[2] = on ? g : 0;
             px[3] = on ? 255 : 0;
         }
-    upload_texture(is.texture, scratch, w, h, GL_CLAMP);
+    upload_texture_clamp(&model_library, static_cast<int32_t>(is.texture), scratch, w, h);
 }
 
 namespace {
@@ -334,39 +326,6 @@ void mark_masked_cells(Landscape* l, const uint8_t* rgba) {
 
 namespace {
 
-// An offscreen colour and depth target of the mask's size, bound for drawing and reading.
-struct MaskTarget {
-    GLuint framebuffer = 0, colour = 0, depth = 0;
-    GLint previous_draw = 0, previous_read = 0;
-};
-
-bool open_mask_target(MaskTarget* t) {
-    if (!gl_has_framebuffer_objects()) return false;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &t->previous_draw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &t->previous_read);
-    ext::glGenRenderbuffers(1, &t->colour);
-    ext::glBindRenderbuffer(GL_RENDERBUFFER, t->colour);
-    ext::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, mask_target_side, mask_target_side);
-    ext::glGenRenderbuffers(1, &t->depth);
-    ext::glBindRenderbuffer(GL_RENDERBUFFER, t->depth);
-    ext::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, mask_target_side, mask_target_side);
-    ext::glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    ext::glGenFramebuffers(1, &t->framebuffer);
-    ext::glBindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
-    ext::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->colour);
-    ext::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depth);
-    return ext::glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-}
-
-void close_mask_target(MaskTarget* t) {
-    if (!t->framebuffer) return;
-    ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(t->previous_draw));
-    ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(t->previous_read));
-    ext::glDeleteFramebuffers(1, &t->framebuffer);
-    ext::glDeleteRenderbuffers(1, &t->colour);
-    ext::glDeleteRenderbuffers(1, &t->depth);
-}
-
 // Every state the mask's quads depend on, as the game's set-up leaves it for textured quads.
 void set_mask_state() {
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
@@ -377,7 +336,6 @@ void set_mask_state() {
         }
         ext::glActiveTextureARB(GL_TEXTURE0);
     }
-    glViewport(0, 0, mask_target_side, mask_target_side);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_FOG, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE,
@@ -416,10 +374,15 @@ void rasterise_mask_into_landscape(Zone* z) {
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    MaskTarget target;
+    // The caller's framebuffers are bound again after the pass.
+    GLint previous_draw = 0, previous_read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_read);
+    ReadbackTarget target;
     std::vector<uint8_t> pixels;
     // Without an offscreen target nothing is drawn and no cell is masked.
-    if (open_mask_target(&target)) {
+    if (create_readback_target(&target, mask_target_side, mask_target_side)) {
+        bind_readback_target(target);
         set_mask_state();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
@@ -432,8 +395,11 @@ void rasterise_mask_into_landscape(Zone* z) {
         pixels.resize(static_cast<size_t>(mask_target_side) * mask_target_side * 4);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, mask_target_side, mask_target_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        unbind_readback_target();
+        destroy_readback_target(&target);
+        ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous_draw));
+        ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
     }
-    close_mask_target(&target);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

@@ -342,7 +342,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
             const float gg = g * 0.5f + 0.5f;
             if ((st_.level_number / 3) % 2 == 0) {
                 const float colour[3] = {gg, gg, static_cast<double>(gg) >= 0.66 ? 0.0f : gg};
-                draw_mirrored_tile(h1 / div, level, true, colour, 1.0f);
+                draw_mirrored_object(&model_library, h1 / div, level, true, colour, 1.0f);
             } else if (static_cast<double>(unit(c.i + c.j)) < 0.4) {
                 scale_matrix(1.42f, 1.42f, 1.0f);
                 call(model_library.mirrored_object_lists[0][std::clamp(level, 0, 7)]
