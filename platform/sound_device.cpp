@@ -72,6 +72,8 @@ struct SoundDevice {
     uint32_t write_lead_frames = mix_chunk_frames;
     float accum[2 * mix_chunk_frames];
     float source[2 * max_source_frames];
+    bool profiling = false;
+    SoundMixProfile profile{};
     // SDL backend.
     SDL_AudioDeviceID sdl_id = 0;
     bool running = false;  // the callback or thread may mix
@@ -145,31 +147,33 @@ void set_gains(SoundBuffer* b) {
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
     const int16_t* pcm = reinterpret_cast<const int16_t*>(b->data);
     uint32_t f = first;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count;) {
         if (f >= b->frames) {
-            if (b->looping) {
-                f %= b->frames;
-            } else {
-                out[2 * i] = out[2 * i + 1] = 0.0f;
-                ++f;
-                continue;
+            if (!b->looping) {
+                std::fill(out + 2 * i, out + 2 * count, 0.0f);
+                return;
             }
+            f %= b->frames;
         }
-        out[2 * i] = float(pcm[2 * f]) * (1.0f / 32768.0f);
-        out[2 * i + 1] = float(pcm[2 * f + 1]) * (1.0f / 32768.0f);
-        ++f;
+        const uint32_t run = std::min(count - i, b->frames - f);
+        const int16_t* in = pcm + 2 * size_t(f);
+        float* to = out + 2 * size_t(i);
+        for (uint32_t j = 0; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
+        i += run;
+        f += run;
     }
 }
 
-void run_chain(SoundBuffer* b, float* samples, uint32_t count) {
-    for (int e = 0; e < b->effect_count; ++e) process_sound_effect(b->effects[e], samples, int(count));
+void run_chain(SoundDevice* d, SoundBuffer* b, float* samples, uint32_t count) {
+    process_sound_effect_chain(b->effects, b->effect_count, samples, int(count),
+                               d->profiling ? d->profile.effect_ns : nullptr);
 }
 
 uint32_t wrap_frame(const SoundBuffer* b, uint64_t f) { return uint32_t(f % b->frames); }
 
-void prime(SoundBuffer* b, float* scratch) {
+void prime(SoundDevice* d, SoundBuffer* b, float* scratch) {
     fetch_frames(b, b->pos, 2, scratch);
-    run_chain(b, scratch, 2);
+    run_chain(d, b, scratch, 2);
     b->h0[0] = scratch[0];
     b->h0[1] = scratch[1];
     b->h1[0] = scratch[2];
@@ -194,43 +198,76 @@ void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
     }
 }
 
+// At the output rate and on a whole frame: output frame i is frame i of h0, h1, src[0], ...
+// Returns the frames played (fewer than n when a one-shot buffer ends).
+uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc, bool* ended) {
+    uint32_t m = n;
+    if (!b->looping && uint64_t(b->pos) + n >= b->frames) {
+        m = b->frames - b->pos;
+        *ended = true;
+    }
+    const float gl = b->gain_left, gr = b->gain_right;
+    auto at = [&](uint32_t k) { return k == 0 ? b->h0 : (k == 1 ? b->h1 : src + 2 * size_t(k - 2)); };
+    for (uint32_t i = 0; i < m && i < 2; ++i) {
+        acc[2 * i] += at(i)[0] * gl;
+        acc[2 * i + 1] += at(i)[1] * gr;
+    }
+    for (uint32_t i = 2; i < m; ++i) {
+        acc[2 * i] += src[2 * (i - 2)] * gl;
+        acc[2 * i + 1] += src[2 * (i - 2) + 1] * gr;
+    }
+    const float* next0 = at(m);
+    const float* next1 = at(m + 1);
+    const float h0[2] = {next0[0], next0[1]}, h1[2] = {next1[0], next1[1]};
+    b->h0[0] = h0[0];
+    b->h0[1] = h0[1];
+    b->h1[0] = h1[0];
+    b->h1[1] = h1[1];
+    b->pos = uint32_t((uint64_t(b->pos) + m) % b->frames);
+    return m;
+}
+
 void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     float* src = d->source;
-    if (!b->primed) prime(b, src);
+    if (!b->primed) prime(d, b, src);
     // Frames the chain must take for this chunk: one per whole step of the position.
     uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
     if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
     fetch_frames(b, b->next_fetch, uint32_t(advances), src);
-    run_chain(b, src, uint32_t(advances));
+    run_chain(d, b, src, uint32_t(advances));
     b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
                                : b->next_fetch + uint32_t(advances);
 
     const uint32_t start = b->pos;
     uint64_t played = 0;
-    uint32_t taken = 0;
     bool ended = false;
     float* acc = d->accum;
-    for (uint32_t i = 0; i < n && !ended; ++i) {
-        float t = float(uint32_t(b->frac >> 8)) * (1.0f / 16777216.0f);
-        float l = b->h0[0] + (b->h1[0] - b->h0[0]) * t;
-        float r = b->h0[1] + (b->h1[1] - b->h0[1]) * t;
-        acc[2 * i] += l * b->gain_left;
-        acc[2 * i + 1] += r * b->gain_right;
-        b->frac += b->step;
-        while (b->frac >= unit_step) {
-            b->frac -= unit_step;
-            b->h0[0] = b->h1[0];
-            b->h0[1] = b->h1[1];
-            b->h1[0] = src[2 * taken];
-            b->h1[1] = src[2 * taken + 1];
-            ++taken;
-            ++played;
-            if (++b->pos == b->frames) {
-                if (b->looping) {
-                    b->pos = 0;
-                } else {
-                    ended = true;
-                    break;
+    if (b->step == unit_step && b->frac == 0) {
+        played = mix_unit_step(b, src, n, acc, &ended);
+    } else {
+        uint32_t taken = 0;
+        for (uint32_t i = 0; i < n && !ended; ++i) {
+            float t = float(uint32_t(b->frac >> 8)) * (1.0f / 16777216.0f);
+            float l = b->h0[0] + (b->h1[0] - b->h0[0]) * t;
+            float r = b->h0[1] + (b->h1[1] - b->h0[1]) * t;
+            acc[2 * i] += l * b->gain_left;
+            acc[2 * i + 1] += r * b->gain_right;
+            b->frac += b->step;
+            while (b->frac >= unit_step) {
+                b->frac -= unit_step;
+                b->h0[0] = b->h1[0];
+                b->h0[1] = b->h1[1];
+                b->h1[0] = src[2 * taken];
+                b->h1[1] = src[2 * taken + 1];
+                ++taken;
+                ++played;
+                if (++b->pos == b->frames) {
+                    if (b->looping) {
+                        b->pos = 0;
+                    } else {
+                        ended = true;
+                        break;
+                    }
                 }
             }
         }
@@ -247,6 +284,7 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
 
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
+    const int64_t started = d->profiling ? perf_counter() : 0;
     std::fill(d->accum, d->accum + 2 * n, 0.0f);
     for (int i = 0; i < d->buffer_count; ++i) {
         SoundBuffer* b = d->buffers[i];
@@ -260,6 +298,7 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
         }
     }
     d->frames_mixed.fetch_add(n);
+    if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
 
 // Mixes in slices short enough that callers of the buffer functions never wait long for
@@ -391,6 +430,23 @@ uint32_t sound_device_clock_ms(const SoundDevice* device) {
 
 uint64_t sound_device_frames_mixed(const SoundDevice* device) {
     return device ? device->frames_mixed.load() : 0;
+}
+
+void set_sound_mix_profiling(SoundDevice* device, bool on) {
+    if (!device) return;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    device->profiling = on;
+}
+
+SoundMixProfile get_sound_mix_profile(SoundDevice* device) {
+    SoundMixProfile p{};
+    if (!device) return p;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    p = device->profile;
+    int64_t effects = 0;
+    for (int64_t ns : p.effect_ns) effects += ns;
+    p.resample_ns = p.total_ns - effects;
+    return p;
 }
 
 // ---- Buffers ------------------------------------------------------------------------------------
