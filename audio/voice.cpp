@@ -145,16 +145,33 @@ inline void write_with_polarity(Voice* v, int32_t left, int32_t right) {
         v->output = {wrap16(-left), wrap16(right)};
 }
 
-void smooth_and_write(Voice* v, int16_t s, int n) {
-    const int slot = v->position % n;
+// Smoothing over N slots; N known to the compiler (0: taken from n) leaves no division.
+template <int N>
+void smooth_and_write_n(Voice* v, int16_t s, int n = N) {
+    const int len = N > 0 ? N : n;
+    const int slot = v->position % len;
     v->smoothing_ring[slot][0] = s;
     v->smoothing_ring[slot][1] = s;
     int32_t left = 0, right = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < len; ++i) {
         left += v->smoothing_ring[i][0];
         right += v->smoothing_ring[i][1];
     }
-    write_with_polarity(v, left / n, right / n);
+    write_with_polarity(v, left / len, right / len);
+}
+
+void smooth_and_write(Voice* v, int16_t s, int n) {
+    switch (n) {
+        case 1: smooth_and_write_n<1>(v, s); break;
+        case 2: smooth_and_write_n<2>(v, s); break;
+        case 3: smooth_and_write_n<3>(v, s); break;
+        case 4: smooth_and_write_n<4>(v, s); break;
+        case 6: smooth_and_write_n<6>(v, s); break;
+        case 8: smooth_and_write_n<8>(v, s); break;
+        case 16: smooth_and_write_n<16>(v, s); break;
+        case 32: smooth_and_write_n<32>(v, s); break;
+        default: smooth_and_write_n<0>(v, s, n); break;
+    }
 }
 
 inline int16_t scale16(int16_t x, float g) { return to_int16(static_cast<float>(x) * g); }

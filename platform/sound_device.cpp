@@ -187,15 +187,26 @@ void fire_stop_notifications(SoundBuffer* b) {
         if (n.offset == SOUND_OFFSET_STOP) set_event(n.event);
 }
 
-// Fires the notifications whose frame lies in the `count` frames played from `start`.
+// Fires the notifications whose frame lies in the `count` frames played from `start`. The
+// table is kept in offset order (stop notifications last), so only those passed are visited.
 void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
-    if (count == 0) return;
-    for (const SoundNotify& n : b->notifications) {
-        if (n.offset == SOUND_OFFSET_STOP) continue;
-        uint32_t f = n.offset / SOUND_FRAME_BYTES;
-        uint64_t distance = f >= start ? f - start : uint64_t(f) + b->frames - start;
-        if (distance < count) set_event(n.event);
+    if (count == 0 || b->notifications.empty()) return;
+    const std::vector<SoundNotify>& table = b->notifications;
+    auto fire_from = [&](uint32_t first_frame, uint64_t frames) {
+        auto it = std::lower_bound(table.begin(), table.end(), uint64_t(first_frame) * SOUND_FRAME_BYTES,
+                                   [](const SoundNotify& n, uint64_t byte) { return n.offset < byte; });
+        for (; it != table.end() && it->offset != SOUND_OFFSET_STOP; ++it) {
+            if (it->offset / SOUND_FRAME_BYTES - uint64_t(first_frame) >= frames) break;
+            set_event(it->event);
+        }
+    };
+    if (count >= b->frames) {
+        fire_from(0, b->frames);
+        return;
     }
+    const uint64_t to_end = b->frames - start;
+    fire_from(start, std::min<uint64_t>(count, to_end));
+    if (count > to_end) fire_from(0, count - to_end);
 }
 
 // At the output rate and on a whole frame: output frame i is frame i of h0, h1, src[0], ...
@@ -633,6 +644,8 @@ bool set_sound_notifications(SoundBuffer* b, int count, const SoundNotify* table
     std::lock_guard<std::mutex> lock(b->device->mutex);
     if (b->playing) return false;
     b->notifications.assign(table, table + count);
+    std::stable_sort(b->notifications.begin(), b->notifications.end(),
+                     [](const SoundNotify& x, const SoundNotify& y) { return x.offset < y.offset; });
     return true;
 }
 

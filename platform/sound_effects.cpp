@@ -146,21 +146,40 @@ void process_echo(EchoState* s, float* x, int frames) {
     if (rr < 0) rr += cap;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     const bool swap = s->params.pan_delay != 0;
-    for (int i = 0; i < frames; ++i) {
-        const float dl = left[rl], dr = right[rr];
-        const float il = x[2 * i], ir = x[2 * i + 1];
-        left[w] = il + fb * (swap ? dr : dl);
-        right[w] = ir + fb * (swap ? dl : dr);
-        x[2 * i] = dry * il + wet * dl;
-        x[2 * i + 1] = dry * ir + wet * dr;
-        if (++w == cap) w = 0;
-        if (++rl == cap) rl = 0;
-        if (++rr == cap) rr = 0;
+    for (int i = 0; i < frames;) {
+        // A stretch in which none of the three positions wraps.
+        const int run = std::min({frames - i, cap - w, cap - rl, cap - rr});
+        float* lw = left + w;
+        float* rw = right + w;
+        const float* lr = left + rl;
+        const float* rrd = right + rr;
+        float* xi = x + 2 * i;
+        for (int j = 0; j < run; ++j) {
+            const float dl = lr[j], dr = rrd[j];
+            const float il = xi[2 * j], ir = xi[2 * j + 1];
+            lw[j] = il + fb * (swap ? dr : dl);
+            rw[j] = ir + fb * (swap ? dl : dr);
+            xi[2 * j] = dry * il + wet * dl;
+            xi[2 * j + 1] = dry * ir + wet * dr;
+        }
+        i += run;
+        w += run;
+        rl += run;
+        rr += run;
+        if (w == cap) w = 0;
+        if (rl == cap) rl = 0;
+        if (rr == cap) rr = 0;
     }
     s->write = w;
 }
 
 // ---- Compressor: peak detector on both sides, a gain curve above the threshold, predelay ----
+
+// a > b ? x : y without a branch (the envelope's choice is a coin toss on real sound).
+inline float pick_if_greater(float a, float b, float x, float y) {
+    const v4f va = {a}, vb = {b}, vx = {x}, vy = {y};
+    return (va > vb ? vx : vy)[0];
+}
 
 constexpr int compressor_block = 256;
 
@@ -227,10 +246,11 @@ void process_compressor(CompressorState* s, float* x, int frames) {
         const int n = std::min(compressor_block, frames - done);
         float* xb = x + 2 * done;
         for (int i = 0; i < n; ++i) {
-            const float level = std::fmax(std::fabs(xb[2 * i]), std::fabs(xb[2 * i + 1]));
+            const float l = std::fabs(xb[2 * i]), r = std::fabs(xb[2 * i + 1]);
+            const float level = l > r ? l : r;
             const float rising = attack * env + attack_in * level;
             const float falling = release * env + release_in * level;
-            env = level > env ? rising : falling;
+            env = pick_if_greater(level, env, rising, falling);
             if (env < 1e-20f) env = 0.0f;
             env_buf[i] = env;
         }
@@ -271,6 +291,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
     int32_t w = s->write;
     double phase = s->lfo_phase;
     const bool sine = s->params.waveform != CHORUS_WAVE_TRIANGLE;
+    const bool same_sweep = s->phase_offset == 0.0;
     // The sine sweep turns a (cos, sin) pair by the step each frame, set exactly per block.
     double c = std::cos(two_pi * phase), sn = std::sin(two_pi * phase);
     const double rc = s->step_cos, rs = s->step_sin, oc = s->offset_cos, os = s->offset_sin;
@@ -280,16 +301,17 @@ void process_chorus(ChorusState* s, float* x, int frames) {
         double wave[2];
         if (sine) {
             wave[0] = sn;
-            wave[1] = sn * oc + c * os;
+            wave[1] = same_sweep ? sn : sn * oc + c * os;
             const double nc = c * rc - sn * rs;
             sn = sn * rc + c * rs;
             c = nc;
         } else {
             wave[0] = triangle_wave(phase);
-            wave[1] = triangle_wave(phase + s->phase_offset);
+            wave[1] = same_sweep ? wave[0] : triangle_wave(phase + s->phase_offset);
         }
+        float delay = centre + sweep * float(wave[0]);
         for (int ch = 0; ch < 2; ++ch) {
-            float delay = centre + sweep * float(wave[ch]);
+            if (ch == 1 && !same_sweep) delay = centre + sweep * float(wave[1]);
             if (delay < 1.0f) delay = 1.0f;
             const float delayed = read_delayed(lines[ch], w, delay);
             const float in = x[2 * i + ch];
