@@ -64,13 +64,24 @@ inline float bank_value(int32_t table, int32_t row, int32_t column) {
     return wavetable_bank[wavetable_index(table, row, column)];
 }
 
+// sin(i x 0.049085937) for the 128 points: one sine period, the shaping of a cycle.
+const float* shaping_curve() {
+    static const struct Curve {
+        float sine[WAVE_POINTS];
+        Curve() {
+            for (int i = 0; i < WAVE_POINTS; ++i) sine[i] = std::sin(static_cast<float>(i) * 0.049085937f);
+        }
+    } curve;
+    return curve.sine;
+}
+
 }  // namespace
 
 void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant) {
     float* points = cycle->points;
     if (shape) {
-        for (int i = 0; i < WAVE_POINTS; ++i)
-            points[i] *= std::sin(static_cast<float>(i) * 0.049085937f);
+        const float* sine = shaping_curve();
+        for (int i = 0; i < WAVE_POINTS; ++i) points[i] *= sine[i];
     }
     if (variant != cycle->last_variant && cycle->last_variant != -1 && !cycle->scratch_build) {
         for (int i = 0; i < WAVE_POINTS; ++i) {
