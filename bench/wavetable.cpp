@@ -1,4 +1,5 @@
-// Prints the time to generate the whole wavetable bank, on all threads and on one.
+// Prints the time to generate the whole wavetable bank, on all threads and on one. The block
+// is touched first, as the game's memory lock does before the tables are filled.
 #include <omp.h>
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 #include "audio/wavetable_bank.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -20,11 +22,16 @@ double fill_bank_seconds(float* bank) {
 int main(int argc, char** argv) {
     float* bank = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
     if (bank == nullptr) return 1;
+    const auto touch_start = std::chrono::steady_clock::now();
+    plat::lock_memory(bank, WAVETABLE_BANK_BYTES);
+    for (size_t n = 0; n < WAVETABLE_BANK_FLOATS; n += 1024) bank[n] = 0.0f;
+    const double touch = std::chrono::duration<double>(std::chrono::steady_clock::now() - touch_start).count();
     const int threads = omp_get_max_threads();
     const double parallel = fill_bank_seconds(bank);
     double checksum = 0.0;
     for (size_t n = 0; n < WAVETABLE_BANK_FLOATS; n += 4099) checksum += bank[n];
     std::printf("wavetable bank: %zu MB, %d tables\n", WAVETABLE_BANK_BYTES >> 20, WAVETABLE_COUNT);
+    std::printf("  memory lock and first touch: %.3f s\n", touch);
     std::printf("  %2d threads: %.3f s\n", threads, parallel);
     if (!(argc > 1 && argv[1][0] == 'q')) {
         omp_set_num_threads(1);
