@@ -27,6 +27,13 @@ typedef int32_t v4i __attribute__((vector_size(16)));
 
 bool in_range(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
 
+inline v4f load4(const float* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
 int32_t ms_to_frames(float ms) { return int32_t(std::lround(double(ms) * SOUND_RATE / 1000.0)); }
 
 float db_to_gain(double db) { return float(std::pow(10.0, db / 20.0)); }
@@ -154,7 +161,23 @@ void process_echo(EchoState* s, float* x, int frames) {
         const float* lr = left + rl;
         const float* rrd = right + rr;
         float* xi = x + 2 * i;
-        for (int j = 0; j < run; ++j) {
+        int j = 0;
+        if (std::min(s->delay_frames[0], s->delay_frames[1]) >= 4) {
+            // Four frames at once: each reads what was written at least four frames before.
+            for (; j + 4 <= run; j += 4) {
+                v4f a = load4(xi + 2 * j), b = load4(xi + 2 * j + 4);
+                v4f il = {a[0], a[2], b[0], b[2]}, ir = {a[1], a[3], b[1], b[3]};
+                const v4f dl = load4(lr + j), dr = load4(rrd + j);
+                store4(lw + j, il + fb * (swap ? dr : dl));
+                store4(rw + j, ir + fb * (swap ? dl : dr));
+                const v4f ol = dry * il + wet * dl, orr = dry * ir + wet * dr;
+                a = v4f{ol[0], orr[0], ol[1], orr[1]};
+                b = v4f{ol[2], orr[2], ol[3], orr[3]};
+                store4(xi + 2 * j, a);
+                store4(xi + 2 * j + 4, b);
+            }
+        }
+        for (; j < run; ++j) {
             const float dl = lr[j], dr = rrd[j];
             const float il = xi[2 * j], ir = xi[2 * j + 1];
             lw[j] = il + fb * (swap ? dr : dl);
@@ -271,52 +294,70 @@ void process_compressor(CompressorState* s, float* x, int frames) {
 
 // ---- Chorus: a delay swept by a sine or triangle, right side offset in phase ----------------
 
-// Linear read `delay` frames (at least 1) behind the write position.
-inline float read_delayed(const float* line, int32_t write, float delay) {
-    const int32_t whole = int32_t(delay);
-    const float part = delay - float(whole);
-    int32_t i1 = write - whole;  // the later of the two frames
-    if (i1 < 0) i1 += CHORUS_LINE_FRAMES;
-    const int32_t i0 = i1 == 0 ? CHORUS_LINE_FRAMES - 1 : i1 - 1;
-    return line[i1] + (line[i0] - line[i1]) * part;
-}
-
 inline double triangle_wave(double phase) {
     phase -= std::floor(phase);
     return 4.0 * std::fabs(phase - 0.5) - 1.0;
 }
 
+// Where a delay of `delay` frames (at least 1) reads: between the frames `whole` and
+// `whole` + 1 behind the write position.
+struct DelayTap {
+    int32_t later, earlier;
+    float part;
+};
+
+inline DelayTap delay_tap(int32_t w, float delay) {
+    if (delay < 1.0f) delay = 1.0f;
+    const int32_t whole = int32_t(delay);
+    DelayTap t;
+    t.part = delay - float(whole);
+    t.later = w - whole;
+    if (t.later < 0) t.later += CHORUS_LINE_FRAMES;
+    t.earlier = t.later == 0 ? CHORUS_LINE_FRAMES - 1 : t.later - 1;
+    return t;
+}
+
+// One side: reads its line at the tap, feeds back into it and mixes.
+inline float chorus_side(float* line, int32_t w, const DelayTap& t, float in, float wet, float dry, float fb) {
+    const float delayed = line[t.later] + (line[t.earlier] - line[t.later]) * t.part;
+    line[w] = in + fb * delayed;
+    return dry * in + wet * delayed;
+}
+
 void process_chorus(ChorusState* s, float* x, int frames) {
-    float* lines[2] = {s->line[0].data(), s->line[1].data()};
+    float* left = s->line[0].data();
+    float* right = s->line[1].data();
     int32_t w = s->write;
-    double phase = s->lfo_phase;
-    const bool sine = s->params.waveform != CHORUS_WAVE_TRIANGLE;
-    const bool same_sweep = s->phase_offset == 0.0;
-    // The sine sweep turns a (cos, sin) pair by the step each frame, set exactly per block.
-    double c = std::cos(two_pi * phase), sn = std::sin(two_pi * phase);
-    const double rc = s->step_cos, rs = s->step_sin, oc = s->offset_cos, os = s->offset_sin;
     const float centre = s->centre_frames, sweep = s->sweep_frames;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
-    for (int i = 0; i < frames; ++i) {
-        double wave[2];
-        if (sine) {
-            wave[0] = sn;
-            wave[1] = same_sweep ? sn : sn * oc + c * os;
+    if (s->params.waveform != CHORUS_WAVE_TRIANGLE && s->phase_offset == 0.0) {
+        // One sine sweep for both sides: a (cos, sin) pair turned by the step each frame,
+        // set exactly at the start of the block.
+        const double start = two_pi * s->lfo_phase;
+        double c = std::cos(start), sn = std::sin(start);
+        const double rc = s->step_cos, rs = s->step_sin;
+        for (int i = 0; i < frames; ++i) {
+            const DelayTap t = delay_tap(w, centre + sweep * float(sn));
+            x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
+            x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
             const double nc = c * rc - sn * rs;
             sn = sn * rc + c * rs;
             c = nc;
-        } else {
-            wave[0] = triangle_wave(phase);
-            wave[1] = same_sweep ? wave[0] : triangle_wave(phase + s->phase_offset);
+            if (++w == CHORUS_LINE_FRAMES) w = 0;
         }
-        float delay = centre + sweep * float(wave[0]);
+        s->write = w;
+        s->lfo_phase += s->lfo_step * frames;
+        s->lfo_phase -= std::floor(s->lfo_phase);
+        return;
+    }
+    // Each side its own sweep.
+    double phase = s->lfo_phase;
+    for (int i = 0; i < frames; ++i) {
         for (int ch = 0; ch < 2; ++ch) {
-            if (ch == 1 && !same_sweep) delay = centre + sweep * float(wave[1]);
-            if (delay < 1.0f) delay = 1.0f;
-            const float delayed = read_delayed(lines[ch], w, delay);
-            const float in = x[2 * i + ch];
-            lines[ch][w] = in + fb * delayed;
-            x[2 * i + ch] = dry * in + wet * delayed;
+            const double p = phase + (ch ? s->phase_offset : 0.0);
+            const double wave = s->params.waveform == CHORUS_WAVE_TRIANGLE ? triangle_wave(p) : std::sin(two_pi * p);
+            const DelayTap t = delay_tap(w, centre + sweep * float(wave));
+            x[2 * i + ch] = chorus_side(ch ? right : left, w, t, x[2 * i + ch], wet, dry, fb);
         }
         if (++w == CHORUS_LINE_FRAMES) w = 0;
         phase += s->lfo_step;
@@ -330,85 +371,170 @@ void process_chorus(ChorusState* s, float* x, int frames) {
 
 constexpr int reverb_block = 256;
 
+
+// One diffusing all-pass over frames whose positions in its line do not wrap, no more of
+// them than the line is long: each frame reads the line before the run writes it back.
+void allpass_run(float* line, const float* in, float* out, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const v4f m = load4(in + i);
+        const v4f y = -REVERB_DIFFUSER_COEF * m + load4(line + i);
+        store4(line + i, m + REVERB_DIFFUSER_COEF * y);
+        store4(out + i, y);
+    }
+    for (; i < n; ++i) {
+        const float y = -REVERB_DIFFUSER_COEF * in[i] + line[i];
+        line[i] = in[i] + REVERB_DIFFUSER_COEF * y;
+        out[i] = y;
+    }
+}
+
 // Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
 void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
     const float g = s->in_gain;
-    float* d0 = s->diffuser[0].data();
-    float* d1 = s->diffuser[1].data();
-    int32_t c0 = s->diffuser_cursor[0], c1 = s->diffuser_cursor[1];
-    const int32_t n0 = s->diffuser_length[0], n1 = s->diffuser_length[1];
     for (int i = 0; i < frames; ++i) {
         const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
         x[2 * i] = il;
         x[2 * i + 1] = ir;
-        float mono = 0.5f * (il + ir);
-        float y = -REVERB_DIFFUSER_COEF * mono + d0[c0];
-        d0[c0] = mono + REVERB_DIFFUSER_COEF * y;
-        if (++c0 == n0) c0 = 0;
-        mono = y;
-        y = -REVERB_DIFFUSER_COEF * mono + d1[c1];
-        d1[c1] = mono + REVERB_DIFFUSER_COEF * y;
-        if (++c1 == n1) c1 = 0;
-        mono_out[i] = y;
+        mono_out[i] = 0.5f * (il + ir);
     }
-    s->diffuser_cursor[0] = c0;
-    s->diffuser_cursor[1] = c1;
+    for (int d = 0; d < 2; ++d) {
+        float* line = s->diffuser[d].data();
+        int32_t& c = s->diffuser_cursor[d];
+        for (int i = 0; i < frames;) {
+            const int run = std::min({frames - i, s->diffuser_length[d] - c, s->diffuser_length[d]});
+            allpass_run(line + c, mono_out + i, mono_out + i, run);
+            i += run;
+            c += run;
+            if (c == s->diffuser_length[d]) c = 0;
+        }
+    }
 }
 
-inline v4f load4(const float* p) {
-    v4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 inline float lane_sum(v4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// The network over `frames` frames during which no line's cursor wraps: lines 0..3 and 4..7
-// side by side. Adds the reverberation to the (already scaled) frames.
+// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
+inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
+#if defined(__SSE__)
+    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    a = r0;
+    b = r1;
+    c = r2;
+    d = r3;
+#else
+    const v4f m[4] = {a, b, c, d};
+    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
+    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
+    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
+    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
+#endif
+}
+
+// The state of the network's loop while a run is worked: the absorption filters of lines
+// 0..3 and 4..7 side by side.
+struct ReverbLanes {
+    v4f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1;
+    float pole, lg, out_gain;
+};
+
+// Absorption of one frame's line outputs (lines 0..3 in o0, 4..7 in o1): what each line
+// passes on.
+inline void absorb(ReverbLanes& q, v4f o0, v4f o1, v4f* fed0, v4f* fed1) {
+    q.lp0 = q.lg * (o0 + q.last0) + q.pole * q.lp0;
+    q.lp1 = q.lg * (o1 + q.last1) + q.pole * q.lp1;
+    q.last0 = o0;
+    q.last1 = o1;
+    *fed0 = q.direct0 * o0 + q.shelf0 * q.lp0;
+    *fed1 = q.direct1 * o1 + q.shelf1 * q.lp1;
+}
+
+// Sign patterns: the sides share no line in phase; odd lines take the input inverted.
+const v4f left_signs = {1.0f, 1.0f, -1.0f, -1.0f};
+const v4f right_signs = {1.0f, -1.0f, 1.0f, -1.0f};
+
+// One frame, the lines read one by one.
+inline void reverb_frame(ReverbLanes& q, float* const* p, int i, float mono, float* x) {
+    const v4f o0 = {p[0][i], p[1][i], p[2][i], p[3][i]};
+    const v4f o1 = {p[4][i], p[5][i], p[6][i], p[7][i]};
+    v4f fed0, fed1;
+    absorb(q, o0, o1, &fed0, &fed1);
+    // Householder feedback: lossless, every line feeds every other.
+    const float h = lane_sum(fed0 + fed1) * (2.0f / REVERB_LINES);
+    const v4f add = right_signs * (mono * REVERB_INPUT_SCALE) - h;
+    const v4f w0 = fed0 + add, w1 = fed1 + add;
+    for (int k = 0; k < 4; ++k) {
+        p[k][i] = w0[k];
+        p[k + 4][i] = w1[k];
+    }
+    x[0] += q.out_gain * lane_sum((o0 + o1) * left_signs);
+    x[1] += q.out_gain * lane_sum((o0 + o1) * right_signs);
+}
+
+// Four frames of four lines (the first or second half of the network): each line's four
+// values read as one, turned to lines side by side for the absorption and back, written
+// with the input but without the feedback's common part. Adds the lines' share of the wet
+// sides; returns the sum over the four lines of what they pass on, per frame.
+[[gnu::always_inline]] inline v4f reverb_half(v4f& lp, v4f& last, v4f direct, v4f shelf, float pole, float lg, float* const* p,
+                       int i, v4f in, v4f* wet_l, v4f* wet_r) {
+    v4f o[4] = {load4(p[0] + i), load4(p[1] + i), load4(p[2] + i), load4(p[3] + i)};
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) store4(p[k] + i, o[k] + (k & 1 ? -in : in));
+    return (o[0] + o[1]) + (o[2] + o[3]);
+}
+
+[[gnu::always_inline]] inline void reverb_four_frames(ReverbLanes& q, float* const* p, int i, const float* mono, float* x) {
+    const v4f in = load4(mono + i) * REVERB_INPUT_SCALE;
+    v4f wet_l = {}, wet_r = {};
+    const v4f sum0 = reverb_half(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, p, i, in, &wet_l, &wet_r);
+    const v4f sum1 = reverb_half(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, p + 4, i, in, &wet_l, &wet_r);
+    // Householder feedback: lossless, every line feeds every other.
+    const v4f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) store4(p[k] + i, load4(p[k] + i) - h);
+    float* out = x + 2 * i;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        out[2 * j] += q.out_gain * wet_l[j];
+        out[2 * j + 1] += q.out_gain * wet_r[j];
+    }
+}
+
+// The network over `frames` frames during which no line's cursor wraps. Adds the
+// reverberation to the (already scaled) frames.
 void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
     float* p[REVERB_LINES];
     for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
-    const v4f direct0 = load4(s->direct), direct1 = load4(s->direct + 4);
-    const v4f shelf0 = load4(s->shelf), shelf1 = load4(s->shelf + 4);
-    v4f lp0 = load4(s->lowpass), lp1 = load4(s->lowpass + 4);
-    v4f last0 = load4(s->last), last1 = load4(s->last + 4);
-    const float pole = s->lowpass_pole, lg = s->lowpass_gain;
-    const float out_gain = s->wet_gain * REVERB_OUTPUT_SCALE;
-    // Sign patterns: the sides share no line in phase; odd lines take the input inverted.
-    const v4f left_signs = {1.0f, 1.0f, -1.0f, -1.0f};
-    const v4f right_signs = {1.0f, -1.0f, 1.0f, -1.0f};
-    for (int i = 0; i < frames; ++i) {
-        const v4f o0 = {p[0][i], p[1][i], p[2][i], p[3][i]};
-        const v4f o1 = {p[4][i], p[5][i], p[6][i], p[7][i]};
-        lp0 = lg * (o0 + last0) + pole * lp0;
-        lp1 = lg * (o1 + last1) + pole * lp1;
-        last0 = o0;
-        last1 = o1;
-        const v4f fed0 = direct0 * o0 + shelf0 * lp0;
-        const v4f fed1 = direct1 * o1 + shelf1 * lp1;
-        // Householder feedback: lossless, every line feeds every other.
-        const float h = lane_sum(fed0 + fed1) * (2.0f / REVERB_LINES);
-        const float in = mono[i] * REVERB_INPUT_SCALE;
-        const v4f add = right_signs * in - h;
-        const v4f w0 = fed0 + add, w1 = fed1 + add;
-        p[0][i] = w0[0];
-        p[1][i] = w0[1];
-        p[2][i] = w0[2];
-        p[3][i] = w0[3];
-        p[4][i] = w1[0];
-        p[5][i] = w1[1];
-        p[6][i] = w1[2];
-        p[7][i] = w1[3];
-        const float wet_l = lane_sum((o0 + o1) * left_signs);
-        const float wet_r = lane_sum((o0 + o1) * right_signs);
-        x[2 * i] += out_gain * wet_l;
-        x[2 * i + 1] += out_gain * wet_r;
-    }
+    ReverbLanes q;
+    q.direct0 = load4(s->direct);
+    q.direct1 = load4(s->direct + 4);
+    q.shelf0 = load4(s->shelf);
+    q.shelf1 = load4(s->shelf + 4);
+    q.lp0 = load4(s->lowpass);
+    q.lp1 = load4(s->lowpass + 4);
+    q.last0 = load4(s->last);
+    q.last1 = load4(s->last + 4);
+    q.pole = s->lowpass_pole;
+    q.lg = s->lowpass_gain;
+    q.out_gain = s->wet_gain * REVERB_OUTPUT_SCALE;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
+    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
     for (int k = 0; k < 4; ++k) {
-        s->lowpass[k] = std::fabs(lp0[k]) < 1e-20f ? 0.0f : lp0[k];
-        s->lowpass[k + 4] = std::fabs(lp1[k]) < 1e-20f ? 0.0f : lp1[k];
-        s->last[k] = last0[k];
-        s->last[k + 4] = last1[k];
+        s->lowpass[k] = std::fabs(q.lp0[k]) < 1e-20f ? 0.0f : q.lp0[k];
+        s->lowpass[k + 4] = std::fabs(q.lp1[k]) < 1e-20f ? 0.0f : q.lp1[k];
+        s->last[k] = q.last0[k];
+        s->last[k + 4] = q.last1[k];
     }
     for (int k = 0; k < REVERB_LINES; ++k) {
         s->cursor[k] += frames;
@@ -528,12 +654,6 @@ void apply_chorus(ChorusState* s, const ChorusParams& p) {
     s->phase_offset = (p.phase - 2) * 0.25;
     s->step_cos = std::cos(two_pi * s->lfo_step);
     s->step_sin = std::sin(two_pi * s->lfo_step);
-    s->offset_cos = std::cos(two_pi * s->phase_offset);
-    s->offset_sin = std::sin(two_pi * s->phase_offset);
-    if (p.phase == 2) {  // exactly the left sweep
-        s->offset_cos = 1.0;
-        s->offset_sin = 0.0;
-    }
 }
 
 void apply_reverb(ReverbState* s, const ReverbParams& p) {

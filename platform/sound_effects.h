@@ -52,7 +52,6 @@ struct ChorusState {
     double lfo_step;
     double phase_offset;          // right channel against left, cycles
     double step_cos, step_sin;    // the sweep's turn per frame
-    double offset_cos, offset_sin;
     float wet, dry, feedback;
     float centre_frames, sweep_frames;
 };
