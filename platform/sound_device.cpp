@@ -29,6 +29,10 @@ enum class Backend { Offline, Sdl, Silent };
 
 uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
 
+typedef int16_t v8s __attribute__((vector_size(16)));
+typedef float v8f __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+
 float volume_gain(int32_t hundredths_db) {
     if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
     return float(std::pow(10.0, double(hundredths_db) / 2000.0));
@@ -158,7 +162,14 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
         const uint32_t run = std::min(count - i, b->frames - f);
         const int16_t* in = pcm + 2 * size_t(f);
         float* to = out + 2 * size_t(i);
-        for (uint32_t j = 0; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
+        uint32_t j = 0;
+        for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
+            v8s s;
+            std::memcpy(&s, in + j, sizeof s);
+            const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
+            std::memcpy(to + j, &v, sizeof v);
+        }
+        for (; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
         i += run;
         f += run;
     }
@@ -223,7 +234,16 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
         acc[2 * i] += at(i)[0] * gl;
         acc[2 * i + 1] += at(i)[1] * gr;
     }
-    for (uint32_t i = 2; i < m; ++i) {
+    uint32_t i = 2;
+    const v4f gains = {gl, gr, gl, gr};
+    for (; i + 2 <= m; i += 2) {  // two frames at once
+        v4f a, v;
+        std::memcpy(&a, acc + 2 * i, sizeof a);
+        std::memcpy(&v, src + 2 * (i - 2), sizeof v);
+        a += v * gains;
+        std::memcpy(acc + 2 * i, &a, sizeof a);
+    }
+    for (; i < m; ++i) {
         acc[2 * i] += src[2 * (i - 2)] * gl;
         acc[2 * i + 1] += src[2 * (i - 2) + 1] * gr;
     }
