@@ -109,15 +109,20 @@ bool render_if_due(AudioThreadState* state, int d, int t, WaitList* waits) {
     return false;
 }
 
+// A sample of -1, 0 or 1 is written as 3.
+inline int32_t sample_floor(int32_t x) { return uint32_t(x + 1) < 3u ? SILENCE_FLOOR : x; }
+
 // What the voices give the delay lines for one frame.
 struct VoiceFrames {
     int32_t left[TRACK_BLOCK_FRAMES], right[TRACK_BLOCK_FRAMES];
     uint8_t repeat[TRACK_BLOCK_FRAMES], feedback[TRACK_BLOCK_FRAMES];
 };
 
-void generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
+// False when neither voice can sound in the block: the track is silent throughout.
+bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
     Voice* current = &track->current_voice;
     Voice* pending = &track->pending_voice;
+    if (current->done && !(pending->active && !pending->done)) return false;
     for (uint32_t i = 0; i < frames; ++i) {
         Voice* source = nullptr;
         if (!current->done)
@@ -135,6 +140,33 @@ void generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
             v->repeat[i] = v->feedback[i] = 0;
         }
     }
+    return true;
+}
+
+// Only the tails: the repeat line is cleared as the cursor passes and the feedback line
+// decays by a third.
+void run_silent_track_delays(Track* track, int16_t* out, uint32_t frames) {
+    const int32_t half = std::max(track->delay_length / 2, 1);
+    const int32_t length = std::max(track->delay_length, 1);
+    int32_t cursor = track->delay_cursor;
+    int32_t k = cursor % half;
+    for (uint32_t i = 0; i < frames; ++i) {
+        track->repeat_line[cursor] = {0, 0};
+        StereoFrame16& feedback_slot = track->feedback_line[k];
+        feedback_slot.left = int16_t(feedback_slot.left / 3);
+        feedback_slot.right = int16_t(feedback_slot.right / 3);
+        if (++cursor >= length) {
+            cursor = cursor == length ? 0 : cursor % length;
+            k = cursor % half;
+        } else if (++k == half) {
+            k = 0;
+        }
+        const StereoFrame16& fb = track->feedback_line[k];
+        const StereoFrame16& rp = track->repeat_line[cursor];
+        out[2 * i] = int16_t(sample_floor(std::clamp(int32_t(fb.left) + rp.left, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
+        out[2 * i + 1] = int16_t(sample_floor(std::clamp(int32_t(fb.right) + rp.right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
+    }
+    track->delay_cursor = cursor;
 }
 
 void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
@@ -172,12 +204,8 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
         const StereoFrame16& rp = track->repeat_line[cursor];
         int32_t out_left = int32_t(fb.left) + rp.left + left;
         int32_t out_right = int32_t(fb.right) + rp.right + right;
-        out_left = std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT);
-        out_right = std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT);
-        if (out_left > -2 && out_left < 2) out_left = SILENCE_FLOOR;
-        if (out_right > -2 && out_right < 2) out_right = SILENCE_FLOOR;
-        out[2 * i] = int16_t(out_left);
-        out[2 * i + 1] = int16_t(out_right);
+        out[2 * i] = int16_t(sample_floor(std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
+        out[2 * i + 1] = int16_t(sample_floor(std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
     }
     track->delay_cursor = cursor;
 }
@@ -188,9 +216,12 @@ void render_frames(Track* track, int16_t* out, uint32_t bytes) {
     for (uint32_t done = 0, frames = bytes / plat::SOUND_FRAME_BYTES; done < frames;) {
         const uint32_t n = std::min<uint32_t>(frames - done, TRACK_BLOCK_FRAMES);
         const int64_t t0 = track_render_profile.on ? plat::perf_counter() : 0;
-        generate_track_frames(track, &v, n);
+        const bool sounding = generate_track_frames(track, &v, n);
         const int64_t t1 = track_render_profile.on ? plat::perf_counter() : 0;
-        run_track_delays(track, &v, out + 2 * done, n);
+        if (sounding)
+            run_track_delays(track, &v, out + 2 * done, n);
+        else
+            run_silent_track_delays(track, out + 2 * done, n);
         if (track_render_profile.on) {
             track_render_profile.voice_ns += t1 - t0;
             track_render_profile.delay_ns += plat::perf_counter() - t1;

@@ -268,12 +268,18 @@ void process_compressor(CompressorState* s, float* x, int frames) {
     for (int done = 0; done < frames; done += compressor_block) {
         const int n = std::min(compressor_block, frames - done);
         float* xb = x + 2 * done;
+        // Above the envelope the attack's step is the larger of the two when the release is
+        // the slower, below it the smaller: the choice is a maximum (or a minimum), no branch.
+        const bool slower_release = release >= attack;
         for (int i = 0; i < n; ++i) {
             const float l = std::fabs(xb[2 * i]), r = std::fabs(xb[2 * i + 1]);
             const float level = l > r ? l : r;
             const float rising = attack * env + attack_in * level;
             const float falling = release * env + release_in * level;
-            env = pick_if_greater(level, env, rising, falling);
+            if (slower_release)
+                env = rising > falling ? rising : falling;
+            else
+                env = pick_if_greater(level, env, rising, falling);
             if (env < 1e-20f) env = 0.0f;
             env_buf[i] = env;
         }
