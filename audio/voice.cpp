@@ -513,12 +513,16 @@ void generate_voice_frame(Voice* voice) {
         gain = static_cast<float>(voice->remaining) / 256.0f * voice->volume;
     else if (voice->position <= 256)
         gain = static_cast<float>(voice->position) / 256.0f * voice->volume;
-    const int32_t frame = current_frame(voice);
-    voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
-    voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
-
     const int32_t type = voice->sound_type;
-    if (voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024) {
+    const bool oscillates = voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024;
+    // The faded sample, unless an oscillator writes the frame over it anyway.
+    if (!oscillates || !(type == SOUND_TYPE_SAMPLE_BLOCKS || (type >= 1 && type <= 52))) {
+        const int32_t frame = current_frame(voice);
+        voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
+        voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
+    }
+
+    if (oscillates) {
         if (type == SOUND_TYPE_SAMPLE_BLOCKS)
             sample_block_frame(voice);
         else if (type >= 1 && type <= 47)
