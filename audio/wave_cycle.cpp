@@ -31,6 +31,45 @@ const BinTrig& bin_trig() {
     return table;
 }
 
+typedef float v4f __attribute__((vector_size(16)));
+
+inline v4f load4(const float* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr int BIN_LANES = 72;  // the 65 bins and seven more that stay zero
+constexpr int BIN_RUN = 24;    // bins summed together
+constexpr int POINT_RUN = 32;  // points summed together
+
+// The same cosines and sines laid out by point (all bins of one point) and by bin (all
+// points of one bin), so that neighbouring bins or points are read side by side.
+struct BinRows {
+    alignas(16) float cos_by_point[WAVE_POINTS][BIN_LANES];
+    alignas(16) float sin_by_point[WAVE_POINTS][BIN_LANES];
+    alignas(16) float cos_by_bin[SPECTRUM_BINS][WAVE_POINTS];
+    alignas(16) float sin_by_bin[SPECTRUM_BINS][WAVE_POINTS];
+};
+
+const BinTrig& bin_trig();
+
+const BinRows& bin_rows() {
+    static const BinRows* rows = [] {
+        static BinRows r{};
+        const BinTrig& trig = bin_trig();
+        for (int j = 0; j < WAVE_POINTS; ++j)
+            for (int k = 0; k < SPECTRUM_BINS; ++k) {
+                r.cos_by_point[j][k] = trig.cos_of[k * j];
+                r.sin_by_point[j][k] = trig.sin_of[k * j];
+                r.cos_by_bin[k][j] = trig.cos_of[k * j];
+                r.sin_by_bin[k][j] = trig.sin_of[k * j];
+            }
+        return &r;
+    }();
+    return *rows;
+}
+
 // The 65 taps of the sample-block filter: a kernel turned by a quarter cycle and windowed.
 struct BlockFilter {
     float taps[WAVE_POINTS];
@@ -138,14 +177,27 @@ void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int hi
     }
     float* re = cycle->spectrum_re;
     float* im = cycle->spectrum_im;
-    for (int k = 0; k < SPECTRUM_BINS; ++k) {
-        float sr = 0.0f, si = 0.0f;
+    // Bins side by side, each summed over the frames in order as one bin alone would be.
+    const BinRows& rows = bin_rows();
+    for (int first = 0; first < BIN_LANES; first += BIN_RUN) {
+        v4f sr[BIN_RUN / 4] = {}, si[BIN_RUN / 4] = {};
         for (int j = 0; j < WAVE_POINTS; ++j) {
-            sr += trig.cos_of[k * j] * mono[j];
-            si -= trig.sin_of[k * j] * mono[j];
+            const float m = mono[j];
+            const float* c = rows.cos_by_point[j] + first;
+            const float* sn = rows.sin_by_point[j] + first;
+#pragma GCC unroll 8
+            for (int q = 0; q < BIN_RUN / 4; ++q) {
+                sr[q] += load4(c + 4 * q) * m;
+                si[q] -= load4(sn + 4 * q) * m;
+            }
         }
-        re[k] = sr / 64.0f;
-        im[k] = -si / 64.0f;
+        for (int q = 0; q < BIN_RUN / 4; ++q)
+            for (int l = 0; l < 4; ++l) {
+                const int k = first + 4 * q + l;
+                if (k >= SPECTRUM_BINS) break;
+                re[k] = sr[q][l] / 64.0f;
+                im[k] = -si[q][l] / 64.0f;
+            }
     }
     re[0] /= 2.0f;
     re[64] /= 2.0f;
@@ -173,11 +225,17 @@ void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int hi
     }
     cycle->history_count++;
 
-    for (int i = 0; i < WAVE_POINTS; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < SPECTRUM_BINS; ++k)
-            sum += trig.cos_of[k * i] * use_re[k] + trig.sin_of[k * i] * use_im[k];
-        cycle->points[i] = sum;
+    // Points side by side, each summed over the bins in order.
+    for (int first = 0; first < WAVE_POINTS; first += POINT_RUN) {
+        v4f sum[POINT_RUN / 4] = {};
+        for (int k = 0; k < SPECTRUM_BINS; ++k) {
+            const float r = use_re[k], m = use_im[k];
+            const float* c = rows.cos_by_bin[k] + first;
+            const float* sn = rows.sin_by_bin[k] + first;
+#pragma GCC unroll 8
+            for (int q = 0; q < POINT_RUN / 4; ++q) sum[q] += load4(c + 4 * q) * r + load4(sn + 4 * q) * m;
+        }
+        std::memcpy(cycle->points + first, sum, sizeof sum);
     }
     finish_wave_cycle(cycle, true, VARIANT_SPECTRUM);
 }
