@@ -449,7 +449,7 @@ void oscillator_frame(Voice* v) {
     if (boundary > 0 && v->position % boundary == 0) v->boundary_due = 1;
 
     float phase = static_cast<float>(pos) / static_cast<float>(RATE) * hz;
-    if (std::floor(v->last_phase) != std::floor(phase) || v->position == 0) start_cycle(v, &phase);
+    if (floor_of_phase(v->last_phase) != floor_of_phase(phase) || v->position == 0) start_cycle(v, &phase);
     const int32_t repick = chooser_period(v);
     if (repick > 0 && v->position % repick == 0) {
         v->repick_count++;

@@ -154,7 +154,7 @@ void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant) {
 }
 
 float read_wave_cycle(const WaveCycle* cycle, float phase) {
-    const float x = phase - std::floor(phase);
+    const float x = phase - floor_of_phase(phase);
     const int32_t e = clamp_int(truncate_to_int32(x * 128.0f), 0, 127);
     const int32_t f = (e + 1) % WAVE_POINTS;
     const float t = (x - static_cast<float>(e) / 128.0f) * 128.0f;

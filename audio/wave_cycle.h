@@ -39,6 +39,13 @@ struct WaveCycle {
 void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant);
 // Hermite read at a phase in cycles (only the fractional part counts).
 float read_wave_cycle(const WaveCycle* cycle, float phase);
+
+// floor of a phase in cycles: the library's floor (but +0 for -0) in a few instructions.
+inline float floor_of_phase(float x) {
+    if (!(x > -8388608.0f && x < 8388608.0f)) return x;  // whole already, or not a number
+    const float t = static_cast<float>(static_cast<int32_t>(x));
+    return t > x ? t - 1.0f : t;
+}
 // `frames`: 128 stereo 16-bit frames (left, right). history_length 1..8.
 void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int history_length);
 // Runs the fixed 65-tap filter over 128 frames into `points` (no finish).
