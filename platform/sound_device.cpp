@@ -276,25 +276,33 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     if (b->step == unit_step && b->frac == 0) {
         played = mix_unit_step(b, src, n, acc, &ended);
     } else {
+        // Resampled: the state in locals, the same steps.
         uint32_t taken = 0;
+        uint64_t frac = b->frac;
+        const uint64_t step = b->step;
+        float h0l = b->h0[0], h0r = b->h0[1], h1l = b->h1[0], h1r = b->h1[1];
+        const float gl = b->gain_left, gr = b->gain_right;
+        uint32_t pos = b->pos;
+        const uint32_t frames = b->frames;
+        const bool looping = b->looping;
         for (uint32_t i = 0; i < n && !ended; ++i) {
-            float t = float(uint32_t(b->frac >> 8)) * (1.0f / 16777216.0f);
-            float l = b->h0[0] + (b->h1[0] - b->h0[0]) * t;
-            float r = b->h0[1] + (b->h1[1] - b->h0[1]) * t;
-            acc[2 * i] += l * b->gain_left;
-            acc[2 * i + 1] += r * b->gain_right;
-            b->frac += b->step;
-            while (b->frac >= unit_step) {
-                b->frac -= unit_step;
-                b->h0[0] = b->h1[0];
-                b->h0[1] = b->h1[1];
-                b->h1[0] = src[2 * taken];
-                b->h1[1] = src[2 * taken + 1];
+            const float t = float(uint32_t(frac >> 8)) * (1.0f / 16777216.0f);
+            const float l = h0l + (h1l - h0l) * t;
+            const float r = h0r + (h1r - h0r) * t;
+            acc[2 * i] += l * gl;
+            acc[2 * i + 1] += r * gr;
+            frac += step;
+            while (frac >= unit_step) {
+                frac -= unit_step;
+                h0l = h1l;
+                h0r = h1r;
+                h1l = src[2 * taken];
+                h1r = src[2 * taken + 1];
                 ++taken;
                 ++played;
-                if (++b->pos == b->frames) {
-                    if (b->looping) {
-                        b->pos = 0;
+                if (++pos == frames) {
+                    if (looping) {
+                        pos = 0;
                     } else {
                         ended = true;
                         break;
@@ -302,6 +310,12 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
                 }
             }
         }
+        b->frac = frac;
+        b->h0[0] = h0l;
+        b->h0[1] = h0r;
+        b->h1[0] = h1l;
+        b->h1[1] = h1r;
+        b->pos = pos;
     }
     fire_passed(b, start, played);
     if (ended) {
