@@ -143,41 +143,26 @@ bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
     return true;
 }
 
-// Only the tails: the repeat line is cleared as the cursor passes and the feedback line
-// decays by a third.
-void run_silent_track_delays(Track* track, int16_t* out, uint32_t frames) {
-    const int32_t half = std::max(track->delay_length / 2, 1);
-    const int32_t length = std::max(track->delay_length, 1);
-    int32_t cursor = track->delay_cursor;
-    int32_t k = cursor % half;
-    for (uint32_t i = 0; i < frames; ++i) {
-        track->repeat_line[cursor] = {0, 0};
-        StereoFrame16& feedback_slot = track->feedback_line[k];
-        feedback_slot.left = int16_t(feedback_slot.left / 3);
-        feedback_slot.right = int16_t(feedback_slot.right / 3);
-        if (++cursor >= length) {
-            cursor = cursor == length ? 0 : cursor % length;
-            k = cursor % half;
-        } else if (++k == half) {
-            k = 0;
-        }
-        const StereoFrame16& fb = track->feedback_line[k];
-        const StereoFrame16& rp = track->repeat_line[cursor];
-        out[2 * i] = int16_t(sample_floor(std::clamp(int32_t(fb.left) + rp.left, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
-        out[2 * i + 1] = int16_t(sample_floor(std::clamp(int32_t(fb.right) + rp.right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
-    }
-    track->delay_cursor = cursor;
-}
-
+// The frames through the two delay lines. Silent: no voice sounds in the block, so only
+// the tails play (the repeat line is cleared as the cursor passes and the feedback line
+// decays by a third) and `v` is not read.
+template <bool Silent>
 void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
     const int32_t half = std::max(track->delay_length / 2, 1);
     const int32_t length = std::max(track->delay_length, 1);
     int32_t cursor = track->delay_cursor;
     int32_t k = cursor % half;  // cursor % half, stepped along with the cursor
     for (uint32_t i = 0; i < frames; ++i) {
-        int32_t left = v->left[i], right = v->right[i];
+        int32_t left = 0, right = 0;
+        bool repeat = false, feedback = false;
+        if constexpr (!Silent) {
+            left = v->left[i];
+            right = v->right[i];
+            repeat = v->repeat[i];
+            feedback = v->feedback[i];
+        }
         StereoFrame16& repeat_slot = track->repeat_line[cursor];
-        if (v->repeat[i]) {
+        if (repeat) {
             left /= 2;
             right /= 2;
             repeat_slot = {int16_t(left), int16_t(right)};
@@ -185,7 +170,7 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
             repeat_slot = {0, 0};
         }
         StereoFrame16& feedback_slot = track->feedback_line[k];
-        if (v->feedback[i]) {
+        if (feedback) {
             left /= 2;
             right /= 2;
             feedback_slot.left = int16_t(feedback_slot.left / 3 + left);
@@ -202,8 +187,8 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
         }
         const StereoFrame16& fb = track->feedback_line[k];
         const StereoFrame16& rp = track->repeat_line[cursor];
-        int32_t out_left = int32_t(fb.left) + rp.left + left;
-        int32_t out_right = int32_t(fb.right) + rp.right + right;
+        const int32_t out_left = int32_t(fb.left) + rp.left + left;
+        const int32_t out_right = int32_t(fb.right) + rp.right + right;
         out[2 * i] = int16_t(sample_floor(std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
         out[2 * i + 1] = int16_t(sample_floor(std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
     }
@@ -219,9 +204,9 @@ void render_frames(Track* track, int16_t* out, uint32_t bytes) {
         const bool sounding = generate_track_frames(track, &v, n);
         const int64_t t1 = track_render_profile.on ? plat::perf_counter() : 0;
         if (sounding)
-            run_track_delays(track, &v, out + 2 * done, n);
+            run_track_delays<false>(track, &v, out + 2 * done, n);
         else
-            run_silent_track_delays(track, out + 2 * done, n);
+            run_track_delays<true>(track, nullptr, out + 2 * done, n);
         if (track_render_profile.on) {
             track_render_profile.voice_ns += t1 - t0;
             track_render_profile.delay_ns += plat::perf_counter() - t1;
