@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <GL/gl.h>
 
@@ -151,6 +152,42 @@ void draw_wave_splash_frame(int table) {
 
 }  // namespace
 
+namespace {
+
+// The column factors of one table, side by side, four columns to a vector.
+struct TableColumns {
+    TableShape shape;
+    alignas(16) float f[WAVETABLE_COLUMNS], t[WAVETABLE_COLUMNS], sin_t[WAVETABLE_COLUMNS],
+        cos_t[WAVETABLE_COLUMNS];
+};
+
+void set_table_columns(TableColumns* c, int table) {
+    c->shape = shape_of_table(table);
+    for (int j = 0; j < WAVETABLE_COLUMNS; ++j) {
+        const ColumnFactors factors = column_factors(c->shape, j);
+        c->f[j] = factors.f;
+        c->t[j] = factors.t;
+        c->sin_t[j] = factors.sin_t;
+        c->cos_t[j] = factors.cos_t;
+    }
+}
+
+void fill_table_row(float* bank, int table, const TableColumns& c, int k) {
+    const RowFactors r = row_factors(c.shape, k);
+    float* row = bank + size_t(table) * WAVETABLE_TABLE_FLOATS + size_t(k) * WAVETABLE_COLUMNS;
+    for (int j = 0; j < WAVETABLE_COLUMNS; j += 4) {
+        v4f fv, tv, sv, cv;
+        std::memcpy(&fv, c.f + j, sizeof fv);
+        std::memcpy(&tv, c.t + j, sizeof tv);
+        std::memcpy(&sv, c.sin_t + j, sizeof sv);
+        std::memcpy(&cv, c.cos_t + j, sizeof cv);
+        const v4f value = table_value<v4f>(c.shape, r, fv, tv, sv, cv);
+        std::memcpy(row + j, &value, sizeof value);
+    }
+}
+
+}  // namespace
+
 float compute_wavetable_value(int table, int row, int column) {
     const TableShape s = shape_of_table(table);
     const RowFactors r = row_factors(s, row);
@@ -158,36 +195,24 @@ float compute_wavetable_value(int table, int row, int column) {
     return table_value<float>(s, r, c.f, c.t, c.sin_t, c.cos_t);
 }
 
-void fill_wavetable(float* bank, int table) {
-    const TableShape s = shape_of_table(table);
-    float* out = bank + size_t(table) * WAVETABLE_TABLE_FLOATS;
-    // Column factors side by side, four columns to a vector.
-    alignas(16) float f[WAVETABLE_COLUMNS], t[WAVETABLE_COLUMNS], sin_t[WAVETABLE_COLUMNS],
-        cos_t[WAVETABLE_COLUMNS];
-    for (int j = 0; j < WAVETABLE_COLUMNS; ++j) {
-        const ColumnFactors c = column_factors(s, j);
-        f[j] = c.f;
-        t[j] = c.t;
-        sin_t[j] = c.sin_t;
-        cos_t[j] = c.cos_t;
-    }
-    // Every row over all its columns: one parallel loop over the table's values, taken in
-    // small runs so that a thread held up elsewhere leaves its rows to the others.
-#pragma omp parallel for schedule(dynamic, 4)
-    for (int k = 0; k < WAVETABLE_ROWS; ++k) {
-        const RowFactors r = row_factors(s, k);
-        float* row = out + size_t(k) * WAVETABLE_COLUMNS;
-        for (int j = 0; j < WAVETABLE_COLUMNS; j += 4) {
-            v4f fv, tv, sv, cv;
-            std::memcpy(&fv, f + j, sizeof fv);
-            std::memcpy(&tv, t + j, sizeof tv);
-            std::memcpy(&sv, sin_t + j, sizeof sv);
-            std::memcpy(&cv, cos_t + j, sizeof cv);
-            const v4f value = table_value<v4f>(s, r, fv, tv, sv, cv);
-            std::memcpy(row + j, &value, sizeof value);
+void fill_wavetables(float* bank, int first, int count) {
+    if (count <= 0) return;
+    std::vector<TableColumns> columns(static_cast<size_t>(count));
+    // One parallel loop over the tables' columns, one over all their rows: a thread held up
+    // elsewhere leaves its share to the others, and the threads meet twice for the lot.
+#pragma omp parallel
+    {
+#pragma omp for schedule(dynamic, 1)
+        for (int i = 0; i < count; ++i) set_table_columns(&columns[size_t(i)], first + i);
+#pragma omp for schedule(dynamic, 2)
+        for (int item = 0; item < count * WAVETABLE_ROWS; ++item) {
+            const int i = item / WAVETABLE_ROWS;
+            fill_table_row(bank, first + i, columns[size_t(i)], item % WAVETABLE_ROWS);
         }
     }
 }
+
+void fill_wavetable(float* bank, int table) { fill_wavetables(bank, table, 1); }
 
 const char* format_wave_splash_count(int table) {
     static char text[64];
@@ -205,8 +230,8 @@ void generate_wavetables() {
     if (bank == nullptr) plat::fatal_exit(WAVETABLE_ALLOC_FAILED_EXIT);
     wavetable_bank = bank;
     plat::lock_memory(bank, WAVETABLE_BANK_BYTES);
-    for (int i = 0; i < WAVETABLE_COUNT; ++i) {
-        draw_wave_splash(i);
-        fill_wavetable(bank, i);
+    for (int i = 0; i < WAVETABLE_COUNT; i += WAVETABLE_FILL_GROUP) {
+        for (int t = i; t < i + WAVETABLE_FILL_GROUP; ++t) draw_wave_splash(t);
+        fill_wavetables(bank, i, WAVETABLE_FILL_GROUP);
     }
 }

@@ -29,7 +29,7 @@ struct OfflineDecks {
 inline std::unique_ptr<float[]> prepare_bench_audio() {
     bind_audio_resources();
     std::unique_ptr<float[]> bank(new float[WAVETABLE_BANK_FLOATS]);
-    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank.get(), t);
+    fill_wavetables(bank.get(), 0, WAVETABLE_COUNT);
     wavetable_bank = bank.get();
     return bank;
 }

@@ -11,7 +11,15 @@
 
 namespace {
 
+// The whole bank as the game fills it: in groups of tables, one parallel loop a group.
 double fill_bank_seconds(float* bank) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < WAVETABLE_COUNT; t += WAVETABLE_FILL_GROUP) fill_wavetables(bank, t, WAVETABLE_FILL_GROUP);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Table by table, one parallel loop each.
+double fill_tables_one_by_one_seconds(float* bank) {
     const auto start = std::chrono::steady_clock::now();
     for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank, t);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -32,7 +40,9 @@ int main(int argc, char** argv) {
     for (size_t n = 0; n < WAVETABLE_BANK_FLOATS; n += 4099) checksum += bank[n];
     std::printf("wavetable bank: %zu MB, %d tables\n", WAVETABLE_BANK_BYTES >> 20, WAVETABLE_COUNT);
     std::printf("  memory lock and first touch: %.3f s\n", touch);
-    std::printf("  %2d threads: %.3f s\n", threads, parallel);
+    std::printf("  %2d threads: %.3f s (groups of %d tables, as the game fills it)\n", threads, parallel,
+                WAVETABLE_FILL_GROUP);
+    std::printf("  %2d threads: %.3f s (table by table)\n", threads, fill_tables_one_by_one_seconds(bank));
     if (!(argc > 1 && argv[1][0] == 'q')) {
         omp_set_num_threads(1);
         const double single = fill_bank_seconds(bank);

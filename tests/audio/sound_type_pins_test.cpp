@@ -105,7 +105,7 @@ std::vector<int16_t> pin_instrument() {
 float* filled_bank() {
     static std::unique_ptr<float[]> bank = [] {
         std::unique_ptr<float[]> b(new float[WAVETABLE_BANK_FLOATS]);
-        for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(b.get(), t);
+        fill_wavetables(b.get(), 0, WAVETABLE_COUNT);
         return b;
     }();
     return bank.get();

@@ -71,7 +71,7 @@ TEST(WavetableBank, TablesMatchTheFormulaOnSampledEntries) {
 TEST(WavetableBank, EveryTableWithinAMillionthOfTheFormula) {
     BankBlock bank;
     ASSERT_NE(bank.data, nullptr);
-    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(bank.data, t);
+    fill_wavetables(bank.data, 0, WAVETABLE_COUNT);
     for (int t = 0; t < WAVETABLE_COUNT; ++t) {
         double worst = 0.0;
         for (int r = t % 3; r < WAVETABLE_ROWS; r += 3)
@@ -110,7 +110,18 @@ TEST(WavetableBank, ParallelFillEqualsOneThread) {
                               WAVETABLE_TABLE_FLOATS * sizeof(float)),
                   0);
     }
+    // A group filled in one loop gives the tables filled one by one, on any thread count.
+    BankBlock group;
+    omp_set_num_threads(3);
+    fill_wavetables(group.data, 48, WAVETABLE_FILL_GROUP);
     omp_set_num_threads(saved);
+    for (int t = 48; t < 48 + WAVETABLE_FILL_GROUP; ++t) fill_wavetable(one.data, t);
+    EXPECT_EQ(std::memcmp(one.data + size_t(48) * WAVETABLE_TABLE_FLOATS,
+                          group.data + size_t(48) * WAVETABLE_TABLE_FLOATS,
+                          size_t(WAVETABLE_FILL_GROUP) * WAVETABLE_TABLE_FLOATS * sizeof(float)),
+              0);
+    EXPECT_EQ(at(group.data, 47, 5, 5), 0.0f);  // only the group's tables
+    EXPECT_EQ(at(group.data, 48 + WAVETABLE_FILL_GROUP, 5, 5), 0.0f);
 }
 
 TEST(WavetableBank, SplashCountText) {
