@@ -169,7 +169,6 @@ float read_wave_cycle(const WaveCycle* cycle, float phase) {
 }
 
 void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int history_length) {
-    const BinTrig& trig = bin_trig();
     float mono[WAVE_POINTS];
     for (int j = 0; j < WAVE_POINTS; ++j) {
         const int32_t m = (static_cast<int32_t>(frames[2 * j]) + frames[2 * j + 1]) / 2;
