@@ -61,6 +61,7 @@ struct SoundBuffer {
     uint32_t next_fetch;
     std::vector<SoundNotify> notifications;
     int lock_count;
+    uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
     int effect_count;
 };
@@ -395,6 +396,9 @@ SoundDevice* new_device(Backend backend) {
 
 bool is_effect_chain_locked(const SoundBuffer* b) { return b->playing || b->lock_count > 0; }
 
+// Numbers of the buffer locks, for the whole process (devices come and go).
+std::atomic<uint64_t> lock_numbers{0};
+
 }  // namespace
 
 // ---- Device -----------------------------------------------------------------------------------
@@ -653,7 +657,14 @@ bool lock_sound_buffer(SoundBuffer* b, uint32_t offset, uint32_t bytes, uint32_t
     out->data2 = bytes > first ? b->data : nullptr;
     out->bytes2 = bytes - first;
     ++b->lock_count;
+    b->last_lock = ++lock_numbers;
     return true;
+}
+
+uint64_t sound_buffer_last_lock(const SoundBuffer* b) {
+    if (!b) return 0;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    return b->last_lock;
 }
 
 bool unlock_sound_buffer(SoundBuffer* b, const SoundLock* region) {

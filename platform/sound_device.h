@@ -141,6 +141,10 @@ bool lock_sound_buffer(SoundBuffer* buffer, uint32_t offset, uint32_t bytes, uin
                        SoundLock* out);
 // Refused when the parts do not come from a lock of this buffer.
 bool unlock_sound_buffer(SoundBuffer* buffer, const SoundLock* region);
+// Every lock of any buffer takes the next number of one count for the process; this is the
+// number of the buffer's latest lock (0 before its first). A writer that remembers it can
+// tell whether anyone has locked the buffer since.
+uint64_t sound_buffer_last_lock(const SoundBuffer* buffer);
 
 // ---- Position notifications -------------------------------------------------------------------
 
