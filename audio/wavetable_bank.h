@@ -31,7 +31,7 @@ void fill_wavetable(float* bank, int table);
 // Fills `count` tables from `first` in one parallel loop over all their rows.
 void fill_wavetables(float* bank, int first, int count);
 // Tables filled together by generate_wavetables, after the splash frames of the group.
-constexpr int WAVETABLE_FILL_GROUP = 16;
+constexpr int WAVETABLE_FILL_GROUP = 32;
 // One entry of the bank computed alone (the same arithmetic as fill_wavetable).
 float compute_wavetable_value(int table, int row, int column);
 
