@@ -331,6 +331,8 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     const int64_t started = d->profiling ? perf_counter() : 0;
+    // Counted first: a notification this chunk fires finds its frames among those mixed.
+    d->frames_mixed.fetch_add(n);
     std::fill(d->accum, d->accum + 2 * n, 0.0f);
     for (int i = 0; i < d->buffer_count; ++i) {
         SoundBuffer* b = d->buffers[i];
@@ -343,7 +345,6 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
             out[i] = int16_t(std::clamp(v, -32768L, 32767L));
         }
     }
-    d->frames_mixed.fetch_add(n);
     if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
 
