@@ -306,27 +306,26 @@ inline double triangle_wave(double phase) {
 }
 
 // Where a delay of `delay` frames (at least 1) reads: between the frames `whole` and
-// `whole` + 1 behind the write position.
+// `whole` + 1 behind the write position. Each line holds its frames twice over (written at
+// w and w + CHORUS_LINE_FRAMES), so a read back from the upper copy never wraps.
 struct DelayTap {
-    int32_t later, earlier;
+    int32_t later;
     float part;
 };
 
 inline DelayTap delay_tap(int32_t w, float delay) {
     if (delay < 1.0f) delay = 1.0f;
     const int32_t whole = int32_t(delay);
-    DelayTap t;
-    t.part = delay - float(whole);
-    t.later = w - whole;
-    if (t.later < 0) t.later += CHORUS_LINE_FRAMES;
-    t.earlier = t.later == 0 ? CHORUS_LINE_FRAMES - 1 : t.later - 1;
-    return t;
+    return {w + CHORUS_LINE_FRAMES - whole, delay - float(whole)};
 }
 
 // One side: reads its line at the tap, feeds back into it and mixes.
 inline float chorus_side(float* line, int32_t w, const DelayTap& t, float in, float wet, float dry, float fb) {
-    const float delayed = line[t.later] + (line[t.earlier] - line[t.later]) * t.part;
-    line[w] = in + fb * delayed;
+    const float later = line[t.later];
+    const float delayed = later + (line[t.later - 1] - later) * t.part;
+    const float fed = in + fb * delayed;
+    line[w] = fed;
+    line[w + CHORUS_LINE_FRAMES] = fed;
     return dry * in + wet * delayed;
 }
 
@@ -732,7 +731,7 @@ void init_sound_effect(SoundEffect* e, SoundEffectKind kind) {
         apply_compressor(&e->compressor, CompressorParams{});
         break;
     case SoundEffectKind::Chorus:
-        for (auto& line : e->chorus.line) line.assign(CHORUS_LINE_FRAMES, 0.0f);
+        for (auto& line : e->chorus.line) line.assign(2 * CHORUS_LINE_FRAMES, 0.0f);
         apply_chorus(&e->chorus, ChorusParams{});
         break;
     case SoundEffectKind::Reverb:

@@ -43,7 +43,7 @@ struct CompressorState {
     float slope, makeup;
 };
 
-constexpr int CHORUS_LINE_FRAMES = 2048;  // 2 x 20 ms plus room
+constexpr int CHORUS_LINE_FRAMES = 2048;  // 2 x 20 ms plus room; each line holds it twice over
 struct ChorusState {
     ChorusParams params;
     std::vector<float> line[2];
