@@ -153,20 +153,6 @@ void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant) {
     if (cycle->scratch_build) cycle->last_variant = -1;
 }
 
-float read_wave_cycle(const WaveCycle* cycle, float phase) {
-    const float x = phase - floor_of_phase(phase);
-    const int32_t e = clamp_int(truncate_to_int32(x * 128.0f), 0, 127);
-    const int32_t f = (e + 1) % WAVE_POINTS;
-    const float t = (x - static_cast<float>(e) / 128.0f) * 128.0f;
-    const double td = t;
-    const double h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
-    const double h10 = td * td * td - 2.0 * td * td + td;
-    const double h01 = -2.0 * td * td * td + 3.0 * td * td;
-    const float h11 = t * t * t - t * t;
-    const double r = h00 * cycle->points[e] + h10 * cycle->slopes[e] + h01 * cycle->points[f] +
-                     static_cast<double>(h11 * cycle->slopes[f]);
-    return static_cast<float>(r);
-}
 
 void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int history_length) {
     float mono[WAVE_POINTS];
