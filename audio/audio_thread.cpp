@@ -15,9 +15,12 @@
 #include "audio/song_requests.h"
 #include "audio/sound_output.h"
 
+TrackRenderProfile track_render_profile;
+
 namespace {
 
 constexpr int32_t SAMPLE_LIMIT = 32760;
+constexpr uint32_t TRACK_BLOCK_FRAMES = TRACK_BLOCK_BYTES / plat::SOUND_FRAME_BYTES;
 constexpr int32_t SILENCE_FLOOR = 3;
 
 AudioThreadState audio_thread_state;
@@ -106,27 +109,59 @@ bool render_if_due(AudioThreadState* state, int d, int t, WaitList* waits) {
     return false;
 }
 
-void render_frames(Track* track, int16_t* out, uint32_t bytes) {
-    const int32_t half = std::max(track->delay_length / 2, 1);
-    const int32_t length = std::max(track->delay_length, 1);
+// A sample of -1, 0 or 1 is written as 3.
+inline int32_t sample_floor(int32_t x) { return uint32_t(x + 1) < 3u ? SILENCE_FLOOR : x; }
+
+// What the voices give the delay lines for one frame.
+struct VoiceFrames {
+    int32_t left[TRACK_BLOCK_FRAMES], right[TRACK_BLOCK_FRAMES];
+    uint8_t repeat[TRACK_BLOCK_FRAMES], feedback[TRACK_BLOCK_FRAMES];
+};
+
+// False when neither voice can sound in the block: the track is silent throughout.
+bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
     Voice* current = &track->current_voice;
     Voice* pending = &track->pending_voice;
-    for (uint32_t i = 0; i < bytes / plat::SOUND_FRAME_BYTES; ++i) {
+    if (current->done && !(pending->active && !pending->done)) return false;
+    for (uint32_t i = 0; i < frames; ++i) {
         Voice* source = nullptr;
         if (!current->done)
             source = current;
         else if (pending->active && !pending->done)
             source = pending;
-        int32_t left = 0, right = 0;
-        bool repeat = false, feedback = false;
         if (source) {
             generate_voice_frame(source);
-            left = source->output.left;
-            right = source->output.right;
-            repeat = source->repeat_send != 0;
-            feedback = source->feedback_send != 0;
+            v->left[i] = source->output.left;
+            v->right[i] = source->output.right;
+            v->repeat[i] = source->repeat_send != 0;
+            v->feedback[i] = source->feedback_send != 0;
+        } else {
+            v->left[i] = v->right[i] = 0;
+            v->repeat[i] = v->feedback[i] = 0;
         }
-        StereoFrame16& repeat_slot = track->repeat_line[track->delay_cursor];
+    }
+    return true;
+}
+
+// The frames through the two delay lines. Silent: no voice sounds in the block, so only
+// the tails play (the repeat line is cleared as the cursor passes and the feedback line
+// decays by a third) and `v` is not read.
+template <bool Silent>
+void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
+    const int32_t half = std::max(track->delay_length / 2, 1);
+    const int32_t length = std::max(track->delay_length, 1);
+    int32_t cursor = track->delay_cursor;
+    int32_t k = cursor % half;  // cursor % half, stepped along with the cursor
+    for (uint32_t i = 0; i < frames; ++i) {
+        int32_t left = 0, right = 0;
+        bool repeat = false, feedback = false;
+        if constexpr (!Silent) {
+            left = v->left[i];
+            right = v->right[i];
+            repeat = v->repeat[i];
+            feedback = v->feedback[i];
+        }
+        StereoFrame16& repeat_slot = track->repeat_line[cursor];
         if (repeat) {
             left /= 2;
             right /= 2;
@@ -134,7 +169,7 @@ void render_frames(Track* track, int16_t* out, uint32_t bytes) {
         } else {
             repeat_slot = {0, 0};
         }
-        StereoFrame16& feedback_slot = track->feedback_line[track->delay_cursor % half];
+        StereoFrame16& feedback_slot = track->feedback_line[k];
         if (feedback) {
             left /= 2;
             right /= 2;
@@ -144,17 +179,39 @@ void render_frames(Track* track, int16_t* out, uint32_t bytes) {
             feedback_slot.left = int16_t(feedback_slot.left / 3);
             feedback_slot.right = int16_t(feedback_slot.right / 3);
         }
-        track->delay_cursor = (track->delay_cursor + 1) % length;
-        const StereoFrame16& fb = track->feedback_line[track->delay_cursor % half];
-        const StereoFrame16& rp = track->repeat_line[track->delay_cursor];
-        int32_t out_left = int32_t(fb.left) + rp.left + left;
-        int32_t out_right = int32_t(fb.right) + rp.right + right;
-        out_left = std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT);
-        out_right = std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT);
-        if (out_left > -2 && out_left < 2) out_left = SILENCE_FLOOR;
-        if (out_right > -2 && out_right < 2) out_right = SILENCE_FLOOR;
-        out[2 * i] = int16_t(out_left);
-        out[2 * i + 1] = int16_t(out_right);
+        if (++cursor >= length) {
+            cursor = cursor == length ? 0 : cursor % length;
+            k = cursor % half;
+        } else if (++k == half) {
+            k = 0;
+        }
+        const StereoFrame16& fb = track->feedback_line[k];
+        const StereoFrame16& rp = track->repeat_line[cursor];
+        const int32_t out_left = int32_t(fb.left) + rp.left + left;
+        const int32_t out_right = int32_t(fb.right) + rp.right + right;
+        out[2 * i] = int16_t(sample_floor(std::clamp(out_left, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
+        out[2 * i + 1] = int16_t(sample_floor(std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
+    }
+    track->delay_cursor = cursor;
+}
+
+// The voices' frames through the track's two delay lines into the locked block.
+void render_frames(Track* track, int16_t* out, uint32_t bytes) {
+    VoiceFrames v;
+    for (uint32_t done = 0, frames = bytes / plat::SOUND_FRAME_BYTES; done < frames;) {
+        const uint32_t n = std::min<uint32_t>(frames - done, TRACK_BLOCK_FRAMES);
+        const int64_t t0 = track_render_profile.on ? plat::perf_counter() : 0;
+        const bool sounding = generate_track_frames(track, &v, n);
+        const int64_t t1 = track_render_profile.on ? plat::perf_counter() : 0;
+        if (sounding)
+            run_track_delays<false>(track, &v, out + 2 * done, n);
+        else
+            run_track_delays<true>(track, nullptr, out + 2 * done, n);
+        if (track_render_profile.on) {
+            track_render_profile.voice_ns += t1 - t0;
+            track_render_profile.delay_ns += plat::perf_counter() - t1;
+        }
+        done += n;
     }
 }
 

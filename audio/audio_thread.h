@@ -38,6 +38,14 @@ void init_audio_thread_state(AudioThreadState* state, Deck* a, Deck* b);
 int run_audio_turn(AudioThreadState* state);
 // Renders one block of a track (bytes is 512).
 void render_track_block(Track* track, int bytes, int block);
+
+// Time spent rendering track blocks, by stage, summed while `on` is set (benchmarks).
+struct TrackRenderProfile {
+    bool on;
+    int64_t voice_ns;  // the voices' frames
+    int64_t delay_ns;  // the repeat and feedback lines
+};
+extern TrackRenderProfile track_render_profile;
 // Waits for all events one after the other (the platform waits for any only).
 bool wait_all_events(void* context, plat::Event* const* events, int count);
 

@@ -170,7 +170,7 @@ void apply_song_gain(Deck* deck, int32_t gain_db) {
     for (plat::SoundEffect* reverb : deck->reverbs) {
         plat::ReverbParams params;
         if (!plat::get_reverb(reverb, &params)) continue;
-        params.in_gain = float(std::min(gain_db, 0) - 2);
+        params.in_gain = reverb_in_gain(gain_db);
         plat::set_reverb(reverb, params);
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "math/block_trig.h"
 #include "math/float_convert.h"
 
 namespace {
@@ -300,16 +301,43 @@ void build_remainder_cycle(WaveCycle* cycle, int32_t p, float x, int32_t q1, int
     finish_wave_cycle(cycle, true, 29);
 }
 
+namespace {
+
+// The nested cosine of both builders, for all points at once (the four functions double):
+// outer = cos(6.283^2 sin(0.777 L)), c = cos(0.555 L), s = sin(0.333 L).
+struct NestedCosine {
+    double outer[WAVE_POINTS], c[WAVE_POINTS], s[WAVE_POINTS];
+};
+
+void nested_cosine_terms(const double* l, NestedCosine* out) {
+    double arg[WAVE_POINTS];
+    for (int i = 0; i < WAVE_POINTS; ++i) arg[i] = 0.777 * l[i];
+    sin_block(arg, out->s, WAVE_POINTS);
+    for (int i = 0; i < WAVE_POINTS; ++i) arg[i] = static_cast<double>(TURN_SQUARED) * out->s[i];
+    cos_block(arg, out->outer, WAVE_POINTS);
+    for (int i = 0; i < WAVE_POINTS; ++i) arg[i] = 0.555 * l[i];
+    cos_block(arg, out->c, WAVE_POINTS);
+    for (int i = 0; i < WAVE_POINTS; ++i) arg[i] = 0.333 * l[i];
+    sin_block(arg, out->s, WAVE_POINTS);
+}
+
+}  // namespace
+
 void build_nested_cosine_cycle(WaveCycle* cycle, int32_t p, float, int32_t q1, int32_t q2, int32_t q3) {
     Params s = standard_params(q1, q2, q3);
     const float lfo = lfo_1hz(p);
+    double l[WAVE_POINTS];
     for (int i = 0; i < WAVE_POINTS; ++i) {
-        const double l = 0.2f * mix_x1(s) * lfo * TURN;
-        const float c1 = static_cast<float>(std::cos(static_cast<double>(TURN_SQUARED) * std::sin(0.777 * l)));
-        const float c2 = static_cast<float>(std::cos(0.555 * l));
-        const float s1 = static_cast<float>(std::sin(0.333 * l));
-        cycle->points[i] = (c1 + c2) / 2.0f * s1;
+        l[i] = 0.2f * mix_x1(s) * lfo * TURN;
         grow(&s, DEFAULT_GROWTH);
+    }
+    NestedCosine t;
+    nested_cosine_terms(l, &t);
+    for (int i = 0; i < WAVE_POINTS; ++i) {
+        const float c1 = static_cast<float>(t.outer[i]);
+        const float c2 = static_cast<float>(t.c[i]);
+        const float s1 = static_cast<float>(t.s[i]);
+        cycle->points[i] = (c1 + c2) / 2.0f * s1;
     }
     finish_wave_cycle(cycle, true, 30);
 }
@@ -319,13 +347,14 @@ void build_nested_cosine_growth_cycle(WaveCycle* cycle, int32_t p, float x, int3
     Params s = standard_params(q1, q2, q3);
     const float lfo = lfo_1hz(p);
     const float g = growth_of(x);
+    double l[WAVE_POINTS];
     for (int i = 0; i < WAVE_POINTS; ++i) {
-        const double l = 0.2f * mix_x2(s) * lfo * TURN;
-        const double v = std::cos(static_cast<double>(TURN_SQUARED) * std::sin(0.777 * l)) *
-                         (std::cos(0.555 * l) + std::sin(0.333 * l)) / 2.0;
-        cycle->points[i] = static_cast<float>(v);
+        l[i] = 0.2f * mix_x2(s) * lfo * TURN;
         grow(&s, g);
     }
+    NestedCosine t;
+    nested_cosine_terms(l, &t);
+    for (int i = 0; i < WAVE_POINTS; ++i) cycle->points[i] = static_cast<float>(t.outer[i] * (t.c[i] + t.s[i]) / 2.0);
     finish_wave_cycle(cycle, true, 31);
 }
 

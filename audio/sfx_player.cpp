@@ -23,14 +23,29 @@ bool channel_playing(plat::SoundBuffer* channel) {
     return plat::get_sound_status(channel) == plat::SOUND_STATUS_PLAYING;
 }
 
+// What a channel's buffer held after the player last filled it: the lock it took and the
+// bytes of the sample it copied. While nobody else has locked the buffer since, everything
+// past those bytes is still silence.
+struct ChannelFill {
+    const plat::SoundBuffer* buffer;
+    uint64_t lock;
+    size_t bytes;
+};
+ChannelFill channel_fills[SFX_CHANNELS];
+
 // Copies the sample from the start of the channel and zeroes the rest.
-void fill_channel(plat::SoundBuffer* channel, const SampleSlot& sample) {
+void fill_channel(int c, plat::SoundBuffer* channel, const SampleSlot& sample) {
+    const ChannelFill before = channel_fills[c];
+    const bool known = before.buffer == channel && before.lock != 0 &&
+                       plat::sound_buffer_last_lock(channel) == before.lock;
     plat::SoundLock lock;
     if (!plat::lock_sound_buffer(channel, 0, plat::sound_buffer_bytes(channel),
                                  plat::SOUND_LOCK_ENTIRE_BUFFER, &lock))
         return;
     size_t left = sample.frames ? size_t(sample.bytes > 0 ? sample.bytes : 0) : 0;
     if (left > size_t(SFX_CHANNEL_BYTES)) left = SFX_CHANNEL_BYTES;
+    const size_t copied = left;
+    size_t sounding = known ? before.bytes : size_t(lock.bytes1) + lock.bytes2;  // may not be silent
     const unsigned char* from = reinterpret_cast<const unsigned char*>(sample.frames);
     void* parts[2] = {lock.data1, lock.data2};
     const uint32_t sizes[2] = {lock.bytes1, lock.bytes2};
@@ -38,10 +53,13 @@ void fill_channel(plat::SoundBuffer* channel, const SampleSlot& sample) {
         if (!parts[p]) continue;
         const size_t copy = left < sizes[p] ? left : sizes[p];
         if (copy) std::memcpy(parts[p], from, copy);
-        std::memset(static_cast<unsigned char*>(parts[p]) + copy, 0, sizes[p] - copy);
+        const size_t dirty = sounding < sizes[p] ? sounding : sizes[p];
+        if (dirty > copy) std::memset(static_cast<unsigned char*>(parts[p]) + copy, 0, dirty - copy);
         from += copy;
         left -= copy;
+        sounding -= dirty;
     }
+    channel_fills[c] = {channel, plat::sound_buffer_last_lock(channel), copied};
     plat::unlock_sound_buffer(channel, &lock);
 }
 
@@ -96,7 +114,7 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
             if (sfx_channels[c] && !channel_playing(sfx_channels[c])) channel = c;
         if (channel >= 0) {
             plat::SoundBuffer* buffer = sfx_channels[channel];
-            fill_channel(buffer, sfx_slot[id]);
+            fill_channel(channel, buffer, sfx_slot[id]);
             plat::set_sound_frequency(buffer, effect_rate(deck, random_rate));
             plat::set_sound_position(buffer, 0);
             plat::play_sound_buffer(buffer, false);
@@ -121,7 +139,7 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
         }
         plat::SoundBuffer* buffer = sfx_channels[channel];
         plat::stop_sound_buffer(buffer);
-        fill_channel(buffer, sfx_slot[id]);
+        fill_channel(channel, buffer, sfx_slot[id]);
         plat::set_sound_frequency(buffer, effect_rate(deck, random_rate));
         plat::set_sound_volume(buffer, volume);
         plat::set_sound_position(buffer, 0);

@@ -126,7 +126,7 @@ void recall_memory_slot(ControlTable* table, AutomationRecord* record, int32_t m
     for (plat::SoundEffect* reverb : deck->reverbs) {
         plat::ReverbParams params;
         if (!plat::get_reverb(reverb, &params)) continue;
-        params.in_gain = float(std::min(gain, 0) - 2);
+        params.in_gain = reverb_in_gain(gain);
         params.reverb_mix = -30.0f;
         params.reverb_time = 1500.0f;
         plat::set_reverb(reverb, params);

@@ -26,11 +26,12 @@ unsigned idle_audio_thread(void*) { return 0; }
 constexpr plat::ParamEqParams fixed_low_eq{80.0f, 36.0f, -9.0f};
 constexpr plat::ParamEqParams fixed_presence_eq{2500.0f, 36.0f, 9.0f};
 
-// Every track's compressor settings, at `gain` dB.
+// Every track's compressor settings, at `gain` dB. The release asked for (20 ms) is below
+// the compressor's range, which would refuse the whole block: it is written as the minimum.
 void set_track_compressor_params(plat::CompressorParams* cp, float gain) {
     cp->gain = gain;
     cp->attack = 5.0f;
-    cp->release = 20.0f;
+    cp->release = std::max(20.0f, plat::COMPRESSOR_RELEASE_MIN);
     cp->threshold = -20.0f;
     cp->ratio = 2.5f;
     cp->predelay = 2.0f;
@@ -205,13 +206,17 @@ void set_track_compressors(Deck* deck, float gain) {
     }
 }
 
+float reverb_in_gain(int32_t gain_db) {
+    return std::max(float(std::min(gain_db, 0) - 2), plat::REVERB_IN_GAIN_MIN);
+}
+
 void set_deck_gain(Deck* deck, int gain_db, bool reverb_only) {
     int g = std::clamp(gain_db, -96, 12);
     set_track_compressors(deck, g > 0 ? float(g) : 0.0f);
     for (int t = 0; t < DECK_TRACKS; ++t) {
         plat::ReverbParams rv;
         if (!plat::get_reverb(deck->reverbs[t], &rv)) continue;
-        rv.in_gain = float(std::min(g, 0) - 2);
+        rv.in_gain = reverb_in_gain(g);
         rv.reverb_time = 1500.0f;
         if (reverb_only) rv.reverb_mix = -30.0f;
         plat::set_reverb(deck->reverbs[t], rv);

@@ -43,11 +43,14 @@ void init_deck_audio(Deck* deck, Deck* other);
 void release_deck_audio(Deck* deck);
 // Installs and configures the effect chain of one track buffer (the third argument is unused).
 void install_track_effects(Deck* deck, int track, int unused);
-// Compressors of all eight tracks: the gain given, attack 5, release 20, threshold -20,
-// ratio 2.5, predelay 2. A track without a compressor ends the process (98347).
+// Compressors of all eight tracks: the gain given, attack 5, release 20 (written as the
+// compressor's minimum, 50), threshold -20, ratio 2.5, predelay 2. A track without a
+// compressor ends the process (98347).
 void set_track_compressors(Deck* deck, float gain);
+// A deck gain's reverb in-gain: min(gain, 0) - 2, no lower than the reverb takes (-96).
+float reverb_in_gain(int32_t gain_db);
 // Deck gain in dB, clamped to -96..12: positive gain goes to the compressors, negative gain
-// is taken off each reverb's input (in-gain = min(g, 0) - 2, reverb time 1500, and with
+// is taken off each reverb's input (reverb_in_gain, reverb time 1500, and with
 // `reverb_only` reverb mix -30). Without `reverb_only` the automated EQ and low-cut filters
 // of every track return to neutral (8,000 Hz, bandwidth 12, 0 dB).
 void set_deck_gain(Deck* deck, int gain_db, bool reverb_only);

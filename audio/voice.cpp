@@ -145,16 +145,33 @@ inline void write_with_polarity(Voice* v, int32_t left, int32_t right) {
         v->output = {wrap16(-left), wrap16(right)};
 }
 
-void smooth_and_write(Voice* v, int16_t s, int n) {
-    const int slot = v->position % n;
+// Smoothing over N slots; N known to the compiler (0: taken from n) leaves no division.
+template <int N>
+void smooth_and_write_n(Voice* v, int16_t s, int n = N) {
+    const int len = N > 0 ? N : n;
+    const int slot = v->position % len;
     v->smoothing_ring[slot][0] = s;
     v->smoothing_ring[slot][1] = s;
     int32_t left = 0, right = 0;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < len; ++i) {
         left += v->smoothing_ring[i][0];
         right += v->smoothing_ring[i][1];
     }
-    write_with_polarity(v, left / n, right / n);
+    write_with_polarity(v, left / len, right / len);
+}
+
+void smooth_and_write(Voice* v, int16_t s, int n) {
+    switch (n) {
+        case 1: smooth_and_write_n<1>(v, s); break;
+        case 2: smooth_and_write_n<2>(v, s); break;
+        case 3: smooth_and_write_n<3>(v, s); break;
+        case 4: smooth_and_write_n<4>(v, s); break;
+        case 6: smooth_and_write_n<6>(v, s); break;
+        case 8: smooth_and_write_n<8>(v, s); break;
+        case 16: smooth_and_write_n<16>(v, s); break;
+        case 32: smooth_and_write_n<32>(v, s); break;
+        default: smooth_and_write_n<0>(v, s, n); break;
+    }
 }
 
 inline int16_t scale16(int16_t x, float g) { return to_int16(static_cast<float>(x) * g); }
@@ -432,7 +449,7 @@ void oscillator_frame(Voice* v) {
     if (boundary > 0 && v->position % boundary == 0) v->boundary_due = 1;
 
     float phase = static_cast<float>(pos) / static_cast<float>(RATE) * hz;
-    if (std::floor(v->last_phase) != std::floor(phase) || v->position == 0) start_cycle(v, &phase);
+    if (floor_of_phase(v->last_phase) != floor_of_phase(phase) || v->position == 0) start_cycle(v, &phase);
     const int32_t repick = chooser_period(v);
     if (repick > 0 && v->position % repick == 0) {
         v->repick_count++;
@@ -496,12 +513,16 @@ void generate_voice_frame(Voice* voice) {
         gain = static_cast<float>(voice->remaining) / 256.0f * voice->volume;
     else if (voice->position <= 256)
         gain = static_cast<float>(voice->position) / 256.0f * voice->volume;
-    const int32_t frame = current_frame(voice);
-    voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
-    voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
-
     const int32_t type = voice->sound_type;
-    if (voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024) {
+    const bool oscillates = voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024;
+    // The faded sample, unless an oscillator writes the frame over it anyway.
+    if (!oscillates || !(type == SOUND_TYPE_SAMPLE_BLOCKS || (type >= 1 && type <= 52))) {
+        const int32_t frame = current_frame(voice);
+        voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
+        voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
+    }
+
+    if (oscillates) {
         if (type == SOUND_TYPE_SAMPLE_BLOCKS)
             sample_block_frame(voice);
         else if (type >= 1 && type <= 47)

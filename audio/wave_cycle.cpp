@@ -31,6 +31,45 @@ const BinTrig& bin_trig() {
     return table;
 }
 
+typedef float v4f __attribute__((vector_size(16)));
+
+inline v4f load4(const float* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+constexpr int BIN_LANES = 72;  // the 65 bins and seven more that stay zero
+constexpr int BIN_RUN = 24;    // bins summed together
+constexpr int POINT_RUN = 32;  // points summed together
+
+// The same cosines and sines laid out by point (all bins of one point) and by bin (all
+// points of one bin), so that neighbouring bins or points are read side by side.
+struct BinRows {
+    alignas(16) float cos_by_point[WAVE_POINTS][BIN_LANES];
+    alignas(16) float sin_by_point[WAVE_POINTS][BIN_LANES];
+    alignas(16) float cos_by_bin[SPECTRUM_BINS][WAVE_POINTS];
+    alignas(16) float sin_by_bin[SPECTRUM_BINS][WAVE_POINTS];
+};
+
+const BinTrig& bin_trig();
+
+const BinRows& bin_rows() {
+    static const BinRows* rows = [] {
+        static BinRows r{};
+        const BinTrig& trig = bin_trig();
+        for (int j = 0; j < WAVE_POINTS; ++j)
+            for (int k = 0; k < SPECTRUM_BINS; ++k) {
+                r.cos_by_point[j][k] = trig.cos_of[k * j];
+                r.sin_by_point[j][k] = trig.sin_of[k * j];
+                r.cos_by_bin[k][j] = trig.cos_of[k * j];
+                r.sin_by_bin[k][j] = trig.sin_of[k * j];
+            }
+        return &r;
+    }();
+    return *rows;
+}
+
 // The 65 taps of the sample-block filter: a kernel turned by a quarter cycle and windowed.
 struct BlockFilter {
     float taps[WAVE_POINTS];
@@ -64,13 +103,24 @@ inline float bank_value(int32_t table, int32_t row, int32_t column) {
     return wavetable_bank[wavetable_index(table, row, column)];
 }
 
+// sin(i x 0.049085937) for the 128 points: one sine period, the shaping of a cycle.
+const float* shaping_curve() {
+    static const struct Curve {
+        float sine[WAVE_POINTS];
+        Curve() {
+            for (int i = 0; i < WAVE_POINTS; ++i) sine[i] = std::sin(static_cast<float>(i) * 0.049085937f);
+        }
+    } curve;
+    return curve.sine;
+}
+
 }  // namespace
 
 void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant) {
     float* points = cycle->points;
     if (shape) {
-        for (int i = 0; i < WAVE_POINTS; ++i)
-            points[i] *= std::sin(static_cast<float>(i) * 0.049085937f);
+        const float* sine = shaping_curve();
+        for (int i = 0; i < WAVE_POINTS; ++i) points[i] *= sine[i];
     }
     if (variant != cycle->last_variant && cycle->last_variant != -1 && !cycle->scratch_build) {
         for (int i = 0; i < WAVE_POINTS; ++i) {
@@ -103,23 +153,8 @@ void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant) {
     if (cycle->scratch_build) cycle->last_variant = -1;
 }
 
-float read_wave_cycle(const WaveCycle* cycle, float phase) {
-    const float x = phase - std::floor(phase);
-    const int32_t e = clamp_int(truncate_to_int32(x * 128.0f), 0, 127);
-    const int32_t f = (e + 1) % WAVE_POINTS;
-    const float t = (x - static_cast<float>(e) / 128.0f) * 128.0f;
-    const double td = t;
-    const double h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
-    const double h10 = td * td * td - 2.0 * td * td + td;
-    const double h01 = -2.0 * td * td * td + 3.0 * td * td;
-    const float h11 = t * t * t - t * t;
-    const double r = h00 * cycle->points[e] + h10 * cycle->slopes[e] + h01 * cycle->points[f] +
-                     static_cast<double>(h11 * cycle->slopes[f]);
-    return static_cast<float>(r);
-}
 
 void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int history_length) {
-    const BinTrig& trig = bin_trig();
     float mono[WAVE_POINTS];
     for (int j = 0; j < WAVE_POINTS; ++j) {
         const int32_t m = (static_cast<int32_t>(frames[2 * j]) + frames[2 * j + 1]) / 2;
@@ -127,14 +162,27 @@ void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int hi
     }
     float* re = cycle->spectrum_re;
     float* im = cycle->spectrum_im;
-    for (int k = 0; k < SPECTRUM_BINS; ++k) {
-        float sr = 0.0f, si = 0.0f;
+    // Bins side by side, each summed over the frames in order as one bin alone would be.
+    const BinRows& rows = bin_rows();
+    for (int first = 0; first < BIN_LANES; first += BIN_RUN) {
+        v4f sr[BIN_RUN / 4] = {}, si[BIN_RUN / 4] = {};
         for (int j = 0; j < WAVE_POINTS; ++j) {
-            sr += trig.cos_of[k * j] * mono[j];
-            si -= trig.sin_of[k * j] * mono[j];
+            const float m = mono[j];
+            const float* c = rows.cos_by_point[j] + first;
+            const float* sn = rows.sin_by_point[j] + first;
+#pragma GCC unroll 8
+            for (int q = 0; q < BIN_RUN / 4; ++q) {
+                sr[q] += load4(c + 4 * q) * m;
+                si[q] -= load4(sn + 4 * q) * m;
+            }
         }
-        re[k] = sr / 64.0f;
-        im[k] = -si / 64.0f;
+        for (int q = 0; q < BIN_RUN / 4; ++q)
+            for (int l = 0; l < 4; ++l) {
+                const int k = first + 4 * q + l;
+                if (k >= SPECTRUM_BINS) break;
+                re[k] = sr[q][l] / 64.0f;
+                im[k] = -si[q][l] / 64.0f;
+            }
     }
     re[0] /= 2.0f;
     re[64] /= 2.0f;
@@ -162,11 +210,17 @@ void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int hi
     }
     cycle->history_count++;
 
-    for (int i = 0; i < WAVE_POINTS; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < SPECTRUM_BINS; ++k)
-            sum += trig.cos_of[k * i] * use_re[k] + trig.sin_of[k * i] * use_im[k];
-        cycle->points[i] = sum;
+    // Points side by side, each summed over the bins in order.
+    for (int first = 0; first < WAVE_POINTS; first += POINT_RUN) {
+        v4f sum[POINT_RUN / 4] = {};
+        for (int k = 0; k < SPECTRUM_BINS; ++k) {
+            const float r = use_re[k], m = use_im[k];
+            const float* c = rows.cos_by_bin[k] + first;
+            const float* sn = rows.sin_by_bin[k] + first;
+#pragma GCC unroll 8
+            for (int q = 0; q < POINT_RUN / 4; ++q) sum[q] += load4(c + 4 * q) * r + load4(sn + 4 * q) * m;
+        }
+        std::memcpy(cycle->points + first, sum, sizeof sum);
     }
     finish_wave_cycle(cycle, true, VARIANT_SPECTRUM);
 }

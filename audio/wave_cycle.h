@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "math/float_convert.h"
+
 constexpr int WAVE_POINTS = 128;
 constexpr int SPECTRUM_BINS = 65;
 constexpr int SPECTRUM_HISTORY_SLOTS = 8;
@@ -37,8 +39,30 @@ struct WaveCycle {
 
 // Shapes (optionally), clamps, cross-fades, stores and computes the tangents of `points`.
 void finish_wave_cycle(WaveCycle* cycle, bool shape, int32_t variant);
-// Hermite read at a phase in cycles (only the fractional part counts).
-float read_wave_cycle(const WaveCycle* cycle, float phase);
+// floor of a phase in cycles: the library's floor (but +0 for -0) in a few instructions.
+inline float floor_of_phase(float x) {
+    if (!(x > -8388608.0f && x < 8388608.0f)) return x;  // whole already, or not a number
+    const float t = static_cast<float>(static_cast<int32_t>(x));
+    return t > x ? t - 1.0f : t;
+}
+
+// Hermite read at a phase in cycles (only the fractional part counts). Every frame of an
+// oscillator reads once: written here to be inlined.
+inline float read_wave_cycle(const WaveCycle* cycle, float phase) {
+    const float x = phase - floor_of_phase(phase);
+    int32_t e = truncate_to_int32(x * 128.0f);
+    e = e < 0 ? 0 : (e > 127 ? 127 : e);
+    const int32_t f = (e + 1) % WAVE_POINTS;
+    const float t = (x - static_cast<float>(e) / 128.0f) * 128.0f;
+    const double td = t;
+    const double h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
+    const double h10 = td * td * td - 2.0 * td * td + td;
+    const double h01 = -2.0 * td * td * td + 3.0 * td * td;
+    const float h11 = t * t * t - t * t;
+    const double r = h00 * cycle->points[e] + h10 * cycle->slopes[e] + h01 * cycle->points[f] +
+                     static_cast<double>(h11 * cycle->slopes[f]);
+    return static_cast<float>(r);
+}
 // `frames`: 128 stereo 16-bit frames (left, right). history_length 1..8.
 void rebuild_cycle_from_spectrum(WaveCycle* cycle, const int16_t* frames, int history_length);
 // Runs the fixed 65-tap filter over 128 frames into `points` (no finish).

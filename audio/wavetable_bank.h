@@ -20,7 +20,7 @@ inline size_t wavetable_index(int32_t table, int32_t row, int32_t column) {
     return size_t(table) * WAVETABLE_TABLE_FLOATS + size_t(row) * WAVETABLE_COLUMNS + size_t(column);
 }
 
-// Allocates, locks and fills the bank, running the progress hook before each table (main
+// Allocates, locks and fills the bank, running the progress hook before each table is filled (main
 // thread, GL context current). Ends the process with 87345 when the memory cannot be had.
 void generate_wavetables();
 // The progress of generate_wavetables: the shell sets it at start-up to the splash frame of
@@ -29,5 +29,10 @@ extern void (*wavetable_progress_hook)(int table);
 // Fills table `table` of a bank block (its rows and columns in parallel; the result does
 // not depend on the thread count).
 void fill_wavetable(float* bank, int table);
+// Fills `count` tables from `first` in one parallel loop over all their rows.
+void fill_wavetables(float* bank, int first, int count);
+// Tables filled together by generate_wavetables, after the splash frames of the group (one
+// parallel loop a group: a thread held up elsewhere stalls one meeting, not 32).
+constexpr int WAVETABLE_FILL_GROUP = 32;
 // One entry of the bank computed alone (the same arithmetic as fill_wavetable).
 float compute_wavetable_value(int table, int row, int column);

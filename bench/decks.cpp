@@ -1,6 +1,7 @@
-// Real-time factor of both decks playing offline: seconds of audio rendered (sequencers,
+// Real-time factor of both decks playing offline on the calling thread (one core), per song,
+// alone and with all 32 sound-effect channels busy: seconds of audio rendered (sequencers,
 // voices, delay lines and the device's mix with its effect chains) per second of wall time.
-#include <chrono>
+// Then the time share of each stage for the first song with the effects.
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -11,19 +12,19 @@ int main() {
     const std::unique_ptr<float[]> bank = prepare_bench_audio();
     const int songs[] = {0, 1, 6, 7, 10};
     const uint32_t seconds = 10;
-    std::vector<int16_t> out(size_t(seconds) * plat::SOUND_RATE * 2);
-    std::printf("song  seconds  wall_s  realtime_factor\n");
+    std::vector<int16_t> out;
+    std::printf("song  seconds  decks_wall_s  decks_rtf  decks_cpu_rtf  with_32sfx_wall_s  with_32sfx_rtf  with_32sfx_cpu_rtf\n");
     for (int song : songs) {
-        OfflineDecks decks;
-        open_offline_decks(&decks, song);
-
-        const auto start = std::chrono::steady_clock::now();
-        render_decks_offline(&decks.state, decks.device, seconds * plat::SOUND_RATE, out.data());
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%4d  %7u  %6.3f  %15.2f\n", song, seconds, wall, seconds / wall);
-
-        close_offline_decks(&decks);
+        const MixRun alone = render_game_frames(song, seconds, false, out);
+        const MixRun busy = render_game_frames(song, seconds, true, out);
+        std::printf("%4d  %7.2f  %12.3f  %9.2f  %13.2f  %17.3f  %14.2f  %18.2f\n", song, alone.audio_s,
+                    alone.wall_s, alone.audio_s / alone.wall_s, alone.audio_s / alone.cpu_s, busy.wall_s,
+                    busy.audio_s / busy.wall_s, busy.audio_s / busy.cpu_s);
     }
+    std::printf("stages of song %d with 32 sound effects:\n", songs[0]);
+    StageTimes stages{};
+    const MixRun profiled = render_game_frames(songs[0], seconds, true, out, &stages);
+    print_stage_shares(profiled, stages);
     wavetable_bank = nullptr;
     return 0;
 }

@@ -67,7 +67,7 @@ int main() {
     build_note_table();
     wavetable_bank = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
     if (wavetable_bank == nullptr) return 1;
-    for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(wavetable_bank, t);
+    fill_wavetables(wavetable_bank, 0, WAVETABLE_COUNT);
     const auto sample = make_instrument(RATE * 2);
 
     std::vector<int32_t> all;

@@ -29,6 +29,10 @@ enum class Backend { Offline, Sdl, Silent };
 
 uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
 
+typedef int16_t v8s __attribute__((vector_size(16)));
+typedef float v8f __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+
 float volume_gain(int32_t hundredths_db) {
     if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
     return float(std::pow(10.0, double(hundredths_db) / 2000.0));
@@ -57,6 +61,7 @@ struct SoundBuffer {
     uint32_t next_fetch;
     std::vector<SoundNotify> notifications;
     int lock_count;
+    uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
     int effect_count;
 };
@@ -72,6 +77,8 @@ struct SoundDevice {
     uint32_t write_lead_frames = mix_chunk_frames;
     float accum[2 * mix_chunk_frames];
     float source[2 * max_source_frames];
+    bool profiling = false;
+    SoundMixProfile profile{};
     // SDL backend.
     SDL_AudioDeviceID sdl_id = 0;
     bool running = false;  // the callback or thread may mix
@@ -145,31 +152,40 @@ void set_gains(SoundBuffer* b) {
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
     const int16_t* pcm = reinterpret_cast<const int16_t*>(b->data);
     uint32_t f = first;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count;) {
         if (f >= b->frames) {
-            if (b->looping) {
-                f %= b->frames;
-            } else {
-                out[2 * i] = out[2 * i + 1] = 0.0f;
-                ++f;
-                continue;
+            if (!b->looping) {
+                std::fill(out + 2 * i, out + 2 * count, 0.0f);
+                return;
             }
+            f %= b->frames;
         }
-        out[2 * i] = float(pcm[2 * f]) * (1.0f / 32768.0f);
-        out[2 * i + 1] = float(pcm[2 * f + 1]) * (1.0f / 32768.0f);
-        ++f;
+        const uint32_t run = std::min(count - i, b->frames - f);
+        const int16_t* in = pcm + 2 * size_t(f);
+        float* to = out + 2 * size_t(i);
+        uint32_t j = 0;
+        for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
+            v8s s;
+            std::memcpy(&s, in + j, sizeof s);
+            const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
+            std::memcpy(to + j, &v, sizeof v);
+        }
+        for (; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
+        i += run;
+        f += run;
     }
 }
 
-void run_chain(SoundBuffer* b, float* samples, uint32_t count) {
-    for (int e = 0; e < b->effect_count; ++e) process_sound_effect(b->effects[e], samples, int(count));
+void run_chain(SoundDevice* d, SoundBuffer* b, float* samples, uint32_t count) {
+    process_sound_effect_chain(b->effects, b->effect_count, samples, int(count),
+                               d->profiling ? d->profile.effect_ns : nullptr);
 }
 
 uint32_t wrap_frame(const SoundBuffer* b, uint64_t f) { return uint32_t(f % b->frames); }
 
-void prime(SoundBuffer* b, float* scratch) {
+void prime(SoundDevice* d, SoundBuffer* b, float* scratch) {
     fetch_frames(b, b->pos, 2, scratch);
-    run_chain(b, scratch, 2);
+    run_chain(d, b, scratch, 2);
     b->h0[0] = scratch[0];
     b->h0[1] = scratch[1];
     b->h1[0] = scratch[2];
@@ -183,57 +199,124 @@ void fire_stop_notifications(SoundBuffer* b) {
         if (n.offset == SOUND_OFFSET_STOP) set_event(n.event);
 }
 
-// Fires the notifications whose frame lies in the `count` frames played from `start`.
+// Fires the notifications whose frame lies in the `count` frames played from `start`. The
+// table is kept in offset order (stop notifications last), so only those passed are visited.
 void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
-    if (count == 0) return;
-    for (const SoundNotify& n : b->notifications) {
-        if (n.offset == SOUND_OFFSET_STOP) continue;
-        uint32_t f = n.offset / SOUND_FRAME_BYTES;
-        uint64_t distance = f >= start ? f - start : uint64_t(f) + b->frames - start;
-        if (distance < count) set_event(n.event);
+    if (count == 0 || b->notifications.empty()) return;
+    const std::vector<SoundNotify>& table = b->notifications;
+    auto fire_from = [&](uint32_t first_frame, uint64_t frames) {
+        auto it = std::lower_bound(table.begin(), table.end(), uint64_t(first_frame) * SOUND_FRAME_BYTES,
+                                   [](const SoundNotify& n, uint64_t byte) { return n.offset < byte; });
+        for (; it != table.end() && it->offset != SOUND_OFFSET_STOP; ++it) {
+            if (it->offset / SOUND_FRAME_BYTES - uint64_t(first_frame) >= frames) break;
+            set_event(it->event);
+        }
+    };
+    if (count >= b->frames) {
+        fire_from(0, b->frames);
+        return;
     }
+    const uint64_t to_end = b->frames - start;
+    fire_from(start, std::min<uint64_t>(count, to_end));
+    if (count > to_end) fire_from(0, count - to_end);
+}
+
+// At the output rate and on a whole frame: output frame i is frame i of h0, h1, src[0], ...
+// Returns the frames played (fewer than n when a one-shot buffer ends).
+uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc, bool* ended) {
+    uint32_t m = n;
+    if (!b->looping && uint64_t(b->pos) + n >= b->frames) {
+        m = b->frames - b->pos;
+        *ended = true;
+    }
+    const float gl = b->gain_left, gr = b->gain_right;
+    auto at = [&](uint32_t k) { return k == 0 ? b->h0 : (k == 1 ? b->h1 : src + 2 * size_t(k - 2)); };
+    for (uint32_t i = 0; i < m && i < 2; ++i) {
+        acc[2 * i] += at(i)[0] * gl;
+        acc[2 * i + 1] += at(i)[1] * gr;
+    }
+    uint32_t i = 2;
+    const v4f gains = {gl, gr, gl, gr};
+    for (; i + 2 <= m; i += 2) {  // two frames at once
+        v4f a, v;
+        std::memcpy(&a, acc + 2 * i, sizeof a);
+        std::memcpy(&v, src + 2 * (i - 2), sizeof v);
+        a += v * gains;
+        std::memcpy(acc + 2 * i, &a, sizeof a);
+    }
+    for (; i < m; ++i) {
+        acc[2 * i] += src[2 * (i - 2)] * gl;
+        acc[2 * i + 1] += src[2 * (i - 2) + 1] * gr;
+    }
+    const float* next0 = at(m);
+    const float* next1 = at(m + 1);
+    const float h0[2] = {next0[0], next0[1]}, h1[2] = {next1[0], next1[1]};
+    b->h0[0] = h0[0];
+    b->h0[1] = h0[1];
+    b->h1[0] = h1[0];
+    b->h1[1] = h1[1];
+    b->pos = uint32_t((uint64_t(b->pos) + m) % b->frames);
+    return m;
 }
 
 void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     float* src = d->source;
-    if (!b->primed) prime(b, src);
+    if (!b->primed) prime(d, b, src);
     // Frames the chain must take for this chunk: one per whole step of the position.
     uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
     if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
     fetch_frames(b, b->next_fetch, uint32_t(advances), src);
-    run_chain(b, src, uint32_t(advances));
+    run_chain(d, b, src, uint32_t(advances));
     b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
                                : b->next_fetch + uint32_t(advances);
 
     const uint32_t start = b->pos;
     uint64_t played = 0;
-    uint32_t taken = 0;
     bool ended = false;
     float* acc = d->accum;
-    for (uint32_t i = 0; i < n && !ended; ++i) {
-        float t = float(uint32_t(b->frac >> 8)) * (1.0f / 16777216.0f);
-        float l = b->h0[0] + (b->h1[0] - b->h0[0]) * t;
-        float r = b->h0[1] + (b->h1[1] - b->h0[1]) * t;
-        acc[2 * i] += l * b->gain_left;
-        acc[2 * i + 1] += r * b->gain_right;
-        b->frac += b->step;
-        while (b->frac >= unit_step) {
-            b->frac -= unit_step;
-            b->h0[0] = b->h1[0];
-            b->h0[1] = b->h1[1];
-            b->h1[0] = src[2 * taken];
-            b->h1[1] = src[2 * taken + 1];
-            ++taken;
-            ++played;
-            if (++b->pos == b->frames) {
-                if (b->looping) {
-                    b->pos = 0;
-                } else {
-                    ended = true;
-                    break;
+    if (b->step == unit_step && b->frac == 0) {
+        played = mix_unit_step(b, src, n, acc, &ended);
+    } else {
+        // Resampled: the state in locals, the same steps.
+        uint32_t taken = 0;
+        uint64_t frac = b->frac;
+        const uint64_t step = b->step;
+        float h0l = b->h0[0], h0r = b->h0[1], h1l = b->h1[0], h1r = b->h1[1];
+        const float gl = b->gain_left, gr = b->gain_right;
+        uint32_t pos = b->pos;
+        const uint32_t frames = b->frames;
+        const bool looping = b->looping;
+        for (uint32_t i = 0; i < n && !ended; ++i) {
+            const float t = float(uint32_t(frac >> 8)) * (1.0f / 16777216.0f);
+            const float l = h0l + (h1l - h0l) * t;
+            const float r = h0r + (h1r - h0r) * t;
+            acc[2 * i] += l * gl;
+            acc[2 * i + 1] += r * gr;
+            frac += step;
+            while (frac >= unit_step) {
+                frac -= unit_step;
+                h0l = h1l;
+                h0r = h1r;
+                h1l = src[2 * taken];
+                h1r = src[2 * taken + 1];
+                ++taken;
+                ++played;
+                if (++pos == frames) {
+                    if (looping) {
+                        pos = 0;
+                    } else {
+                        ended = true;
+                        break;
+                    }
                 }
             }
         }
+        b->frac = frac;
+        b->h0[0] = h0l;
+        b->h0[1] = h0r;
+        b->h1[0] = h1l;
+        b->h1[1] = h1r;
+        b->pos = pos;
     }
     fire_passed(b, start, played);
     if (ended) {
@@ -247,6 +330,9 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
 
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
+    const int64_t started = d->profiling ? perf_counter() : 0;
+    // Counted first: a notification this chunk fires finds its frames among those mixed.
+    d->frames_mixed.fetch_add(n);
     std::fill(d->accum, d->accum + 2 * n, 0.0f);
     for (int i = 0; i < d->buffer_count; ++i) {
         SoundBuffer* b = d->buffers[i];
@@ -259,7 +345,7 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
             out[i] = int16_t(std::clamp(v, -32768L, 32767L));
         }
     }
-    d->frames_mixed.fetch_add(n);
+    if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
 
 // Mixes in slices short enough that callers of the buffer functions never wait long for
@@ -312,6 +398,9 @@ SoundDevice* new_device(Backend backend) {
 }
 
 bool is_effect_chain_locked(const SoundBuffer* b) { return b->playing || b->lock_count > 0; }
+
+// Numbers of the buffer locks, for the whole process (devices come and go).
+std::atomic<uint64_t> lock_numbers{0};
 
 }  // namespace
 
@@ -393,6 +482,23 @@ uint32_t sound_device_clock_ms(const SoundDevice* device) {
 
 uint64_t sound_device_frames_mixed(const SoundDevice* device) {
     return device ? device->frames_mixed.load() : 0;
+}
+
+void set_sound_mix_profiling(SoundDevice* device, bool on) {
+    if (!device) return;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    device->profiling = on;
+}
+
+SoundMixProfile get_sound_mix_profile(SoundDevice* device) {
+    SoundMixProfile p{};
+    if (!device) return p;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    p = device->profile;
+    int64_t effects = 0;
+    for (int64_t ns : p.effect_ns) effects += ns;
+    p.resample_ns = p.total_ns - effects;
+    return p;
 }
 
 // ---- Buffers ------------------------------------------------------------------------------------
@@ -554,7 +660,14 @@ bool lock_sound_buffer(SoundBuffer* b, uint32_t offset, uint32_t bytes, uint32_t
     out->data2 = bytes > first ? b->data : nullptr;
     out->bytes2 = bytes - first;
     ++b->lock_count;
+    b->last_lock = ++lock_numbers;
     return true;
+}
+
+uint64_t sound_buffer_last_lock(const SoundBuffer* b) {
+    if (!b) return 0;
+    std::lock_guard<std::mutex> lock(b->device->mutex);
+    return b->last_lock;
 }
 
 bool unlock_sound_buffer(SoundBuffer* b, const SoundLock* region) {
@@ -579,6 +692,8 @@ bool set_sound_notifications(SoundBuffer* b, int count, const SoundNotify* table
     std::lock_guard<std::mutex> lock(b->device->mutex);
     if (b->playing) return false;
     b->notifications.assign(table, table + count);
+    std::stable_sort(b->notifications.begin(), b->notifications.end(),
+                     [](const SoundNotify& x, const SoundNotify& y) { return x.offset < y.offset; });
     return true;
 }
 

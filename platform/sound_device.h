@@ -85,6 +85,16 @@ uint32_t sound_device_clock_ms(const SoundDevice* device);
 // Output frames mixed since the device opened.
 uint64_t sound_device_frames_mixed(const SoundDevice* device);
 
+// Where the mixer's time goes, summed while profiling is on (benchmarks): each effect kind
+// (by SoundEffectKind), reading and resampling the buffers into the mix, and whole mix calls.
+struct SoundMixProfile {
+    int64_t effect_ns[5];
+    int64_t resample_ns;
+    int64_t total_ns;
+};
+void set_sound_mix_profiling(SoundDevice* device, bool on);
+SoundMixProfile get_sound_mix_profile(SoundDevice* device);
+
 // ---- Buffers ---------------------------------------------------------------------------------
 
 // A buffer of `bytes` (a multiple of 4 in SOUND_MIN_BYTES..SOUND_MAX_BYTES) filled with
@@ -131,6 +141,10 @@ bool lock_sound_buffer(SoundBuffer* buffer, uint32_t offset, uint32_t bytes, uin
                        SoundLock* out);
 // Refused when the parts do not come from a lock of this buffer.
 bool unlock_sound_buffer(SoundBuffer* buffer, const SoundLock* region);
+// Every lock of any buffer takes the next number of one count for the process; this is the
+// number of the buffer's latest lock (0 before its first). A writer that remembers it can
+// tell whether anyone has locked the buffer since.
+uint64_t sound_buffer_last_lock(const SoundBuffer* buffer);
 
 // ---- Position notifications -------------------------------------------------------------------
 
@@ -163,10 +177,12 @@ struct EchoParams {
     float right_delay = 500.0f;  // ms, 1..2000
     int32_t pan_delay = 0;       // 0 or 1: swap the channels on each repeat
 };
+constexpr float COMPRESSOR_RELEASE_MIN = 50.0f;  // ms
+constexpr float REVERB_IN_GAIN_MIN = -96.0f;     // dB
 struct CompressorParams {
     float gain = 0.0f;         // dB after compression, -60..60
     float attack = 10.0f;      // ms, 0.01..500
-    float release = 200.0f;    // ms, 50..3000
+    float release = 200.0f;    // ms, COMPRESSOR_RELEASE_MIN..3000
     float threshold = -20.0f;  // dB, -60..0
     float ratio = 3.0f;        // 1..100
     float predelay = 4.0f;     // ms, 0..4
@@ -185,7 +201,7 @@ struct ChorusParams {
 // The input gain scales the whole output, dry and reverberated; the mix sets the level of
 // the reverberation added to it.
 struct ReverbParams {
-    float in_gain = 0.0f;                // dB, -96..0
+    float in_gain = 0.0f;                // dB, REVERB_IN_GAIN_MIN..0
     float reverb_mix = 0.0f;             // dB of the reverb in the output, -96..0
     float reverb_time = 1000.0f;         // ms to fall by 60 dB, 0.001..3000
     float high_freq_rt_ratio = 0.001f;   // high-frequency time / reverb time, 0.001..0.999

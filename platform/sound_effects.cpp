@@ -1,9 +1,14 @@
 // Effect DSP for the sound device: parameter checks, coefficient set-up and processing.
 #include "platform/sound_effects.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define QUELB_HAVE_MXCSR 1
@@ -15,92 +20,279 @@ namespace {
 
 constexpr double two_pi = 6.283185307179586;
 
+// Small vectors: two doubles (left and right) and four floats (four reverb lines).
+typedef double v2d __attribute__((vector_size(16)));
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
 bool in_range(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
+
+inline v4f load4(const float* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 
 int32_t ms_to_frames(float ms) { return int32_t(std::lround(double(ms) * SOUND_RATE / 1000.0)); }
 
 float db_to_gain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
 // ---- Parametric EQ: a peaking biquad, bandwidth in semitones -------------------------------
+// y = b0 x + b1 x1 + b2 x2 - a2 y2 - a1 y1, both channels at once, in double.
+
+struct EqLanes {
+    v2d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+EqLanes load_eq(const EqState* s) {
+    EqLanes q;
+    q.b0 = v2d{s->b0, s->b0};
+    q.b1 = v2d{s->b1, s->b1};
+    q.b2 = v2d{s->b2, s->b2};
+    q.a1 = v2d{s->a1, s->a1};
+    q.a2 = v2d{s->a2, s->a2};
+    q.x1 = v2d{s->x1[0], s->x1[1]};
+    q.x2 = v2d{s->x2[0], s->x2[1]};
+    q.y1 = v2d{s->y1[0], s->y1[1]};
+    q.y2 = v2d{s->y2[0], s->y2[1]};
+    return q;
+}
+
+void store_eq(EqState* s, const EqLanes& q) {
+    for (int c = 0; c < 2; ++c) {
+        s->x1[c] = q.x1[c];
+        s->x2[c] = q.x2[c];
+        // Keep tiny tails from turning into denormals in double state.
+        s->y1[c] = std::fabs(q.y1[c]) < 1e-30 ? 0.0 : q.y1[c];
+        s->y2[c] = std::fabs(q.y2[c]) < 1e-30 ? 0.0 : q.y2[c];
+    }
+}
+
+inline v2d eq_step(EqLanes& q, v2d in) {
+    const v2d partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
+    const v2d y = partial - q.a1 * q.y1;
+    q.x2 = q.x1;
+    q.x1 = in;
+    q.y2 = q.y1;
+    q.y1 = y;
+    return y;
+}
+
+inline v2d load_frame(const float* x) { return v2d{double(x[0]), double(x[1])}; }
+
+// Both lanes rounded to single precision. Written with the conversion instructions: GCC 12's
+// vectoriser folds a double-float-double round trip of plain code into nothing.
+inline v2d round_to_float(v2d v) {
+#if defined(__SSE2__)
+    return v2d(_mm_cvtps_pd(_mm_cvtpd_ps(__m128d(v))));
+#else
+    volatile float l = float(v[0]), r = float(v[1]);
+    return v2d{double(l), double(r)};
+#endif
+}
+
+inline void store_frame(float* x, v2d y) {
+    x[0] = float(y[0]);
+    x[1] = float(y[1]);
+}
+
+// A 0 dB filter whose output has caught up with its input passes the sound unchanged.
+bool eq_passes_through(const EqState* s) {
+    if (!s->neutral) return false;
+    constexpr double settled = 1e-10;
+    for (int c = 0; c < 2; ++c)
+        if (std::fabs(s->x1[c] - s->y1[c]) > settled || std::fabs(s->x2[c] - s->y2[c]) > settled) return false;
+    return true;
+}
+
+void pass_eq_through(EqState* s, const float* x, int frames) {
+    for (int c = 0; c < 2; ++c) {
+        const double last = x[2 * (frames - 1) + c];
+        const double before = frames >= 2 ? double(x[2 * (frames - 2) + c]) : s->x1[c];
+        s->x1[c] = s->y1[c] = last;
+        s->x2[c] = s->y2[c] = before;
+    }
+}
 
 void process_eq(EqState* s, float* x, int frames) {
-    const double b0 = s->b0, b1 = s->b1, b2 = s->b2, a1 = s->a1, a2 = s->a2;
-    for (int c = 0; c < 2; ++c) {
-        double x1 = s->x1[c], x2 = s->x2[c], y1 = s->y1[c], y2 = s->y2[c];
-        for (int i = 0; i < frames; ++i) {
-            double in = x[2 * i + c];
-            double out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = out;
-            x[2 * i + c] = float(out);
-        }
-        // Keep tiny tails from turning into denormals in double state.
-        if (std::fabs(y1) < 1e-30) y1 = 0.0;
-        if (std::fabs(y2) < 1e-30) y2 = 0.0;
-        s->x1[c] = x1;
-        s->x2[c] = x2;
-        s->y1[c] = y1;
-        s->y2[c] = y2;
+    if (eq_passes_through(s)) {
+        pass_eq_through(s, x, frames);
+        return;
     }
+    EqLanes q = load_eq(s);
+    for (int i = 0; i < frames; ++i) store_frame(x + 2 * i, eq_step(q, load_frame(x + 2 * i)));
+    store_eq(s, q);
+}
+
+// Two filters in a row in one pass; the same arithmetic as one after the other.
+void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
+    if (eq_passes_through(first) || eq_passes_through(second)) {
+        process_eq(first, x, frames);
+        process_eq(second, x, frames);
+        return;
+    }
+    EqLanes p = load_eq(first), q = load_eq(second);
+    for (int i = 0; i < frames; ++i) {
+        const v2d mid = eq_step(p, load_frame(x + 2 * i));
+        store_frame(x + 2 * i, eq_step(q, round_to_float(mid)));
+    }
+    store_eq(first, p);
+    store_eq(second, q);
 }
 
 // ---- Echo: a delay line per side, feedback, optional swap of the sides on each repeat ------
 
-constexpr int32_t echo_line_frames = 2000 * SOUND_RATE / 1000 + 2;
-
 void process_echo(EchoState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
-    const int32_t cap = echo_line_frames;
+    const int32_t cap = ECHO_LINE_FRAMES;
     int32_t w = s->write;
+    int32_t rl = w - s->delay_frames[0], rr = w - s->delay_frames[1];
+    if (rl < 0) rl += cap;
+    if (rr < 0) rr += cap;
+    const float wet = s->wet, dry = s->dry, fb = s->feedback;
     const bool swap = s->params.pan_delay != 0;
-    for (int i = 0; i < frames; ++i) {
-        int32_t rl = w - s->delay_frames[0];
-        int32_t rr = w - s->delay_frames[1];
-        if (rl < 0) rl += cap;
-        if (rr < 0) rr += cap;
-        float dl = left[rl], dr = right[rr];
-        float il = x[2 * i], ir = x[2 * i + 1];
-        if (swap) {
-            left[w] = il + s->feedback * dr;
-            right[w] = ir + s->feedback * dl;
-        } else {
-            left[w] = il + s->feedback * dl;
-            right[w] = ir + s->feedback * dr;
+    for (int i = 0; i < frames;) {
+        // A stretch in which none of the three positions wraps.
+        const int run = std::min({frames - i, cap - w, cap - rl, cap - rr});
+        float* lw = left + w;
+        float* rw = right + w;
+        const float* lr = left + rl;
+        const float* rrd = right + rr;
+        float* xi = x + 2 * i;
+        int j = 0;
+        if (std::min(s->delay_frames[0], s->delay_frames[1]) >= 4) {
+            // Four frames at once: each reads what was written at least four frames before.
+            for (; j + 4 <= run; j += 4) {
+                v4f a = load4(xi + 2 * j), b = load4(xi + 2 * j + 4);
+                v4f il = {a[0], a[2], b[0], b[2]}, ir = {a[1], a[3], b[1], b[3]};
+                const v4f dl = load4(lr + j), dr = load4(rrd + j);
+                store4(lw + j, il + fb * (swap ? dr : dl));
+                store4(rw + j, ir + fb * (swap ? dl : dr));
+                const v4f ol = dry * il + wet * dl, orr = dry * ir + wet * dr;
+                a = v4f{ol[0], orr[0], ol[1], orr[1]};
+                b = v4f{ol[2], orr[2], ol[3], orr[3]};
+                store4(xi + 2 * j, a);
+                store4(xi + 2 * j + 4, b);
+            }
         }
-        x[2 * i] = s->dry * il + s->wet * dl;
-        x[2 * i + 1] = s->dry * ir + s->wet * dr;
-        if (++w == cap) w = 0;
+        for (; j < run; ++j) {
+            const float dl = lr[j], dr = rrd[j];
+            const float il = xi[2 * j], ir = xi[2 * j + 1];
+            lw[j] = il + fb * (swap ? dr : dl);
+            rw[j] = ir + fb * (swap ? dl : dr);
+            xi[2 * j] = dry * il + wet * dl;
+            xi[2 * j + 1] = dry * ir + wet * dr;
+        }
+        i += run;
+        w += run;
+        rl += run;
+        rr += run;
+        if (w == cap) w = 0;
+        if (rl == cap) rl = 0;
+        if (rr == cap) rr = 0;
     }
     s->write = w;
 }
 
-// ---- Compressor: peak detector on both sides, gain computed in dB, look-ahead predelay -----
+// ---- Compressor: peak detector on both sides, a gain curve above the threshold, predelay ----
+
+// a > b ? x : y without a branch (the envelope's choice is a coin toss on real sound).
+inline float pick_if_greater(float a, float b, float x, float y) {
+    const v4f va = {a}, vb = {b}, vx = {x}, vy = {y};
+    return (va > vb ? vx : vy)[0];
+}
+
+constexpr int compressor_block = 256;
+
+// log2 and exp2 by short series, to about 1e-7.
+inline v4f log2_approx(v4f x) {
+    v4i bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const v4i exponent = ((bits >> 23) & 0xFF) - 127;
+    const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
+    v4f m;
+    std::memcpy(&m, &mantissa_bits, sizeof m);  // 1 <= m < 2
+    const v4i high = m > 1.41421356f;            // -1 where m is halved
+    m = high ? m * 0.5f : m;                     // sqrt 0.5 <= m <= sqrt 2
+    const v4f s = (m - 1.0f) / (m + 1.0f);
+    const v4f s2 = s * s;
+    const v4f series = 1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f))));
+    const v4f e = __builtin_convertvector(exponent - high, v4f);
+    return e + s * series * float(2.0 / 0.6931471805599453);
+}
+
+inline v4f exp2_approx(v4f y) {
+    y = y < -126.0f ? v4f{} - 126.0f : y;
+    y = y > 126.0f ? v4f{} + 126.0f : y;
+    const v4i n = __builtin_convertvector(y + (y < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
+    const v4f f = y - __builtin_convertvector(n, v4f);  // -0.5 .. 0.5
+    const v4f z = f * 0.6931471805599453f;
+    const v4f p =
+        1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f +
+                                                                                   z * (1.0f / 720.0f + z * (1.0f / 5040.0f)))))));
+    const v4i scale_bits = (n + 127) << 23;
+    v4f scale;
+    std::memcpy(&scale, &scale_bits, sizeof scale);
+    return p * scale;
+}
+
+// gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup.
+void compressor_gains(const CompressorState* s, const float* env, float* gain, int frames) {
+    const float inv_threshold = 1.0f / s->threshold;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        v4f e;
+        std::memcpy(&e, env + i, sizeof e);
+        const v4i over = e > s->threshold;
+        v4f g = v4f{} + s->makeup;
+        if (over[0] | over[1] | over[2] | over[3])
+            g = over ? s->makeup * exp2_approx(-s->slope * log2_approx(e * inv_threshold)) : g;
+        std::memcpy(gain + i, &g, sizeof g);
+    }
+    if (i < frames) {
+        float tail_env[4] = {}, tail_gain[4];
+        std::memcpy(tail_env, env + i, sizeof(float) * size_t(frames - i));
+        compressor_gains(s, tail_env, tail_gain, 4);
+        std::memcpy(gain + i, tail_gain, sizeof(float) * size_t(frames - i));
+    }
+}
 
 void process_compressor(CompressorState* s, float* x, int frames) {
+    float env_buf[compressor_block], gain[compressor_block];
+    const float attack = s->attack_coef, attack_in = 1.0f - attack;
+    const float release = s->release_coef, release_in = 1.0f - release;
     int32_t w = s->write;
     float env = s->envelope;
-    for (int i = 0; i < frames; ++i) {
-        float il = x[2 * i], ir = x[2 * i + 1];
-        float level = std::fmax(std::fabs(il), std::fabs(ir));
-        float coef = level > env ? s->attack_coef : s->release_coef;
-        env = coef * env + (1.0f - coef) * level;
-        if (env < 1e-20f) env = 0.0f;
-        float gain = s->makeup;
-        if (env > 0.0f) {
-            float level_db = 20.0f * std::log10(env);
-            float over = level_db - s->threshold_db;
-            if (over > 0.0f) gain = s->makeup * std::pow(10.0f, -over * s->slope / 20.0f);
+    for (int done = 0; done < frames; done += compressor_block) {
+        const int n = std::min(compressor_block, frames - done);
+        float* xb = x + 2 * done;
+        // Above the envelope the attack's step is the larger of the two when the release is
+        // the slower, below it the smaller: the choice is a maximum (or a minimum), no branch.
+        const bool slower_release = release >= attack;
+        for (int i = 0; i < n; ++i) {
+            const float l = std::fabs(xb[2 * i]), r = std::fabs(xb[2 * i + 1]);
+            const float level = l > r ? l : r;
+            const float rising = attack * env + attack_in * level;
+            const float falling = release * env + release_in * level;
+            if (slower_release)
+                env = rising > falling ? rising : falling;
+            else
+                env = pick_if_greater(level, env, rising, falling);
+            if (env < 1e-20f) env = 0.0f;
+            env_buf[i] = env;
         }
-        s->line[w][0] = il;
-        s->line[w][1] = ir;
-        int32_t r = w - s->delay_frames;
-        if (r < 0) r += COMPRESSOR_LOOKAHEAD_FRAMES;
-        x[2 * i] = s->line[r][0] * gain;
-        x[2 * i + 1] = s->line[r][1] * gain;
-        if (++w == COMPRESSOR_LOOKAHEAD_FRAMES) w = 0;
+        compressor_gains(s, env_buf, gain, n);
+        for (int i = 0; i < n; ++i) {
+            s->line[w][0] = xb[2 * i];
+            s->line[w][1] = xb[2 * i + 1];
+            int32_t r = w - s->delay_frames;
+            if (r < 0) r += COMPRESSOR_LOOKAHEAD_FRAMES;
+            xb[2 * i] = s->line[r][0] * gain[i];
+            xb[2 * i + 1] = s->line[r][1] * gain[i];
+            if (++w == COMPRESSOR_LOOKAHEAD_FRAMES) w = 0;
+        }
     }
     s->write = w;
     s->envelope = env;
@@ -108,39 +300,71 @@ void process_compressor(CompressorState* s, float* x, int frames) {
 
 // ---- Chorus: a delay swept by a sine or triangle, right side offset in phase ----------------
 
-constexpr int32_t chorus_line_frames = 2048;  // 2 x 20 ms plus room
-
-double chorus_wave(const ChorusState* s, double phase) {
+inline double triangle_wave(double phase) {
     phase -= std::floor(phase);
-    if (s->params.waveform == CHORUS_WAVE_TRIANGLE) return 4.0 * std::fabs(phase - 0.5) - 1.0;
-    return std::sin(two_pi * phase);
+    return 4.0 * std::fabs(phase - 0.5) - 1.0;
 }
 
-float read_fractional(const float* line, int32_t write, float delay) {
-    float pos = float(write) - delay;
-    while (pos < 0.0f) pos += float(chorus_line_frames);
-    int32_t i0 = int32_t(pos);
-    float frac = pos - float(i0);
-    if (i0 >= chorus_line_frames) i0 -= chorus_line_frames;
-    int32_t i1 = i0 + 1 == chorus_line_frames ? 0 : i0 + 1;
-    return line[i0] + (line[i1] - line[i0]) * frac;
+// Where a delay of `delay` frames (at least 1) reads: between the frames `whole` and
+// `whole` + 1 behind the write position. Each line holds its frames twice over (written at
+// w and w + CHORUS_LINE_FRAMES), so a read back from the upper copy never wraps.
+struct DelayTap {
+    int32_t later;
+    float part;
+};
+
+inline DelayTap delay_tap(int32_t w, float delay) {
+    if (delay < 1.0f) delay = 1.0f;
+    const int32_t whole = int32_t(delay);
+    return {w + CHORUS_LINE_FRAMES - whole, delay - float(whole)};
+}
+
+// One side: reads its line at the tap, feeds back into it and mixes.
+inline float chorus_side(float* line, int32_t w, const DelayTap& t, float in, float wet, float dry, float fb) {
+    const float later = line[t.later];
+    const float delayed = later + (line[t.later - 1] - later) * t.part;
+    const float fed = in + fb * delayed;
+    line[w] = fed;
+    line[w + CHORUS_LINE_FRAMES] = fed;
+    return dry * in + wet * delayed;
 }
 
 void process_chorus(ChorusState* s, float* x, int frames) {
-    float* lines[2] = {s->line[0].data(), s->line[1].data()};
+    float* left = s->line[0].data();
+    float* right = s->line[1].data();
     int32_t w = s->write;
+    const float centre = s->centre_frames, sweep = s->sweep_frames;
+    const float wet = s->wet, dry = s->dry, fb = s->feedback;
+    if (s->params.waveform != CHORUS_WAVE_TRIANGLE && s->phase_offset == 0.0) {
+        // One sine sweep for both sides: a (cos, sin) pair turned by the step each frame,
+        // set exactly at the start of the block.
+        const double start = two_pi * s->lfo_phase;
+        double c = std::cos(start), sn = std::sin(start);
+        const double rc = s->step_cos, rs = s->step_sin;
+        for (int i = 0; i < frames; ++i) {
+            const DelayTap t = delay_tap(w, centre + sweep * float(sn));
+            x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
+            x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
+            const double nc = c * rc - sn * rs;
+            sn = sn * rc + c * rs;
+            c = nc;
+            if (++w == CHORUS_LINE_FRAMES) w = 0;
+        }
+        s->write = w;
+        s->lfo_phase += s->lfo_step * frames;
+        s->lfo_phase -= std::floor(s->lfo_phase);
+        return;
+    }
+    // Each side its own sweep.
     double phase = s->lfo_phase;
     for (int i = 0; i < frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            double wave = chorus_wave(s, phase + (c ? s->phase_offset : 0.0));
-            float delay = s->centre_frames + s->sweep_frames * float(wave);
-            if (delay < 1.0f) delay = 1.0f;
-            float delayed = read_fractional(lines[c], w, delay);
-            float in = x[2 * i + c];
-            lines[c][w] = in + s->feedback * delayed;
-            x[2 * i + c] = s->dry * in + s->wet * delayed;
+        for (int ch = 0; ch < 2; ++ch) {
+            const double p = phase + (ch ? s->phase_offset : 0.0);
+            const double wave = s->params.waveform == CHORUS_WAVE_TRIANGLE ? triangle_wave(p) : std::sin(two_pi * p);
+            const DelayTap t = delay_tap(w, centre + sweep * float(wave));
+            x[2 * i + ch] = chorus_side(ch ? right : left, w, t, x[2 * i + ch], wet, dry, fb);
         }
-        if (++w == chorus_line_frames) w = 0;
+        if (++w == CHORUS_LINE_FRAMES) w = 0;
         phase += s->lfo_step;
         if (phase >= 1.0) phase -= 1.0;
     }
@@ -150,50 +374,208 @@ void process_chorus(ChorusState* s, float* x, int frames) {
 
 // ---- Reverb: two diffusing all-passes into an eight-line feedback delay network ------------
 
-constexpr int32_t reverb_lengths[REVERB_LINES] = {1009, 1123, 1249, 1361, 1483, 1601, 1733, 1867};
-constexpr int32_t diffuser_lengths[2] = {142, 379};
-constexpr float diffuser_coef = 0.6f;
-constexpr float reverb_input_scale = 0.35f;
-constexpr float reverb_output_scale = 0.35f;
+constexpr int reverb_block = 256;
+
+
+// One diffusing all-pass over frames whose positions in its line do not wrap, no more of
+// them than the line is long: each frame reads the line before the run writes it back.
+void allpass_run(float* line, const float* in, float* out, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const v4f m = load4(in + i);
+        const v4f y = -REVERB_DIFFUSER_COEF * m + load4(line + i);
+        store4(line + i, m + REVERB_DIFFUSER_COEF * y);
+        store4(out + i, y);
+    }
+    for (; i < n; ++i) {
+        const float y = -REVERB_DIFFUSER_COEF * in[i] + line[i];
+        line[i] = in[i] + REVERB_DIFFUSER_COEF * y;
+        out[i] = y;
+    }
+}
+
+// Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
+void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
+    const float g = s->in_gain;
+    for (int i = 0; i < frames; ++i) {
+        const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
+        x[2 * i] = il;
+        x[2 * i + 1] = ir;
+        mono_out[i] = 0.5f * (il + ir);
+    }
+    for (int d = 0; d < 2; ++d) {
+        float* line = s->diffuser[d].data();
+        int32_t& c = s->diffuser_cursor[d];
+        for (int i = 0; i < frames;) {
+            const int run = std::min({frames - i, s->diffuser_length[d] - c, s->diffuser_length[d]});
+            allpass_run(line + c, mono_out + i, mono_out + i, run);
+            i += run;
+            c += run;
+            if (c == s->diffuser_length[d]) c = 0;
+        }
+    }
+}
+
+inline float lane_sum(v4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
+inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
+#if defined(__SSE__)
+    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    a = r0;
+    b = r1;
+    c = r2;
+    d = r3;
+#else
+    const v4f m[4] = {a, b, c, d};
+    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
+    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
+    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
+    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
+#endif
+}
+
+// The state of the network's loop while a run is worked: the absorption filters of lines
+// 0..3 and 4..7 side by side.
+struct ReverbLanes {
+    v4f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1;
+    float pole, lg, out_gain;
+};
+
+// Absorption of one frame's line outputs (lines 0..3 in o0, 4..7 in o1): what each line
+// passes on.
+inline void absorb(ReverbLanes& q, v4f o0, v4f o1, v4f* fed0, v4f* fed1) {
+    q.lp0 = q.lg * (o0 + q.last0) + q.pole * q.lp0;
+    q.lp1 = q.lg * (o1 + q.last1) + q.pole * q.lp1;
+    q.last0 = o0;
+    q.last1 = o1;
+    *fed0 = q.direct0 * o0 + q.shelf0 * q.lp0;
+    *fed1 = q.direct1 * o1 + q.shelf1 * q.lp1;
+}
+
+// Sign patterns: the sides share no line in phase; odd lines take the input inverted.
+const v4f left_signs = {1.0f, 1.0f, -1.0f, -1.0f};
+const v4f right_signs = {1.0f, -1.0f, 1.0f, -1.0f};
+
+// One frame, the lines read one by one.
+inline void reverb_frame(ReverbLanes& q, float* const* p, int i, float mono, float* x) {
+    const v4f o0 = {p[0][i], p[1][i], p[2][i], p[3][i]};
+    const v4f o1 = {p[4][i], p[5][i], p[6][i], p[7][i]};
+    v4f fed0, fed1;
+    absorb(q, o0, o1, &fed0, &fed1);
+    // Householder feedback: lossless, every line feeds every other.
+    const float h = lane_sum(fed0 + fed1) * (2.0f / REVERB_LINES);
+    const v4f add = right_signs * (mono * REVERB_INPUT_SCALE) - h;
+    const v4f w0 = fed0 + add, w1 = fed1 + add;
+    for (int k = 0; k < 4; ++k) {
+        p[k][i] = w0[k];
+        p[k + 4][i] = w1[k];
+    }
+    x[0] += q.out_gain * lane_sum((o0 + o1) * left_signs);
+    x[1] += q.out_gain * lane_sum((o0 + o1) * right_signs);
+}
+
+// Four frames of four lines (the first or second half of the network): each line's four
+// values read as one, turned to lines side by side for the absorption and back, written
+// with the input but without the feedback's common part. Adds the lines' share of the wet
+// sides; returns the sum over the four lines of what they pass on, per frame.
+[[gnu::always_inline]] inline v4f reverb_half(v4f& lp, v4f& last, v4f direct, v4f shelf, float pole, float lg, float* const* p,
+                       int i, v4f in, v4f* wet_l, v4f* wet_r) {
+    v4f o[4] = {load4(p[0] + i), load4(p[1] + i), load4(p[2] + i), load4(p[3] + i)};
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) store4(p[k] + i, o[k] + (k & 1 ? -in : in));
+    return (o[0] + o[1]) + (o[2] + o[3]);
+}
+
+[[gnu::always_inline]] inline void reverb_four_frames(ReverbLanes& q, float* const* p, int i, const float* mono, float* x) {
+    const v4f in = load4(mono + i) * REVERB_INPUT_SCALE;
+    v4f wet_l = {}, wet_r = {};
+    const v4f sum0 = reverb_half(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, p, i, in, &wet_l, &wet_r);
+    const v4f sum1 = reverb_half(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, p + 4, i, in, &wet_l, &wet_r);
+    // Householder feedback: lossless, every line feeds every other.
+    const v4f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) store4(p[k] + i, load4(p[k] + i) - h);
+    float* out = x + 2 * i;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        out[2 * j] += q.out_gain * wet_l[j];
+        out[2 * j + 1] += q.out_gain * wet_r[j];
+    }
+}
+
+// The network over `frames` frames during which no line's cursor wraps. Adds the
+// reverberation to the (already scaled) frames.
+void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
+    float* p[REVERB_LINES];
+    for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
+    ReverbLanes q;
+    q.direct0 = load4(s->direct);
+    q.direct1 = load4(s->direct + 4);
+    q.shelf0 = load4(s->shelf);
+    q.shelf1 = load4(s->shelf + 4);
+    q.lp0 = load4(s->lowpass);
+    q.lp1 = load4(s->lowpass + 4);
+    q.last0 = load4(s->last);
+    q.last1 = load4(s->last + 4);
+    q.pole = s->lowpass_pole;
+    q.lg = s->lowpass_gain;
+    q.out_gain = s->wet_gain * REVERB_OUTPUT_SCALE;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
+    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
+    for (int k = 0; k < 4; ++k) {
+        s->lowpass[k] = std::fabs(q.lp0[k]) < 1e-20f ? 0.0f : q.lp0[k];
+        s->lowpass[k + 4] = std::fabs(q.lp1[k]) < 1e-20f ? 0.0f : q.lp1[k];
+        s->last[k] = q.last0[k];
+        s->last[k + 4] = q.last1[k];
+    }
+    for (int k = 0; k < REVERB_LINES; ++k) {
+        s->cursor[k] += frames;
+        if (s->cursor[k] == s->length[k]) s->cursor[k] = 0;
+    }
+}
 
 void process_reverb(ReverbState* s, float* x, int frames) {
-    for (int i = 0; i < frames; ++i) {
-        float il = x[2 * i] * s->in_gain, ir = x[2 * i + 1] * s->in_gain;
-        float mono = 0.5f * (il + ir);
-        for (int d = 0; d < 2; ++d) {
-            float* line = s->diffuser[d].data();
-            int32_t c = s->diffuser_cursor[d];
-            float held = line[c];
-            float y = -diffuser_coef * mono + held;
-            line[c] = mono + diffuser_coef * y;
-            if (++c == s->diffuser_length[d]) c = 0;
-            s->diffuser_cursor[d] = c;
-            mono = y;
+    float mono[reverb_block];
+    for (int done = 0; done < frames; done += reverb_block) {
+        const int n = std::min(reverb_block, frames - done);
+        float* xb = x + 2 * done;
+        diffuse_reverb_input(s, xb, mono, n);
+        for (int i = 0; i < n;) {
+            int run = n - i;
+            for (int k = 0; k < REVERB_LINES; ++k) run = std::min(run, s->length[k] - s->cursor[k]);
+            run_reverb_network(s, mono + i, xb + 2 * i, run);
+            i += run;
         }
-        float out[REVERB_LINES];
-        float sum = 0.0f;
-        for (int k = 0; k < REVERB_LINES; ++k) {
-            float o = s->line[k][s->cursor[k]];
-            s->lowpass[k] = (1.0f - s->damp[k]) * o + s->damp[k] * s->lowpass[k];
-            if (std::fabs(s->lowpass[k]) < 1e-20f) s->lowpass[k] = 0.0f;
-            out[k] = o;
-            sum += s->lowpass[k] * s->gain[k];
-        }
-        // Householder feedback: lossless, every line feeds every other.
-        float h = sum * (2.0f / REVERB_LINES);
-        float wet_l = 0.0f, wet_r = 0.0f;
-        for (int k = 0; k < REVERB_LINES; ++k) {
-            float fed = s->lowpass[k] * s->gain[k] - h;
-            float in = (k & 1) ? -mono : mono;
-            s->line[k][s->cursor[k]] = fed + in * reverb_input_scale;
-            if (++s->cursor[k] == s->length[k]) s->cursor[k] = 0;
-            // Two orthogonal sign patterns: the sides share no line in phase.
-            wet_l += (k & 2) ? -out[k] : out[k];
-            wet_r += (k & 1) ? -out[k] : out[k];
-        }
-        x[2 * i] = il + s->wet_gain * wet_l * reverb_output_scale;
-        x[2 * i + 1] = ir + s->wet_gain * wet_r * reverb_output_scale;
     }
+}
+
+void process_one(SoundEffect* e, float* samples, int frames) {
+    switch (e->kind) {
+    case SoundEffectKind::ParamEq: process_eq(&e->eq, samples, frames); break;
+    case SoundEffectKind::Echo: process_echo(&e->echo, samples, frames); break;
+    case SoundEffectKind::Compressor: process_compressor(&e->compressor, samples, frames); break;
+    case SoundEffectKind::Chorus: process_chorus(&e->chorus, samples, frames); break;
+    case SoundEffectKind::Reverb: process_reverb(&e->reverb, samples, frames); break;
+    }
+}
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -213,7 +595,7 @@ bool echo_params_valid(const EchoParams& p) {
 
 bool compressor_params_valid(const CompressorParams& p) {
     return in_range(p.gain, -60.0f, 60.0f) && in_range(p.attack, 0.01f, 500.0f) &&
-           in_range(p.release, 50.0f, 3000.0f) && in_range(p.threshold, -60.0f, 0.0f) &&
+           in_range(p.release, COMPRESSOR_RELEASE_MIN, 3000.0f) && in_range(p.threshold, -60.0f, 0.0f) &&
            in_range(p.ratio, 1.0f, 100.0f) && in_range(p.predelay, 0.0f, 4.0f);
 }
 
@@ -225,7 +607,7 @@ bool chorus_params_valid(const ChorusParams& p) {
 }
 
 bool reverb_params_valid(const ReverbParams& p) {
-    return in_range(p.in_gain, -96.0f, 0.0f) && in_range(p.reverb_mix, -96.0f, 0.0f) &&
+    return in_range(p.in_gain, REVERB_IN_GAIN_MIN, 0.0f) && in_range(p.reverb_mix, -96.0f, 0.0f) &&
            in_range(p.reverb_time, 0.001f, 3000.0f) && in_range(p.high_freq_rt_ratio, 0.001f, 0.999f);
 }
 
@@ -244,6 +626,7 @@ void apply_param_eq(EqState* s, const ParamEqParams& p) {
     s->b2 = (1.0 - alpha * a) / a0;
     s->a1 = (-2.0 * cw) / a0;
     s->a2 = (1.0 - alpha / a) / a0;
+    s->neutral = p.gain == 0.0f;
 }
 
 void apply_echo(EchoState* s, const EchoParams& p) {
@@ -259,7 +642,7 @@ void apply_compressor(CompressorState* s, const CompressorParams& p) {
     s->params = p;
     s->attack_coef = float(std::exp(-1.0 / (double(p.attack) * SOUND_RATE / 1000.0)));
     s->release_coef = float(std::exp(-1.0 / (double(p.release) * SOUND_RATE / 1000.0)));
-    s->threshold_db = p.threshold;
+    s->threshold = db_to_gain(p.threshold);
     s->slope = 1.0f - 1.0f / p.ratio;
     s->makeup = db_to_gain(p.gain);
     s->delay_frames = ms_to_frames(p.predelay);
@@ -274,23 +657,28 @@ void apply_chorus(ChorusState* s, const ChorusParams& p) {
     s->sweep_frames = s->centre_frames * p.depth / 100.0f;
     s->lfo_step = double(p.frequency) / SOUND_RATE;
     s->phase_offset = (p.phase - 2) * 0.25;
+    s->step_cos = std::cos(two_pi * s->lfo_step);
+    s->step_sin = std::sin(two_pi * s->lfo_step);
 }
 
 void apply_reverb(ReverbState* s, const ReverbParams& p) {
     s->params = p;
     s->in_gain = db_to_gain(p.in_gain);
     s->wet_gain = db_to_gain(p.reverb_mix);
-    double t60_frames = double(p.reverb_time) * SOUND_RATE / 1000.0;
-    double hf_frames = t60_frames * double(p.high_freq_rt_ratio);
+    const double t60_frames = double(p.reverb_time) * SOUND_RATE / 1000.0;
+    const double hf_frames = t60_frames * double(p.high_freq_rt_ratio);
     for (int k = 0; k < REVERB_LINES; ++k) {
-        // Each pass through line k must take off len / t60 of the 60 dB.
-        double g0 = std::pow(10.0, -3.0 * s->length[k] / t60_frames);
-        double gpi = std::pow(10.0, -3.0 * s->length[k] / hf_frames);
-        double b = (g0 - gpi) / (g0 + gpi);
-        if (!(b >= 0.0)) b = 0.0;  // also catches 0 / 0
-        s->gain[k] = float(g0);
-        s->damp[k] = float(b);
+        // Each pass through line k takes off length / time of the 60 dB: at low frequencies
+        // in the reverb time, at the highest in the high-frequency time.
+        const double low = std::pow(10.0, -3.0 * s->length[k] / t60_frames);
+        const double high = std::pow(10.0, -3.0 * s->length[k] / hf_frames);
+        s->direct[k] = float(high);
+        s->shelf[k] = float(low - high);
     }
+    // One-pole low-pass by the bilinear transform: unit gain at 0 Hz, none at the top.
+    const double k = std::tan(3.141592653589793 * REVERB_CROSSOVER_HZ / SOUND_RATE);
+    s->lowpass_pole = float((1.0 - k) / (1.0 + k));
+    s->lowpass_gain = float(k / (1.0 + k));
 }
 
 // ---- Life of an effect -----------------------------------------------------------------------------
@@ -319,6 +707,7 @@ void clear_sound_effect(SoundEffect* e) {
             std::fill(e->reverb.line[k].begin(), e->reverb.line[k].end(), 0.0f);
             e->reverb.cursor[k] = 0;
             e->reverb.lowpass[k] = 0.0f;
+            e->reverb.last[k] = 0.0f;
         }
         for (int d = 0; d < 2; ++d) {
             std::fill(e->reverb.diffuser[d].begin(), e->reverb.diffuser[d].end(), 0.0f);
@@ -335,24 +724,24 @@ void init_sound_effect(SoundEffect* e, SoundEffectKind kind) {
         apply_param_eq(&e->eq, ParamEqParams{});
         break;
     case SoundEffectKind::Echo:
-        for (auto& line : e->echo.line) line.assign(echo_line_frames, 0.0f);
+        for (auto& line : e->echo.line) line.assign(ECHO_LINE_FRAMES, 0.0f);
         apply_echo(&e->echo, EchoParams{});
         break;
     case SoundEffectKind::Compressor:
         apply_compressor(&e->compressor, CompressorParams{});
         break;
     case SoundEffectKind::Chorus:
-        for (auto& line : e->chorus.line) line.assign(chorus_line_frames, 0.0f);
+        for (auto& line : e->chorus.line) line.assign(2 * CHORUS_LINE_FRAMES, 0.0f);
         apply_chorus(&e->chorus, ChorusParams{});
         break;
     case SoundEffectKind::Reverb:
         for (int k = 0; k < REVERB_LINES; ++k) {
-            e->reverb.length[k] = reverb_lengths[k];
-            e->reverb.line[k].assign(reverb_lengths[k], 0.0f);
+            e->reverb.length[k] = REVERB_LINE_LENGTHS[k];
+            e->reverb.line[k].assign(REVERB_LINE_LENGTHS[k], 0.0f);
         }
         for (int d = 0; d < 2; ++d) {
-            e->reverb.diffuser_length[d] = diffuser_lengths[d];
-            e->reverb.diffuser[d].assign(diffuser_lengths[d], 0.0f);
+            e->reverb.diffuser_length[d] = REVERB_DIFFUSER_LENGTHS[d];
+            e->reverb.diffuser[d].assign(REVERB_DIFFUSER_LENGTHS[d], 0.0f);
         }
         apply_reverb(&e->reverb, ReverbParams{});
         break;
@@ -361,12 +750,24 @@ void init_sound_effect(SoundEffect* e, SoundEffectKind kind) {
 }
 
 void process_sound_effect(SoundEffect* e, float* samples, int frames) {
-    switch (e->kind) {
-    case SoundEffectKind::ParamEq: process_eq(&e->eq, samples, frames); break;
-    case SoundEffectKind::Echo: process_echo(&e->echo, samples, frames); break;
-    case SoundEffectKind::Compressor: process_compressor(&e->compressor, samples, frames); break;
-    case SoundEffectKind::Chorus: process_chorus(&e->chorus, samples, frames); break;
-    case SoundEffectKind::Reverb: process_reverb(&e->reverb, samples, frames); break;
+    if (frames > 0) process_one(e, samples, frames);
+}
+
+void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
+                                int64_t* kind_ns) {
+    if (frames <= 0) return;
+    for (int i = 0; i < count; ++i) {
+        SoundEffect* e = effects[i];
+        const int64_t start = kind_ns ? now_ns() : 0;
+        const bool pair = e->kind == SoundEffectKind::ParamEq && i + 1 < count &&
+                          effects[i + 1]->kind == SoundEffectKind::ParamEq;
+        if (pair) {
+            process_eq_pair(&e->eq, &effects[i + 1]->eq, samples, frames);
+            ++i;
+        } else {
+            process_one(e, samples, frames);
+        }
+        if (kind_ns) kind_ns[int(e->kind)] += now_ns() - start;
     }
 }
 

@@ -239,7 +239,7 @@ struct FilledBank {
     std::unique_ptr<float[]> tables{new float[WAVETABLE_BANK_FLOATS]};
     float* saved = wavetable_bank;
     FilledBank() {
-        for (int t = 0; t < WAVETABLE_COUNT; ++t) fill_wavetable(tables.get(), t);
+        fill_wavetables(tables.get(), 0, WAVETABLE_COUNT);
         wavetable_bank = tables.get();
     }
     ~FilledBank() { wavetable_bank = saved; }

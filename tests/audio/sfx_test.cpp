@@ -181,6 +181,47 @@ TEST_F(SfxPlayer, CopiesTheSampleAndClearsTheRest) {
     EXPECT_EQ(plat::get_sound_status(sfx_channels[0]), plat::SOUND_STATUS_PLAYING);  // not looping
 }
 
+// Refills of one channel: a shorter sample after a longer one leaves silence past it, also
+// when the buffer was written by someone else in between.
+TEST_F(SfxPlayer, RefillsLeaveSilencePastTheSample) {
+    std::vector<int16_t> longer(20000, 1111), shorter(300, -2222);
+    auto channel_bytes = [&] {
+        plat::SoundLock lock;
+        EXPECT_TRUE(plat::lock_sound_buffer(sfx_channels[0], 0, 0, plat::SOUND_LOCK_ENTIRE_BUFFER, &lock));
+        std::vector<int16_t> copy(static_cast<const int16_t*>(lock.data1),
+                                  static_cast<const int16_t*>(lock.data1) + lock.bytes1 / 2);
+        plat::unlock_sound_buffer(sfx_channels[0], &lock);
+        return copy;
+    };
+    auto silent_from = [](const std::vector<int16_t>& v, size_t first) {
+        for (size_t i = first; i < v.size(); ++i)
+            if (v[i] != 0) return false;
+        return true;
+    };
+    sfx_slot[16] = SampleSlot{longer.data(), 40000};
+    play(16);
+    EXPECT_EQ(channel_bytes()[19999], 1111);
+    stop_all();
+    next_frame(1000);
+    sfx_slot[16] = SampleSlot{shorter.data(), 600};
+    play(16);
+    std::vector<int16_t> now = channel_bytes();
+    EXPECT_EQ(now[299], -2222);
+    EXPECT_TRUE(silent_from(now, 300));
+
+    // Written over by another lock: the next fill clears the whole rest again.
+    stop_all();
+    plat::SoundLock lock;
+    ASSERT_TRUE(plat::lock_sound_buffer(sfx_channels[0], 0, 0, plat::SOUND_LOCK_ENTIRE_BUFFER, &lock));
+    std::memset(lock.data1, 0x55, lock.bytes1);
+    plat::unlock_sound_buffer(sfx_channels[0], &lock);
+    next_frame(1000);
+    play(16);
+    now = channel_bytes();
+    EXPECT_EQ(now[0], -2222);
+    EXPECT_TRUE(silent_from(now, 300));
+}
+
 TEST_F(SfxPlayer, LongSampleIsCutToTheChannel) {
     std::vector<int16_t> sample(300000);
     for (size_t i = 0; i < sample.size(); ++i) sample[i] = int16_t(i);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -132,13 +133,16 @@ TEST_F(SoundOutputTest, EffectChainInOrderWithItsSettings) {
         EXPECT_EQ(reverb.reverb_time, 1500.0f);
         EXPECT_EQ(reverb.high_freq_rt_ratio, 0.001f);
 
-        // The block asks for a 20 ms release, below the compressor's 50 ms minimum: the
-        // device refuses it whole and the compressor keeps its defaults.
+        // The block asks for a 20 ms release, below the compressor's 50 ms minimum: it is
+        // written as 50 ms, so the rest of the block is taken.
         CompressorParams comp;
         ASSERT_TRUE(get_compressor(deck->compressors[t], &comp));
-        EXPECT_EQ(comp.release, 200.0f);
-        EXPECT_EQ(comp.ratio, 3.0f);
-        EXPECT_EQ(comp.predelay, 4.0f);
+        EXPECT_EQ(comp.gain, 0.0f);
+        EXPECT_EQ(comp.attack, 5.0f);
+        EXPECT_EQ(comp.release, 50.0f);
+        EXPECT_EQ(comp.threshold, -20.0f);
+        EXPECT_EQ(comp.ratio, 2.5f);
+        EXPECT_EQ(comp.predelay, 2.0f);
     }
 }
 
@@ -158,18 +162,21 @@ TEST_F(SoundOutputTest, TrackSoundPassesThroughTheChain) {
             if (out[2 * i + channel] != 0) return i;
         return -1;
     };
-    // Echo 1 ms left / 4 ms right on an even track, then the compressor's 4 ms predelay.
-    EXPECT_EQ(first_sound(0), 44 + 176);
-    EXPECT_EQ(first_sound(1), 176 + 176);
+    // Echo 1 ms left / 4 ms right on an even track, then the compressor's 2 ms predelay.
+    EXPECT_EQ(first_sound(0), 44 + 88);
+    EXPECT_EQ(first_sound(1), 176 + 88);
 }
 
-TEST_F(SoundOutputTest, DeckGainTakesNegativeGainOffTheReverbInput) {
+TEST_F(SoundOutputTest, DeckGainGoesToTheCompressorsAndTheReverbInput) {
     open();
     set_up_both();
     Deck* d = deck.get();
-    struct Case { int gain; float in_gain; };
-    // -100 clamps to -96 and asks for -98, out of the reverb's range: refused, kept at -22.
-    const Case cases[] = {{20, -2.0f}, {0, -2.0f}, {-20, -22.0f}, {-100, -22.0f}, {-94, -96.0f}};
+    struct Case { int gain; float compressor_gain, in_gain; };
+    // +20 clamps to 12; -100 clamps to -96, whose in-gain of -98 is written as the
+    // reverb's lowest, -96.
+    const Case cases[] = {{20, 12.0f, -2.0f},  {6, 6.0f, -2.0f},     {0, 0.0f, -2.0f},
+                          {-20, 0.0f, -22.0f}, {-100, 0.0f, -96.0f}, {-94, 0.0f, -96.0f},
+                          {-93, 0.0f, -95.0f}};
     for (const Case& c : cases) {
         set_deck_gain(d, c.gain, false);
         for (int t = 0; t < DECK_TRACKS; ++t) {
@@ -177,6 +184,10 @@ TEST_F(SoundOutputTest, DeckGainTakesNegativeGainOffTheReverbInput) {
             ASSERT_TRUE(get_reverb(d->reverbs[t], &reverb));
             EXPECT_EQ(reverb.in_gain, c.in_gain) << c.gain;
             EXPECT_EQ(reverb.reverb_time, 1500.0f);
+            CompressorParams comp;
+            ASSERT_TRUE(get_compressor(d->compressors[t], &comp));
+            EXPECT_EQ(comp.gain, c.compressor_gain) << c.gain;
+            EXPECT_EQ(comp.release, 50.0f);
         }
     }
 
@@ -210,6 +221,34 @@ TEST_F(SoundOutputTest, DeckGainTakesNegativeGainOffTheReverbInput) {
     EXPECT_FALSE(set_param_eq(d->auto_eq_filters[3], ParamEqParams{0.0f, 5.0f, 13.0f}));
     ASSERT_TRUE(get_param_eq(d->auto_eq_filters[3], &eq));
     EXPECT_EQ(eq.center, 8000.0f);
+}
+
+// RMS in dB of deck A's output with a quiet tone looping in track 0 at the deck gain given.
+double track_tone_db(SoundDevice* device, Deck* deck, int gain_db) {
+    set_deck_gain(deck, gain_db, false);
+    constexpr int frames = TRACK_BUFFER_BYTES / 4;
+    SoundLock lock;
+    EXPECT_TRUE(lock_sound_buffer(deck->track_buffers[0], 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock));
+    auto* pcm = static_cast<int16_t*>(lock.data1);
+    for (int i = 0; i < frames; ++i)  // 743 whole cycles, about 1 kHz, below the threshold
+        pcm[2 * i] = pcm[2 * i + 1] = int16_t(1500.0 * std::sin(6.283185307179586 * 743.0 * i / frames));
+    EXPECT_TRUE(unlock_sound_buffer(deck->track_buffers[0], &lock));
+    std::vector<int16_t> out(2 * frames);
+    step_sound_device(device, frames, out.data());  // the reverb fills up
+    step_sound_device(device, frames, out.data());
+    double sum = 0.0;
+    for (int16_t v : out) sum += double(v) * v;
+    return 10.0 * std::log10(sum / out.size());
+}
+
+// Positive song and memory gains are made up in the compressors: they reach the output.
+TEST_F(SoundOutputTest, CompressorGainRaisesTheOutput) {
+    open();
+    set_up_both();
+    const double at0 = track_tone_db(device, deck.get(), 0);
+    EXPECT_NEAR(track_tone_db(device, deck.get(), 6) - at0, 6.0, 0.2);
+    EXPECT_NEAR(track_tone_db(device, deck.get(), 12) - at0, 12.0, 0.2);
+    EXPECT_NEAR(track_tone_db(device, deck.get(), 20) - at0, 12.0, 0.2);
 }
 
 TEST_F(SoundOutputTest, RefusedBuffersEndTheProcessWith888) {
@@ -269,7 +308,10 @@ TEST(SoundOutputSdl, BothDecksPlayOnTheSdlDevice) {
     ASSERT_NE(sound_device, nullptr);
     uint32_t before = 0, write = 0;
     ASSERT_TRUE(plat::get_sound_position(deck->track_buffers[0], &before, &write));
-    plat::sleep_ms(200);
+    // The device's own clock plays on: wait until it passes a block 16 blocks further.
+    plat::Event* ahead = deck->notify_tables[0][(before / TRACK_BLOCK_BYTES + 16) % TRACK_BLOCKS].event;
+    plat::reset_event(ahead);
+    ASSERT_TRUE(plat::wait_event(ahead, 10000));
     for (Deck* d : {deck.get(), other.get()}) {
         for (int t = 0; t < DECK_TRACKS; ++t) {
             ASSERT_NE(d->track_buffers[t], nullptr);

@@ -7,6 +7,7 @@
 
 #include "platform/sound_device.h"
 #include "platform/sound_effects.h"
+#include "sound_effects_reference.h"
 
 namespace {
 
@@ -208,6 +209,52 @@ TEST(SoundEffectReverb, DecaysInTheReverbTime) {
     EXPECT_GT(dark_ms, 500.0);
 }
 
+// Reverb time of the reverberation alone (the dry impulse taken out) in one band: below
+// `hz` through four one-pole low-passes, or above it through four one-pole high-passes.
+double measured_band_time_ms(const ReverbParams& p, double hz, bool high) {
+    auto e = make_effect(SoundEffectKind::Reverb);
+    apply_reverb(&e->reverb, p);
+    const int frames = 44100 * 4;
+    std::vector<float> x = impulse(frames);
+    process_sound_effect(e.get(), x.data(), frames);
+    x[0] = x[1] = 0.0f;
+    const double a = std::exp(-two_pi * hz / SOUND_RATE);
+    std::vector<double> band(frames);
+    for (int i = 0; i < frames; ++i) band[i] = x[2 * i];
+    for (int stage = 0; stage < 4; ++stage) {
+        double y = 0.0, previous = 0.0;
+        for (int i = 0; i < frames; ++i) {
+            const double in = band[i];
+            y = high ? a * (y + in - previous) : (1.0 - a) * in + a * y;
+            previous = in;
+            band[i] = y;
+        }
+    }
+    std::vector<double> tail(frames + 1, 0.0);
+    for (int i = frames - 1; i >= 0; --i) tail[i] = tail[i + 1] + band[i] * band[i];
+    int at5 = -1, at25 = -1;
+    for (int i = 0; i < frames; ++i) {
+        const double level = 10.0 * std::log10(tail[i] / tail[0]);
+        if (at5 < 0 && level <= -5.0) at5 = i;
+        if (at25 < 0 && level <= -25.0) at25 = i;
+    }
+    if (at5 < 0 || at25 < 0) return -1.0;
+    return 3.0 * (at25 - at5) * 1000.0 / SOUND_RATE;
+}
+
+// The tracks' reverb (1,500 ms, high-frequency ratio 0.001) rings in its reverb time below
+// the crossover, and so it does at every ratio; the highs die in a fraction of it.
+TEST(SoundEffectReverb, LowBandDecaysInTheReverbTimeAtEveryRatio) {
+    for (float ratio : {0.001f, 0.1f, 0.5f, 0.999f}) {
+        const ReverbParams p{-2.0f, -30.0f, 1500.0f, ratio};
+        EXPECT_NEAR(measured_band_time_ms(p, 200.0, false), 1500.0, 150.0) << ratio;
+    }
+    const ReverbParams game{-2.0f, -30.0f, 1500.0f, 0.001f};
+    EXPECT_LT(measured_band_time_ms(game, 8000.0, true), 400.0);
+    const ReverbParams half{-2.0f, -30.0f, 1500.0f, 0.5f};
+    EXPECT_NEAR(measured_band_time_ms(half, 8000.0, true), 750.0, 150.0);
+}
+
 TEST(SoundEffectReverb, InputGainScalesEverythingAndMixSetsTheTail) {
     auto e = make_effect(SoundEffectKind::Reverb);
     apply_reverb(&e->reverb, ReverbParams{-6.0f, -96.0f, 1000.0f, 0.5f});
@@ -223,6 +270,100 @@ TEST(SoundEffectReverb, InputGainScalesEverythingAndMixSetsTheTail) {
     process_sound_effect(quiet.get(), b.data(), 22050);
     EXPECT_GT(rms(a, 2000, 22050), 0.0);
     EXPECT_NEAR(rms(b, 2000, 22050) / rms(a, 2000, 22050), 0.1, 0.001);
+}
+
+// ---- The block forms against the straightforward forms -----------------------------------------
+
+// Noise at half scale with a loud stretch, a quiet one and silence, the same for a seed.
+std::vector<float> test_signal(int frames, uint32_t seed) {
+    std::vector<float> x(2 * frames);
+    uint32_t state = seed;
+    for (int i = 0; i < frames; ++i) {
+        const float level = i < frames / 4 ? 0.5f : i < frames / 2 ? 1.0f : i < 3 * frames / 4 ? 0.02f : 0.0f;
+        for (int c = 0; c < 2; ++c) {
+            state = state * 1664525u + 1013904223u;
+            x[2 * i + c] = level * (float(state >> 8) / 8388608.0f - 1.0f);
+        }
+    }
+    return x;
+}
+
+using EffectSetUp = std::function<void(SoundEffect*)>;
+
+struct FormCase {
+    const char* name;
+    SoundEffectKind kind;
+    EffectSetUp set_up;
+    EffectSetUp later;  // applied to both at a third of the signal (may be empty)
+};
+
+// Largest difference between the block form, fed in blocks of changing sizes, and the
+// straightforward form over the same signal.
+double largest_form_difference(const FormCase& c) {
+    const int frames = 66150;
+    auto fast = make_effect(c.kind), plain = make_effect(c.kind);
+    c.set_up(fast.get());
+    c.set_up(plain.get());
+    std::vector<float> a = test_signal(frames, 7), b = a;
+    const int sizes[] = {1, 7, 128, 256, 300, 1500, 2, 64};
+    double largest = 0.0;
+    for (int done = 0, k = 0; done < frames; ++k) {
+        if (c.later && done >= frames / 3 && done - sizes[(k + 7) % 8] < frames / 3) {
+            c.later(fast.get());
+            c.later(plain.get());
+        }
+        const int n = std::min(sizes[k % 8], frames - done);
+        process_sound_effect(fast.get(), a.data() + 2 * done, n);
+        effect_reference::process(plain.get(), b.data() + 2 * done, n);
+        done += n;
+    }
+    for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, double(std::fabs(a[i] - b[i])));
+    return largest;
+}
+
+TEST(SoundEffectForms, BlockFormsStayWithinATinyDistanceOfTheStraightforwardForms) {
+    auto eq = [](ParamEqParams p) { return [p](SoundEffect* e) { apply_param_eq(&e->eq, p); }; };
+    auto echo = [](EchoParams p) { return [p](SoundEffect* e) { apply_echo(&e->echo, p); }; };
+    auto comp = [](CompressorParams p) { return [p](SoundEffect* e) { apply_compressor(&e->compressor, p); }; };
+    auto chorus = [](ChorusParams p) { return [p](SoundEffect* e) { apply_chorus(&e->chorus, p); }; };
+    auto reverb = [](ReverbParams p) { return [p](SoundEffect* e) { apply_reverb(&e->reverb, p); }; };
+    const FormCase cases[] = {
+        {"eq low cut on", SoundEffectKind::ParamEq, eq({80, 36, -15}), {}},
+        {"eq neutral", SoundEffectKind::ParamEq, eq({8000, 12, 0}), {}},
+        {"eq on then neutral", SoundEffectKind::ParamEq, eq({770, 5, 13}), eq({8000, 12, 0})},
+        {"eq neutral then on", SoundEffectKind::ParamEq, eq({16000, 36, 0}), eq({80, 36, 15})},
+        {"eq presence", SoundEffectKind::ParamEq, eq({2500, 36, 9}), {}},
+        {"echo of a track", SoundEffectKind::Echo, echo({100, 0, 1, 4, 0}), {}},
+        {"echo with feedback", SoundEffectKind::Echo, echo({50, 50, 10, 20, 0}), echo({30, 90, 2000, 1, 0})},
+        {"echo swapping sides", SoundEffectKind::Echo, echo({100, 50, 10, 10, 1}), {}},
+        {"compressor of a track", SoundEffectKind::Compressor, comp({0, 5, 50, -20, 2.5f, 2}), comp({12, 5, 50, -20, 2.5f, 2})},
+        {"compressor hard", SoundEffectKind::Compressor, comp({-6, 0.01f, 3000, -60, 100, 4}), {}},
+        {"compressor gentle", SoundEffectKind::Compressor, comp({60, 500, 50, 0, 1, 0}), comp({3, 1, 50, -20, 4, 0})},
+        {"chorus of a track", SoundEffectKind::Chorus, chorus({25, 10, 10, 2, 1, 2, 2}), {}},
+        {"chorus sine offsets", SoundEffectKind::Chorus, chorus({50, 100, -99, 10, 1, 20, 3}), chorus({100, 50, 99, 0.5f, 1, 1, 0})},
+        {"chorus triangle", SoundEffectKind::Chorus, chorus({100, 100, 50, 10, 0, 20, 4}), chorus({100, 0, 0, 0, 0, 0, 1})},
+        {"reverb of a track", SoundEffectKind::Reverb, reverb({-2, -30, 1500, 0.001f}), {}},
+        {"reverb full and bright", SoundEffectKind::Reverb, reverb({0, 0, 3000, 0.999f}), reverb({-10, 0, 200, 0.5f})},
+        {"reverb short", SoundEffectKind::Reverb, reverb({0, -3, 0.001f, 0.001f}), {}},
+    };
+    for (const FormCase& c : cases) {
+        const double d = largest_form_difference(c);
+        EXPECT_LT(d, 2e-6) << c.name;
+    }
+}
+
+// Neighbouring equalisers run in one pass with the same arithmetic as one after the other.
+TEST(SoundEffectForms, EqualiserPairInOnePassIsExact) {
+    auto first = make_effect(SoundEffectKind::ParamEq), second = make_effect(SoundEffectKind::ParamEq);
+    auto one = make_effect(SoundEffectKind::ParamEq), two = make_effect(SoundEffectKind::ParamEq);
+    for (SoundEffect* e : {first.get(), one.get()}) apply_param_eq(&e->eq, {80, 36, -9});
+    for (SoundEffect* e : {second.get(), two.get()}) apply_param_eq(&e->eq, {2500, 36, 9});
+    std::vector<float> a = test_signal(20000, 3), b = a;
+    SoundEffect* const pair[] = {first.get(), second.get()};
+    for (int done = 0; done < 20000; done += 250) process_sound_effect_chain(pair, 2, a.data() + 2 * done, 250, nullptr);
+    process_sound_effect(one.get(), b.data(), 20000);
+    process_sound_effect(two.get(), b.data(), 20000);
+    EXPECT_EQ(a, b);
 }
 
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.

@@ -1,0 +1,7 @@
+// Sines and cosines of many doubles at once: a reduction by pi/2 in three parts and short
+// polynomials, two values per step with no branch. Within about an ulp of the library's for
+// |x| below 2^19; beyond that (and for values that are not numbers) the library's own.
+#pragma once
+
+void sin_block(const double* x, double* out, int n);
+void cos_block(const double* x, double* out, int n);
