@@ -40,27 +40,26 @@ Biquad normalised(double b0, double b1, double b2, double a0, double a1, double 
     return Biquad{b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
 }
 
-// The two stages of the K-weighting, designed for the output rate from their analogue shapes.
+// The two stages of the K-weighting (a high shelf and a high pass), designed for the output
+// rate from their analogue shapes.
 Biquad k_shelf() {
     const double f0 = 1681.974450955533, gain_db = 3.999843853973347, q = 0.7071752369554196;
-    const double a = std::pow(10.0, gain_db / 40.0), w = 2 * PI * f0 / RATE;
-    const double alpha = std::sin(w) / (2 * q), c = std::cos(w), sa = 2 * std::sqrt(a) * alpha;
-    return normalised(a * ((a + 1) + (a - 1) * c + sa), -2 * a * ((a - 1) + (a + 1) * c),
-                      a * ((a + 1) + (a - 1) * c - sa), (a + 1) - (a - 1) * c + sa, 2 * ((a - 1) - (a + 1) * c),
-                      (a + 1) - (a - 1) * c - sa);
+    const double k = std::tan(PI * f0 / RATE), vh = std::pow(10.0, gain_db / 20.0);
+    const double vb = std::pow(vh, 0.4996667741545416), a0 = 1 + k / q + k * k;
+    return normalised(vh + vb * k / q + k * k, 2 * (k * k - vh), vh - vb * k / q + k * k, a0, 2 * (k * k - 1),
+                      1 - k / q + k * k);
 }
 
-Biquad high_pass(double f0, double q) {
-    const double w = 2 * PI * f0 / RATE, alpha = std::sin(w) / (2 * q), c = std::cos(w);
-    return normalised((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+Biquad k_high_pass() {
+    const double f0 = 38.13547087602444, q = 0.5003270373238773;
+    const double k = std::tan(PI * f0 / RATE);
+    return normalised(1, -2, 1, 1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k);
 }
 
 Biquad low_pass(double f0, double q) {
     const double w = 2 * PI * f0 / RATE, alpha = std::sin(w) / (2 * q), c = std::cos(w);
     return normalised((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
 }
-
-Biquad k_high_pass() { return high_pass(38.13547087602444, 0.5003270373238773); }
 
 // K-weighted channel.
 std::vector<double> k_weighted(const std::vector<float>& x) {
@@ -319,17 +318,20 @@ Stereo render(OfflineDecks* d, uint32_t frames) {
     return s;
 }
 
+// Every track buffer but `solo` to the minimum volume.
+void solo_track(OfflineDecks* d, int solo) {
+    Deck* decks[2] = {d->a.get(), d->b.get()};
+    for (int t = 0; t < TRACKS; ++t)
+        if (t != solo && decks[t / 8]->track_buffers8[t % 8])
+            plat::set_sound_volume(decks[t / 8]->track_buffers8[t % 8], plat::SOUND_VOLUME_MIN);
+}
+
 }  // namespace
 
 Stereo render_song(int song, double seconds, int solo) {
     OfflineDecks d;
     open_quiet_decks(&d, song);
-    if (solo >= 0) {
-        Deck* decks[2] = {d.a.get(), d.b.get()};
-        for (int t = 0; t < TRACKS; ++t)
-            if (t != solo && decks[t / 8]->track_buffers8[t % 8])
-                plat::set_sound_volume(decks[t / 8]->track_buffers8[t % 8], plat::SOUND_VOLUME_MIN);
-    }
+    if (solo >= 0) solo_track(&d, solo);
     Stereo s = render(&d, uint32_t(seconds * RATE));
     close_decks(&d);
     return s;
@@ -344,6 +346,11 @@ double song_seconds(int song) {
         const int n = deck->current_song;
         if (n < 0) continue;
         const Song& s = deck->songs[n];
+        // A deck left with an empty song (songs 1 to 5 have none for deck B) does not count.
+        bool notes = false;
+        for (int p = 0; p < s.length && !notes; ++p)
+            for (const NoteEvent& e : s.patterns[p].events) notes = notes || e.on;
+        if (!notes) continue;
         seconds = std::max(seconds, s.length * 16 * 60.0 / (s.tempo * 4.0));
     }
     close_decks(&d);
@@ -353,6 +360,7 @@ double song_seconds(int song) {
 Stereo render_effect(int id, int step) {
     OfflineDecks d;
     open_quiet_decks(&d, EMPTY_SLOT);
+    solo_track(&d, -1);  // the idle tracks' chains are not quite silent
     // Past the id's retrigger interval from the clock's start.
     render(&d, uint32_t((d.a->sfx_schedule.min_interval_ms[id] + 50) * RATE / 1000));
     play_sound_effect(d.a.get(), id, step, false, false, 0.0f, false);
