@@ -25,4 +25,12 @@ struct SongResource {
 // to 11) "SONG%iB", "SONG%i_AUT", "SONG%i_AUTB".
 void generate_song_resources(std::vector<SongResource>* out);
 
+// The key song number n (0 to 11) is composed in: its root and its scale's pitch classes,
+// counted in semitones up from A (bit i of the mask: i semitones above A).
+struct SongKey {
+    int root;
+    uint16_t pitch_classes;
+};
+SongKey song_key(int number);
+
 }  // namespace songgen

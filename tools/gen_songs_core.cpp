@@ -712,6 +712,13 @@ std::unique_ptr<AutomationRecord> new_automation() {
 
 }  // namespace
 
+SongKey song_key(int number) {
+    const Key k = make_plan(number).key;
+    SongKey key{k.root, 0};
+    for (int i = 0; i < 7; ++i) key.pitch_classes |= uint16_t(1u << ((k.root + k.scale[i]) % 12));
+    return key;
+}
+
 void generate_song_resources(std::vector<SongResource>* out) {
     out->clear();
     for (int n = 0; n <= 11; ++n) {
