@@ -259,6 +259,51 @@ void compressor_gains(const CompressorState* s, const float* env, float* gain, i
     }
 }
 
+// The predelay and the gains: each frame goes into the line at the write position and
+// leaves it `delay_frames` later, scaled. Worked in runs in which neither position wraps
+// and the run writes none of the places it reads. Returns the new write position.
+int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* gain, int frames) {
+    constexpr int32_t cap = COMPRESSOR_LOOKAHEAD_FRAMES;
+    const int32_t d = s->delay_frames;
+    float* line = &s->line[0][0];
+    if (d == 0) {
+        for (int i = 0; i < frames;) {
+            const int run = std::min(frames - i, cap - w);
+            std::memcpy(line + 2 * w, x + 2 * i, sizeof(float) * 2 * size_t(run));
+            for (int j = 0; j < run; ++j) {
+                x[2 * (i + j)] *= gain[i + j];
+                x[2 * (i + j) + 1] *= gain[i + j];
+            }
+            i += run;
+            w += run;
+            if (w == cap) w = 0;
+        }
+        return w;
+    }
+    int32_t r = w - d;
+    if (r < 0) r += cap;
+    for (int i = 0; i < frames;) {
+        const int run = std::min({frames - i, cap - w, cap - r, d, cap - d});
+        float* __restrict to = x + 2 * i;
+        float* __restrict in_line = line + 2 * w;
+        const float* __restrict out_line = line + 2 * r;
+        const float* g = gain + i;
+        for (int j = 0; j < run; ++j) {
+            const float l = to[2 * j], rt = to[2 * j + 1];
+            to[2 * j] = out_line[2 * j] * g[j];
+            to[2 * j + 1] = out_line[2 * j + 1] * g[j];
+            in_line[2 * j] = l;
+            in_line[2 * j + 1] = rt;
+        }
+        i += run;
+        w += run;
+        r += run;
+        if (w == cap) w = 0;
+        if (r == cap) r = 0;
+    }
+    return w;
+}
+
 void process_compressor(CompressorState* s, float* x, int frames) {
     float env_buf[compressor_block], gain[compressor_block];
     const float attack = s->attack_coef, attack_in = 1.0f - attack;
@@ -284,15 +329,7 @@ void process_compressor(CompressorState* s, float* x, int frames) {
             env_buf[i] = env;
         }
         compressor_gains(s, env_buf, gain, n);
-        for (int i = 0; i < n; ++i) {
-            s->line[w][0] = xb[2 * i];
-            s->line[w][1] = xb[2 * i + 1];
-            int32_t r = w - s->delay_frames;
-            if (r < 0) r += COMPRESSOR_LOOKAHEAD_FRAMES;
-            xb[2 * i] = s->line[r][0] * gain[i];
-            xb[2 * i + 1] = s->line[r][1] * gain[i];
-            if (++w == COMPRESSOR_LOOKAHEAD_FRAMES) w = 0;
-        }
+        w = compressor_delay(s, w, xb, gain, n);
     }
     s->write = w;
     s->envelope = env;
