@@ -378,7 +378,57 @@ void process_chorus(ChorusState* s, float* x, int frames) {
         const double start = two_pi * s->lfo_phase;
         double c = std::cos(start), sn = std::sin(start);
         const double rc = s->step_cos, rs = s->step_sin;
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+        while (i < frames) {
+            // Four frames at once while their taps all lie at least four frames back (each
+            // then reads only frames written before the four) and the line does not wrap.
+            const int run = std::min(frames - i, CHORUS_LINE_FRAMES - w) & ~3;
+            int j = 0;
+            for (; j < run; j += 4) {
+                double sines[4];
+                double c4 = c, s4 = sn;
+                for (int k = 0; k < 4; ++k) {
+                    sines[k] = s4;
+                    const double nc = c4 * rc - s4 * rs;
+                    s4 = s4 * rc + c4 * rs;
+                    c4 = nc;
+                }
+                const v4f sweep_at = {float(sines[0]), float(sines[1]), float(sines[2]), float(sines[3])};
+                const v4f delay = centre + sweep * sweep_at;
+                const v4i far = delay >= 4.0f;
+                if (!(far[0] & far[1] & far[2] & far[3])) break;
+                c = c4;
+                sn = s4;
+                const v4i whole = __builtin_convertvector(delay, v4i);
+                const v4f part = delay - __builtin_convertvector(whole, v4f);
+                const int32_t at = w + j + CHORUS_LINE_FRAMES;
+                float* xi = x + 2 * (i + j);
+                const v4f a = load4(xi), b = load4(xi + 4);
+                const v4f in[2] = {v4f{a[0], a[2], b[0], b[2]}, v4f{a[1], a[3], b[1], b[3]}};
+                v4f out[2];
+                for (int ch = 0; ch < 2; ++ch) {
+                    float* line = ch ? right : left;
+                    v4f later, earlier;
+                    for (int k = 0; k < 4; ++k) {
+                        later[k] = line[at + k - whole[k]];
+                        earlier[k] = line[at + k - whole[k] - 1];
+                    }
+                    const v4f delayed = later + (earlier - later) * part;
+                    const v4f fed = in[ch] + fb * delayed;
+                    store4(line + w + j, fed);
+                    store4(line + at, fed);
+                    out[ch] = dry * in[ch] + wet * delayed;
+                }
+                store4(xi, v4f{out[0][0], out[1][0], out[0][1], out[1][1]});
+                store4(xi + 4, v4f{out[0][2], out[1][2], out[0][3], out[1][3]});
+            }
+            i += j;
+            w += j;
+            if (w == CHORUS_LINE_FRAMES) w = 0;
+            if (j == run && i < frames && run > 0) continue;
+            // One frame at a time: near the line's end, at the block's tail or a short tap.
+            const int single = std::min(frames - i, j < run ? 4 : std::max(1, (frames - i) & 3));
+            for (int k = 0; k < single; ++k, ++i) {
             const DelayTap t = delay_tap(w, centre + sweep * float(sn));
             x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
             x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
@@ -386,6 +436,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
             sn = sn * rc + c * rs;
             c = nc;
             if (++w == CHORUS_LINE_FRAMES) w = 0;
+            }
         }
         s->write = w;
         s->lfo_phase += s->lfo_step * frames;
