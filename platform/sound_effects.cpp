@@ -485,7 +485,15 @@ void allpass_run(float* line, const float* in, float* out, int n) {
 // Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
 void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
     const float g = s->in_gain;
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f a = load4(x + 2 * i) * g, b = load4(x + 2 * i + 4) * g;
+        store4(x + 2 * i, a);
+        store4(x + 2 * i + 4, b);
+        const v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        store4(mono_out + i, 0.5f * (l + r));
+    }
+    for (; i < frames; ++i) {
         const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
         x[2 * i] = il;
         x[2 * i + 1] = ir;
