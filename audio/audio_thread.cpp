@@ -10,6 +10,9 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
@@ -113,9 +116,11 @@ bool render_if_due(AudioThreadState* state, int d, int t, WaitList* waits) {
 inline int32_t sample_floor(int32_t x) { return uint32_t(x + 1) < 3u ? SILENCE_FLOOR : x; }
 
 // What the voices give the delay lines for one frame.
+// A block of the voices' frames, left and right interleaved, with a mask per sample
+// (all ones or zero) of the frame's sends to the two delay lines.
 struct VoiceFrames {
-    int32_t left[TRACK_BLOCK_FRAMES], right[TRACK_BLOCK_FRAMES];
-    uint8_t repeat[TRACK_BLOCK_FRAMES], feedback[TRACK_BLOCK_FRAMES];
+    int16_t samples[2 * TRACK_BLOCK_FRAMES];
+    int16_t repeat[2 * TRACK_BLOCK_FRAMES], feedback[2 * TRACK_BLOCK_FRAMES];
 };
 
 // False when neither voice can sound in the block: the track is silent throughout.
@@ -131,16 +136,70 @@ bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
             source = pending;
         if (source) {
             generate_voice_frame(source);
-            v->left[i] = source->output.left;
-            v->right[i] = source->output.right;
-            v->repeat[i] = source->repeat_send != 0;
-            v->feedback[i] = source->feedback_send != 0;
+            v->samples[2 * i] = source->output.left;
+            v->samples[2 * i + 1] = source->output.right;
+            v->repeat[2 * i] = v->repeat[2 * i + 1] = source->repeat_send != 0 ? -1 : 0;
+            v->feedback[2 * i] = v->feedback[2 * i + 1] = source->feedback_send != 0 ? -1 : 0;
         } else {
-            v->left[i] = v->right[i] = 0;
-            v->repeat[i] = v->feedback[i] = 0;
+            v->samples[2 * i] = v->samples[2 * i + 1] = 0;
+            v->repeat[2 * i] = v->repeat[2 * i + 1] = 0;
+            v->feedback[2 * i] = v->feedback[2 * i + 1] = 0;
         }
     }
     return true;
+}
+
+typedef int16_t v8s __attribute__((vector_size(16)));
+typedef uint16_t v8u __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+// The first or last four samples as int32, and eight int32 in the int16 range back.
+inline v4i widen_low(v8s x) { return v4i(__builtin_shufflevector(x, x, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16; }
+inline v4i widen_high(v8s x) { return v4i(__builtin_shufflevector(x, x, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16; }
+inline v8s narrow(v4i low, v4i high) {
+#if defined(__SSE2__)
+    return v8s(_mm_packs_epi32(__m128i(low), __m128i(high)));
+#else
+    return __builtin_shufflevector(v8s(low), v8s(high), 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
+}
+
+// A frame's sum clamped and kept off the silent values, as the scalar form.
+inline v4i frame_out(v4i sum) {
+    sum = sum > SAMPLE_LIMIT ? SAMPLE_LIMIT : sum;
+    sum = sum < -SAMPLE_LIMIT ? -SAMPLE_LIMIT : sum;
+    return ((sum >= -1) & (sum <= 1)) ? SILENCE_FLOOR : sum;
+}
+
+inline v8s load8(const void* p) {
+    v8s v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(void* p, v8s v) { std::memcpy(p, &v, sizeof v); }
+
+// Four frames of the delay lines at once, the lines' positions `cursor` and `k` at least
+// five frames from their ends: each frame writes its slots and reads the next, which the
+// frame after it writes, so every read sees the slot as it was before the four.
+template <bool Silent>
+inline void track_delays_four(Track* track, const VoiceFrames* v, uint32_t i, int16_t* out, int32_t cursor,
+                              int32_t k) {
+    v8s x = {}, repeat = {}, feedback = {};
+    if constexpr (!Silent) {
+        x = load8(v->samples + 2 * i);
+        repeat = load8(v->repeat + 2 * i);
+        feedback = load8(v->feedback + 2 * i);
+    }
+    const v8s old = load8(&track->feedback_line[k]);
+    const v8s next_feedback = load8(&track->feedback_line[k + 1]);
+    const v8s next_repeat = load8(&track->repeat_line[cursor + 1]);
+    x = repeat ? x / 2 : x;
+    store8(&track->repeat_line[cursor], x & repeat);
+    x = feedback ? x / 2 : x;
+    store8(&track->feedback_line[k], v8s(v8u(old / 3) + v8u(x & feedback)));  // wraps as int16
+    const v4i low = frame_out(widen_low(next_feedback) + widen_low(next_repeat) + widen_low(x));
+    const v4i high = frame_out(widen_high(next_feedback) + widen_high(next_repeat) + widen_high(x));
+    store8(out + 2 * i, narrow(low, high));
 }
 
 // The frames through the two delay lines. Silent: no voice sounds in the block, so only
@@ -153,13 +212,20 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
     int32_t cursor = track->delay_cursor;
     int32_t k = cursor % half;  // cursor % half, stepped along with the cursor
     for (uint32_t i = 0; i < frames; ++i) {
+        if (i + 4 <= frames && cursor + 4 < length && k + 4 < half) {
+            track_delays_four<Silent>(track, v, i, out, cursor, k);
+            cursor += 4;
+            k += 4;
+            i += 3;
+            continue;
+        }
         int32_t left = 0, right = 0;
         bool repeat = false, feedback = false;
         if constexpr (!Silent) {
-            left = v->left[i];
-            right = v->right[i];
-            repeat = v->repeat[i];
-            feedback = v->feedback[i];
+            left = v->samples[2 * i];
+            right = v->samples[2 * i + 1];
+            repeat = v->repeat[2 * i] != 0;
+            feedback = v->feedback[2 * i] != 0;
         }
         StereoFrame16& repeat_slot = track->repeat_line[cursor];
         if (repeat) {

@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "math/float_convert.h"
 #include "audio/deck.h"
 #include "audio/formula_osc.h"
@@ -17,8 +21,14 @@ int32_t note_frequency(int32_t note) {
     return note_table[note];
 }
 
-// Truncates toward zero and keeps the low 16 bits.
-inline int16_t to_int16(double x) { return static_cast<int16_t>(truncate_to_int32(x)); }
+// Truncates toward zero and keeps the low 16 bits. On x86 the conversion instruction
+// itself, without the range test (it gives the same minimum out of range).
+inline int16_t to_int16(double x) {
+#if defined(__SSE2__)
+    if (!__builtin_constant_p(x)) return static_cast<int16_t>(_mm_cvttsd_si32(_mm_set_sd(x)));
+#endif
+    return static_cast<int16_t>(truncate_to_int32(x));
+}
 
 }  // namespace
 

@@ -62,9 +62,37 @@ inline v2d by_quadrant(v2l q, v2d s, v2d c) {
 
 inline bool reducible(double x) { return std::fabs(x) < reduced_limit; }  // false for NaN
 
+// True when every value of the pairs in x[0 .. n) can be reduced (one test for the block).
+bool all_reducible(const double* x, int n) {
+    v2d magnitude;
+    const v2d limit = {reduced_limit, reduced_limit};
+    v2l outside = {};
+    for (int i = 0; i + 2 <= n; i += 2) {
+        v2d v;
+        std::memcpy(&v, x + i, sizeof v);
+        v2l bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits &= INT64_MAX;  // |v|
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        outside |= !(magnitude < limit);  // NaN too
+    }
+    return (outside[0] | outside[1]) == 0;
+}
+
 template <bool Cosine>
 void trig_block(const double* x, double* out, int n) {
     int i = 0;
+    if (all_reducible(x, n)) {
+        for (; i + 2 <= n; i += 2) {
+            v2d v;
+            std::memcpy(&v, x + i, sizeof v);
+            v2l q;
+            const v2d r = reduce(v, &q);
+            if (Cosine) q += 1;
+            const v2d y = by_quadrant(q, sin_kernel(r), cos_kernel(r));
+            std::memcpy(out + i, &y, sizeof y);
+        }
+    }
     for (; i + 2 <= n; i += 2) {
         if (!reducible(x[i]) || !reducible(x[i + 1])) {
             for (int k = i; k < i + 2; ++k) out[k] = Cosine ? std::cos(x[k]) : std::sin(x[k]);

@@ -259,6 +259,51 @@ void compressor_gains(const CompressorState* s, const float* env, float* gain, i
     }
 }
 
+// The predelay and the gains: each frame goes into the line at the write position and
+// leaves it `delay_frames` later, scaled. Worked in runs in which neither position wraps
+// and the run writes none of the places it reads. Returns the new write position.
+int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* gain, int frames) {
+    constexpr int32_t cap = COMPRESSOR_LOOKAHEAD_FRAMES;
+    const int32_t d = s->delay_frames;
+    float* line = &s->line[0][0];
+    if (d == 0) {
+        for (int i = 0; i < frames;) {
+            const int run = std::min(frames - i, cap - w);
+            std::memcpy(line + 2 * w, x + 2 * i, sizeof(float) * 2 * size_t(run));
+            for (int j = 0; j < run; ++j) {
+                x[2 * (i + j)] *= gain[i + j];
+                x[2 * (i + j) + 1] *= gain[i + j];
+            }
+            i += run;
+            w += run;
+            if (w == cap) w = 0;
+        }
+        return w;
+    }
+    int32_t r = w - d;
+    if (r < 0) r += cap;
+    for (int i = 0; i < frames;) {
+        const int run = std::min({frames - i, cap - w, cap - r, d, cap - d});
+        float* __restrict to = x + 2 * i;
+        float* __restrict in_line = line + 2 * w;
+        const float* __restrict out_line = line + 2 * r;
+        const float* g = gain + i;
+        for (int j = 0; j < run; ++j) {
+            const float l = to[2 * j], rt = to[2 * j + 1];
+            to[2 * j] = out_line[2 * j] * g[j];
+            to[2 * j + 1] = out_line[2 * j + 1] * g[j];
+            in_line[2 * j] = l;
+            in_line[2 * j + 1] = rt;
+        }
+        i += run;
+        w += run;
+        r += run;
+        if (w == cap) w = 0;
+        if (r == cap) r = 0;
+    }
+    return w;
+}
+
 void process_compressor(CompressorState* s, float* x, int frames) {
     float env_buf[compressor_block], gain[compressor_block];
     const float attack = s->attack_coef, attack_in = 1.0f - attack;
@@ -284,15 +329,7 @@ void process_compressor(CompressorState* s, float* x, int frames) {
             env_buf[i] = env;
         }
         compressor_gains(s, env_buf, gain, n);
-        for (int i = 0; i < n; ++i) {
-            s->line[w][0] = xb[2 * i];
-            s->line[w][1] = xb[2 * i + 1];
-            int32_t r = w - s->delay_frames;
-            if (r < 0) r += COMPRESSOR_LOOKAHEAD_FRAMES;
-            xb[2 * i] = s->line[r][0] * gain[i];
-            xb[2 * i + 1] = s->line[r][1] * gain[i];
-            if (++w == COMPRESSOR_LOOKAHEAD_FRAMES) w = 0;
-        }
+        w = compressor_delay(s, w, xb, gain, n);
     }
     s->write = w;
     s->envelope = env;
@@ -341,7 +378,57 @@ void process_chorus(ChorusState* s, float* x, int frames) {
         const double start = two_pi * s->lfo_phase;
         double c = std::cos(start), sn = std::sin(start);
         const double rc = s->step_cos, rs = s->step_sin;
-        for (int i = 0; i < frames; ++i) {
+        int i = 0;
+        while (i < frames) {
+            // Four frames at once while their taps all lie at least four frames back (each
+            // then reads only frames written before the four) and the line does not wrap.
+            const int run = std::min(frames - i, CHORUS_LINE_FRAMES - w) & ~3;
+            int j = 0;
+            for (; j < run; j += 4) {
+                double sines[4];
+                double c4 = c, s4 = sn;
+                for (int k = 0; k < 4; ++k) {
+                    sines[k] = s4;
+                    const double nc = c4 * rc - s4 * rs;
+                    s4 = s4 * rc + c4 * rs;
+                    c4 = nc;
+                }
+                const v4f sweep_at = {float(sines[0]), float(sines[1]), float(sines[2]), float(sines[3])};
+                const v4f delay = centre + sweep * sweep_at;
+                const v4i far = delay >= 4.0f;
+                if (!(far[0] & far[1] & far[2] & far[3])) break;
+                c = c4;
+                sn = s4;
+                const v4i whole = __builtin_convertvector(delay, v4i);
+                const v4f part = delay - __builtin_convertvector(whole, v4f);
+                const int32_t at = w + j + CHORUS_LINE_FRAMES;
+                float* xi = x + 2 * (i + j);
+                const v4f a = load4(xi), b = load4(xi + 4);
+                const v4f in[2] = {v4f{a[0], a[2], b[0], b[2]}, v4f{a[1], a[3], b[1], b[3]}};
+                v4f out[2];
+                for (int ch = 0; ch < 2; ++ch) {
+                    float* line = ch ? right : left;
+                    v4f later, earlier;
+                    for (int k = 0; k < 4; ++k) {
+                        later[k] = line[at + k - whole[k]];
+                        earlier[k] = line[at + k - whole[k] - 1];
+                    }
+                    const v4f delayed = later + (earlier - later) * part;
+                    const v4f fed = in[ch] + fb * delayed;
+                    store4(line + w + j, fed);
+                    store4(line + at, fed);
+                    out[ch] = dry * in[ch] + wet * delayed;
+                }
+                store4(xi, v4f{out[0][0], out[1][0], out[0][1], out[1][1]});
+                store4(xi + 4, v4f{out[0][2], out[1][2], out[0][3], out[1][3]});
+            }
+            i += j;
+            w += j;
+            if (w == CHORUS_LINE_FRAMES) w = 0;
+            if (j == run && i < frames && run > 0) continue;
+            // One frame at a time: near the line's end, at the block's tail or a short tap.
+            const int single = std::min(frames - i, j < run ? 4 : std::max(1, (frames - i) & 3));
+            for (int k = 0; k < single; ++k, ++i) {
             const DelayTap t = delay_tap(w, centre + sweep * float(sn));
             x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
             x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
@@ -349,6 +436,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
             sn = sn * rc + c * rs;
             c = nc;
             if (++w == CHORUS_LINE_FRAMES) w = 0;
+            }
         }
         s->write = w;
         s->lfo_phase += s->lfo_step * frames;
@@ -397,7 +485,15 @@ void allpass_run(float* line, const float* in, float* out, int n) {
 // Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
 void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
     const float g = s->in_gain;
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f a = load4(x + 2 * i) * g, b = load4(x + 2 * i + 4) * g;
+        store4(x + 2 * i, a);
+        store4(x + 2 * i + 4, b);
+        const v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        store4(mono_out + i, 0.5f * (l + r));
+    }
+    for (; i < frames; ++i) {
         const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
         x[2 * i] = il;
         x[2 * i + 1] = ir;

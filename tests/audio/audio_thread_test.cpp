@@ -176,6 +176,84 @@ TEST_F(AudioThreadBlock, BothSendsGiveAQuarterDirectAndHalfToTheRepeatLine) {
     EXPECT_EQ(track->feedback_line[300].left, 1000);
 }
 
+// The delay lines frame by frame, as the track plays them: the voice's frame (zero once it
+// is done) halved into the repeat line and again into the feedback line, whose slot keeps a
+// third of what it held; the output sums the next slots of both, clamped and off +-1.
+std::vector<int16_t> delay_lines_frame_by_frame(const Track& track, Voice v, int frames) {
+    const auto copy = std::make_unique<Track>(track);
+    Track& t = *copy;
+    std::vector<int16_t> out;
+    const int32_t length = t.delay_length, half = length / 2;
+    int32_t cursor = t.delay_cursor;
+    for (int i = 0; i < frames; ++i) {
+        int32_t side[2] = {0, 0};
+        bool repeat = false, feedback = false;
+        if (!v.done) {
+            generate_voice_frame(&v);
+            side[0] = v.output.left;
+            side[1] = v.output.right;
+            repeat = v.repeat_send != 0;
+            feedback = v.feedback_send != 0;
+        }
+        StereoFrame16& r = t.repeat_line[cursor];
+        StereoFrame16& f = t.feedback_line[cursor % half];
+        int16_t* rs[2] = {&r.left, &r.right};
+        int16_t* fs[2] = {&f.left, &f.right};
+        for (int c = 0; c < 2; ++c) {
+            if (repeat) side[c] /= 2;
+            *rs[c] = repeat ? int16_t(side[c]) : 0;
+            if (feedback) side[c] /= 2;
+            *fs[c] = int16_t(*fs[c] / 3 + (feedback ? side[c] : 0));
+        }
+        cursor = (cursor + 1) % length;
+        const StereoFrame16& rn = t.repeat_line[cursor];
+        const StereoFrame16& fn = t.feedback_line[cursor % half];
+        const int32_t sums[2] = {fn.left + rn.left + side[0], fn.right + rn.right + side[1]};
+        for (int32_t sum : sums) {
+            sum = std::clamp(sum, -32760, 32760);
+            out.push_back(int16_t(sum >= -1 && sum <= 1 ? 3 : sum));
+        }
+    }
+    return out;
+}
+
+// Lines whose ends come every few frames, loud lines that clamp and wrap, sends on and off,
+// a voice that ends within the blocks: the rendered blocks match the frame-by-frame form.
+TEST_F(AudioThreadBlock, DelayLinesMatchTheFrameByFrameForm) {
+    static std::vector<int16_t> samples(2 * 20000);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return int16_t((seed >> 8) & 0xFFFF);
+    };
+    for (int16_t& s : samples) s = next();
+    struct Case {
+        int32_t length, cursor;
+        uint8_t repeat, feedback;
+        int32_t voice_bytes;  // 0: no voice
+    };
+    const Case cases[] = {{10, 3, 1, 1, 4 * 300}, {11, 0, 1, 0, 4 * 1000}, {13, 12, 0, 1, 4 * 1000},
+                          {64, 7, 1, 1, 4 * 200}, {9, 5, 0, 0, 0},          {200, 190, 1, 1, 4 * 1000}};
+    for (int n = 0; n < int(std::size(cases)); ++n) {  // a fresh track each
+        const Case& c = cases[n];
+        SCOPED_TRACE(c.length);
+        track = &decks->a->tracks[n];
+        block = static_cast<const int16_t*>(decks->a->track_memory[n]);
+        track->delay_length = c.length;
+        track->delay_cursor = c.cursor;
+        for (int i = 0; i < c.length; ++i) {
+            track->repeat_line[i] = {next(), next()};
+            track->feedback_line[i] = {next(), next()};
+        }
+        if (c.voice_bytes > 0)
+            start_voice(&track->current_voice, samples.data(), c.voice_bytes, 1.0f, 0, 0, 0, 0, 9450, 0,
+                        int32_t(samples.size() * 2), c.repeat, c.feedback);
+        const std::vector<int16_t> expected = delay_lines_frame_by_frame(*track, track->current_voice, 4 * 128);
+        for (int k = 0; k < 4; ++k) render_track_block(track, 512, k);
+        ASSERT_EQ(std::vector<int16_t>(block, block + 4 * 256), expected);
+    }
+}
+
 TEST_F(AudioThreadBlock, PendingVoiceTakesOverAtTheEndOfTheBlock) {
     static std::vector<int16_t> samples(2 * 20000, 4000);
     Voice* current = &track->current_voice;

@@ -341,6 +341,7 @@ TEST(SoundEffectForms, BlockFormsStayWithinATinyDistanceOfTheStraightforwardForm
         {"compressor gentle", SoundEffectKind::Compressor, comp({60, 500, 50, 0, 1, 0}), comp({3, 1, 50, -20, 4, 0})},
         {"chorus of a track", SoundEffectKind::Chorus, chorus({25, 10, 10, 2, 1, 2, 2}), {}},
         {"chorus sine offsets", SoundEffectKind::Chorus, chorus({50, 100, -99, 10, 1, 20, 3}), chorus({100, 50, 99, 0.5f, 1, 1, 0})},
+        {"chorus sine short taps", SoundEffectKind::Chorus, chorus({100, 100, 50, 10, 1, 0.05f, 2}), chorus({60, 30, -50, 7, 1, 0.1f, 2})},
         {"chorus triangle", SoundEffectKind::Chorus, chorus({100, 100, 50, 10, 0, 20, 4}), chorus({100, 0, 0, 0, 0, 0, 1})},
         {"reverb of a track", SoundEffectKind::Reverb, reverb({-2, -30, 1500, 0.001f}), {}},
         {"reverb full and bright", SoundEffectKind::Reverb, reverb({0, 0, 3000, 0.999f}), reverb({-10, 0, 200, 0.5f})},
