@@ -1,6 +1,9 @@
 // The pictures of the texture set that take no random draws, made ahead on a thread of their
 // own while the first frame's other steps run, and handed to generate_textures when it
 // reaches them. The codes their making shows are kept and shown when they are taken.
+#include <omp.h>
+
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -50,8 +53,9 @@ void make_picture(PreparedPicture which, Prepared* p) {
 
 unsigned run_prework(void*) {
     plat::set_thread_name(nullptr, "texture prework");
-    // Below the GL thread, which the first frame waits on, and its team too: the parallel
-    // loops below reuse the threads started here.
+    // Below the GL thread, which the first frame waits on, and one processor short of all so
+    // that the GL thread keeps one: the parallel loops below reuse the team started here.
+    omp_set_num_threads(std::max(1, plat::processor_count() - 1));
     plat::set_thread_priority(nullptr, -1);
 #pragma omp parallel
     plat::set_thread_priority(nullptr, -1);
