@@ -54,8 +54,9 @@ void make_picture(PreparedPicture which, Prepared* p) {
 unsigned run_prework(void*) {
     plat::set_thread_name(nullptr, "texture prework");
     // Below the GL thread, which the first frame waits on, and one processor short of all so
-    // that the GL thread keeps one: the parallel loops below reuse the team started here.
-    omp_set_num_threads(std::max(1, plat::processor_count() - 1));
+    // that the GL thread keeps one (never more threads than the loops are allowed): the
+    // parallel loops below reuse the team started here.
+    omp_set_num_threads(std::max(1, std::min(omp_get_max_threads(), plat::processor_count() - 1)));
     plat::set_thread_priority(nullptr, -1);
 #pragma omp parallel
     plat::set_thread_priority(nullptr, -1);
