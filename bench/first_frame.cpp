@@ -21,6 +21,7 @@
 #include "models/library_objects.h"
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
+#include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
 #include "objects/mark_blobs.h"
 #include "platform/platform.h"
@@ -57,6 +58,8 @@ int main() {
     ModelLibrary* lib = &model_library;
     double total = 0.0;
     total += timed("wavetables", [] { generate_wavetables(); });
+    // As build_model_library does: the texture pictures that take no draws start now.
+    start_texture_prework();
     ObjectGroupStats stats{};
     lib->turtle_segment_count = 0;
     lib->turtle_program_length = 200;

@@ -6,6 +6,21 @@
 RandomStream random_stream;
 float animation_phase[4];
 
+uint32_t crt_rand_state_after(uint32_t state, uint64_t steps) {
+    // Steps compose as affine maps s -> a s + c (mod 2^32); square the map for each bit.
+    uint32_t a = 214013u, c = 2531011u;
+    uint32_t total_a = 1u, total_c = 0u;
+    for (; steps != 0; steps >>= 1) {
+        if (steps & 1u) {
+            total_a *= a;
+            total_c = total_c * a + c;
+        }
+        c *= a + 1u;
+        a *= a;
+    }
+    return total_a * state + total_c;
+}
+
 void fill_random_table() {
     for (uint32_t i = 0; i < k_random_table_size; ++i) random_stream.random_table[i] = crt_rand();
     set_random_cursor(0);

@@ -25,6 +25,10 @@ inline int32_t crt_rand() {
     return static_cast<int32_t>((crt_rand_state >> 16) & 32767u);
 }
 
+// The state `steps` crt_rand calls after `state`, without making them: lets a loop whose
+// draws feed independent work hand each thread its part of the sequence.
+uint32_t crt_rand_state_after(uint32_t state, uint64_t steps);
+
 // ---- The stream ------------------------------------------------------------------
 
 constexpr uint32_t k_random_table_size = 100000;

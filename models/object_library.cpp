@@ -8,6 +8,7 @@
 #include "math/random_stream.h"
 #include "models/library_objects.h"
 #include "models/shapes/curve_table.h"
+#include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
 #include "models/turtle/point_shape_store.h"
 #include "models/turtle/turtle_compiler.h"
@@ -201,6 +202,7 @@ void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step) {
 }
 
 void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats) {
+    start_texture_prework();
     build_object_groups(lib, stats);
     play_object_library_sound();
     bake_point_impostors(lib);

@@ -61,7 +61,7 @@ void draw_tile_column(const std::vector<Tile>& tiles) {
     }
 }
 
-void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape) {
+void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape, const SphereSectionWindows& windows) {
     const int32_t* ids = level == 0 ? &lib->object_list_ids[0][0] : &lib->impostor_list_ids[level - 1][0];
     glPushAttrib(GL_CURRENT_BIT);
     const float d = 1.0f / float((10 - level) * 10);
@@ -96,7 +96,7 @@ void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape) {
         scale_matrix(p, p, p);
         const float grey = std::clamp((1.0f - p) * 0.5f, 0.0f, 1.0f);
         set_gl_color(grey, grey, grey);
-        draw_textured_sphere_section(walk(lib, shape, 13, 0), ids, &lib->object_bounds[0], decorate ? 1 : 0);
+        draw_textured_sphere_section(windows, ids, &lib->object_bounds[0], decorate ? 1 : 0);
         pop_matrix();
         p += d;
     } while (p < 1.0f);
@@ -106,15 +106,21 @@ void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape) {
 }  // namespace
 
 void build_seeded_shape_lists(ModelLibrary* lib) {
-    // The tiles take no draws: plan every column at once.
+    // The tiles and the shells' windows take no draws: plan every column and shape at once.
     std::vector<std::vector<Tile>> columns(levels * shapes);
+    std::vector<SphereSectionWindows> windows(shapes);
 #pragma omp parallel for schedule(dynamic)
-    for (int32_t c = 0; c < levels * shapes; ++c) columns[size_t(c)] = plan_tile_column(lib, c / shapes, c % shapes);
+    for (int32_t c = 0; c < levels * shapes + shapes; ++c) {
+        if (c < levels * shapes)
+            columns[size_t(c)] = plan_tile_column(lib, c / shapes, c % shapes);
+        else
+            plan_sphere_section_windows(walk(lib, c - levels * shapes, 13, 0), &windows[size_t(c - levels * shapes)]);
+    }
     for (int32_t i = 0; i < levels; ++i) {
         for (int32_t j = 0; j < shapes; ++j) {
             show_model_progress(progress_code);
             compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
-            compile_shape_list(&lib->shell_chain_list_ids[i][j], [&] { draw_shell_chain(lib, i, j); });
+            compile_shape_list(&lib->shell_chain_list_ids[i][j], [&] { draw_shell_chain(lib, i, j, windows[size_t(j)]); });
         }
     }
 }

@@ -90,12 +90,29 @@ void place_window_object(const SphereGrid& grid, int32_t b, int32_t l, float q, 
 
 }  // namespace
 
-void draw_textured_sphere_section(int32_t phase_value, const int32_t* list_ids,
+void plan_sphere_section_windows(int32_t phase_value, SphereSectionWindows* out) {
+    const SphereGrid& grid = section_grid().grid;
+    const float phase = unit_from_draw(phase_value) * 6.283f;
+    out->cells.clear();
+    int32_t m = 0;  // grows by 4 for every cell
+    for (int32_t b = 0; b < grid.bands; ++b) {
+        for (int32_t l = 0; l < grid.segments; ++l, m += 4) {
+            if ((l & 1) == 0 || (b & 1) != 0) continue;
+            const Vec3 c0 = grid.corner(b, l, 0), c1 = grid.corner(b, l, 1), c2 = grid.corner(b, l, 2);
+            const float ex = c1.x - c2.x, ey = c1.y - c2.y, ez = c1.z - c2.z;
+            const float q = 0.5f * std::sqrt(ex * ex + ey * ey + ez * ez);
+            if (compute_window_value(c0, phase) < 0.5f) continue;
+            const float g = 0.5f * std::sqrt(c0.x * c0.x + c0.z * c0.z + c0.y * c0.y);
+            out->cells.push_back(SphereSectionWindows::Cell{b, l, m, g, q});
+        }
+    }
+}
+
+void draw_textured_sphere_section(const SphereSectionWindows& windows, const int32_t* list_ids,
                                   const RectRecord* bounds, uint8_t decorate) {
     const SectionGrid& section = section_grid();
     const SphereGrid& grid = section.grid;
     const bool direct = gl_calls_allowed();
-    const float phase = unit_from_draw(phase_value) * 6.283f;
     if (direct) {
         glPushAttrib(GL_CURRENT_BIT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -107,31 +124,30 @@ void draw_textured_sphere_section(int32_t phase_value, const int32_t* list_ids,
     constexpr float offset_s[4] = {0.0f, 0.5f, 0.5f, 0.0f};
     constexpr float offset_t[4] = {0.0f, 0.0f, 0.5f, 0.5f};
     if (direct) glBegin(GL_QUADS);
-    int32_t m = 0;  // grows by 4 for every cell
-    for (int32_t b = 0; b < grid.bands; ++b) {
-        for (int32_t l = 0; l < grid.segments; ++l, m += 4) {
-            if ((l & 1) == 0 || (b & 1) != 0) continue;
-            const Vec3 c0 = grid.corner(b, l, 0), c1 = grid.corner(b, l, 1), c2 = grid.corner(b, l, 2);
-            const float ex = c1.x - c2.x, ey = c1.y - c2.y, ez = c1.z - c2.z;
-            const float q = 0.5f * std::sqrt(ex * ex + ey * ey + ez * ez);
-            if (compute_window_value(c0, phase) < 0.5f) continue;
-            const float g = 0.5f * std::sqrt(c0.x * c0.x + c0.z * c0.z + c0.y * c0.y);
-            set_gl_color(g, g, g);
-            if (direct) {
-                for (int32_t k = 0; k < 4; ++k) {
-                    const size_t i = grid.corner_index(b, l, k);
-                    const Vec2 st = section.texcoords[i];
-                    glTexCoord2d((st.x + ds) + offset_s[k], (st.y + dt) + offset_t[k]);
-                    glNormal3f(section.normals[i].x, section.normals[i].y, section.normals[i].z);
-                    glVertex3f(grid.points[i].x, grid.points[i].y, grid.points[i].z);
-                }
+    for (const SphereSectionWindows::Cell& cell : windows.cells) {
+        set_gl_color(cell.grey, cell.grey, cell.grey);
+        if (direct) {
+            for (int32_t k = 0; k < 4; ++k) {
+                const size_t i = grid.corner_index(cell.band, cell.segment, k);
+                const Vec2 st = section.texcoords[i];
+                glTexCoord2d((st.x + ds) + offset_s[k], (st.y + dt) + offset_t[k]);
+                glNormal3f(section.normals[i].x, section.normals[i].y, section.normals[i].z);
+                glVertex3f(grid.points[i].x, grid.points[i].y, grid.points[i].z);
             }
-            if (decorate)
-                place_window_object(grid, b, l, q, m % placed_objects, list_ids, bounds, direct);
         }
+        if (decorate)
+            place_window_object(grid, cell.band, cell.segment, cell.half_edge, cell.index % placed_objects, list_ids,
+                                bounds, direct);
     }
     if (direct) {
         glEnd();
         glPopAttrib();
     }
+}
+
+void draw_textured_sphere_section(int32_t phase_value, const int32_t* list_ids, const RectRecord* bounds,
+                                  uint8_t decorate) {
+    SphereSectionWindows windows;
+    plan_sphere_section_windows(phase_value, &windows);
+    draw_textured_sphere_section(windows, list_ids, bounds, decorate);
 }

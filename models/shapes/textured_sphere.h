@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "math/rect.h"
 
@@ -14,4 +15,20 @@
 // the bound 2D texture's wrap modes at GL_REPEAT. Begin/end, vertices, normals, texture
 // coordinates and texture parameters go to GL directly, and only on the GL thread.
 void draw_textured_sphere_section(int32_t phase_value, const int32_t* list_ids,
+                                  const RectRecord* bounds, uint8_t decorate);
+
+// The windows of one phase value in drawing order, worked out once (no draws, no GL) for
+// sections drawn many times at that phase.
+struct SphereSectionWindows {
+    struct Cell {
+        int32_t band, segment;
+        int32_t index;    // the cell's running number x 4, which picks its object
+        float grey;       // its colour
+        float half_edge;  // its placed object's half size
+    };
+    std::vector<Cell> cells;
+};
+void plan_sphere_section_windows(int32_t phase_value, SphereSectionWindows* out);
+// The section of planned windows: the same calls and draws as from the phase value.
+void draw_textured_sphere_section(const SphereSectionWindows& windows, const int32_t* list_ids,
                                   const RectRecord* bounds, uint8_t decorate);

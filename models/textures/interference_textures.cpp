@@ -1,6 +1,7 @@
 // The circle-packed interference pictures: a grey field, a chain of nodes from sample shapes,
 // random transparent discs kept clear of the chain, and random transparent specks.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -270,12 +271,38 @@ void pack_discs(uint8_t* image, int32_t n, const SampleChain& chain, int32_t cou
 }
 
 void whiten_random_pixels(uint8_t* image, int32_t code) {
+    constexpr int32_t specks = 2000000;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(image);
-    for (int32_t i = 0; i < 2000000; ++i) {
-        if (i % 1000 == 0) show_model_progress(code);
-        const int32_t x = take_random_int() % 1024;
-        const int32_t y = take_random_int() % 1024;
-        uint32_t& p = pixels[y * 1024 + x];
-        if ((p >> 24) != 0) p = clear_white;
+    if (random_stream.use_live_rand.load(std::memory_order_relaxed) == 0) {
+        for (int32_t i = 0; i < specks; ++i) {
+            if (i % 1000 == 0) show_model_progress(code);
+            const int32_t x = take_random_int() % 1024;
+            const int32_t y = take_random_int() % 1024;
+            uint32_t& p = pixels[y * 1024 + x];
+            if ((p >> 24) != 0) p = clear_white;
+        }
+        return;
     }
+    // A speck clears a pixel that is not clear already, so the picture does not depend on the
+    // specks' order: the live generator's sequence is split among the threads, each starting
+    // from its part's state, and the stream ends where the specks in order would leave it.
+    for (int32_t i = 0; i < specks; i += 1000) show_model_progress(code);
+    const uint32_t start = crt_rand_state;
+    constexpr int32_t parts = 64, per_part = specks / parts;
+    static_assert(specks % parts == 0);
+#pragma omp parallel for schedule(static)
+    for (int32_t part = 0; part < parts; ++part) {
+        uint32_t state = crt_rand_state_after(start, 2 * uint64_t(part) * per_part);
+        auto draw = [&state] {
+            state = state * 214013u + 2531011u;
+            return int32_t((state >> 16) & 32767u);
+        };
+        for (int32_t i = 0; i < per_part; ++i) {
+            const int32_t x = draw() % 1024;
+            const int32_t y = draw() % 1024;
+            std::atomic_ref<uint32_t> p(pixels[y * 1024 + x]);
+            if ((p.load(std::memory_order_relaxed) >> 24) != 0) p.store(clear_white, std::memory_order_relaxed);
+        }
+    }
+    crt_rand_state = crt_rand_state_after(start, 2 * uint64_t(specks));
 }

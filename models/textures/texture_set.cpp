@@ -13,6 +13,7 @@
 #include "math/random_stream.h"
 #include "models/object_library.h"
 #include "models/textures/texture_upload.h"
+#include "models/textures/texture_work.h"
 #include "platform/platform.h"
 
 namespace {
@@ -312,6 +313,17 @@ void make_frayed_shapes_slot(ModelLibrary* lib) {
 
 // ---- Circle-packed pairs --------------------------------------------------------------------
 
+// The n x n interference field, copied when it was made ahead.
+void make_interference_field(uint8_t* image, int32_t n, PreparedPicture which, int32_t every, int32_t code) {
+    const uint8_t* ready = take_prepared_picture(which);
+    if (!ready) {
+        fill_interference_field(image, n, every, code);
+        return;
+    }
+    show_row_codes(0, n, every, code);
+    std::memcpy(image, ready, size_t(n) * size_t(n) * 4);
+}
+
 struct PairFamily {
     int32_t first_slot;
     int32_t start_code, field_every, field_code;
@@ -334,7 +346,8 @@ void make_pair_family(ModelLibrary* lib, const PairFamily& f) {
         const int32_t a = f.first_slot + k, b = a + 1;
         show_model_progress(f.start_code);
         name_slot(lib, a);
-        fill_interference_field(lib->texture_pixels, texture_work_size, f.field_every, f.field_code);
+        make_interference_field(lib->texture_pixels, texture_work_size, PreparedPicture::field_1024, f.field_every,
+                                f.field_code);
         build_sample_chain(lib, &chain, texture_work_size, f.chain_capacity, f.chain_shapes, f.chain_code_shapes,
                            f.chain_code);
         pack_discs(lib->texture_pixels, texture_work_size, chain, f.discs, f.even_radius, f.odd_radius, f.disc_every,
@@ -381,7 +394,10 @@ void bind_on_unit(uint32_t unit, int32_t name) {
 }
 
 void make_wave_slot(ModelLibrary* lib) {
-    generate_wave_texture(lib, lib->texture_pixels, texture_work_size);
+    if (const uint8_t* ready = take_prepared_picture(PreparedPicture::wave))
+        std::memcpy(lib->texture_pixels, ready, size_t(texture_work_size) * texture_work_size * 4);
+    else
+        generate_wave_texture(lib, lib->texture_pixels, texture_work_size);
     show_model_progress(76);
     name_slot(lib, 40);
     upload_texture_slot(lib, 40);
@@ -419,7 +435,7 @@ void make_ring_sprites(ModelLibrary* lib) {
 void make_field_texture(ModelLibrary* lib) {
     static SampleChain chain;
     make_texture_name(&lib->field_texture_4096);
-    fill_interference_field(lib->large_texture_pixels, large_texture_size, 100, 82);
+    make_interference_field(lib->large_texture_pixels, large_texture_size, PreparedPicture::field_4096, 100, 82);
     show_model_progress(83);
     build_sample_chain(lib, &chain, large_texture_size, 30, 1, 0, 0);
     pack_discs(lib->large_texture_pixels, large_texture_size, chain, 50000, 100.0f, 20.0f, 1000, 84);
@@ -429,8 +445,12 @@ void make_field_texture(ModelLibrary* lib) {
 
 void make_detail_texture(ModelLibrary* lib) {
     make_texture_name(&lib->detail_texture_4096);
-    fill_detail_texture(lib->large_texture_pixels);
-    upload_texture_4096(lib, lib->detail_texture_4096, lib->large_texture_pixels);
+    const uint8_t* pixels = take_prepared_picture(PreparedPicture::detail);
+    if (!pixels) {
+        fill_detail_texture(lib->large_texture_pixels);
+        pixels = lib->large_texture_pixels;
+    }
+    upload_texture_4096(lib, lib->detail_texture_4096, pixels);
     bind_on_unit(3, lib->detail_texture_4096);
 }
 
@@ -444,6 +464,7 @@ void finish_texture_set(ModelLibrary* lib) {
     GLclampf priorities[26];
     std::fill_n(priorities, 26, 1.0f);
     glPrioritizeTextures(count, names, priorities);
+    release_prepared_pictures();
     std::free(lib->large_texture_pixels);
     lib->large_texture_pixels = nullptr;
 }

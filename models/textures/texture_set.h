@@ -31,6 +31,12 @@ extern const TextureBuildStep texture_build_steps[texture_build_step_count];
 // loaded; the large work image is freed at the end (and made again by a later call).
 void generate_textures(ModelLibrary* lib);
 
+// Starts making the pictures of the set that take no draws (both interference fields, the wave
+// picture and the detail pattern) on a thread of their own, so that the next generate_textures
+// takes them ready instead of making them: same pixels, same codes in the same order. Call on
+// the GL thread, ahead of generate_textures; a call while some are pending does nothing.
+void start_texture_prework();
+
 // ---- Pixel generators (no GL) ------------------------------------------------------------
 
 // Writes pixel(index, point) at each point of sample shape s scaled to k pixels, anchored at

@@ -95,12 +95,12 @@ void compile_impostor_levels(ModelLibrary* lib, int32_t k, int32_t n, const Bake
     }
 }
 
+// Every block ends in a glFinish that waits for the renderer's threads, the bake's main
+// cost: the blocks are the only draws between the read-backs (a list's first call costs no
+// more than the next on Mesa, so the point lists are timed from their first call).
 void time_object_lists(ModelLibrary* lib, int32_t k) {
     lib->full_list_times[k] =
         time_list_calls(lib->object_list_ids[k / library_group_objects][k % library_group_objects], k_full_list_calls);
-    // A list's first call costs more (the driver's upload): the object's full list had its
-    // first call in the read-back, the point lists have theirs here, untimed.
-    for (int32_t j = 0; j < impostor_levels; ++j) call_display_list(lib->impostor_list_ids[j][k]);
     for (int32_t j = 0; j < impostor_levels; ++j)
         lib->impostor_times[j][k] = time_list_calls(lib->impostor_list_ids[j][k], k_level_list_calls);
 }

@@ -28,6 +28,20 @@ TEST(MathCrtRand, StatePerThreadStartsAtOne) {
     EXPECT_EQ(first, 41);
 }
 
+TEST(MathCrtRand, StateAfterStepsMatchesTheCalls) {
+    for (uint32_t seed : {1u, 909808u, 0xDEADBEEFu}) {
+        crt_srand(seed);
+        uint64_t done = 0;
+        for (uint64_t steps : {0ull, 1ull, 2ull, 3ull, 1000ull, 65537ull, 4000000ull}) {
+            for (; done < steps; ++done) crt_rand();
+            EXPECT_EQ(crt_rand_state_after(seed, steps), crt_rand_state) << seed << " after " << steps;
+        }
+    }
+    // The generator's period is 2^32: a whole period (and more) wraps round.
+    EXPECT_EQ(crt_rand_state_after(12345u, 1ull << 32), 12345u);
+    EXPECT_EQ(crt_rand_state_after(12345u, (1ull << 32) + 3), crt_rand_state_after(12345u, 3));
+}
+
 TEST(MathCrtRand, ValuesStayInFifteenBits) {
     crt_srand(0xDEADBEEF);
     for (int i = 0; i < 100000; ++i) {

@@ -423,6 +423,34 @@ TEST_F(CompositeTest, ShellChainsGrowInTurnsAndDecorateTheLastShellOfEachQuarter
     }
 }
 
+// Every op of shape 0's shell chains at all levels, pinned: the sphere quads with their
+// colours, normals and texture coordinates, the turns, and the objects on the windows.
+TEST_F(CompositeTest, ShellChainsOfShapeZeroArePinned) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    size_t count = 0;
+    for (int32_t i = 0; i < 8; ++i) {
+        for (const Op& op : ops_of(lib->shell_chain_list_ids[i][0])) {
+            const int32_t kind = op.kind;
+            mix(&kind, sizeof kind);
+            if (op.kind == Op::call_list) {
+                const ObjectRef o = object_of(lib, int32_t(op.u));
+                const int32_t ref[3] = {o.level, o.group, o.index};
+                mix(ref, sizeof ref);
+            } else {
+                mix(&op.u, sizeof op.u);
+            }
+            mix(op.f, sizeof op.f);
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 2764585u);
+    EXPECT_EQ(h, 0xfd74cf59b06361b7ull);
+}
+
 // ---- Branching ----------------------------------------------------------------------------
 
 bool is_branch_count(size_t n, std::initializer_list<int32_t> counts) {

@@ -166,6 +166,45 @@ TEST(WhitenRandomPixels, NeverTouchesTransparentPixels) {
     EXPECT_LT(whitened, 480000);
 }
 
+// Against the specks one by one in draw order, from live draws and from the table, on any
+// thread count: the same picture and the stream left in the same place.
+TEST(WhitenRandomPixels, SameAsEachSpeckInTurnOnAnyThreadCount) {
+    std::vector<uint8_t> start = image_of(1024, pack_rgba(9, 9, 9, 100));
+    for (int32_t i = 0; i < 1024 * 1024; i += 7) std::memcpy(&start[size_t(i) * 4], "\x01\x02\x03\x00", 4);
+    auto one_by_one = [](std::vector<uint8_t>* image) {
+        for (int32_t i = 0; i < 2000000; ++i) {
+            const int32_t x = take_random_int() % 1024;
+            const int32_t y = take_random_int() % 1024;
+            uint8_t* p = &(*image)[(size_t(y) * 1024 + x) * 4];
+            if (p[3] != 0) std::memcpy(p, "\xff\xff\xff\x00", 4);
+        }
+    };
+    for (int32_t i = 0; i < int32_t(k_random_table_size); ++i) random_stream.random_table[i] = (i * 7919) % 32768;
+    const int saved = omp_get_max_threads();
+    std::vector<int> counts = textest::thread_counts({1, 3, 8});
+    if (counts.empty()) counts.push_back(saved);
+    for (bool live : {true, false}) {
+        set_live_rand(live);
+        set_random_cursor(5);
+        crt_srand(4242);
+        std::vector<uint8_t> expected = start;
+        one_by_one(&expected);
+        const uint32_t end_state = crt_rand_state, end_cursor = get_random_cursor();
+        for (int threads : counts) {
+            omp_set_num_threads(threads);
+            set_random_cursor(5);
+            crt_srand(4242);
+            std::vector<uint8_t> image = start;
+            whiten_random_pixels(image.data(), 0);
+            EXPECT_TRUE(image == expected) << (live ? "live" : "table") << " on " << threads << " threads";
+            EXPECT_EQ(crt_rand_state, end_state);
+            EXPECT_EQ(get_random_cursor(), end_cursor);
+        }
+    }
+    omp_set_num_threads(saved);
+    set_live_rand(true);
+}
+
 TEST(PlotSampleShape, ScalesIntoItsCellAndClampsToTheImage) {
     static ModelLibrary* scratch = new ModelLibrary{};
     scratch->sample_count = 1;

@@ -266,6 +266,15 @@ TEST_F(TextureSetTest, LoadingScreenCodesInOrder) {
     }
 }
 
+// The pictures made ahead on their own thread: the same pictures, draws and codes.
+TEST_F(TextureSetTest, PicturesMadeAheadAreTheSame) {
+    TextureSetRun run;
+    textest::run_texture_set(&run, omp_get_max_threads(), true);
+    EXPECT_EQ(run.draws, 62427523);
+    expect_pinned_pictures(run, "made ahead");
+    EXPECT_EQ(run.codes, first_run().codes);
+}
+
 // The parallel loops give the same pictures on any number of threads.
 TEST_F(TextureSetTest, SamePicturesOnTwoAndEightThreads) {
     if (textest::under_thread_sanitizer) GTEST_SKIP() << "OpenMP's threads are invisible to the sanitizer";

@@ -85,6 +85,7 @@ inline TextureImage read_texture(int32_t name) {
 
 // One run of generate_textures from the seed 909808 on `threads` threads, from a zero work
 // image: the draws it took, the loading-screen codes it showed and every texture it made.
+// With `made_ahead` the pictures without draws are started on their own thread first.
 struct TextureSetRun {
     int64_t draws = 0;
     int32_t texture_count = 0;
@@ -98,7 +99,7 @@ struct TextureSetRun {
 inline std::vector<int32_t>* recorded_codes = nullptr;
 inline void record_code(int32_t code) { recorded_codes->push_back(code); }
 
-inline void run_texture_set(TextureSetRun* run, int threads) {
+inline void run_texture_set(TextureSetRun* run, int threads, bool made_ahead = false) {
     ModelLibrary* lib = &model_library;
     std::memset(lib->texture_pixels, 0, k_texture_pixels_bytes);
     std::memset(lib->texture_ids, 0, sizeof lib->texture_ids);
@@ -110,6 +111,7 @@ inline void run_texture_set(TextureSetRun* run, int threads) {
     loading_screen_hook = record_code;
     set_live_rand(true);
     crt_srand(909808);
+    if (made_ahead) start_texture_prework();
     generate_textures(lib);
     run->draws = count_live_steps(909808, crt_rand_state, 200000000);
     loading_screen_hook = nullptr;
