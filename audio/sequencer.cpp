@@ -259,8 +259,9 @@ int64_t audio_clock_now() {
 void set_audio_clock(AudioClock clock) { clock_override = clock; }
 
 void compute_deck_tempo(Deck* deck, int32_t bpm) {
-    const float seconds = 60.0f / float(bpm * 4);
-    deck->ticks_per_16th = int64_t(float(deck->qpc_frequency) * seconds);
+    // 4 * float(bpm) is float(4 * bpm) without the int overflow.
+    const float seconds = 60.0f / (4.0f * float(bpm));
+    deck->ticks_per_16th = truncate_to_int64(float(deck->qpc_frequency) * seconds);
     deck->bytes_per_16th = truncate_to_int32(seconds * float(BYTES_PER_SECOND));
     deck->bytes_per_32nd = deck->bytes_per_16th / 2;
     const int32_t delay = 2 * deck->bytes_per_32nd;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 static_assert(std::endian::native == std::endian::little, "MUS images are little-endian");
@@ -343,22 +344,23 @@ inline constexpr ControlRange CONTROL_RANGES[] = {
     {301, 313, KIND_NONE, 0},
 };
 
-// The range that holds control `id`, or null outside the table.
-constexpr const ControlRange* find_control_range(int32_t id) {
-    for (const ControlRange& range : CONTROL_RANGES)
-        if (id >= range.first && id <= range.last) return &range;
-    return nullptr;
+// Index in CONTROL_RANGES of the range that holds control `id`, or -1 outside the table.
+// (An index, not a pointer: pointer tests inside constant expressions trip GCC's null checks.)
+constexpr int32_t find_control_range(int32_t id) {
+    for (int32_t i = 0; i < int32_t(std::size(CONTROL_RANGES)); ++i)
+        if (id >= CONTROL_RANGES[i].first && id <= CONTROL_RANGES[i].last) return i;
+    return -1;
 }
 
 // Kind of control `id`; KIND_NONE outside the table.
 constexpr int16_t control_kind(int32_t id) {
-    const ControlRange* range = find_control_range(id);
-    return range ? range->kind : int16_t(KIND_NONE);
+    const int32_t range = find_control_range(id);
+    return range >= 0 ? CONTROL_RANGES[range].kind : int16_t(KIND_NONE);
 }
 
 constexpr bool control_is_toggle(int32_t id) {
-    const ControlRange* range = find_control_range(id);
-    return range && range->toggle;
+    const int32_t range = find_control_range(id);
+    return range >= 0 && CONTROL_RANGES[range].toggle;
 }
 
 // Memory 0..15 of memory control `id`, or -1.

@@ -1,5 +1,6 @@
-// Float to int32 conversion with x86 truncation semantics (cvttsd2si / cvttss2si):
-// toward zero, and INT_MIN for NaN, infinities and values whose truncation does not fit.
+// Float to int32 / int64 conversion with x86 truncation semantics (cvttsd2si / cvttss2si):
+// toward zero, and the type's minimum for NaN, infinities and values whose truncation does
+// not fit.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,11 @@ inline int32_t truncate_to_int32(double x) {
 }
 
 inline int32_t truncate_to_int32(float x) { return truncate_to_int32(static_cast<double>(x)); }
+
+inline int64_t truncate_to_int64(double x) {
+    // -2^63 is the lowest double whose truncation fits.
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) return static_cast<int64_t>(x);
+    return INT64_MIN;
+}
+
+inline int64_t truncate_to_int64(float x) { return truncate_to_int64(static_cast<double>(x)); }

@@ -313,4 +313,26 @@ TEST(MathFloatConvert, TruncatesLikeX86) {
     EXPECT_EQ(truncate_to_int32(-INFINITY), INT32_MIN);
 }
 
+TEST(FloatConvert, Int64TruncatesLikeX86) {
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        double in;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {-1.9, -1},
+        {9223372036854774784.0, 9223372036854774784},  // the largest double below 2^63
+        {9223372036854775808.0, INT64_MIN},
+        {-9223372036854774784.0, -9223372036854774784},
+        {-9223372036854775808.0, INT64_MIN},  // -2^63 itself fits
+        {-9223372036854777856.0, INT64_MIN},  // the next double below does not
+        {nan, INT64_MIN},
+        {inf, INT64_MIN},
+        {-inf, INT64_MIN},
+    };
+    for (const Case& c : cases) EXPECT_EQ(truncate_to_int64(c.in), c.expected) << c.in;
+    EXPECT_EQ(truncate_to_int64(1e18f), 999999984306749440);
+    EXPECT_EQ(truncate_to_int64(INFINITY), INT64_MIN);
+}
+
 }  // namespace

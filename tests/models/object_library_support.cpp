@@ -18,6 +18,16 @@ void record_sound(int32_t id, int32_t volume_step) {
 
 }  // namespace
 
+ModelLibrary* fresh_library() {
+    static ModelLibrary* lib = nullptr;
+    if (lib)
+        destroy_model_library(lib);
+    else
+        lib = new ModelLibrary;
+    construct_model_library(lib, k_turtle_program_capacity);
+    return lib;
+}
+
 const BuiltLibrary& built_library() {
     static BuiltLibrary built;
     if (built.lib) return built;

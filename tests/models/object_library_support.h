@@ -38,6 +38,10 @@ struct BuiltLibrary {
 // once per test program. Call inside a test with a GL context.
 const BuiltLibrary& built_library();
 
+// A library record of its own, constructed afresh on every call (the last call's buffers
+// freed first).
+ModelLibrary* fresh_library();
+
 // The test fixture: GL context and programs, shape library, object library.
 class ObjectLibraryTest : public shapetest::ShapeGlTest {
 protected:

@@ -22,6 +22,7 @@ namespace {
 
 using objlibtest::BuiltLibrary;
 using objlibtest::ObjectLibraryTest;
+using objlibtest::fresh_library;
 
 constexpr uint32_t group_seeds[7] = {4387162, 8763473, 1247634, 1322345, 2477882, 1111111, 9191919};
 constexpr int32_t group_min_segments[7] = {40, 10, 1, 40, 1, 5, 20};
@@ -123,12 +124,6 @@ TEST_F(ObjectLibraryTest, ProgressSoundAndTheBuildersSeed) {
 }
 
 // ---- Single groups on a record of their own ------------------------------------------------
-
-ModelLibrary* fresh_library() {
-    static ModelLibrary* lib = new ModelLibrary;
-    construct_model_library(lib, k_turtle_program_capacity);
-    return lib;
-}
 
 TEST_F(ObjectLibraryTest, GroupZeroRewritesOnlyItsTwoHundredSteps) {
     ModelLibrary* lib = fresh_library();

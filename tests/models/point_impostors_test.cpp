@@ -74,12 +74,6 @@ TEST(ImpostorScan, KeepsPixelsWithAlphaFromBottomRowUp) {
 
 // ---- With GL --------------------------------------------------------------------------------
 
-ModelLibrary* scratch_library() {
-    static ModelLibrary* lib = new ModelLibrary;
-    construct_model_library(lib, k_turtle_program_capacity);
-    return lib;
-}
-
 using ImpostorGlTest = gltest::GlTest;
 
 // A feedback vertex back in the units of gltest::load_ortho_view(half, ...).
@@ -90,7 +84,7 @@ Vec2 unprojected(const gltest::FeedbackVertex& v, float half) {
 }
 
 TEST_F(ImpostorGlTest, FullListTakesTheLevelsItDrawsFasterThan) {
-    ModelLibrary* lib = scratch_library();
+    ModelLibrary* lib = objlibtest::fresh_library();
     // Object 0: full 0.5 s; level times 0.9, 0.2, 0.7, 0.3, 0.1, 0.1, 0.4, made non-increasing
     // first (0.9, 0.2, 0.2, 0.2, 0.1, 0.1, 0.1): only level 0 is slower than the full list.
     // Object 1: full 0.05 s, every level slower. Object 2: the full list slowest.
@@ -134,7 +128,7 @@ TEST_F(ImpostorGlTest, FullListTakesTheLevelsItDrawsFasterThan) {
 // An empty library bakes seven empty lists per object, none replaced; a viewport below 10
 // pixels reads as 640 x 480.
 TEST_F(ImpostorGlTest, EmptyObjectsGetSevenEmptyListsAndSmallViewportsReadAs640By480) {
-    ModelLibrary* lib = scratch_library();
+    ModelLibrary* lib = objlibtest::fresh_library();
     glViewport(0, 0, 5, 5);
     bake_point_impostors(lib, false);
     EXPECT_EQ(viewport_width, 640);
@@ -159,7 +153,7 @@ TEST_F(ImpostorGlTest, EmptyObjectsGetSevenEmptyListsAndSmallViewportsReadAs640B
 // A 100 x 60 outline as object 0, baked under a caller's modelview moved and turned: its
 // points still outline the box, and the caller's matrices come back.
 TEST_F(ImpostorGlTest, ObjectsAreBakedUnderTheIdentityWhateverTheCallerLeft) {
-    ModelLibrary* lib = scratch_library();
+    ModelLibrary* lib = objlibtest::fresh_library();
     const GLuint outline = glGenLists(1);
     glNewList(outline, GL_COMPILE);
     glColor3ub(255, 0, 0);
@@ -216,7 +210,7 @@ TEST_F(ImpostorGlTest, F10HeldOrTappedDuringTheBakeEndsTheProcessWithStatusZero)
         EXPECT_EXIT(
             {
                 impostor_key_reader = reader;
-                bake_point_impostors(scratch_library(), false);
+                bake_point_impostors(objlibtest::fresh_library(), false);
                 std::exit(7);
             },
             ::testing::ExitedWithCode(0), "^$");
@@ -224,7 +218,7 @@ TEST_F(ImpostorGlTest, F10HeldOrTappedDuringTheBakeEndsTheProcessWithStatusZero)
     EXPECT_EXIT(
         {
             impostor_key_reader = f9_held;
-            bake_point_impostors(scratch_library(), false);
+            bake_point_impostors(objlibtest::fresh_library(), false);
             std::exit(7);
         },
         ::testing::ExitedWithCode(7), "");
