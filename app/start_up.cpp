@@ -19,6 +19,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "world/level_codes.h"
+#include "world/zones.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -74,6 +75,7 @@ bool gamepad_game() { return gamepad_mode != 0; }
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
+    zone_release_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});

@@ -9,8 +9,11 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
+#include "game/level_build.h"
 #include "math/random_stream.h"
 #include "hud/text_items.h"
+#include "world/world.h"
+#include "world/zones.h"
 
 namespace {
 
@@ -26,6 +29,15 @@ void add_title_item(const char* text, int32_t kind, float r, float g, float b, f
 }
 
 }  // namespace
+
+void start_game(bool gamepad) {
+    gamepad_mode = gamepad ? 1 : 0;
+    set_frame_phase(FramePhase::game);
+    level = 0;
+    free_zones(&world);
+    build_level(&world);
+    frame_counter -= 1;
+}
 
 void add_title_text_items() {
     const float e = std::fabs(std::sin(animation_phase[1] * 6.283f + 0.000191748f));
@@ -50,6 +62,10 @@ void run_title_screen(AppWindow*) {
     add_title_text_items();
     draw_text_items();
     glFinish();
-    if (app_has_focus() && frame_key_reader(plat::vk::fkey(10)) != 0) plat::quit_process();
+    if (app_has_focus()) {
+        if (frame_key_reader(plat::vk::fkey(10)) != 0) plat::quit_process();
+        if (frame_key_reader(plat::vk::fkey(1)) != 0) start_game(false);
+        if (frame_key_reader(plat::vk::fkey(2)) != 0) start_game(true);
+    }
     frame_counter += 1;
 }

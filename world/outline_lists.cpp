@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "gl/cached_lists.h"
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
 
@@ -20,8 +21,11 @@ GLenum gl_primitive(uint32_t primitive) {
     }
 }
 
+// A list compiled again into a slot (a second body list asks for the top lists again)
+// replaces the one there, which would otherwise be lost to the teardown.
 template <class Emit>
 void compile_outline_list(Outline* o, int32_t slot, Emit emit) {
+    if (o->list_ids[slot] != 0 && !list_compile_guard) glDeleteLists(static_cast<GLuint>(o->list_ids[slot]), 1);
     open_shape_list(&o->list_ids[slot]);
     emit();
     close_shape_list();
