@@ -134,13 +134,14 @@ int main() {
     seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();
     build_startup_data();
+    // The first frame's library build brings the curve table and the point-shape store; until
+    // it does, they are made here, the table right after the start-up's lists as the tests do.
+    if (model_library.curve_slots[0].list_ids[0] == 0) build_curve_table(&model_library);
     mark_startup_done();
     bind_program_resources();
     set_subsystem_hooks();
     app.resize_viewport(1280, 1024);
     app.run_frame(window);
-    // The first frame's library build brings these; load them where it does not yet.
-    if (model_library.curve_slots[0].list_ids[0] == 0) build_curve_table(&model_library);
     if (model_library.sample_count == 0) load_point_shape_store(&model_library);
     level_build_step_hook = record_step;
     double slowest = 0.0;

@@ -178,4 +178,17 @@ TEST_F(ZoneBuildTest, LiftStopsGetLiftsAndItemBursts) {
     for (int32_t i = 1; i < zone().item_count; ++i) EXPECT_LE(zone().items[i - 1].grid_cell, zone().items[i].grid_cell);
 }
 
+TEST_F(ZoneBuildTest, LiftsPastTheNinetyNinthShareTheLastSlot) {
+    RectRecord arena;
+    make_square_around(&arena, Vec2{}, 3125.0f);
+    recipe(arena, 10, 0);
+    world.lift_count = 99;
+    for (Lift& l : world.lifts) l.in_use = 0, l.stops[0].valid = 0;
+    build_zones(&world, 0, 1, true, false, false, 1);
+    EXPECT_EQ(world.lift_count, 99);
+    EXPECT_EQ(world.lifts[99].in_use, 1);
+    EXPECT_EQ(world.lifts[99].stops[0].valid, 1);
+    EXPECT_EQ(world.lifts[98].in_use, 0);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/level_build.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
+#include "hud/vector_font.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "models/shapes/curve_table.h"
@@ -37,8 +38,10 @@ inline bool ensure_level_prerequisites() {
     static bool ready = false;
     if (ready) return true;
     if (!gltest::ensure_gl_programs()) return false;
+    // The start-up's lists, from its seed, then the curve table (its draws follow them).
     set_live_rand(true);
     crt_srand(123456);
+    build_font_lists();
     build_shape_lists();
     init_level_code_table();
     if (model_library.curve_slots[0].list_ids[0] == 0) build_curve_table(&model_library);
