@@ -30,6 +30,7 @@
 #include "world/level_codes.h"
 #include "world/maze_build_state.h"
 #include "world/outline_lists.h"
+#include "world/zones.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -99,6 +100,7 @@ void generate_level_texture_of_frame(int half) {
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
+    zone_release_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
     lift_lists_hook = compile_lift_display_lists;
