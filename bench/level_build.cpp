@@ -20,9 +20,6 @@
 #include "game/level_build.h"
 #include "game/zone_build.h"
 #include "math/random_stream.h"
-#include "models/model_library.h"
-#include "models/shapes/curve_table.h"
-#include "models/turtle/point_shape_store.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
 #include "world/level_digest.h"
@@ -134,15 +131,13 @@ int main() {
     seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();
     build_startup_data();
-    // The first frame's library build brings the curve table and the point-shape store; until
-    // it does, they are made here, the table right after the start-up's lists as the tests do.
-    if (model_library.curve_slots[0].list_ids[0] == 0) build_curve_table(&model_library);
     mark_startup_done();
     bind_program_resources();
     set_subsystem_hooks();
     app.resize_viewport(1280, 1024);
+    // The first frame: the object library (its bounds, point shapes, textures, curve table and
+    // lists) and the title.
     app.run_frame(window);
-    if (model_library.sample_count == 0) load_point_shape_store(&model_library);
     level_build_step_hook = record_step;
     double slowest = 0.0;
     for (int32_t n : {0, 1}) slowest = std::max(slowest, build_and_report(n));

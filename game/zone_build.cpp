@@ -25,7 +25,7 @@ constexpr int32_t craft_placement_tries = 15000;
 constexpr int32_t lift_items_per_ring = 35;
 constexpr int32_t lift_item_rings = 6;
 
-void build_no_maze_lists(MazeGraph*, int32_t) {}
+void build_no_maze_lists(MazeGraph*, uint8_t) {}
 
 const float* colour_grid_entry(const Zone& z, int32_t row_draw, int32_t column_draw) {
     return z.maze.zone_colour_grid[(row_draw % colour_grid_side) * colour_grid_side + column_draw % colour_grid_side];
@@ -372,17 +372,7 @@ void choose_level_goal(World* w, int32_t first, int32_t count) {
 
 }  // namespace
 
-void prepare_zone_maze_records(MazeGraph* g, const RectRecord& arena, int32_t zone_index) {
-    g->zone_index = zone_index;
-    g->hub_count = g->crossing_count = g->bridge_count = g->component_count = g->collision_stamp = 0;
-    g->half_width = g->settings.bridge_half_width;
-    g->hub_radius = g->settings.hub_radius;
-    g->walls_a = g->walls_b = 1;
-    g->maze_list = -1;
-    g->arena = arena;
-}
-
-ZoneListBuilders zone_list_builders = {prepare_zone_maze_records, build_no_maze_lists};
+ZoneListBuilders zone_list_builders = {reset_maze_for_build, build_no_maze_lists};
 void (*level_build_step_hook)(const char* step, int32_t zone) = nullptr;
 
 void finish_zone_build(Zone* z, const ZoneActor* templates) {

@@ -15,12 +15,12 @@ constexpr int exit_no_zones = 118295;
 constexpr int exit_zones_past_end = 4433651;
 constexpr int exit_unknown_layout = 345;
 
-// The maze list builders of the scene renderer, set by the shell at start-up. Until then the
-// zone build prepares the maze's records itself (no colour scheme, no draws) and compiles no
-// maze lists.
+// The maze list builders of the scene renderer, set by the shell at start-up (the platform
+// bodies go through the outline lists' body drawer). Unset, the zone build only resets the
+// maze for its build (no colour scheme, no draws) and compiles no maze lists.
 struct ZoneListBuilders {
     void (*begin_zone_maze_build)(MazeGraph* graph, const RectRecord& arena, int32_t zone_index);
-    void (*draw_or_build_zone_maze)(MazeGraph* graph, int32_t mode);
+    void (*draw_or_build_zone_maze)(MazeGraph* graph, uint8_t mode);  // the build passes mode 0
 };
 extern ZoneListBuilders zone_list_builders;
 
@@ -30,9 +30,6 @@ extern void (*level_build_step_hook)(const char* step, int32_t zone);
 inline void mark_level_build_step(const char* step, int32_t zone) {
     if (level_build_step_hook) level_build_step_hook(step, zone);
 }
-
-// What the scene renderer's maze build start writes before its colour scheme.
-void prepare_zone_maze_records(MazeGraph* graph, const RectRecord& arena, int32_t zone_index);
 
 // Builds zones first .. first + count - 1 from their recipes. Exits 118295 (no zones),
 // 4433651 (past zone 9), 345 (a layout above 12).

@@ -105,7 +105,8 @@ uint64_t hash_maze(const MazeGraph& g, int32_t base) {
         for (int32_t list : b.list_ids) d.name(list, -1);
         d.i32(b.decor_kind), d.i32(b.hit_points), d.f32(b.bound_radius), d.i32(b.max_hit_points), d.vec(b.midpoint);
         d.f32(b.height), d.i32(b.seed), d.u8(b.ends_free), d.u8(b.one_end), d.i32(b.first_hub), d.u8(b.both_ends);
-        d.i32(b.hub_a), d.i32(b.hub_b), d.u8(b.firm_floor), d.u8(b.paired), d.i32(b.effect_count);
+        d.i32(b.hub_a), d.i32(b.hub_b), d.u8(b.firm_floor), d.u8(b.paired), d.floats(&b.pair_centre.x, 3);
+        d.f32(b.pair_radius), d.i32(b.effect_count);
         for (int32_t e = 0; e < b.effect_count; ++e) {
             const DamageEffect& x = b.effects[e];
             d.u8(x.active), d.i32(x.kind), d.i32(x.frame), d.i32(x.period), d.i32(x.seed);
@@ -146,9 +147,9 @@ uint64_t hash_items(const Zone& z, int32_t base) {
     for (int32_t i = 0; i < z.item_count; ++i) {
         const Item& t = z.items[i];
         d.floats(t.position, 3), d.floats(t.rotation_axis, 3), d.floats(t.copy_offset, 3), d.f32(t.rotation_angle);
-        d.floats(t.corners, 8), d.f32(t.radius), d.i32(t.object_group), d.i32(t.object_index), d.i32(t.seed);
+        d.rect(t.corners), d.f32(t.radius), d.i32(t.object_group), d.i32(t.object_index), d.i32(t.seed);
         d.id(t.id, base), d.floats(t.colour, 3), d.floats(t.scale, 3), d.u8(t.use_colour), d.u8(t.draw_copy);
-        d.u8(t.copy_composite), d.u8(t.rotate), d.u8(t.lod_bias), d.u8(t.visible), d.i32(t.anim_step);
+        d.u8(t.copy_composite), d.u8(t.rotate), d.u8(t.flag_byte), d.u8(t.lod_bias), d.u8(t.visible), d.i32(t.anim_step);
         d.i32(t.anim_period), d.i32(t.draw_kind), d.i32(t.grid_cell);
     }
     d.bytes(z.item_grid.cell_item_count, sizeof z.item_grid.cell_item_count);

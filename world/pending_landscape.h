@@ -12,6 +12,7 @@ constexpr int32_t landscape_side = 1024;
 constexpr int32_t landscape_cell_count = landscape_side * landscape_side;
 constexpr int32_t landscape_island_capacity = 256;
 constexpr int32_t landscape_overflow_capacity = 1500;
+constexpr int32_t island_texture_capacity = 256;
 
 enum LandscapeCellFlag : uint8_t {
     landscape_ground = 0x01,
@@ -65,6 +66,8 @@ struct Landscape {
     int16_t island_count;
     LandscapeCellIndex overflow_cells[landscape_overflow_capacity];
     int32_t overflow_cell_count;
+    uint32_t island_textures[island_texture_capacity];  // GL names of the textured islands, in order made
+    int32_t island_texture_count;
     Zone* zone;
 };
 

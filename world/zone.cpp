@@ -7,6 +7,7 @@
 #include "math/random_stream.h"
 #include "platform/platform.h"
 #include "world/pending_landscape.h"
+#include "world/world.h"
 
 namespace {
 
@@ -15,6 +16,10 @@ int32_t take_clamped_seed() { return std::clamp(take_random_int(), 1, 32767); }
 void clear_spawner(CraftSpawner* s) { *s = CraftSpawner{}; }
 
 }  // namespace
+
+Zone* find_zone(int32_t zone_index) {
+    return zone_index >= 0 && zone_index < zone_count ? world.zone_slots[zone_index] : nullptr;
+}
 
 ZoneHeader* init_zone_header(ZoneHeader* h) {
     h->arena_centre = Vec2{};

@@ -98,6 +98,9 @@ struct Zone {
     CraftSpawner radial_spawner;
 };
 
+// The World's zone in slot zone_index; null for an empty slot or an index outside the ten.
+Zone* find_zone(int32_t zone_index);
+
 // Header defaults; two draws (seed, then aux_seed). zone_index and mask_list keep their values.
 ZoneHeader* init_zone_header(ZoneHeader* header);
 // Every slot dead with a drawn seed (150 draws), the free list 0..149.

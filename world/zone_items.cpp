@@ -116,7 +116,7 @@ Item* init_item(Item* item) {
 }
 
 void append_zone_item(Zone* z, const Item& item) {
-    if (z->item_count >= item_capacity) return;
+    if (z == nullptr || z->item_count >= item_capacity) return;
     z->items[z->item_count++] = item;
 }
 
@@ -148,7 +148,7 @@ void spawn_items(Zone* z, Vec2 centre, float radius, int32_t per_ring, int32_t r
                 item.object_group = debris_group;
                 item.object_index = static_cast<int16_t>(take_random_int() % 150);
                 const RectRecord& b = model_library.object_bounds[debris_group * 150 + item.object_index];
-                std::memcpy(item.corners, &b, sizeof item.corners);
+                item.corners = b;
                 const float across = std::sqrt(r);
                 item.scale[0] = across / std::fabs(b.c2.x - b.c0.x);
                 item.scale[1] = across / std::fabs(b.c0.y - b.c3.y);
@@ -171,7 +171,7 @@ void spawn_items(Zone* z, Vec2 centre, float radius, int32_t per_ring, int32_t r
         const Vec2 corners[4] = {centre, add_vec2(centre, scale_vec2(e1, h)), add_vec2(centre, scale_vec2(e2, radius)),
                                  add_vec2(add_vec2(centre, scale_vec2(e1, h)), scale_vec2(e2, radius))};
         Item item{};
-        for (int c = 0; c < 4; ++c) item.corners[2 * c] = corners[c].x, item.corners[2 * c + 1] = corners[c].y;
+        item.corners = RectRecord{corners[0], corners[1], corners[2], corners[3]};
         item.seed = clamp_seed(take_random_int());
         item.object_index = static_cast<int16_t>(take_random_int());
         item.position[2] = -7.5f + 3.0f * unit_from_draw(take_random_int());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "math/rect.h"
 #include "math/vector_math.h"
 
 struct Zone;
@@ -20,7 +21,7 @@ struct Item {
     float rotation_axis[3];
     float copy_offset[3];    // the extra copy stands at position + 5 x copy_offset
     float rotation_angle;    // degrees
-    float corners[8];        // object bounds, or the quad's corners in zone coordinates
+    RectRecord corners;      // object bounds, or the quad's corners in zone coordinates
     float radius;
     int16_t object_group;    // -1 none
     int16_t object_index;    // quads: the texture is this mod 6
@@ -32,6 +33,7 @@ struct Item {
     uint8_t draw_copy;
     uint8_t copy_composite;
     uint8_t rotate;
+    uint8_t flag_byte;
     uint8_t lod_bias;
     uint8_t visible;
     int32_t anim_step;
@@ -52,7 +54,7 @@ Item* init_item(Item* item);
 // The reset without the draw; the seed is the draw the caller took.
 void reset_item(Item* item, int32_t seed_draw);
 
-// Appends an item; a full store drops it.
+// Appends an item; a full store, or no zone, drops it.
 void append_zone_item(Zone* zone, const Item& item);
 
 // A burst around a lift stop: mode 0 debris rings (one draw, then four per item), mode 1 a

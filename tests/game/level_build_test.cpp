@@ -18,8 +18,9 @@ namespace {
 using leveltest::BuiltLevel;
 using leveltest::LevelTest;
 
-// The digests and draw counts below hold until the landscape and the level display lists
-// join the build: their draws and records change every later value once.
+// The digests and draw counts below take in the maze list builders and the platform bodies;
+// they hold until the landscape joins the build, whose draws and records change every later
+// value once.
 struct PinnedLevel {
     int32_t level;
     const char* code;
@@ -27,10 +28,10 @@ struct PinnedLevel {
     int64_t draws;
 };
 const PinnedLevel pinned_levels[] = {
-    {0, "brim", 0x8299646129e2172aull, 3248911},
-    {1, "cask", 0x6a5e508c9be1e188ull, 4531209},
-    {19, "wisp", 0x09f80fbf0afb083bull, 4557090},
-    {20, "bjsp", 0x85c1e279efb6aeb9ull, 4132658},
+    {0, "brim", 0xda827abd973a0b2cull, 4527246},
+    {1, "cask", 0xce97de6c36e8ab1eull, 6031236},
+    {19, "wisp", 0xd97f9d1bab9a0ac6ull, 5969172},
+    {20, "bjsp", 0x9caf5aca51d1b5ceull, 4973101},
 };
 
 TEST_F(LevelTest, EachLevelHasItsPinnedDigestAndDrawCount) {
@@ -183,11 +184,15 @@ TEST_F(LevelTest, LevelTwentyAdvancesTheCodeOfLevelNineteen) {
     EXPECT_EQ(std::string(code.letters, 4), std::string(built(20).code));
 }
 
-// GL display-list names the level holds.
+// GL display-list names the level holds: the maze's (minimap, bridge, hub and crossing lists)
+// and the platforms'.
 std::vector<uint32_t> level_list_names() {
     std::vector<uint32_t> names;
+    std::vector<int32_t> maze_lists(maze_graph_list_capacity);
     for (Zone* z : world.zone_slots) {
-        names.push_back(static_cast<uint32_t>(z->maze.maze_minimap_list));
+        const int32_t n = collect_maze_graph_lists(z->maze, maze_lists.data());
+        for (int32_t k = 0; k < n; ++k)
+            if (maze_lists[k] > 0) names.push_back(static_cast<uint32_t>(maze_lists[k]));
         for (int32_t p = 0; p < z->platform_count; ++p)
             for (int32_t id : z->platforms[p].outline.list_ids)
                 if (id != 0) names.push_back(static_cast<uint32_t>(id));
@@ -207,6 +212,7 @@ TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
         const BuiltLevel b = leveltest::build_level_now(0);
         EXPECT_EQ(b.digest, reference.digest);
         const std::vector<uint32_t> names = level_list_names();
+        ASSERT_GT(names.size(), 1000u);
         for (uint32_t name : names) ASSERT_TRUE(glIsList(name));
         free_zones(&world);
         for (uint32_t name : names) ASSERT_FALSE(glIsList(name)) << "list " << name << " outlived its zone";

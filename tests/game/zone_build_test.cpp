@@ -11,11 +11,13 @@ namespace {
 
 using leveltest::LevelTest;
 
-// One zone in slot 0 of the World, built from a recipe of our own.
-struct ZoneBuildTest : LevelTest {
+// One zone in slot 0 of the World, built from a recipe of our own, on the program's set-up
+// that Base makes.
+template <class Base>
+struct ZoneSlotTest : Base {
     void SetUp() override {
-        LevelTest::SetUp();
-        if (HasFatalFailure()) return;
+        Base::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
         saved_level = level;
         free_zones(&world);
         world.zone_slots[0] = construct_zone(new Zone);
@@ -26,7 +28,7 @@ struct ZoneBuildTest : LevelTest {
     void TearDown() override {
         free_zones(&world);
         level = saved_level;
-        LevelTest::TearDown();
+        Base::TearDown();
     }
     // A recipe of world type 10's even zones with the arena and counts given.
     ZoneParams& recipe(const RectRecord& arena, int32_t actors, int32_t spawner_kind) {
@@ -47,6 +49,10 @@ struct ZoneBuildTest : LevelTest {
     Zone& zone() { return *world.zone_slots[0]; }
     int32_t saved_level = 0;
 };
+using ZoneBuildTest = ZoneSlotTest<LevelTest>;
+// The count and layout exits come before any builder runs, so these need no object library
+// (each death test's child sets itself up afresh).
+using ZoneBuildExitTest = ZoneSlotTest<gltest::GlProgramTest>;
 
 TEST_F(ZoneBuildTest, ArenaMovesToTheOriginAndTheHeaderFollowsTheLevel) {
     struct Case {
@@ -138,7 +144,7 @@ TEST_F(ZoneBuildTest, NoCraftTakeNoPlacementDraws) {
     EXPECT_EQ(leveltest::count_draws_between(from, crt_rand_state), 0);
 }
 
-TEST_F(ZoneBuildTest, CountAndLayoutExits) {
+TEST_F(ZoneBuildExitTest, CountAndLayoutExits) {
     RectRecord arena;
     make_square_around(&arena, Vec2{}, 3125.0f);
     EXPECT_EXIT(build_zones(&world, 0, 0, true, false, false, 1), ::testing::ExitedWithCode(exit_no_zones % 256), "");

@@ -1,6 +1,6 @@
-// Level-build test support (header only: only the programs that link the game include it):
-// what a level build needs of the start-up, a build with its digest and draw count, and a
-// fixture that builds each level once per test program.
+// Level-build test support (header only: only the programs that link the shell include it):
+// the program as it stands before its first level, a build with its digest and draw count,
+// and a fixture that builds each level once per test program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <map>
 
+#include "app/app_window.h"
+#include "app/start_up.h"
 #include "game/level_build.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
-#include "hud/vector_font.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "models/shapes/curve_table.h"
-#include "models/shapes/shape_library.h"
-#include "models/turtle/point_shape_store.h"
+#include "models/object_library.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
 #include "world/level_codes.h"
@@ -30,29 +29,23 @@
 
 namespace leveltest {
 
-// What the program has built before its first level: the shape lists, the level codes, and
-// of the first frame's builders the bent-curve table and the point-shape store that the maze
-// layouts and the platforms read. The decks are not faded (no
-// sound in the tests; a fade takes no draws).
+// What the program has done before its first level: the start-up's data and resources, the
+// shell's hooks (the maze list builders and the platform bodies among them), and the first
+// frame's object library (the objects' bounds, the point-shape store, the textures, the curve
+// table and the lists the maze lists call). Once per test program. The impostor bake is not
+// timed (its timing changes no level), and the decks are not faded (no sound in the tests; a
+// fade takes no draws).
 inline bool ensure_level_prerequisites() {
     static bool ready = false;
     if (ready) return true;
     if (!gltest::ensure_gl_programs()) return false;
-    // The start-up's lists, from its seed, then the curve table (its draws follow them).
-    set_live_rand(true);
-    crt_srand(123456);
-    build_font_lists();
-    build_shape_lists();
-    init_level_code_table();
-    if (model_library.curve_slots[0].list_ids[0] == 0) build_curve_table(&model_library);
-    if (model_library.sample_count == 0) {
-        plat::ResourceBytes bytes;
-        if (!plat::find_resource("BTURTLES", "TBIN", &bytes)) return false;
-        model_library.bturtles_data = bytes.data;
-        model_library.bturtles_size = bytes.size;
-        load_point_shape_store(&model_library);
-    }
+    build_startup_data();
+    bind_program_resources();
+    if (model_library.bturtles_data == nullptr) return false;
+    set_subsystem_hooks();
     level_build_hooks.fade_decks = nullptr;
+    set_live_rand(true);
+    build_model_library_into(&model_library, nullptr, false);
     ready = true;
     return true;
 }

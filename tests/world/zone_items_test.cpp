@@ -74,10 +74,10 @@ TEST_F(SpawnTest, RosetteIsThirtyQuadsOfFiveDraws) {
     EXPECT_EQ(draws(), 150);
     const Item& first = zone->items[0];
     EXPECT_EQ(first.draw_kind, item_kind_floor_quad);
-    EXPECT_EQ(first.corners[0], 10.0f);
-    EXPECT_EQ(first.corners[1], 20.0f);
-    EXPECT_EQ(first.corners[2], 40.0f);  // half the radius along the first direction
-    EXPECT_EQ(first.corners[5], 80.0f);  // the whole radius across
+    EXPECT_EQ(first.corners.c0.x, 10.0f);
+    EXPECT_EQ(first.corners.c0.y, 20.0f);
+    EXPECT_EQ(first.corners.c1.x, 40.0f);  // half the radius along the first direction
+    EXPECT_EQ(first.corners.c2.y, 80.0f);  // the whole radius across
     EXPECT_FLOAT_EQ(first.colour[0], 0.33f);
     EXPECT_GE(first.position[2], -7.5f);
     EXPECT_LE(first.position[2], -4.5f);
