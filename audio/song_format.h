@@ -343,23 +343,19 @@ inline constexpr ControlRange CONTROL_RANGES[] = {
     {301, 313, KIND_NONE, 0},
 };
 
-// The range that holds control `id`, or null outside the table.
-constexpr const ControlRange* find_control_range(int32_t id) {
+// The range that holds control `id`; outside the table a range of no kind that toggles
+// nothing. (A value, not a pointer: the sanitizer builds cannot compare pointers in constant
+// expressions.)
+constexpr ControlRange find_control_range(int32_t id) {
     for (const ControlRange& range : CONTROL_RANGES)
-        if (id >= range.first && id <= range.last) return &range;
-    return nullptr;
+        if (id >= range.first && id <= range.last) return range;
+    return ControlRange{int16_t(id), int16_t(id), int16_t(KIND_NONE), 0};
 }
 
 // Kind of control `id`; KIND_NONE outside the table.
-constexpr int16_t control_kind(int32_t id) {
-    const ControlRange* range = find_control_range(id);
-    return range ? range->kind : int16_t(KIND_NONE);
-}
+constexpr int16_t control_kind(int32_t id) { return find_control_range(id).kind; }
 
-constexpr bool control_is_toggle(int32_t id) {
-    const ControlRange* range = find_control_range(id);
-    return range && range->toggle;
-}
+constexpr bool control_is_toggle(int32_t id) { return find_control_range(id).toggle != 0; }
 
 // Memory 0..15 of memory control `id`, or -1.
 constexpr int32_t control_memory(int32_t id) {

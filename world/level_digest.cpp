@@ -149,8 +149,8 @@ uint64_t hash_items(const Zone& z, int32_t base) {
         d.floats(t.position, 3), d.floats(t.rotation_axis, 3), d.floats(t.copy_offset, 3), d.f32(t.rotation_angle);
         d.rect(t.corners), d.f32(t.radius), d.i32(t.object_group), d.i32(t.object_index), d.i32(t.seed);
         d.id(t.id, base), d.floats(t.colour, 3), d.floats(t.scale, 3), d.u8(t.use_colour), d.u8(t.draw_copy);
-        d.u8(t.copy_composite), d.u8(t.rotate), d.u8(t.flag_byte), d.u8(t.lod_bias), d.u8(t.visible), d.i32(t.anim_step);
-        d.i32(t.anim_period), d.i32(t.draw_kind), d.i32(t.grid_cell);
+        d.u8(t.copy_composite), d.u8(t.rotate), d.u8(t.flag_byte), d.u8(t.lod_bias), d.u8(t.visible);
+        d.i32(t.anim_step), d.i32(t.anim_period), d.i32(t.draw_kind), d.i32(t.grid_cell);
     }
     d.bytes(z.item_grid.cell_item_count, sizeof z.item_grid.cell_item_count);
     d.floats(z.item_grid.cell_max_radius, item_grid_cells);

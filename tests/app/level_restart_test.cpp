@@ -8,8 +8,8 @@ namespace {
 
 using leveltest::LevelTest;
 
-// F1 on the title builds level 0, the level the level build's tests pin; F7 goes back to the title and frees the zones; F1 again
-// builds the same level 0 in the same process.
+// F1 on the title builds level 0, the level the level build's tests pin; F7 goes back to the
+// title and frees the zones; F1 again builds the same level 0 in the same process.
 TEST_F(LevelTest, RestartRebuildsTheSameFirstLevel) {
     const int32_t id_base = object_id_counter;
     start_game(false);
