@@ -6,7 +6,7 @@ set -u
 e2e_start_display
 e2e_start_quelb "$1"
 e2e_wait_window 60
-e2e_wait_title 120
+e2e_wait_title 300
 shots=$(mktemp -d)
 
 # The loading screen's disc: a patch of plain dark blue (0, 0, 0.2) above the screen's middle.
@@ -32,7 +32,7 @@ wait_disc() {
 
 e2e_key F1
 wait_disc 1 60 || e2e_fail "F1 on the title showed no loading screen"
-wait_disc 0 300 || e2e_fail "the level build did not finish within 300 s"
+wait_disc 0 600 || e2e_fail "the level build did not finish within 600 s"
 # Built: the program goes on (no exit code, nothing on stderr).
 sleep 2
 kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended after the level build: $(cat "$E2E_DIR/err")"

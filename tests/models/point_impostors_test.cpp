@@ -74,8 +74,11 @@ TEST(ImpostorScan, KeepsPixelsWithAlphaFromBottomRowUp) {
 
 // ---- With GL --------------------------------------------------------------------------------
 
+// A freshly constructed library record; the previous one's buffers are freed first.
 ModelLibrary* scratch_library() {
-    static ModelLibrary* lib = new ModelLibrary;
+    static ModelLibrary* lib = nullptr;
+    if (lib != nullptr) destroy_model_library(lib);
+    else lib = new ModelLibrary;
     construct_model_library(lib, k_turtle_program_capacity);
     return lib;
 }
