@@ -25,9 +25,7 @@ uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
 uint8_t restart_request;
 uint8_t flyover_active;
-uint32_t frame_counter;
 int32_t scroll_frame_count;
-float view_zoom = 0.8f;
 uint8_t fire_pressed;
 KeyReader frame_key_reader = plat::get_async_key_state;
 

@@ -25,9 +25,7 @@ extern uint32_t pause_holdoff_frame;
 extern uint8_t gamepad_mode;
 extern uint8_t restart_request;
 extern uint8_t flyover_active;
-extern uint32_t frame_counter;
 extern int32_t scroll_frame_count;
-extern float view_zoom;
 extern uint8_t fire_pressed;
 // animation_phase[4] is declared with the random helpers that read it.
 

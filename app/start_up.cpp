@@ -14,6 +14,7 @@
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
+#include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "hud/screen_lists.h"
@@ -28,8 +29,8 @@
 #include "objects/platform_body.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
-#include "world/maze_build_state.h"
 #include "world/outline_lists.h"
+#include "world/zones.h"
 
 void init_gl_and_workers() {
     init_gl_setup();
@@ -99,6 +100,7 @@ void generate_level_texture_of_frame(int half) {
 
 void set_subsystem_hooks() {
     fade_frame_hook = draw_fade_frame;
+    zone_release_frame_hook = draw_fade_frame;
     wavetable_progress_hook = draw_wave_splash;
     loading_screen_hook = show_loading_screen;
     lift_lists_hook = compile_lift_display_lists;
@@ -108,8 +110,7 @@ void set_subsystem_hooks() {
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
-    begin_zone_maze_build_hook = begin_zone_maze_build;
-    draw_or_build_zone_maze_hook = draw_or_build_zone_maze;
+    zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

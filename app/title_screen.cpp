@@ -9,6 +9,7 @@
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
+#include "game/level_build.h"
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"
@@ -231,6 +232,15 @@ void generate_title_textures() {
     upload_texture_repeat(&model_library, int32_t(title_texture_b), title_fresh_pixels, 512, 512);
 }
 
+void start_game(bool gamepad) {
+    gamepad_mode = gamepad ? 1 : 0;
+    set_frame_phase(FramePhase::game);
+    level = 0;
+    free_zones(&world);
+    build_level(&world);
+    frame_counter -= 1;
+}
+
 void add_title_text_items() {
     const float e = std::fabs(std::sin(animation_phase[1] * 6.283f + 0.000191748f));
     add_title_item(title_name, text_kind_large_halo, e, e, e, 0.373f, 0.1f, 1.1f, 0.0f);
@@ -240,15 +250,6 @@ void add_title_text_items() {
     add_title_item(title_keys, text_kind_halo, h, h, h, 0.08f, 0.85f, 1.1f, 0.0f);
     if (frame_counter % 1000 == 0)
         add_title_item(title_long_notice, text_kind_flicker, 0.0f, 0.0f, 1.0f, 0.95f, 0.95f, 0.001f, -0.01f);
-}
-
-void start_game(uint8_t gamepad) {
-    gamepad_mode = gamepad ? 1 : 0;
-    set_frame_phase(FramePhase::game);
-    level = 0;
-    free_zones(&world);
-    // The level build follows here once world generation provides it.
-    frame_counter -= 1;
 }
 
 void run_title_screen(AppWindow*) {
@@ -268,8 +269,8 @@ void run_title_screen(AppWindow*) {
     glFinish();
     if (app_has_focus()) {
         if (frame_key_reader(plat::vk::fkey(10)) != 0) plat::quit_process();
-        if (frame_key_reader(plat::vk::fkey(1)) != 0) start_game(0);
-        if (frame_key_reader(plat::vk::fkey(2)) != 0) start_game(1);
+        if (frame_key_reader(plat::vk::fkey(1)) != 0) start_game(false);
+        if (frame_key_reader(plat::vk::fkey(2)) != 0) start_game(true);
     }
     frame_counter += 1;
 }

@@ -9,6 +9,9 @@ struct AppWindow;
 // turning discs, the swinging emblem, a ring of quads and the texts. F10 ends the process;
 // F1 starts a keyboard game and F2 (after F1) a gamepad game.
 void run_title_screen(AppWindow* window);
+// Leaves the title for level 0 (F1 a keyboard game, F2 a gamepad game): the zones freed, the
+// level built behind its loading screen.
+void start_game(bool gamepad);
 // The title's texts for this frame (they last one frame; the long notice every 1,000 frames).
 void add_title_text_items();
 
@@ -24,5 +27,3 @@ extern uint8_t title_first_frame;
 // The unit quad list drawn in the current matrix with a texture and colour (alpha test on).
 void draw_textured_unit_quad(float r, float g, float b, uint32_t texture);
 
-// Leaves the title for level 0 in keyboard (gamepad 0) or gamepad mode.
-void start_game(uint8_t gamepad);

@@ -19,11 +19,13 @@
 #include "objects/platform_body.h"
 #include "platform/platform.h"
 #include "scene/zone_maze_build.h"
-#include "world/maze_build_state.h"
 #include "world/maze_dressing.h"
 #include "world/maze_layout.h"
 #include "world/outline_lists.h"
 #include "world/platform_record.h"
+#include "world/world.h"
+#include "world/zone.h"
+#include "world/zones.h"
 
 namespace {
 
@@ -37,9 +39,7 @@ int64_t draws_between(uint32_t from, uint32_t to) {
     return -1;
 }
 
-std::vector<Item> items(zone_item_capacity);
-
-// A 9 x 9 grid of hubs 700 apart linked to their right and upper neighbours, dressed with
+// A 9 x 9 grid of hubs in zone 0 700 apart linked to their right and upper neighbours, dressed with
 // every renderer switch on, as a recipe of the first world type sets them.
 void lay_out_grid_maze(MazeGraph* g) {
     MazeSettings& s = g->settings;
@@ -139,8 +139,7 @@ int main(int argc, char** argv) {
     load_gl_entry_points(plat::gl_proc_address);
     draw_platform_body_hook = draw_platform_body;
     maze_extras_flag = 1;
-    zone_maze_sides[0].zone_style = 2;
-    zone_maze_sides[0].items = items.data();
+    world.zone_states[0].zone_style = 2;
 
     double best_begin = 1e30, best_platforms = 1e30;
     double best[step_count];
@@ -150,29 +149,29 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
         set_live_rand(true);
         crt_srand(909);
-        auto g = std::make_unique<MazeGraph>();
-        construct_maze_graph(g.get());
-        zone_maze_sides[0].item_count = 0;
+        Zone* zone = construct_zone(new Zone);
+        world.zone_slots[0] = zone;
+        MazeGraph* g = &zone->maze;
         int64_t t0 = plat::perf_counter();
-        lay_out_grid_maze(g.get());
+        lay_out_grid_maze(g);
         best_begin = std::min(best_begin, ms_since(t0));
         for (int i = 0; i < step_count; ++i) {
             const uint32_t before = crt_rand_state;
             t0 = plat::perf_counter();
-            steps[i].run(g.get());
+            steps[i].run(g);
             glFinish();
             best[i] = std::min(best[i], ms_since(t0));
             draws[i] = draws_between(before, crt_rand_state);
         }
         hubs = g->hub_count;
         bridges = g->line_count;
-        placed = zone_maze_sides[0].item_count;
+        placed = zone->item_count;
         std::vector<std::unique_ptr<Platform>> platforms;
         t0 = plat::perf_counter();
         build_platform_bodies(&platforms);
         glFinish();
         best_platforms = std::min(best_platforms, ms_since(t0));
-        delete_maze_graph_lists(g.get());
+        free_zones(&world);
         delete_cached_lists();
     }
     std::printf("maze of %d hubs, %d bridges; %d Items\n", hubs, bridges, placed);

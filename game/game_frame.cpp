@@ -1,6 +1,7 @@
 #include "game/game_frame.h"
 
 #include "audio/deck.h"
+#include "game/level_build.h"
 #include "hud/text_items.h"
 #include "world/world.h"
 
@@ -13,5 +14,10 @@ void restart_game(World*) {
 }
 
 // The simulation and scene passes come with the game simulation; the frame's text items
-// (scroll lines among them) are drawn after them.
-void run_game_frame(World*) { draw_text_items(); }
+// (scroll lines among them) are drawn after them, then the frame is counted and the level
+// tested for completion.
+void run_game_frame(World* w) {
+    draw_text_items();
+    frame_counter += 1;
+    if (test_level_complete(*w)) advance_to_next_level(w);
+}

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 
 float current_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+float current_normal[3] = {0.0f, 0.0f, 1.0f};
 float current_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 float matrix_stack[matrix_stack_capacity][16] = {};
 int32_t matrix_stack_depth = 0;

@@ -22,6 +22,7 @@ constexpr int exit_matrix_stack_overflow = 12801;
 constexpr int exit_matrix_stack_underflow = 12802;
 
 extern float current_color[4];   // RGBA; all 0 at start
+extern float current_normal[3];  // the last normal sent to GL by the level build and the lights
 extern float current_matrix[16];  // column-major modelview while recording
 extern float matrix_stack[matrix_stack_capacity][16];
 extern int32_t matrix_stack_depth;

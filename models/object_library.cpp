@@ -201,11 +201,11 @@ void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step) {
     if (step.build) step.build(lib);
 }
 
-void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats) {
+void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool timed_bake) {
     start_texture_prework();
     build_object_groups(lib, stats);
     play_object_library_sound();
-    bake_point_impostors(lib);
+    bake_point_impostors(lib, timed_bake);
     load_point_shapes_after_seed(lib);
     for (const ModelBuilderStep& step : model_builder_steps) run_model_builder_step(lib, step);
     show_model_progress(model_build_end_code);

@@ -8,8 +8,9 @@
 // recording off, the random stream live.
 void build_model_library();
 struct ObjectGroupStats;
-// The same on `lib`; stats (may be null) receives what the object groups took.
-void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats);
+// The same on `lib`; stats (may be null) receives what the object groups took. With
+// timed_bake false the impostor bake keeps every level's point list (no timing).
+void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool timed_bake = true);
 
 // The first-frame builders that compose lists from library objects, in build order.
 void build_mirrored_object_lists(ModelLibrary* lib);

@@ -8,7 +8,7 @@
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "objects/platform_body_steps.h"
-#include "world/maze_build_state.h"
+#include "world/zone.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ void add_outline_items(const BodyBuild& b) {
             item.rotate = 1;
             item.visible = 1;
             item.flag_byte = 0;
-            append_zone_item(o.owner_zone, item);
+            append_zone_item(find_zone(o.owner_zone), item);
             if (!(measure_length2(offset) < length)) break;
         }
     }

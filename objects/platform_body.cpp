@@ -15,8 +15,8 @@
 #include "models/shapes/shape_library.h"
 #include "objects/height_offsets.h"
 #include "objects/platform_body_steps.h"
-#include "world/maze_build_state.h"
 #include "world/maze_graph.h"
+#include "world/zone.h"
 
 namespace {
 
@@ -179,7 +179,8 @@ void draw_crown(const BodyBuild& b) {
         static const int32_t pairs[5][2] = {{5, 9}, {10, 14}, {11, 15}, {6, 5}, {6, 22}};
         const int32_t* pair = pairs[o.seed % 5];
         const int32_t m = o.seed % 100;
-        const MazeGraph* maze = zone_side_of(o.owner_zone).maze;
+        const Zone* zone = find_zone(o.owner_zone);
+        const MazeGraph* maze = zone ? &zone->maze : nullptr;
         Vec3 k{0.5f, 0.5f, 0.5f};
         if (maze) {
             const float* cell = maze->zone_colour_grid[m * 100 + m];

@@ -11,7 +11,6 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/zone_maze_build.h"
-#include "world/maze_build_state.h"
 #include "world/outline_lists.h"
 
 namespace {
@@ -57,7 +56,7 @@ void place_edge_rows(MazeGraph* maze, OutlineSegment* lines, int32_t count) {
             item.draw_kind = 4;
             item.flag_byte = 0;
             item.visible = 1;
-            append_zone_item(maze->zone_index, item);
+            append_zone_item(maze_zone(*maze), item);
             fraction += 0.2f;
         }
     }
@@ -86,7 +85,7 @@ void place_long_rows(MazeGraph* maze, const MazeListSettings& s) {
             item.radius = half_diagonal(wh) * std::max(sx, sy);
             item.flag_byte = 0;
             item.visible = 1;
-            append_zone_item(maze->zone_index, item);
+            append_zone_item(maze_zone(*maze), item);
             if (distance >= length - step) break;
         }
     }
@@ -147,7 +146,7 @@ void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
             item.visible = 1;
             item.draw_kind = static_cast<int16_t>(s.item_kind);
             item.id = br.id;
-            append_zone_item(maze->zone_index, item);
+            append_zone_item(maze_zone(*maze), item);
         }
     }
 }
@@ -179,7 +178,7 @@ void place_stretched_items(MazeGraph* maze, const MazeListSettings& s) {
         item.rotate = 1;
         item.visible = 1;
         item.id = br.id;
-        append_zone_item(maze->zone_index, item);
+        append_zone_item(maze_zone(*maze), item);
     }
 }
 
@@ -228,7 +227,7 @@ void place_frame_rows(MazeGraph* maze, const MazeListSettings& s, OutlineSegment
             item.id = br.id;
             item.rotate = 1;
             item.visible = 1;
-            append_zone_item(maze->zone_index, item);
+            append_zone_item(maze_zone(*maze), item);
         }
     }
 }

@@ -8,7 +8,6 @@
 #include "models/model_library.h"
 #include "scene/maze_build_steps.h"
 #include "scene/zone_maze_build.h"
-#include "world/maze_build_state.h"
 
 Vec2 set_item_object(Item* item, int32_t group, int32_t index) {
     item->object_group = static_cast<int16_t>(group);
@@ -71,6 +70,6 @@ void scatter_items_along_edge(MazeGraph* maze, float spacing, float h, int32_t k
         item.anim_period = coloured ? 50 : 0;
         item.draw_kind = kind;
         item.grid_cell = 9999;
-        append_zone_item(maze->zone_index, item);
+        append_zone_item(maze_zone(*maze), item);
     }
 }

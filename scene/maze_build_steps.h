@@ -7,8 +7,8 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/vector_math.h"
-#include "world/maze_build_state.h"
 #include "world/maze_graph.h"
+#include "world/zone.h"
 
 // Slots of Bridge::list_ids.
 enum BridgeListSlot : int32_t {
@@ -72,6 +72,11 @@ Vec3 take_random_grid_colour(const MazeGraph& maze);
 inline Vec2 midpoint2(Vec2 a, Vec2 b) { return Vec2{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f}; }
 inline Vec3 at_height(Vec2 p, float z) { return Vec3{p.x, p.y, z}; }
 inline void set_colour(Vec3 c) { set_gl_color(c.x, c.y, c.z); }
+
+// The zone of the maze (its slot in the World), null when the slot is empty.
+inline Zone* maze_zone(const MazeGraph& maze) { return find_zone(maze.zone_index); }
+// The second of the zone's landscape textures; 0 without a zone.
+uint32_t read_zone_texture(const MazeGraph& maze);
 
 // Sets the item's object group, index and bounds; returns the bounds' width and height.
 Vec2 set_item_object(Item* item, int32_t group, int32_t index);

@@ -19,7 +19,9 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/zone_maze_build.h"
-#include "world/maze_build_state.h"
+#include "world/pending_landscape.h"
+#include "world/world.h"
+#include "world/zone_recipes.h"
 
 Vec3 bridge_corner_tables[4][bridge_capacity];
 
@@ -83,6 +85,11 @@ Vec3 take_random_grid_colour(const MazeGraph& maze) {
     return Vec3{c[0], c[1], c[2]};
 }
 
+uint32_t read_zone_texture(const MazeGraph& maze) {
+    const Zone* zone = maze_zone(maze);
+    return zone ? zone->header.landscape_textures[1] : 0;
+}
+
 void clear_bridge_corner_tables() { std::memset(bridge_corner_tables, 0, sizeof bridge_corner_tables); }
 
 namespace {
@@ -119,7 +126,9 @@ constexpr Vec3 white{1.0f, 1.0f, 1.0f};
 
 void compile_cached_list(const MazeGraph& maze, int32_t i) {
     const MazeListSettings s = read_maze_list_settings(maze.settings);
-    const ZoneMazeSide& zone = zone_side_of(maze.zone_index);
+    const Zone* zone = maze_zone(maze);
+    const Landscape* land = zone ? zone->landscape : nullptr;
+    const uint32_t zone_texture = read_zone_texture(maze);
     const OutlineSegment& a = maze.lines_a[i];
     const OutlineSegment& b = maze.lines_b[i];
     const Bridge& br = maze.bridges[i];
@@ -131,9 +140,9 @@ void compile_cached_list(const MazeGraph& maze, int32_t i) {
     const int32_t c = truncate_to_int32(std::sqrt(span) * 1.333f);
     if (c < 1) return;
     const float f = 1.0f / static_cast<float>(c), e = span / static_cast<float>(c);
-    const int32_t textures = zone.island_texture_count;
+    const int32_t textures = land ? land->island_texture_count : 0;
     const auto island_texture = [&](int32_t k) {
-        return textures > 0 && zone.island_texture_names ? zone.island_texture_names[k % textures] : zone.zone_texture;
+        return textures > 0 ? land->island_textures[k % textures] : zone_texture;
     };
     float x = 0.0f;
     for (int32_t m = 0; m < c; ++m, x += f) {
@@ -272,14 +281,14 @@ void draw_body_kind(const BodyContext& b, int32_t kind, int32_t pass, uint32_t z
         case 4:
             emit_centre_window(b);
             panel_frame(b, 3.0f, [&] {
-                set_gl_color(world_tint[0], world_tint[1], world_tint[2]);
+                set_gl_color(world.world_tint[0], world.world_tint[1], world.world_tint[2]);
                 walk(s + 303, Vec2{0.5f, 0.5f});
                 set_gl_color(0.8f, 0.8f, 0.8f);
                 walk(s + (kind == 1 ? 404 : 808), Vec2{-0.5f, 0.5f});
                 if (kind == 4) set_colour(white), scatter(s);
             });
             panel_frame(b, -3.0f, [&] {
-                set_gl_color(fog_colour[0], fog_colour[1], fog_colour[2]);
+                set_gl_color(world.fog_colour[0], world.fog_colour[1], world.fog_colour[2]);
                 walk(s + (kind == 1 ? 505 : 123), Vec2{0.5f, -0.5f});
                 set_colour(black);
                 walk(s + (kind == 1 ? 606 : 456), Vec2{-0.5f, -0.5f});
@@ -361,7 +370,7 @@ void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
         far_e = midpoint2(e, st2), far_s = midpoint2(st, e2);
     }
     const Vec2 quad[4] = {e, st, far_s, far_e};
-    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
+    const uint32_t zone_texture = read_zone_texture(*maze);
     const uint32_t detail = static_cast<uint32_t>(model_library.detail_texture_4096);
     open_maze_list(slot);
     float z = o + 20.0f;
@@ -437,7 +446,7 @@ void build_bridge_body_lists(MazeGraph* maze) {
     b.s = read_maze_list_settings(maze->settings);
     b.t = b.s.body_base_height;
     b.o = b.s.deck_height;
-    const uint32_t zone_texture = static_cast<uint32_t>(zone_side_of(maze->zone_index).zone_texture);
+    const uint32_t zone_texture = read_zone_texture(*maze);
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t i = 0; i < maze->line_count; ++i) {
             Bridge& br = maze->bridges[i];

@@ -15,8 +15,8 @@
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
-#include "world/maze_build_state.h"
 #include "world/maze_graph.h"
+#include "world/world.h"
 
 float picture_table[picture_rows][picture_columns][3];
 
@@ -104,19 +104,9 @@ void fill_zone_colour_grid(float (*grid)[3], const float scheme[9], int32_t /*se
 }
 
 void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zone_index) {
-    const MazeSettings& s = maze->settings;
-    maze->zone_index = zone_index;
-    maze->hub_count = maze->crossing_count = maze->bridge_count = 0;
-    maze->component_count = maze->collision_stamp = 0;
-    maze->half_width = s.bridge_half_width;
-    maze->hub_radius = s.hub_radius;
-    maze->wide_search_width = 4.0f * s.bridge_half_width;
-    maze->walls_a = maze->walls_b = 1;
-    maze->maze_list = -1;
-    maze->arena = arena;
+    reset_maze_for_build(maze, arena, zone_index);
     std::memcpy(picture_table, fixed_picture.cells, sizeof picture_table);
-    if (zone_index >= 0 && zone_index < maze_zone_count) zone_maze_sides[zone_index].maze = maze;
-    const int32_t style = zone_side_of(zone_index).zone_style;
+    const int32_t style = zone_index >= 0 && zone_index < zone_count ? world.zone_states[zone_index].zone_style : 0;
     float scheme[9] = {};
     int32_t mode = 0;
     if (style >= 1 && style <= 7) {

@@ -91,6 +91,19 @@ MazeGraph* construct_maze_graph(MazeGraph* g) {
     return g;
 }
 
+void reset_maze_for_build(MazeGraph* g, const RectRecord& arena, int32_t zone_index) {
+    const MazeSettings& s = g->settings;
+    g->zone_index = zone_index;
+    g->hub_count = g->crossing_count = g->bridge_count = 0;
+    g->component_count = g->collision_stamp = 0;
+    g->half_width = s.bridge_half_width;
+    g->hub_radius = s.hub_radius;
+    g->wide_search_width = 4.0f * s.bridge_half_width;
+    g->walls_a = g->walls_b = 1;
+    g->maze_list = -1;
+    g->arena = arena;
+}
+
 void prune_damage_effects(Bridge* bridge) {
     for (int32_t i = 0; i < bridge->effect_count; ++i) {
         DamageEffect& e = bridge->effects[i];

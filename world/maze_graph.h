@@ -144,6 +144,10 @@ MazeGraph* init_maze_graph_records(MazeGraph* graph);
 // init_maze_graph_records, then maze_minimap_list = glGenLists(1). Main thread, GL current.
 MazeGraph* construct_maze_graph(MazeGraph* graph);
 
+// The start of a zone's maze build: zone index, arena, counters cleared, widths and radius from
+// the settings, walls on, no maze list.
+void reset_maze_for_build(MazeGraph* graph, const RectRecord& arena, int32_t zone_index);
+
 // Removes the hit marks of a destroyed bridge (one draw each); gates and ribbons stay.
 void prune_damage_effects(Bridge* bridge);
 

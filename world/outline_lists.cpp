@@ -21,9 +21,10 @@ GLenum gl_primitive(uint32_t primitive) {
     }
 }
 
+// A list compiled again into a slot (a second body list asks for the top lists again)
+// replaces the one there, which would otherwise be lost to the teardown.
 template <class Emit>
 void compile_outline_list(Outline* o, int32_t slot, Emit emit) {
-    // Hubs build their lists twice (far, then near): the second list replaces the first.
     if (o->list_ids[slot] != 0 && !list_compile_guard) glDeleteLists(static_cast<GLuint>(o->list_ids[slot]), 1);
     open_shape_list(&o->list_ids[slot]);
     emit();

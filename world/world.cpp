@@ -1,4 +1,125 @@
 #include "world/world.h"
 
+#include <cstdlib>
+
+#include "math/random_stream.h"
+#include "world/zones.h"
+
 World world;
+World* world_ref = nullptr;
 int32_t level;
+int16_t game_mode;
+uint32_t frame_counter;
+
+namespace {
+
+void init_mark_entry(MarkEntry* e) {
+    *e = MarkEntry{};
+    e->seed = take_random_int();
+    e->stage = 32;
+    e->stage_limit = 32;
+}
+
+// Built before the main function; released by the exit handlers.
+struct WorldStatic {
+    WorldStatic() {
+        construct_world(&world);
+        std::atexit(destroy_world_at_exit);
+    }
+} init_world_static;
+
+}  // namespace
+
+PlayerShip* init_player_ship(PlayerShip* s) {
+    *s = PlayerShip{};
+    for (auto& triple : s->upgrades) triple[1] = 1;
+    s->lazer_range = 1000.0f;
+    s->lazer_damage = 10;
+    s->free_lazer_length = 1000.0f;
+    s->blow_radius = 500.0f;
+    s->blow_strength = 1000.0f;
+    s->suck_radius = 500.0f;
+    s->suck_strength = 100.0f;
+    s->bridge_index = s->hub_index = s->island_index = -1;
+    s->path = KeyPath{};
+    return s;
+}
+
+Lift* init_lift(Lift* lift) {
+    *lift = Lift{};
+    lift->radius = 250.0f;
+    lift->colour_seed = take_random_int();
+    for (LiftStop& stop : lift->stops) stop.owner = -1;
+    return lift;
+}
+
+void construct_mark_rings(MarkRing* ring) {
+    for (auto& zone_entries : ring->entries)
+        for (MarkEntry& e : zone_entries) init_mark_entry(&e);
+    for (auto& index : ring->key_indexes) index.clear();
+    init_mark_entry(&ring->mark_template);
+    for (int32_t z = 0; z < zone_count; ++z) ring->keyed_counts[z] = ring->next_slots[z] = 0;
+}
+
+void reset_mark_rings(MarkRing* ring) {
+    for (int32_t z = 0; z < zone_count; ++z) {
+        for (MarkEntry& e : ring->entries[z]) e.in_use = 0;
+        ring->keyed_counts[z] = 0;
+        ring->next_slots[z] = 0;
+        ring->key_indexes[z].clear();
+    }
+}
+
+void destroy_mark_rings(MarkRing* ring) {
+    for (auto& index : ring->key_indexes) index.clear();
+}
+
+World* construct_world(World* w) {
+    w->draw_origin[0] = w->draw_origin[1] = w->draw_origin[2] = 0.0f;
+    w->picked_keys.clear();
+    w->camera_hold = w->culling_off = w->draw_origin_set = 0;
+    w->camera_type = 1;
+    w->saved_camera_type = 0;
+    w->flyover_saved_position[0] = w->flyover_saved_position[1] = 0.0f;
+    w->flyover_saved_height = 0.0f;
+    w->flyover_saved_zone = 0;
+    w->welcome_shown = w->game_over_shown = 0;
+    w->welcome_end_frame = w->game_over_end_frame = 0;
+    w->world_type = 0;
+    w->world_tint[0] = w->world_tint[1] = w->world_tint[2] = 0.0f;
+    w->point_force_active = 0;
+    w->lowest_zone_base = 0.0f;
+    w->world_rectangle = RectRecord{};
+    for (auto& cell : w->pending_cells) cell[0] = cell[1] = 0;
+    for (ZoneParams& p : w->zone_params) {
+        p = ZoneParams{};
+        init_maze_settings(&p.maze_settings);
+        p.has_landscape = 1;
+    }
+    for (ZoneState& s : w->zone_states) reset_zone_state(&s);
+    for (Zone*& slot : w->zone_slots) slot = nullptr;
+    init_player_ship(&w->ship);
+    for (Lift& lift : w->lifts) init_lift(&lift);
+    for (TargetMarker& m : w->target_markers) m = TargetMarker{};
+    w->target_marker_count = 0;
+    w->infection_candidates = w->infections_destroyed = w->infections_target = 0;
+    w->bridge_blast_base = 400;
+    w->actor_chance_base = 0.01f;
+    w->wind_absorb_base = 400;
+    w->goal = Goal{};
+    w->goal.radius = 50.0f;
+    w->bomb_record = BombRecord{0, 0, 60};
+    for (auto& zone_actors : w->zone_actors)
+        for (ZoneActor& a : zone_actors)
+            for (int32_t& b : a.behaviour) b = 0;
+    construct_mark_rings(&w->mark_ring);
+    w->lift_count = 0;
+    world_ref = w;
+    w->held_bridge = w->held_bridge_zone = w->last_lift_zone = -1;
+    w->ship_outside_zones = 1;
+    for (int32_t& d : w->difficulty_values) d = 0;
+    w->difficulty_values[6] = 5;
+    w->difficulty_values[7] = 5;
+    w->difficulty_values[8] = 2;
+    return w;
+}

@@ -1,16 +1,148 @@
-// The static game state: the World record and the program-wide level counter. A plain record
-// header: the generators, the drawers and the game frame read it; the game simulation
-// completes the record.
+// The static game state: the World record and the program-wide values kept beside it. A plain
+// record header: the generators, the drawers and the game frame read it; the level build
+// resets it piecewise.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+
+#include "math/key_path.h"
+#include "math/vector_math.h"
+#include "world/craft.h"
+#include "world/zone_recipes.h"
+
+struct Zone;
+
+constexpr int32_t world_grid_side = 128;
+constexpr int32_t lift_capacity = 100;
+constexpr int32_t lift_count_limit = 99;
+constexpr int32_t lift_stop_count = 10;
+constexpr int32_t target_marker_capacity = 100;
+constexpr int32_t mark_ring_slots = 400;
+constexpr int32_t ship_trail_length = 250;
+
+struct ShipTrailPoint {
+    float x, y;
+    float colour[3];
+};
+
+// Gauge flashes: frame numbers up to which a gain or a loss shows.
+enum ShipFlash : int32_t {
+    flash_health_gain,
+    flash_health_loss,
+    flash_bombs_gain,
+    flash_bombs_loss,
+    flash_wind_gain,
+    flash_wind_loss,
+    ship_flash_count,
+};
 
 struct PlayerShip {
-    float ship_position[2];
     float ship_height;
+    float ground_height;
+    float vertical_speed;
+    float tilt_axis[3];
+    float tilt_angle;
+    uint8_t supported;
+    uint8_t ground_blocked;
+    uint8_t over_floor;
+    uint8_t on_island;
+    uint8_t on_bridge_or_hub;
+    int32_t bridge_index;
+    int32_t hub_index;
+    int32_t island_index;
+    uint8_t in_zone_frame;
+    int32_t upgrades[3][3];  // per triple: counter, limit, level
+    float lazer_range;
+    uint8_t lazer_hit;
+    int32_t lazer_damage;
+    float free_lazer_length;
+    float spread_lengths[7];
+    float hit_distance;
+    uint8_t previous_aim_valid;
+    Vec2 previous_aim_vector;
+    Vec2 previous_aim_origin;
+    float previous_aim_height;
+    float previous_aim_vertical;
+    float blow_radius, blow_strength;
+    float suck_radius, suck_strength;
+    ShipTrailPoint trail[ship_trail_length];
+    int32_t trail_cursor;
+    int32_t bombs, bombs_max;
+    int32_t health_max, health;
+    int32_t wind_max, wind;
+    uint8_t wall_contact_pending;
+    uint8_t platform_contact_pending;
+    int32_t contact_platform, contact_platform_segment;
+    int32_t contact_wall, contact_wall_segment;
+    int32_t contact_zone;
+    uint8_t fan_effect_active;
+    int32_t fan_effect_kind, fan_effect_frame, fan_effect_length;
+    Vec2 ship_heading;
+    Vec2 ship_previous_heading;
+    float ship_position[2];
+    float ship_velocity[2];
+    Vec3 previous_path_position;
+    float ship_impulse[2];
+    float ship_radius;
+    float ground_factor;
+    uint8_t turbo, turbo_reverse;
     int32_t ship_zone;
-    float ship_heading, ship_previous_heading;
+    int32_t previous_zone;
+    int32_t lazer_frame, suck_frame, blow_frame;
+    int32_t ship_weapon;  // 0 lazer, 1 emitter
+    uint32_t next_shot_frame;
+    uint32_t flash_timers[ship_flash_count];
+    uint8_t lazer_active, suck_active, blow_active;
+    uint8_t airborne;
+    uint8_t powered;
+    uint32_t powered_end_frame;
+    Vec3 aim_ray_origin, aim_ray_direction;
+    uint8_t riding;
+    int32_t lazer_action_type;
     uint8_t ship_move_in_progress;
+    KeyPath path;
+};
+
+struct LiftStop {
+    uint8_t valid;
+    float point[3];  // zone-local in the stop's zone
+    float radius;
+    int32_t owner;   // the hub, -1 none
+};
+
+// Stop i of a lift is its place in zone i.
+struct Lift {
+    KeyPath path;
+    float from_point[3];
+    float to_point[3];
+    int32_t target_stop;
+    float to_radius;
+    float from_radius;
+    uint8_t moving;
+    int32_t current_stop;
+    float radius;
+    uint8_t in_use;
+    int32_t colour_seed;
+    LiftStop stops[lift_stop_count];
+};
+
+struct TargetMarker {
+    int32_t zone;
+    int32_t hub;
+    int32_t kind;
+    float scale;
+    float position[3];
+    uint8_t active;
+};
+
+struct Goal {
+    float position[2];
+    float radius;  // 20..50 once chosen
+    float height;
+    int32_t zone;
+    uint8_t valid;
 };
 
 struct BombRecord {
@@ -19,27 +151,104 @@ struct BombRecord {
     int32_t value;
 };
 
-// The blob display lists the mark drawer compiles on the first frame (8 size classes, 32 used
-// per class); the mark ring only holds them. The landscape's decorations call them too.
+struct MarkEntry {
+    uint8_t in_use;
+    uint8_t keyed;
+    int32_t kind;
+    int32_t seed;
+    float position[3];
+    float scale[3];
+    float size;
+    int32_t stage;
+    int32_t stage_limit;
+    int32_t key;
+    Zone* zone;
+    uint8_t size_class;
+};
+
+// Per zone, a ring of 400 marks; keyed marks are also listed by key.
 struct MarkRing {
+    int32_t keyed_counts[zone_count];
+    MarkEntry entries[zone_count][mark_ring_slots];
+    int32_t next_slots[zone_count];
+    std::multimap<int32_t, int32_t> key_indexes[zone_count];
     int32_t mark_blob_lists[8][32];
-    int32_t curve_blob_lists[8][256];
+    int32_t curve_blob_lists[8][256];  // the landscape's markers reach past 32
+    MarkEntry mark_template;
 };
 
 struct World {
     uint8_t camera_hold;
     uint8_t culling_off;
-    int32_t camera_type = 1;
+    float draw_origin[3];
+    uint8_t draw_origin_set;
+    int32_t camera_type;
     int32_t saved_camera_type;
+    std::set<int32_t> picked_keys;
+    uint8_t ship_outside_zones;
+    uint8_t ship_was_outside_zones;
+    uint8_t ship_frozen;
+    int32_t held_bridge;
+    int32_t held_bridge_zone;
+    int32_t last_lift_zone;
     float flyover_saved_position[2];
     float flyover_saved_height;
     int32_t flyover_saved_zone;
     int32_t flyover_target_states[3];
     int32_t flyover_kind;
-    BombRecord bomb_record;
+    uint8_t camera_held_by_bridge;
+    int32_t world_type;
+    float world_tint[3];
+    uint8_t welcome_shown;
+    uint32_t welcome_end_frame;
+    uint8_t game_over_shown;
+    uint32_t game_over_end_frame;
+    uint8_t point_force_active;
+    float point_force_position[2];
+    float lowest_zone_base;
+    RectRecord world_rectangle;
+
+    int32_t zone_cell_table[world_grid_side][world_grid_side];  // [column][row], -1 none
+    int32_t pending_cells[zone_count][2];
+    ZoneParams zone_params[zone_count];
+    float fog_colour[4];
+    float fog_start, fog_end, fog_density;
+    ZoneState zone_states[zone_count];
+    Zone* zone_slots[zone_count];
     PlayerShip ship;
+    Lift lifts[lift_capacity];
+    int32_t lift_count;
+    int32_t target_marker_count;
+    TargetMarker target_markers[target_marker_capacity];
+    int32_t infection_candidates;
+    int32_t infections_destroyed;
+    int32_t infections_target;
+    int32_t bridge_blast_base;
+    int32_t wind_absorb_base;
+    float actor_chance_base;  // the strong-craft base chance
+    Goal goal;
+    BombRecord bomb_record;
+    ZoneActor zone_actors[zone_count][zone_actor_limit];
+    int32_t difficulty_values[difficulty_value_count];
     MarkRing mark_ring;
 };
 
 extern World world;
+// The address of the one World, for threads and callbacks.
+extern World* world_ref;
+
+// Program-wide values of the game, beside the World.
 extern int32_t level;
+extern int16_t game_mode;         // 0 goal mode, 1 infection mode
+extern uint32_t frame_counter;    // game frames since the level build or a restart
+
+// Construction of the World and of the records in it (the lifts' colour seeds and the marks'
+// seeds are draws). Run once by the World's static construction.
+World* construct_world(World* w);
+PlayerShip* init_player_ship(PlayerShip* ship);
+Lift* init_lift(Lift* lift);
+void construct_mark_rings(MarkRing* ring);
+// Empties every zone's ring; the seeds stay.
+void reset_mark_rings(MarkRing* ring);
+// Process exit: erases the key indexes.
+void destroy_mark_rings(MarkRing* ring);

@@ -1,19 +1,29 @@
-// The zone record as far as the landscape build reads and writes it: the header, the maze, the
-// platforms and the landscape, and the level-wide values the landscape build takes from the
-// level build.
+// One zone of a level: one heap object holding every fixed-capacity table the zone needs. The
+// level build constructs and fills ten of them; play reads them without locks; the teardown
+// releases their GL objects and heap parts.
 #pragma once
 
 #include <cstdint>
 
 #include "math/rect.h"
+#include "world/broadphase.h"
+#include "world/craft.h"
 #include "world/maze_graph.h"
+#include "world/maze_grid.h"
+#include "world/pickup_marker.h"
 #include "world/platform_record.h"
+#include "world/wall.h"
+#include "world/zone_items.h"
 
 struct Landscape;
 
+constexpr int32_t zone_wall_capacity = 25;
+constexpr int32_t zone_platform_capacity = 400;
+constexpr int32_t ring_pool_capacity = 365;
+
 struct ZoneHeader {
-    int32_t seed;  // 1..32767
-    int32_t aux_seed;
+    int32_t seed;      // 1..32767
+    int32_t aux_seed;  // not clamped
     float base_height;
     float height_scale;
     int32_t zone_index;
@@ -22,7 +32,7 @@ struct ZoneHeader {
     uint32_t mask_list;
     int32_t decoration_cycle;
     uint8_t mask_overlay;
-    int32_t mask_overlay_orientation;  // 1..3 with the overlay
+    int32_t mask_overlay_orientation;
     uint8_t swirl_enabled;
     uint8_t radial_enabled;
     float arena_radius;
@@ -31,7 +41,7 @@ struct ZoneHeader {
     uint8_t has_landscape;
     uint8_t landscape_variant;
     uint8_t small_craft;
-    float arena_centre[2];
+    Vec2 arena_centre;
     RectRecord arena_rect;
     float origin[3];
     uint8_t near_respawn_enabled;
@@ -43,19 +53,66 @@ struct ZoneHeader {
     uint8_t hub_feature_flag;
 };
 
-constexpr int32_t zone_platform_capacity = 400;
+// Pushes the zone's craft round its centre (swirl) or along their offsets from it (radial).
+struct CraftSpawner {
+    Vec2 centre;  // from the header's arena_centre
+    float strength;
+    uint8_t reverse;
+    uint8_t active;
+    int32_t run_length;
+    int32_t run_step;
+    int32_t period;
+    float move_chance;
+    uint8_t wanders;
+};
 
 struct Zone {
     ZoneHeader header;
     MazeGraph maze;
-    Landscape* landscape;  // owned; null until the landscape build
+    ItemGrid item_grid;
+    int32_t craft_count;  // -1 until built
+    int32_t ring_pool_count;
+    uint32_t ring_pool_cursor;
+    int32_t ring_pool[ring_pool_capacity];
+    Craft craft[zone_craft_capacity];
+    Landscape* landscape;  // owned
+    int32_t craft_pair_table[zone_actor_limit + 1][zone_actor_limit + 1];
+    int32_t craft_pair_counts[zone_actor_limit + 1];
+    int32_t wall_count;
+    int32_t craft_step_count;
+    int32_t decoration_step_count;
+    PickupMarkerPool marker_pool;
+    Wall walls[zone_wall_capacity];
     Platform platforms[zone_platform_capacity];
     int32_t platform_count;
+    int32_t item_count;
+    Item items[item_capacity];
+    BroadPhaseGrid broadphase;
+    uint8_t rerolled;
+    int32_t kept_platform_count;
+    ZoneHeader saved_header;
+    MazeGrid maze_grid;
+    int32_t contact_stamps[zone_actor_limit];
+    int32_t contact_step;
+    CraftSpawner swirl_spawner;
+    CraftSpawner radial_spawner;
 };
 
-// Level-wide values the level build writes: the largest island that may be textured (cells,
-// exclusive) and the largest flood fill that is not kept as an island; the random clearings and
-// lines of the flattening.
+// The World's zone in slot zone_index; null for an empty slot or an index outside the ten.
+Zone* find_zone(int32_t zone_index);
+
+// Header defaults; two draws (seed, then aux_seed). zone_index and mask_list keep their values.
+ZoneHeader* init_zone_header(ZoneHeader* header);
+// Every slot dead with a drawn seed (150 draws), the free list 0..149.
+PickupMarkerPool* init_marker_pool(PickupMarkerPool* pool);
+// Constructs a freshly allocated zone in place: about 220,000 draws. Main thread, GL current
+// (the maze's minimap list).
+Zone* construct_zone(Zone* zone);
+// Releases the GL objects and heap parts; the caller then deletes the zone. Accepts a zone
+// that was only partly built.
+void destroy_zone(Zone* zone);
+
+// Level-wide values the landscape build reads (the zone recipes set them).
 extern int32_t island_size_limits[2];
 extern int32_t flatten_clearing_count;
 extern int32_t flatten_line_count;

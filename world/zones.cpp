@@ -1,9 +1,39 @@
 #include "world/zones.h"
 
+#include <new>
+
+#include "models/model_library.h"
+#include "platform/platform.h"
+#include "world/world.h"
 #include "world/zone.h"
 
-int32_t island_size_limits[2] = {3409, 852};
-int32_t flatten_clearing_count = 4;
-int32_t flatten_line_count = 18;
+void (*zone_release_frame_hook)() = nullptr;
 
-void free_zones(World*) {}
+void allocate_zones(World* w) {
+    for (int32_t i = 0; i < zone_count; ++i) {
+        show_model_progress(21);
+        Zone* z = new (std::nothrow) Zone;
+        if (z != nullptr) construct_zone(z);
+        w->zone_slots[i] = z;
+        reset_zone_state(&w->zone_states[i]);
+        if (z == nullptr) plat::fatal_exit(exit_zone_allocation);
+    }
+}
+
+void free_zones(World* w) {
+    for (Zone*& slot : w->zone_slots) {
+        if (zone_release_frame_hook) zone_release_frame_hook();
+        if (slot == nullptr) continue;
+        destroy_zone(slot);
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+void release_world_at_exit(World* w) {
+    free_zones(w);
+    destroy_mark_rings(&w->mark_ring);
+    w->picked_keys.clear();
+}
+
+void destroy_world_at_exit() { release_world_at_exit(&world); }

@@ -18,6 +18,7 @@
 #include "models/texture_test_support.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
+#include "world/zones.h"
 
 namespace {
 
@@ -130,8 +131,11 @@ TEST_F(TitleScreenTest, StartGameLeavesTheTitleForLevelZero) {
         EXPECT_FALSE(title_mode());
         EXPECT_EQ(gamepad_mode, gamepad);
         EXPECT_EQ(level, 0);
-        EXPECT_EQ(frame_counter, 49u);
+        // The level build restarts the frame count; one less, so the title frame that pressed
+        // the key brings it to 0.
+        EXPECT_EQ(frame_counter, uint32_t(-1));
     }
+    free_zones(&world);
     set_frame_phase(FramePhase::title);
 }
 

@@ -88,3 +88,27 @@ e2e_thread_wakeups() {
     fi
   done
 }
+
+# Screenshot of the program's window into $1.
+e2e_shot() { import -window "$QUELB_WINDOW" "$1" 2>/dev/null || import -window root "$1"; }
+
+# Waits up to $1 seconds for the title: two screenshots a second apart that are not black and
+# differ (the title animates once the first frame is built).
+e2e_wait_title() {
+  local shots a b changed
+  shots=$(mktemp -d)
+  for _ in $(seq 1 "$1"); do
+    e2e_shot "$shots/a.png"
+    sleep 1
+    e2e_shot "$shots/b.png"
+    a=$(convert "$shots/a.png" -colorspace gray -format "%[fx:mean]" info:)
+    b=$(convert "$shots/b.png" -colorspace gray -format "%[fx:mean]" info:)
+    changed=$(compare -metric AE "$shots/a.png" "$shots/b.png" null: 2>&1 | cut -d' ' -f1)
+    if awk -v a="$a" -v b="$b" -v c="$changed" 'BEGIN { exit !(a > 0.02 && b > 0.02 && c > 1000) }'; then
+      rm -rf "$shots"
+      return 0
+    fi
+  done
+  rm -rf "$shots"
+  e2e_fail "no animated title within $1 s"
+}

@@ -20,8 +20,9 @@
 #include "objects/platform_body_steps.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
-#include "world/maze_build_state.h"
 #include "world/outline.h"
+#include "world/world.h"
+#include "world/zone.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(ColourGridLookup, CornersEdgesAndBlends) {
 
 class PlatformBody : public gltest::GlTest {
 protected:
-    std::vector<Item> items = std::vector<Item>(zone_item_capacity);
+    Item* items = nullptr;  // zone 0's store, where the outline's Items go
     std::unique_ptr<Outline> o = std::make_unique<Outline>();
     const float black[3] = {0.0f, 0.0f, 0.0f};
     int32_t saved_tube = 0;
@@ -74,8 +75,11 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (HasFatalFailure()) return;
-        for (ZoneMazeSide& z : zone_maze_sides) z = ZoneMazeSide{};
-        zone_maze_sides[0].items = items.data();
+        // Zone 0 of the World with its records zeroed (no draws); a zone teardown or the exit
+        // handlers free it.
+        if (world.zone_slots[0] == nullptr) world.zone_slots[0] = new Zone();
+        world.zone_slots[0]->item_count = 0;
+        items = world.zone_slots[0]->items;
         set_live_rand(true);
         crt_srand(31337);
         init_outline(o.get());
@@ -143,13 +147,13 @@ TEST_F(PlatformBody, AFlatPadIsSixtyFourQuads) {
     EXPECT_EQ(draws, 2 + 32);
     EXPECT_EQ(recorded(draw_quad), 64);
     EXPECT_TRUE(direct.empty());
-    EXPECT_EQ(zone_maze_sides[0].item_count, 0);
+    EXPECT_EQ(world.zone_slots[0]->item_count, 0);
     // A sphere pad of the same outline has its bands and hair lines, posts none, and its Items.
     o->block_kind = 0;
     direct = build_recorded();
     EXPECT_FALSE(direct.empty());
     EXPECT_EQ(recorded(call_list, 777777), 0);
-    EXPECT_GT(zone_maze_sides[0].item_count, 0);
+    EXPECT_GT(world.zone_slots[0]->item_count, 0);
 }
 
 // Posts stand on even segments of 15 or more, never on the last of an odd count.
@@ -219,7 +223,7 @@ protected:
     int32_t items_on(int32_t segment) const {
         const OutlineSegment& s = o->segments[segment];
         int32_t n = 0;
-        for (int32_t k = 0; k < zone_maze_sides[0].item_count; ++k) {
+        for (int32_t k = 0; k < world.zone_slots[0]->item_count; ++k) {
             const Item& it = items[k];
             const Vec2 p{it.position[0], it.position[1]};
             const Vec2 d = sub_vec2(p, s.start), e = sub_vec2(s.end, s.start);
@@ -238,8 +242,8 @@ TEST_F(OutlineItems, ThreeOnEverySegmentOfASmallPlainRim) {
     add_outline_items(build());
     // Steps of a third: two Items inside each segment and one at (or just past) its end.
     for (int32_t s = 0; s < 6; ++s) EXPECT_EQ(items_on(s), 2) << s;
-    EXPECT_GE(zone_maze_sides[0].item_count, 6 * 3);
-    EXPECT_LE(zone_maze_sides[0].item_count, 6 * 4);
+    EXPECT_GE(world.zone_slots[0]->item_count, 6 * 3);
+    EXPECT_LE(world.zone_slots[0]->item_count, 6 * 4);
     const Item& it = items[0];
     EXPECT_EQ(it.object_group, 3);
     EXPECT_EQ(it.id, o->id);
@@ -258,7 +262,7 @@ TEST_F(OutlineItems, SparseRimsCarryItemsOnEveryThirdSegment) {
     for (int32_t s = 0; s < 9; ++s) EXPECT_EQ(items_on(s) > 0, s % 3 == 0) << s;
     EXPECT_EQ(items[0].draw_kind, 0);
     // With rim Items every segment carries them, bright and dark in turn; Q gives kind 4.
-    zone_maze_sides[0].item_count = 0;
+    world.zone_slots[0]->item_count = 0;
     o->bent = 1;
     set_draws({3000, 100}, 1000);
     add_outline_items(build());
@@ -274,16 +278,16 @@ TEST_F(OutlineItems, ShortSegmentsAndAFullZone) {
     o->blocked = 1;
     set_live_rand(true);
     add_outline_items(build());
-    EXPECT_EQ(zone_maze_sides[0].item_count, 0);
+    EXPECT_EQ(world.zone_slots[0]->item_count, 0);
     round_outline(6, 150.0f);
-    zone_maze_sides[0].item_count = zone_item_capacity - 1;
+    world.zone_slots[0]->item_count = item_capacity - 1;
     crt_srand(5);
     const int64_t draws = count_draws([&] { add_outline_items(build()); });
-    EXPECT_EQ(zone_maze_sides[0].item_count, zone_item_capacity);
-    zone_maze_sides[0].item_count = 0;
+    EXPECT_EQ(world.zone_slots[0]->item_count, item_capacity);
+    world.zone_slots[0]->item_count = 0;
     crt_srand(5);
     EXPECT_EQ(count_draws([&] { add_outline_items(build()); }), draws);
-    EXPECT_GT(zone_maze_sides[0].item_count, 1);
+    EXPECT_GT(world.zone_slots[0]->item_count, 1);
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ int32_t count_cached_lists(int32_t group) {
 
 StepCounts run_step(MazeGraph* g, void (*step)(MazeGraph*)) {
     const int32_t lists = count_maze_lists(*g) + count_cached_lists(0);
-    const int32_t items = zone_maze_sides[0].item_count;
+    const int32_t items = test_zone().item_count;
     const int64_t draws = count_draws([&] { step(g); });
-    return StepCounts{draws, count_maze_lists(*g) + count_cached_lists(0) - lists, zone_maze_sides[0].item_count - items};
+    return StepCounts{draws, count_maze_lists(*g) + count_cached_lists(0) - lists, test_zone().item_count - items};
 }
 
 using MazeListBuild = MazeListTest;
@@ -47,7 +47,7 @@ using MazeListBuild = MazeListTest;
 // Position, object, seed, owner, colour, scale, flags and kind of every Item of zone 0.
 uint64_t digest_items() {
     worldtest::Digest d;
-    const ZoneMazeSide& z = zone_maze_sides[0];
+    const Zone& z = test_zone();
     d.i32(z.item_count);
     for (int32_t k = 0; k < z.item_count; ++k) {
         const Item& it = z.items[k];
@@ -107,7 +107,7 @@ TEST_F(MazeListBuild, EachStepTakesItsDrawsAndMakesItsLists) {
     };
     clear_bridge_corner_tables();
     for (const Step& step : steps) {
-        const StepCounts c = run_step(g.get(), step.run);
+        const StepCounts c = run_step(g, step.run);
         EXPECT_EQ(c.draws, step.expected.draws) << step.name;
         EXPECT_EQ(c.lists, step.expected.lists) << step.name;
         EXPECT_EQ(c.items, step.expected.items) << step.name;
@@ -120,11 +120,11 @@ TEST_F(MazeListBuild, TheWholeBuildRepeatsItsSteps) {
     uint64_t digests[2];
     for (uint64_t& digest : digests) {
         auto g = build_test_maze();
-        const int64_t draws = count_draws([&] { draw_or_build_zone_maze(g.get(), 0); });
+        const int64_t draws = count_draws([&] { draw_or_build_zone_maze(g, 0); });
         EXPECT_EQ(draws, 8570 + 2286 + 414 + 4 + 26832 + 21 + 3772 + 48744 + 3505);
-        EXPECT_EQ(zone_maze_sides[0].item_count, 283 + 1124);
+        EXPECT_EQ(test_zone().item_count, 283 + 1124);
         digest = digest_items();
-        delete_maze_graph_lists(g.get());
+        delete_maze_graph_lists(g);
         delete_cached_lists();
     }
     EXPECT_EQ(digests[0], digests[1]);
@@ -134,7 +134,7 @@ TEST_F(MazeListBuild, TheWholeBuildRepeatsItsSteps) {
 TEST_F(MazeListBuild, CachedListsOnlyWithTheBridgeEffects) {
     maze_extras_flag = 0;
     auto g = build_test_maze();
-    const int64_t draws = count_draws([&] { draw_or_build_zone_maze(g.get(), 0); });
+    const int64_t draws = count_draws([&] { draw_or_build_zone_maze(g, 0); });
     EXPECT_EQ(draws, 92007);  // the later steps see other draws, so their counts move
     for (int32_t i = 0; i < cached_list_items; ++i) EXPECT_EQ(cached_list_table[i].flags[0], 0);
 }
@@ -143,8 +143,8 @@ TEST_F(MazeListBuild, CachedListsOnlyWithTheBridgeEffects) {
 TEST_F(MazeListBuild, ListsInsideListsEndTheProcess) {
     auto g = build_test_maze();
     list_compile_guard = 1;
-    EXPECT_EXIT(build_maze_minimap_list(g.get()), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
-    EXPECT_EXIT(build_bridge_edge_lists(g.get()), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
+    EXPECT_EXIT(build_maze_minimap_list(g), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
+    EXPECT_EXIT(build_bridge_edge_lists(g), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
     list_compile_guard = 0;
 }
 

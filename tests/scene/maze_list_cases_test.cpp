@@ -52,7 +52,7 @@ class MazeListCases : public MazeListTest {
 protected:
     void SetUp() override {
         MazeListTest::SetUp();
-        reset_zone_side(2);
+        reset_test_zone(2);
         set_live_rand(true);
         crt_srand(4242);
     }
@@ -248,7 +248,7 @@ TEST_F(MazeListCases, ItemRowsAlongAnEdge) {
     const FixedBounds bounds;
     auto g = make_line_maze({});
     OutlineSegment edge{Vec2{0.0f, 0.0f}, Vec2{35.0f, 0.0f}, Vec2{}, 1};
-    ZoneMazeSide& z = zone_maze_sides[0];
+    const Zone& z = test_zone();
     // 3.5 spacings: three Items at 0.5, 1.5 and 2.5 spacings, half a unit away from q.
     EXPECT_EQ(count_draws([&] {
                   scatter_items_along_edge(g.get(), 10.0f, 40.0f, 77, &edge, Vec2{0.0f, 20.0f}, false, false, Vec3{}, 3,
@@ -316,15 +316,15 @@ TEST_F(MazeListCases, AFullItemStoreTakesTheSameDraws) {
         auto g = make_line_maze({{{0, 0}, {500, 0}}, {{0, 300}, {400, 300}}});
         g->settings.edge_items = g->settings.section_a_on = g->settings.section_b_on = 1;
         g->settings.firm_bridges_b = g->settings.edge_strips = 1;
-        zone_maze_sides[0].item_count = full ? zone_item_capacity : 10;
+        test_zone().item_count = full ? item_capacity : 10;
         crt_srand(7);
         draws[full] = count_draws([&] { place_bridge_items(g.get()); });
-        stored[full] = zone_maze_sides[0].item_count - (full ? zone_item_capacity : 10);
+        stored[full] = test_zone().item_count - (full ? item_capacity : 10);
     }
     EXPECT_EQ(draws[0], draws[1]);
     EXPECT_GT(stored[0], 0);
     EXPECT_EQ(stored[1], 0);
-    EXPECT_EQ(zone_maze_sides[0].item_count, zone_item_capacity);
+    EXPECT_EQ(test_zone().item_count, item_capacity);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ protected:
 
 TEST_F(MazePicture, HubsBridgesAndPlatformsAppearWhereTheyStand) {
     auto g = build_test_maze();
-    draw_or_build_zone_maze(g.get(), 0);
+    draw_or_build_zone_maze(g, 0);
     auto pad = std::make_unique<Platform>(), strip = std::make_unique<Platform>();
     set_up_platforms(pad.get(), strip.get());
     while (glGetError() != GL_NO_ERROR) {

@@ -1,5 +1,6 @@
-// Scene test helpers: a small dressed maze built with the world functions from a fixed seed,
-// ready for its list build, the zone's item store, and counting the draws of a step.
+// Scene test helpers: zone 0 of the World as the builders find it, a small dressed maze built
+// in it with the world functions from a fixed seed, ready for its list build, and counting the
+// draws of a step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,28 +18,29 @@
 #include "objects/platform_body.h"
 #include "scene/zone_maze_build.h"
 #include "support/gl_fixture.h"
-#include "world/maze_build_state.h"
 #include "world/maze_dressing.h"
 #include "world/maze_layout.h"
 #include "world/outline_lists.h"
+#include "world/world.h"
+#include "world/zone.h"
+#include "world/zone_recipes.h"
 #include "world/world_test_support.h"
 
 namespace scenetest {
 
-// The zone's item store: zone 0 of the builders.
-inline std::vector<Item>& zone_items() {
-    static std::vector<Item> items(zone_item_capacity);
-    return items;
-}
-
-inline void reset_zone_side(int32_t zone_style) {
-    for (ZoneMazeSide& z : zone_maze_sides) z = ZoneMazeSide{};
-    ZoneMazeSide& z = zone_maze_sides[0];
-    z.zone_style = zone_style;
-    z.zone_texture = 0;
-    z.items = zone_items().data();
+// Zone 0 of the World, where the builders find the zone of a maze of index 0: made on first
+// use with its records zeroed (no draws), then given the style, an empty item store, no
+// textures and no landscape. A zone teardown or the exit handlers free it.
+inline Zone& reset_test_zone(int32_t zone_style) {
+    if (world.zone_slots[0] == nullptr) world.zone_slots[0] = new Zone();
+    Zone& z = *world.zone_slots[0];
     z.item_count = 0;
+    z.landscape = nullptr;
+    for (uint32_t& t : z.header.landscape_textures) t = 0;
+    world.zone_states[0].zone_style = zone_style;
+    return z;
 }
+inline Zone& test_zone() { return *world.zone_slots[0]; }
 
 // Draws op() takes in live mode.
 inline int64_t count_draws(const std::function<void()>& op) {
@@ -110,14 +112,14 @@ inline void add_test_crossings(MazeGraph* g) {
     tri.corners[2] = Vec2{2500.0f, -2700.0f};
 }
 
-// A maze of about 20 hubs laid out by the random walk, dressed, with bends, lift stops, a
-// paired pair and a moving gate, two crossings, its colour grid in zone style 2 and its
+// Zone 0's maze of about 20 hubs laid out by the random walk, dressed, with bends, lift stops,
+// a paired pair and a moving gate, two crossings, its colour grid in zone style 2 and its
 // minimap list id made. Live draws from `seed`.
-inline std::unique_ptr<MazeGraph> build_test_maze(uint32_t seed = 1) {
+inline MazeGraph* build_test_maze(uint32_t seed = 1) {
     set_live_rand(true);
     crt_srand(seed);
-    reset_zone_side(2);
-    auto g = worldtest::make_maze_graph();
+    MazeGraph* g = &reset_test_zone(2).maze;
+    init_maze_graph_records(g);
     g->maze_minimap_list = static_cast<int32_t>(glGenLists(1));
     g->settings.bridge_half_width = 25.0f;
     g->settings.hub_radius = 80.0f;
@@ -128,15 +130,15 @@ inline std::unique_ptr<MazeGraph> build_test_maze(uint32_t seed = 1) {
     set_renderer_settings(&g->settings);
     RectRecord arena;
     make_square_around(&arena, Vec2{}, 3125.0f);
-    begin_zone_maze_build(g.get(), arena, 0);
+    begin_zone_maze_build(g, arena, 0);
     {
         const worldtest::FixtureSources sources;
-        worldtest::lay_out_maze(g.get(), 6, 25);
+        worldtest::lay_out_maze(g, 6, 25);
     }
-    dress_maze_bridges(g.get());
-    add_test_crossings(g.get());
-    dress_hub_outlines(g.get());
-    bend_random_hubs(g.get());
+    dress_maze_bridges(g);
+    add_test_crossings(g);
+    dress_hub_outlines(g);
+    bend_random_hubs(g);
     for (int32_t i = 0; i < g->hub_count; ++i)
         if (g->hubs[i].lift_stop) g->hubs[i].live = 0;
     return g;

@@ -15,7 +15,7 @@ using namespace scenetest;
 
 class ZoneColourGrid : public ::testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override { reset_zone_side(GetParam()); }
+    void SetUp() override { reset_test_zone(GetParam()); }
 };
 
 // Styles 1..7 draw two values per cell from their scheme; every other style three, at random.
@@ -40,7 +40,6 @@ TEST_P(ZoneColourGrid, StartOfTheMazeBuild) {
     EXPECT_EQ(g->walls_b, 1);
     EXPECT_EQ(g->maze_list, -1);
     EXPECT_EQ(g->arena.c2.x, 2000.0f);
-    EXPECT_EQ(zone_maze_sides[0].maze, g.get());
     EXPECT_EQ(picture_table[30][49][0], 1.0f);  // the picture's sun
     EXPECT_EQ(picture_table[30][49][1], 0.85f);
 }

@@ -56,16 +56,12 @@ inline std::unique_ptr<MazeGraph> make_maze_graph() {
 // zone square centred on the origin.
 inline void prepare_maze_for_layout(MazeGraph* g, float half_size, float hub_radius, float half_width,
                                     float deck_height) {
-    g->zone_index = 0;
-    g->hub_count = g->crossing_count = g->bridge_count = g->component_count = g->collision_stamp = 0;
     g->settings.bridge_half_width = half_width;
     g->settings.hub_radius = hub_radius;
     g->settings.deck_height = deck_height;
-    g->half_width = half_width;
-    g->hub_radius = hub_radius;
-    g->walls_a = g->walls_b = 1;
-    g->maze_list = -1;
-    make_square_around(&g->arena, Vec2{0.0f, 0.0f}, half_size);
+    RectRecord arena;
+    make_square_around(&arena, Vec2{0.0f, 0.0f}, half_size);
+    reset_maze_for_build(g, arena, 0);
 }
 
 // ---- Fixture shapes and curves ------------------------------------------------------------

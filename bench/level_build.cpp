@@ -1,0 +1,146 @@
+// The level build of levels 0 and 1, step by step: the fades, each zone's steps (maze, items,
+// platforms, craft, grids, landscape, lists, mask, markers, goal), with the level's digest,
+// its live draws and the process's resident memory.
+//
+//   bench_level_build      (needs a display: xvfb-run -a build/bench/bench_level_build)
+#include <GL/gl.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/frame_state.h"
+#include "app/start_up.h"
+#include "game/level_build.h"
+#include "game/zone_build.h"
+#include "math/random_stream.h"
+#include "platform/platform.h"
+#include "world/level_codes.h"
+#include "world/level_digest.h"
+#include "world/outline.h"
+#include "world/world.h"
+#include "world/zones.h"
+
+namespace {
+
+int64_t step_start;
+struct StepTime {
+    std::string name;
+    int32_t zone;
+    double seconds;
+};
+std::vector<StepTime> steps;
+
+double seconds_between(int64_t from, int64_t to) {
+    return static_cast<double>(to - from) / static_cast<double>(plat::perf_frequency());
+}
+
+void record_step(const char* name, int32_t zone) {
+    glFinish();
+    const int64_t now = plat::perf_counter();
+    steps.push_back({name, zone, seconds_between(step_start, now)});
+    step_start = now;
+}
+
+long resident_kb() {
+    long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long pages = 0, resident = 0;
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) == 2) kb = resident * 4;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+long peak_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+uint32_t level_seed(int32_t level_number) {
+    const uint32_t saved = crt_rand_state;
+    crt_srand(1);
+    const int32_t seed = seed_from_level_code(nullptr, current_level_code);
+    crt_rand_state = saved;
+    (void)level_number;
+    return static_cast<uint32_t>(seed);
+}
+
+int64_t count_draws(uint32_t from, uint32_t to) {
+    uint32_t s = from;
+    for (int64_t n = 0; n < 100000000; ++n) {
+        if (s == to) return n;
+        s = s * 214013u + 2531011u;
+    }
+    return -1;
+}
+
+double build_and_report(int32_t level_number) {
+    free_zones(&world);
+    level = level_number;
+    steps.clear();
+    const int32_t id_base = object_id_counter;
+    const int64_t start = plat::perf_counter();
+    step_start = start;
+    build_level(&world);
+    glFinish();
+    const uint32_t end_state = crt_rand_state;
+    const double total = seconds_between(start, plat::perf_counter());
+    std::printf("level %d (%.4s):\n", level_number, current_level_code.letters);
+    std::map<std::string, double> by_step;
+    std::vector<std::string> order;
+    for (const StepTime& s : steps) {
+        if (!by_step.count(s.name)) order.push_back(s.name);
+        by_step[s.name] += s.seconds;
+    }
+    for (const std::string& name : order) std::printf("  %-20s %9.1f ms\n", name.c_str(), 1e3 * by_step[name]);
+    for (int32_t k = 0; k < zone_count; ++k) {
+        std::printf("  zone %d:", k);
+        for (const StepTime& s : steps)
+            if (s.zone == k) std::printf(" %s %.1f", s.name.c_str(), 1e3 * s.seconds);
+        std::printf(" ms\n");
+    }
+    std::printf("  %-20s %9.1f ms\n", "whole build", 1e3 * total);
+    std::printf("  draws after the seed %lld\n", static_cast<long long>(count_draws(level_seed(level_number), end_state)));
+    std::printf("  resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
+    std::printf("level %d digest %016llx\n", level_number,
+                static_cast<unsigned long long>(digest_level(world, id_base)));
+    return total;
+}
+
+}  // namespace
+
+int main() {
+    plat::start_parallel_pool();
+    plat::WindowHandle window = plat::create_window("quelb level build bench", false);
+    if (!window || !plat::create_gl_context(window)) {
+        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
+        return 1;
+    }
+    AppWindow app;
+    app.hwnd = app.hdc = window;
+    app_hdc_ref = &app.hdc;
+    app_hwnd = window;
+    seed_random_tables(uint32_t(std::time(nullptr)));
+    init_gl_and_workers();
+    build_startup_data();
+    mark_startup_done();
+    bind_program_resources();
+    set_subsystem_hooks();
+    app.resize_viewport(1280, 1024);
+    // The first frame: the object library (its bounds, point shapes, textures, curve table and
+    // lists) and the title.
+    app.run_frame(window);
+    level_build_step_hook = record_step;
+    double slowest = 0.0;
+    for (int32_t n : {0, 1}) slowest = std::max(slowest, build_and_report(n));
+    std::printf("total %.3f\n", slowest);
+    return 0;
+}

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/level_build.h"
+#include "support/level_fixture.h"
+#include "world/zone.h"
+
+namespace {
+
+using leveltest::BuiltLevel;
+using leveltest::LevelTest;
+
+// The digests and draw counts below take in the maze list builders and the platform bodies;
+// they hold until the landscape joins the build, whose draws and records change every later
+// value once.
+struct PinnedLevel {
+    int32_t level;
+    const char* code;
+    uint64_t digest;
+    int64_t draws;
+};
+const PinnedLevel pinned_levels[] = {
+    {0, "brim", 0xda827abd973a0b2cull, 4527246},
+    {1, "cask", 0xce97de6c36e8ab1eull, 6031236},
+    {19, "wisp", 0xd97f9d1bab9a0ac6ull, 5969172},
+    {20, "bjsp", 0x9caf5aca51d1b5ceull, 4973101},
+};
+
+TEST_F(LevelTest, EachLevelHasItsPinnedDigestAndDrawCount) {
+    for (const PinnedLevel& p : pinned_levels) {
+        SCOPED_TRACE(p.level);
+        const BuiltLevel& b = built(p.level);
+        EXPECT_STREQ(b.code, p.code);
+        EXPECT_EQ(b.digest, p.digest) << std::hex << b.digest;
+        EXPECT_EQ(b.draws, p.draws);
+    }
+}
+
+TEST_F(LevelTest, DigestHoldsForThreadsLoadingScreenAndWindowSize) {
+    const BuiltLevel& reference = built(0);
+    const leveltest::BuildSetting settings[] = {
+        {300, 200, 2, true},
+        {64, 64, 8, false},
+    };
+    for (const leveltest::BuildSetting& s : settings) {
+        SCOPED_TRACE(s.threads);
+        const BuiltLevel again = leveltest::build_level_with(0, s);
+        EXPECT_EQ(again.digest, reference.digest);
+        EXPECT_EQ(again.draws, reference.draws);
+        for (int32_t k = 0; k < zone_count; ++k)
+            EXPECT_EQ(std::memcmp(&again.zones[k], &reference.zones[k], sizeof(ZoneDigest)), 0) << "zone " << k;
+    }
+}
+
+TEST_F(LevelTest, ShipStartsOfTheFirstLevelsAndLater) {
+    const BuiltLevel& first = built(0);
+    EXPECT_EQ(first.ship_position[0], -1350.0f);
+    EXPECT_EQ(first.ship_position[1], 666.0f);
+    EXPECT_EQ(first.ship_heading.x, std::cos(3.1415f));
+    EXPECT_EQ(first.ship_heading.y, std::sin(3.1415f));
+    EXPECT_EQ(first.ship_height, 500.0f);
+    EXPECT_EQ(first.ship_radius, 20.0f);
+    const BuiltLevel& second = built(1);
+    EXPECT_EQ(second.ship_position[0], 1166.0f);
+    EXPECT_EQ(second.ship_position[1], 1666.0f);
+    EXPECT_EQ(second.ship_heading.x, std::cos(-2.0943334f));
+    EXPECT_EQ(second.ship_heading.y, std::sin(-2.0943334f));
+    for (int32_t n : {19, 20}) {
+        const BuiltLevel& later = built(n);
+        EXPECT_LE(std::fabs(later.ship_position[0]), 1500.0f);
+        EXPECT_LE(std::fabs(later.ship_position[1]), 1500.0f);
+        EXPECT_NEAR(std::hypot(later.ship_heading.x, later.ship_heading.y), 1.0f, 1e-6f);
+    }
+}
+
+TEST_F(LevelTest, RecipesFollowTheWorldType) {
+    for (int32_t n : {0, 1}) {
+        const BuiltLevel& b = built(n);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(b.world_type, 10 + n);
+        for (int32_t k = 0; k < zone_count; ++k) {
+            SCOPED_TRACE(k);
+            const ZoneParams& p = b.params[k];
+            const bool even = k % 2 == 0;
+            if (n == 0) {
+                EXPECT_EQ(p.maze_layout, k == 2 ? 6 : k == 4 ? 5 : even ? 8 : 9);
+                EXPECT_EQ(p.spawner_kind, 8);
+                EXPECT_EQ(p.hub_count, 25);
+                EXPECT_EQ(p.height_scale, even ? 600.0f : 550.0f);
+                EXPECT_EQ(p.type10_platform_count, even ? 10 : 0);
+                EXPECT_LT(p.type5_platform_count, even ? 8 : 3);
+                EXPECT_EQ(p.maze_settings.deck_height, 100.0f);
+                if (even) {
+                    EXPECT_EQ(p.has_maze_grid, 0);
+                }
+            } else {
+                EXPECT_EQ(p.maze_layout, 12);
+                EXPECT_EQ(p.spawner_kind, 0);
+                EXPECT_EQ(p.hub_count, 48);
+                EXPECT_EQ(p.height_scale, 750.0f);
+                EXPECT_EQ(p.type10_platform_count, even ? 3 : 0);
+                EXPECT_EQ(p.type5_platform_count, 0);
+                EXPECT_EQ(p.population_kind, even ? 7 : 4);
+                if (!even) {
+                    EXPECT_EQ(p.actor_count, 150);
+                }
+                EXPECT_EQ(p.maze_settings.deck_height, 200.0f);
+                EXPECT_EQ(p.maze_settings.bridge_decor_every, 7);
+            }
+            EXPECT_EQ(p.hub_mode, 3);
+            EXPECT_EQ(p.maze_settings.hub_radius, 80.0f);
+            EXPECT_EQ(p.maze_settings.bridge_half_width, 25.0f);
+            // The arena, cell (64, 64) of the world, is moved to the origin and the zone shown
+            // at its old centre.
+            EXPECT_EQ(p.origin[0], 3125.0f);
+            EXPECT_EQ(p.origin[1], -3125.0f);
+            EXPECT_EQ(p.arena_rect.c0.x, -3125.0f);
+            EXPECT_EQ(p.arena_rect.c0.y, 3125.0f);
+            EXPECT_EQ(b.states[k].arena_radius, 3125.0f);
+            EXPECT_EQ(b.states[k].active, 1);
+            EXPECT_EQ(b.states[k].build_state, 1);
+        }
+    }
+    EXPECT_EQ(built(0).difficulty_values[2], 150);
+    EXPECT_EQ(built(1).difficulty_values[2], 142);
+    EXPECT_EQ(built(19).difficulty_values[2], 0);
+}
+
+TEST_F(LevelTest, ActorCountsComeFromTheRecipes) {
+    for (int32_t n : {0, 1, 19}) {
+        const BuiltLevel& b = built(n);
+        for (int32_t k = 0; k < zone_count; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(b.craft_counts[k], b.params[k].actor_count);
+            if (b.world_type == 11 && k % 2 == 1) {
+                EXPECT_EQ(b.craft_counts[k], 150);
+            } else if (b.craft_counts[k] != 75) {
+                // A candidate count: the base 75 up to the spread of the level.
+                EXPECT_GE(b.craft_counts[k], 75);
+                EXPECT_LE(b.craft_counts[k], n == 19 ? 300 : 75 + 300 - b.difficulty_values[2] - 1);
+            }
+        }
+    }
+}
+
+TEST_F(LevelTest, EveryConnectedGroupGetsOneLift) {
+    for (int32_t n : {0, 1}) {
+        const BuiltLevel& b = built(n);
+        EXPECT_GT(b.lift_stop_hubs, 0);
+        EXPECT_EQ(b.lift_count, std::min(b.lift_stop_hubs, 99));
+    }
+}
+
+TEST_F(LevelTest, TheBuildLeavesPlayReady) {
+    for (int32_t n : {0, 1}) {
+        const BuiltLevel& b = built(n);
+        EXPECT_TRUE(b.cells_cleared);
+        EXPECT_EQ(b.live_rand_after, 0);
+        EXPECT_EQ(b.camera_type, 4);
+        EXPECT_EQ(b.zoom, 0.33f);
+        EXPECT_EQ(b.level_after, n);
+        EXPECT_EQ(b.goal.valid, 1);
+        EXPECT_GE(b.goal.radius, 20.0f);
+        EXPECT_LE(b.goal.radius, 50.0f);
+        EXPECT_EQ(b.goal.zone, 9);  // each zone's build replaces the goal; zone 9's stands
+        // No landscape yet: no island can carry an infected platform.
+        EXPECT_EQ(b.infection_candidates, 0);
+        EXPECT_EQ(b.infections_target, 0);
+    }
+}
+
+TEST_F(LevelTest, LevelTwentyAdvancesTheCodeOfLevelNineteen) {
+    LevelCode code;
+    std::memcpy(code.letters, built(19).code, 4);
+    for (int i = 0; i < 5; ++i) advance_level_code(&code);
+    EXPECT_EQ(std::string(code.letters, 4), std::string(built(20).code));
+}
+
+// GL display-list names the level holds: the maze's (minimap, bridge, hub and crossing lists)
+// and the platforms'.
+std::vector<uint32_t> level_list_names() {
+    std::vector<uint32_t> names;
+    std::vector<int32_t> maze_lists(maze_graph_list_capacity);
+    for (Zone* z : world.zone_slots) {
+        const int32_t n = collect_maze_graph_lists(z->maze, maze_lists.data());
+        for (int32_t k = 0; k < n; ++k)
+            if (maze_lists[k] > 0) names.push_back(static_cast<uint32_t>(maze_lists[k]));
+        for (int32_t p = 0; p < z->platform_count; ++p)
+            for (int32_t id : z->platforms[p].outline.list_ids)
+                if (id != 0) names.push_back(static_cast<uint32_t>(id));
+    }
+    return names;
+}
+
+size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
+    const BuiltLevel& reference = built(0);
+    size_t heap_after_second = 0;
+    for (int32_t build = 1; build <= 10; ++build) {
+        const BuiltLevel b = leveltest::build_level_now(0);
+        EXPECT_EQ(b.digest, reference.digest);
+        const std::vector<uint32_t> names = level_list_names();
+        ASSERT_GT(names.size(), 1000u);
+        for (uint32_t name : names) ASSERT_TRUE(glIsList(name));
+        free_zones(&world);
+        for (uint32_t name : names) ASSERT_FALSE(glIsList(name)) << "list " << name << " outlived its zone";
+        if (build == 2) heap_after_second = heap_in_use();
+    }
+    const size_t heap = heap_in_use();
+    EXPECT_LT(heap, heap_after_second + (1u << 20)) << heap << " bytes in use, " << heap_after_second << " after two";
+}
+
+}  // namespace

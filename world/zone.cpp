@@ -1,0 +1,118 @@
+#include "world/zone.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+
+#include "math/random_stream.h"
+#include "platform/platform.h"
+#include "world/pending_landscape.h"
+#include "world/world.h"
+
+namespace {
+
+int32_t take_clamped_seed() { return std::clamp(take_random_int(), 1, 32767); }
+
+void clear_spawner(CraftSpawner* s) { *s = CraftSpawner{}; }
+
+}  // namespace
+
+Zone* find_zone(int32_t zone_index) {
+    return zone_index >= 0 && zone_index < zone_count ? world.zone_slots[zone_index] : nullptr;
+}
+
+ZoneHeader* init_zone_header(ZoneHeader* h) {
+    h->arena_centre = Vec2{};
+    h->arena_rect = RectRecord{};
+    h->origin[0] = h->origin[1] = h->origin[2] = 0.0f;
+    h->seed = take_random_int();
+    h->aux_seed = take_random_int();
+    h->seed = std::clamp(h->seed, 1, 32767);
+    h->base_height = 0.0f;
+    h->height_scale = 250.0f;
+    h->decoration_kind = 0;
+    for (uint32_t& t : h->landscape_textures) t = 0;
+    h->decoration_cycle = 0;
+    h->mask_overlay = 0;
+    h->mask_overlay_orientation = 0;
+    h->swirl_enabled = 1;
+    h->radial_enabled = 1;
+    h->arena_radius = 150.0f;
+    h->respawn_dead_craft = 0;
+    h->has_maze_grid = 0;
+    h->has_landscape = 1;
+    h->landscape_variant = 0;
+    h->small_craft = 0;
+    h->near_respawn_enabled = 0;
+    h->near_respawn_chance = 0.0f;
+    h->near_respawn_count = 0;
+    h->near_respawn_radius = 0;
+    h->ring_fire_period = 50;
+    h->craft_respawn_delay = 200;
+    h->hub_feature_flag = 0;
+    return h;
+}
+
+PickupMarkerPool* init_marker_pool(PickupMarkerPool* pool) {
+    for (PickupMarker& m : pool->slots) {
+        m = PickupMarker{};
+        m.fade = 1.0f;
+        m.seed = take_clamped_seed();
+    }
+    for (int32_t i = 0; i < marker_pool_capacity; ++i) pool->free_slots[i] = i;
+    pool->free_position = 0;
+    pool->live_count = 0;
+    return pool;
+}
+
+Zone* construct_zone(Zone* z) {
+    init_zone_header(&z->header);
+    construct_maze_graph(&z->maze);
+    for (Craft& c : z->craft) init_craft_record(&c);
+    init_marker_pool(&z->marker_pool);
+    for (Wall& w : z->walls) init_wall(&w);
+    for (Platform& p : z->platforms) init_platform(&p);
+    for (Item& item : z->items) init_item(&item);
+    for (BroadPhaseCell& cell : z->broadphase.cells) {
+        for (BroadPhaseEntry& e : cell.entries) e = BroadPhaseEntry{};
+        cell.count = 0;
+        cell.kept_count = 0;
+    }
+    init_zone_header(&z->saved_header);
+    for (MazeGridCell& cell : z->maze_grid.cells) init_maze_grid_cell(&cell);
+    // Sized by the maze grid build; none until then.
+    z->maze_grid.width = z->maze_grid.height = 0;
+    clear_spawner(&z->swirl_spawner);
+    clear_spawner(&z->radial_spawner);
+    z->radial_spawner.period = 1;
+    z->landscape = nullptr;
+    z->item_count = 0;
+    z->wall_count = 0;
+    z->platform_count = 0;
+    z->ring_pool_count = 0;
+    z->ring_pool_cursor = 0;
+    z->rerolled = 0;
+    z->craft_count = -1;
+    z->header.mask_list = 0;
+    return z;
+}
+
+void destroy_zone(Zone* z) {
+    // At process exit the context may be gone: the GL names go with it.
+    const bool gl = plat::has_gl_context();
+    if (z->landscape != nullptr) {
+        if (gl) pending_free_landscape_gl(z->landscape);
+        delete z->landscape;
+    }
+    for (uint32_t t : z->header.landscape_textures)
+        if (t != 0 && gl) glDeleteTextures(1, &t);
+    if (z->header.mask_list != 0 && gl) glDeleteLists(z->header.mask_list, 1);
+    for (int32_t i = zone_platform_capacity - 1; i >= 0; --i) {
+        Platform& p = z->platforms[i];
+        free_platform_appendage(&p);
+        if (!gl) continue;
+        for (int32_t id : p.outline.list_ids)
+            if (id != 0) glDeleteLists(static_cast<GLuint>(id), 1);
+    }
+    if (gl) delete_maze_graph_lists(&z->maze);
+}

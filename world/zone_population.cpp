@@ -1,0 +1,122 @@
+#include "world/zone_population.h"
+
+#include <algorithm>
+
+#include "math/random_stream.h"
+#include "world/world.h"
+#include "world/zone.h"
+
+namespace {
+
+struct Look {
+    int32_t kind, appearance, health;
+    uint8_t shows_damage;
+};
+
+// Sub-kinds 1..5 of the mixed populations; kind 1 draws kind 3 with its own look.
+Look mixed_look(int32_t sub_kind, bool population_1) {
+    static const Look looks[5] = {{1, 2, 1, 0}, {2, 8, 1, 0}, {3, 7, 100, 0}, {4, 9, 20, 1}, {5, 10, 1, 0}};
+    Look look = looks[sub_kind - 1];
+    if (population_1 && sub_kind == 3) look.appearance = 12;
+    return look;
+}
+
+void take_template_colour(ZoneActor* a) {
+    for (float& c : a->colour) c = 0.2f + 0.8f * take_random_unit();
+}
+
+void place_template_common(ZoneActor* a, Zone* zone, float height, float radius) {
+    a->height = height;
+    a->zone = zone;
+    a->position[0] = a->position[1] = 0.0f;
+    a->velocity[0] = a->velocity[1] = 0.0f;
+    a->aux_pair[0] = a->aux_pair[1] = 0.0f;
+    for (float& f : a->motion_factors) f = 1.0f;
+    a->radius = radius;
+}
+
+void set_look(ZoneActor* a, const Look& look, int32_t path_shape) {
+    a->kind = look.kind;
+    a->appearance = look.appearance;
+    a->health = a->health_max = look.health;
+    a->shows_damage = look.shows_damage;
+    a->path_shape = path_shape;
+}
+
+}  // namespace
+
+float compute_strong_craft_chance(const World* w, int32_t level_number) {
+    const float rise = static_cast<float>(0.013 * static_cast<double>(level_number));
+    return std::clamp(w->actor_chance_base + rise, 0.01f, 0.99f);
+}
+
+void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int32_t zone_index, float height) {
+    Zone* zone = w->zone_slots[zone_index];
+    ZoneActor* actors = w->zone_actors[zone_index];
+    for (int32_t i = 0; i < zone_actor_limit; ++i) {
+        actors[i].ring_reserved = 0;
+        actors[i].aux_flag = 0;
+        actors[i].respawn_delay = zone->header.craft_respawn_delay;
+    }
+    const int32_t n = std::min(count, zone_actor_limit);
+    if (count < 1) {
+        zone->ring_pool_count = 0;
+        return;
+    }
+    const float radius = 20.0f * (zone->header.small_craft ? 0.5f : 1.0f);
+    int32_t shared_path = 0;
+    if (population_kind == 2) shared_path = take_random_unit() < 0.25f ? 2 : 0;
+    else if (population_kind == 3) shared_path = take_random_unit() < 0.25f ? 5 : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        ZoneActor* a = &actors[i];
+        place_template_common(a, zone, height, radius);
+        switch (population_kind) {
+            case 0: {
+                const int32_t sub_kind = take_random_int() % 5 + 1;
+                const int32_t path = take_random_int() % 6;
+                set_look(a, mixed_look(sub_kind, false), path);
+                break;
+            }
+            case 1: {
+                const int32_t sub_kind = take_random_int() % 5 + 1;
+                set_look(a, mixed_look(sub_kind, true), sub_kind == 3 ? 4 : 0);
+                break;
+            }
+            case 2: set_look(a, Look{3, 12, 1, 0}, shared_path); break;
+            case 3: set_look(a, Look{2, 8, 1, 0}, shared_path); break;
+            case 4: set_look(a, Look{3, 7, 100, 0}, 4); break;
+            case 5: set_look(a, Look{4, 9, 20, 1}, 0); break;
+            case 6: set_look(a, i < n / 2 ? Look{4, 9, 20, 1} : Look{5, 10, 1, 0}, 0); break;
+            default: set_look(a, Look{5, 10, 1, 0}, 0); break;
+        }
+        take_template_colour(a);
+    }
+    const float strong = compute_strong_craft_chance(w, level);
+    for (int32_t i = 0; i < n; ++i) {
+        ZoneActor* a = &actors[i];
+        if (!(take_random_unit() < strong)) continue;
+        if (a->kind == 4) {
+            a->health = a->health_max = 4000;
+        } else if (a->kind == 5) {
+            a->health = a->health_max = 4000;
+            a->appearance = 14;
+        }
+    }
+    zone->ring_pool_count = 0;
+    int32_t picked = 0;
+    for (int32_t attempt = 0; attempt < 1000 && picked != w->difficulty_values[0]; ++attempt) {
+        const int32_t i = take_random_int() % n;
+        ZoneActor* a = &actors[i];
+        if (a->ring_reserved) continue;
+        if (zone->ring_pool_count < ring_pool_capacity) zone->ring_pool[zone->ring_pool_count++] = i;
+        ++picked;
+        place_template_common(a, zone, height, 8.0f);
+        a->kind = craft_kind_ring;
+        a->ring_reserved = 1;
+        a->appearance = 13;
+        a->health = a->health_max = 1;
+        a->shows_damage = 0;
+        a->path_shape = 0;
+        take_template_colour(a);
+    }
+}
