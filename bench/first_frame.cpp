@@ -81,6 +81,9 @@ int main() {
         total += timed(name, [&] { run_model_builder_step(lib, step); });
     }
     show_model_progress(model_build_end_code);
+    const TexturePreworkTimes prework = texture_prework_times();
+    std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
+                1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);
     total += timed("blob lists, song 0, title frame", [&] {
         show_loading_screen(300);
         build_blob_display_lists(&world);
