@@ -58,8 +58,6 @@ int main() {
     ModelLibrary* lib = &model_library;
     double total = 0.0;
     total += timed("wavetables", [] { generate_wavetables(); });
-    // As build_model_library does: the texture pictures that take no draws start now.
-    start_texture_prework();
     ObjectGroupStats stats{};
     lib->turtle_segment_count = 0;
     lib->turtle_program_length = 200;
@@ -69,6 +67,8 @@ int main() {
         total += timed(name, [&] { stats.attempts[g] = build_object_group(lib, g, nullptr); });
     }
     play_object_library_sound();
+    // As build_model_library does: the texture pictures that take no draws start with the bake.
+    start_texture_prework();
     total += timed("impostor bake (timed)", [&] { bake_point_impostors(lib, true); });
     int32_t full_slots = 0;
     for (int32_t j = 0; j < impostor_levels; ++j)
@@ -81,6 +81,9 @@ int main() {
         total += timed(name, [&] { run_model_builder_step(lib, step); });
     }
     show_model_progress(model_build_end_code);
+    const TexturePreworkTimes prework = texture_prework_times();
+    std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
+                1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);
     total += timed("blob lists, song 0, title frame", [&] {
         show_loading_screen(300);
         build_blob_display_lists(&world);

@@ -202,9 +202,10 @@ void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step) {
 }
 
 void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool timed_bake) {
-    start_texture_prework();
     build_object_groups(lib, stats);
     play_object_library_sound();
+    // The bake mostly waits on the renderer: the texture pictures without draws start beside it.
+    start_texture_prework();
     bake_point_impostors(lib, timed_bake);
     load_point_shapes_after_seed(lib);
     for (const ModelBuilderStep& step : model_builder_steps) run_model_builder_step(lib, step);

@@ -27,6 +27,12 @@ constexpr int32_t picture_count = 4;
 // Made in the order generate_textures takes them.
 Prepared* prepared[picture_count] = {};
 plat::Thread* prework_thread = nullptr;
+int64_t prework_start = 0;
+TexturePreworkTimes times;
+
+double seconds_since_start() {
+    return double(plat::perf_counter() - prework_start) / double(plat::perf_frequency());
+}
 
 void make_picture(PreparedPicture which, Prepared* p) {
     making = p;
@@ -62,6 +68,7 @@ unsigned run_prework(void*) {
     plat::set_thread_priority(nullptr, -1);
     for (int32_t i = 0; i < picture_count; ++i) {
         make_picture(PreparedPicture(i), prepared[i]);
+        if (i == picture_count - 1) times.made_seconds = seconds_since_start();
         plat::set_event(prepared[i]->ready);
     }
     return 0;
@@ -96,6 +103,8 @@ void start_texture_prework() {
         p = new Prepared;
         p->ready = plat::create_event(true, false);
     }
+    times = TexturePreworkTimes{};
+    prework_start = plat::perf_counter();
     prework_thread = plat::create_thread(run_prework, nullptr, false);
 }
 
@@ -103,13 +112,17 @@ const uint8_t* take_prepared_picture(PreparedPicture which) {
     Prepared* p = prepared[int32_t(which)];
     if (!p) return nullptr;
     // The codes follow the making as it goes, so the loading screen keeps moving.
+    const int64_t waiting = plat::perf_counter();
     bool ready = false;
     while (!ready) {
         ready = plat::wait_event(p->ready, 20);
         show_kept_codes(p);
     }
+    times.waited_seconds += double(plat::perf_counter() - waiting) / double(plat::perf_frequency());
     return p->pixels.data();
 }
+
+TexturePreworkTimes texture_prework_times() { return times; }
 
 void release_prepared_pictures() {
     if (!prepared[0]) return;

@@ -36,6 +36,12 @@ void generate_textures(ModelLibrary* lib);
 // takes them ready instead of making them: same pixels, same codes in the same order. Call on
 // the GL thread, ahead of generate_textures; a call while some are pending does nothing.
 void start_texture_prework();
+// Of the last prework: the seconds its thread took for all its pictures, and those the GL
+// thread spent waiting for them (for the benchmarks).
+struct TexturePreworkTimes {
+    double made_seconds = 0.0, waited_seconds = 0.0;
+};
+TexturePreworkTimes texture_prework_times();
 
 // ---- Pixel generators (no GL) ------------------------------------------------------------
 

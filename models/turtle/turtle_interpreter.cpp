@@ -75,8 +75,13 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
         const TurtleStep& step = library->turtle_program[k];
         const float length = step.length * run.length_scale;
         const float angle = step.angle * run.angle_scale;
-        TurtleSegment s{};
-        for (int c = 0; c < 3; ++c) s.colour[c] = clamp_channel(step.colour[c] * run.colour_scale);
+        // Made only by the steps that record one: most steps move or turn.
+        auto segment = [&] {
+            TurtleSegment s{};
+            for (int c = 0; c < 3; ++c) s.colour[c] = clamp_channel(step.colour[c] * run.colour_scale);
+            return s;
+        };
+        TurtleSegment s;
         switch (step.opcode) {
             case 0:
                 taken = budget;
@@ -89,6 +94,7 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
                 direction = Vec2{-direction.x, -direction.y};
                 [[fallthrough]];
             case 2:
+                s = segment();
                 record_line(library, &s, &position, direction, length, run.z, false);
                 break;
             case 4:
@@ -108,10 +114,14 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
                 direction = turned_right(direction);
                 break;
             case 8:
+                s = segment();
                 record_node(library, &s, position, circle_list_r5[0], 5.0f);
                 break;
             case 9:
-                if (run.draw_nodes) record_node(library, &s, position, circle_list[0], 20.0f);
+                if (run.draw_nodes) {
+                    s = segment();
+                    record_node(library, &s, position, circle_list[0], 20.0f);
+                }
                 break;
             case 10:
             case 21:
@@ -124,9 +134,13 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
                 run_nested(run, position, turned_right(direction), k);
                 break;
             case 15:
-                if (run.draw_nodes) record_node(library, &s, position, disc_list_large[0], 20.0f);
+                if (run.draw_nodes) {
+                    s = segment();
+                    record_node(library, &s, position, disc_list_large[0], 20.0f);
+                }
                 break;
             case 17:
+                s = segment();
                 s.start[0] = position.x;
                 s.start[1] = position.y;
                 s.point_flag = 1;
@@ -139,6 +153,7 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
                 run_nested(run, position, turned_right(direction), run.start_step);
                 break;
             case 20:
+                s = segment();
                 record_line(library, &s, &position, direction, length, run.z, true);
                 break;
             case 23:
