@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/workers.h"
 #include "gl/view_state.h"
 
 plat::WindowHandle app_hwnd = nullptr;
@@ -70,7 +71,7 @@ plat::WindowHandle create_main_window(AppWindow* window) {
     // The main thread keeps to processor 1, above normal priority; the parallel loops' pool
     // is made first so that it is not confined with it.
     plat::start_parallel_pool();
-    plat::set_thread_processor(nullptr, 1);
+    plat::set_thread_processor(nullptr, main_thread_processor);
     plat::set_thread_priority(nullptr, 1);
     plat::WindowHandle handle = plat::create_window(window_caption, true);
     if (!handle) return nullptr;

@@ -103,14 +103,14 @@ void start_worker_threads() {
     if (!scene_worker) plat::fatal_exit(1909);
     if (!simulation_worker) plat::fatal_exit(2909);
     if (!half_worker) plat::fatal_exit(3909);
-    // Each starts free of this thread's placement; a processor that does not exist leaves
-    // its worker unplaced.
+    // Each starts free of this thread's placement. A preferred processor is a preference:
+    // one that does not exist, or the main thread's own, leaves its worker unplaced.
     const struct { plat::Thread* thread; int processor; const char* name; } placement[3] = {
         {scene_worker, 2, "scene worker"}, {simulation_worker, 3, "sim worker"}, {half_worker, 1, "half worker"}};
     for (const auto& p : placement) {
         plat::set_thread_name(p.thread, p.name);
         plat::set_thread_priority(p.thread, 0);
-        plat::set_thread_processor(p.thread, p.processor);
+        if (p.processor != main_thread_processor) plat::set_thread_processor(p.thread, p.processor);
     }
 }
 

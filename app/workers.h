@@ -5,6 +5,9 @@
 
 #include "platform/platform.h"
 
+// The processor the main thread keeps to; a worker preferring it runs anywhere instead.
+constexpr int main_thread_processor = 1;
+
 // Manual-reset events, created once at start-up in this order.
 extern plat::Event* sim_go_event;
 extern plat::Event* sim_done_event;

@@ -203,8 +203,8 @@ cpu_set_t affinity_of(plat::Thread* thread) {
     return set;
 }
 
-// Each worker is on its processor where that exists, and free to run on every processor
-// where it does not. Returns what is wrong, or nothing.
+// Each worker is on its processor where that exists and is not the main thread's, and free
+// to run on every processor otherwise. Returns what is wrong, or nothing.
 std::string misplaced_workers() {
     cpu_set_t all;
     CPU_ZERO(&all);
@@ -218,7 +218,7 @@ std::string misplaced_workers() {
     for (const auto& w : workers) {
         cpu_set_t want;
         CPU_ZERO(&want);
-        if (w.processor < int(cpus.size()))
+        if (w.processor < int(cpus.size()) && w.processor != 1)
             CPU_SET(cpus[size_t(w.processor)], &want);
         else
             want = all;
@@ -234,9 +234,9 @@ TEST_F(WorkersTest, WorkersAreNotConfinedToTheMainThreadsProcessor) {
     EXPECT_EQ(misplaced_workers(), "");
 }
 
-// With two processors the scene and simulation workers have none of their own: they run
-// anywhere, not beside the main thread only.
-TEST_F(WorkersTest, OnTwoProcessorsOnlyTheHalfWorkerIsPlaced) {
+// With two processors the scene and simulation workers have none of their own and the half
+// worker's is the main thread's: all three run anywhere, not beside the main thread only.
+TEST_F(WorkersTest, OnTwoProcessorsNoWorkerIsPlaced) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     cpu_set_t saved;
     sched_getaffinity(0, sizeof saved, &saved);
