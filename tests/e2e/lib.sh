@@ -92,23 +92,32 @@ e2e_thread_wakeups() {
 # Screenshot of the program's window into $1.
 e2e_shot() { import -window "$QUELB_WINDOW" "$1" 2>/dev/null || import -window root "$1"; }
 
-# Waits up to $1 seconds for the title: two screenshots a second apart that are not black and
-# differ (the title animates once the first frame is built).
+# Succeeds when the screenshot $1 shows the title's colours: its warm glow, red over blue, which
+# neither loading screen has (one is green, the other dark blue and white).
+e2e_title_colours() {
+  convert "$1" -format "%[fx:mean.r] %[fx:mean.b]" info: |
+    awk '{ exit !($1 > 0.02 && $1 > 2 * $2) }'
+}
+
+# Mean brightness of the screenshot $1.
+e2e_brightness() { convert "$1" -colorspace gray -format "%[fx:mean]" info:; }
+
+# Waits up to $1 seconds for the title: two screenshots a second apart in the title's colours
+# that differ (the title animates once the first frame is built). Leaves the pair in $2/a.png and
+# $2/b.png when a folder is given, and the number of pixels that changed in E2E_TITLE_CHANGED.
 e2e_wait_title() {
-  local shots a b changed
-  shots=$(mktemp -d)
+  local shots=${2:-$(mktemp -d)}
   for _ in $(seq 1 "$1"); do
     e2e_shot "$shots/a.png"
     sleep 1
     e2e_shot "$shots/b.png"
-    a=$(convert "$shots/a.png" -colorspace gray -format "%[fx:mean]" info:)
-    b=$(convert "$shots/b.png" -colorspace gray -format "%[fx:mean]" info:)
-    changed=$(compare -metric AE "$shots/a.png" "$shots/b.png" null: 2>&1 | cut -d' ' -f1)
-    if awk -v a="$a" -v b="$b" -v c="$changed" 'BEGIN { exit !(a > 0.02 && b > 0.02 && c > 1000) }'; then
-      rm -rf "$shots"
+    E2E_TITLE_CHANGED=$(compare -metric AE "$shots/a.png" "$shots/b.png" null: 2>&1 | cut -d' ' -f1)
+    if e2e_title_colours "$shots/a.png" && e2e_title_colours "$shots/b.png" &&
+       awk -v c="$E2E_TITLE_CHANGED" 'BEGIN { exit !(c > 1000) }'; then
+      [ -z "${2:-}" ] && rm -rf "$shots"
       return 0
     fi
   done
-  rm -rf "$shots"
+  [ -z "${2:-}" ] && rm -rf "$shots"
   e2e_fail "no animated title within $1 s"
 }
