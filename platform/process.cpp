@@ -1,6 +1,7 @@
 // Process exit, clocks, waitable timer and memory locks.
 #include "platform/platform.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,13 @@
 namespace plat {
 
 namespace {
+
+// Blocks of 128 KB and more get mappings of their own, whatever has been freed before (by
+// default the bound grows with each large block freed, up to 32 MB): a freed zone or landscape
+// goes back to the system at once, and a large zero-filled block costs only the pages written.
+struct LargeBlocksMapped {
+    LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+} large_blocks_mapped;
 
 constexpr int max_shutdown_hooks = 16;
 void (*shutdown_hooks[max_shutdown_hooks])();
