@@ -3,6 +3,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -96,7 +97,15 @@ void wait_timer(WaitableTimer* timer) {
 }
 
 void lock_memory(const void* address, size_t bytes) {
-    if (address && bytes) (void)mlock(address, bytes);
+    if (!address || !bytes) return;
+    // Best effort within the soft lock limit, which holds an ordinary process, even where the
+    // process may lock more: locked pages stay resident whether or not they are ever used.
+    static std::atomic<size_t> locked_bytes{0};
+    rlimit limit{};
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return;
+    const size_t total = locked_bytes.fetch_add(bytes) + bytes;
+    if ((limit.rlim_cur != RLIM_INFINITY && total > limit.rlim_cur) || mlock(address, bytes) != 0)
+        locked_bytes.fetch_sub(bytes);
 }
 
 void unlock_memory(const void* address, size_t bytes) {
