@@ -159,6 +159,16 @@ TEST_F(ZoneBuildTest, NoCraftTakeNoPlacementDrawsButTheRestIsBuilt) {
     EXPECT_NE(zone().header.landscape_textures[0], 0u);
 }
 
+TEST_F(ZoneBuildTest, AZoneWithoutALandscapeStillGetsItsMask) {
+    RectRecord arena;
+    make_square_around(&arena, Vec2{}, 3125.0f);
+    recipe(arena, 20, 0).has_landscape = 0;
+    build_zones(&world, 0, 1, true, false, false, 1);
+    EXPECT_EQ(zone().landscape, nullptr);
+    EXPECT_NE(zone().header.mask_list, 0u);
+    EXPECT_EQ(zone().header.landscape_textures[0], 0u);
+}
+
 TEST_F(ZoneBuildExitTest, CountAndLayoutExits) {
     RectRecord arena;
     make_square_around(&arena, Vec2{}, 3125.0f);
