@@ -118,9 +118,8 @@ int32_t combine_grey(int32_t mode, int32_t shade, int32_t q) {
     return (shade + q) % 256;
 }
 
-// Every landscape texture is grey: red, green and blue equal in each pixel.
 void upload_landscape_texture(uint32_t name, const uint8_t* image) {
-    upload_grey_texture_repeat(&model_library, static_cast<int32_t>(name), image, landscape_side, landscape_side);
+    upload_texture_repeat(&model_library, static_cast<int32_t>(name), image, landscape_side, landscape_side);
 }
 
 void fill_flag_image(const Landscape& l, uint8_t* image, bool kept_only) {

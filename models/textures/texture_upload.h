@@ -1,5 +1,6 @@
 // The four ways a generated RGBA8 image reaches GL: level 0 of a name the caller made, linear
-// filtering, no mipmaps. Main thread only; the name stays bound to the active unit.
+// filtering, no mipmaps; a grey image (red, green and blue equal everywhere) is stored as
+// luminance and alpha. Main thread only; the name stays bound to the active unit.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@ constexpr int32_t staging_image_pixels = 1024 * 1024;
 // Through a static staging copy (at most 1,048,576 pixels; a larger or negative size ends the
 // process with 34726), GL_REPEAT.
 void upload_texture_repeat(ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t width, int32_t height);
-// The same for an image whose red, green and blue are equal in every pixel: kept as luminance
-// and alpha, in half the memory, and sampled as the RGBA image would be.
-void upload_grey_texture_repeat(ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t width, int32_t height);
 // Through a second staging copy, GL_CLAMP.
 void upload_texture_clamp(ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t width, int32_t height);
 // 4096 x 4096 through a copy made for the call (exit 34725 when it cannot be made), GL_REPEAT.
