@@ -30,14 +30,24 @@
 
 namespace {
 
-// Runs `step` to completion (glFinish) and prints its time; returns it.
+long resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4 / 1024;
+}
+
+// Runs `step` to completion (glFinish) and prints its time and the resident memory after it;
+// returns the time.
 template <class Step>
 double timed(const char* name, Step&& step) {
     const int64_t t = plat::perf_counter();
     step();
     glFinish();
     const double s = seconds_since(t);
-    std::printf("%-34s %9.1f ms\n", name, 1e3 * s);
+    std::printf("%-34s %9.1f ms %6ld MB\n", name, 1e3 * s, resident_mb());
     return s;
 }
 

@@ -22,9 +22,11 @@
 #include "math/random_stream.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
+#include "world/landscape.h"
 #include "world/level_digest.h"
 #include "world/outline.h"
 #include "world/world.h"
+#include "world/zone.h"
 #include "world/zones.h"
 
 namespace {
@@ -34,8 +36,13 @@ struct StepTime {
     std::string name;
     int32_t zone;
     double seconds;
+    long grown_kb;  // resident memory gained during the step
 };
+long step_resident_kb;
 std::vector<StepTime> steps;
+int32_t step_zone = -1;
+long zone_resident_kb[10];
+long resident_kb();
 
 double seconds_between(int64_t from, int64_t to) {
     return static_cast<double>(to - from) / static_cast<double>(plat::perf_frequency());
@@ -44,9 +51,16 @@ double seconds_between(int64_t from, int64_t to) {
 void record_step(const char* name, int32_t zone) {
     glFinish();
     const int64_t now = plat::perf_counter();
-    steps.push_back({name, zone, seconds_between(step_start, now)});
+    const long resident = resident_kb();
+    steps.push_back({name, zone, seconds_between(step_start, now), resident - step_resident_kb});
+    step_resident_kb = resident;
     step_start = now;
+    step_zone = zone;
+    if (zone >= 0 && zone < 10) zone_resident_kb[zone] = resident;
 }
+
+// The landscape's own steps, within the zone whose build step came last.
+void record_landscape_step(const char* name) { record_step(("landscape " + std::string(name)).c_str(), step_zone); }
 
 long resident_kb() {
     long kb = 0;
@@ -89,23 +103,31 @@ double build_and_report(int32_t level_number) {
     const int32_t id_base = object_id_counter;
     const int64_t start = plat::perf_counter();
     step_start = start;
+    step_resident_kb = resident_kb();
     build_level(&world);
     glFinish();
     const uint32_t end_state = crt_rand_state;
     const double total = seconds_between(start, plat::perf_counter());
     std::printf("level %d (%.4s):\n", level_number, current_level_code.letters);
     std::map<std::string, double> by_step;
+    std::map<std::string, long> grown_by_step;
     std::vector<std::string> order;
     for (const StepTime& s : steps) {
         if (!by_step.count(s.name)) order.push_back(s.name);
         by_step[s.name] += s.seconds;
+        grown_by_step[s.name] += s.grown_kb;
     }
-    for (const std::string& name : order) std::printf("  %-20s %9.1f ms\n", name.c_str(), 1e3 * by_step[name]);
+    for (const std::string& name : order)
+        std::printf("  %-26s %9.1f ms %+6ld MB\n", name.c_str(), 1e3 * by_step[name], grown_by_step[name] / 1024);
     for (int32_t k = 0; k < zone_count; ++k) {
         std::printf("  zone %d:", k);
         for (const StepTime& s : steps)
             if (s.zone == k) std::printf(" %s %.1f", s.name.c_str(), 1e3 * s.seconds);
-        std::printf(" ms\n");
+        const MazeGraph& g = world.zone_slots[k]->maze;
+        int32_t live = 0, stops = 0;
+        for (int32_t i = 0; i < g.hub_count; ++i) live += g.hubs[i].live, stops += g.hubs[i].lift_stop;
+        std::printf(" ms; %d hubs, %d live, %d lift stops; resident %ld MB\n", g.hub_count, live, stops,
+                    zone_resident_kb[k] / 1024);
     }
     std::printf("  %-20s %9.1f ms\n", "whole build", 1e3 * total);
     std::printf("  draws after the seed %lld\n", static_cast<long long>(count_draws(level_seed(level_number), end_state)));
@@ -135,10 +157,13 @@ int main() {
     bind_program_resources();
     set_subsystem_hooks();
     app.resize_viewport(1280, 1024);
+    std::printf("after start-up: resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     // The first frame: the object library (its bounds, point shapes, textures, curve table and
     // lists) and the title.
     app.run_frame(window);
+    std::printf("after the first frame: resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     level_build_step_hook = record_step;
+    landscape_step_hook = record_landscape_step;
     double slowest = 0.0;
     for (int32_t n : {0, 1}) slowest = std::max(slowest, build_and_report(n));
     std::printf("total %.3f\n", slowest);

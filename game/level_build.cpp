@@ -166,7 +166,8 @@ void build_level(World* w) {
 }
 
 bool test_level_complete(const World& w) {
-    if (game_mode == 1) return w.infections_destroyed == w.infections_target;
+    // Two platforms cleared in one frame can pass the target: that completes the level too.
+    if (game_mode == 1) return w.infections_destroyed >= w.infections_target;
     const Goal& g = w.goal;
     const PlayerShip& s = w.ship;
     if (!g.valid && s.supported) return false;

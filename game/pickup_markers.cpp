@@ -5,7 +5,7 @@
 
 #include "math/random_stream.h"
 #include "world/maze_queries.h"
-#include "world/pending_landscape.h"
+#include "world/landscape_queries.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -18,8 +18,7 @@ Zone& zone_of(int32_t zone_index) { return *world_ref->zone_slots[zone_index]; }
 float ground_height_at(const Zone& z, Vec2 p) {
     if (z.landscape == nullptr) return 0.0f;
     const float scale = std::clamp(z.landscape->height_scale, 0.0f, 1000.0f);
-    return sample_landscape_height(z.landscape, p, marker_radius, reinterpret_cast<const float*>(&z.header.arena_rect),
-                                   scale, -50.0f, false);
+    return sample_landscape_height(*z.landscape, p, marker_radius, z.header.arena_rect, scale, -50.0f, false);
 }
 
 bool spot_is_clear(const PickupMarkerPool& pool, Vec2 p) {

@@ -12,7 +12,9 @@
 #include "world/maze_dressing.h"
 #include "world/maze_layout.h"
 #include "world/maze_queries.h"
-#include "world/pending_landscape.h"
+#include "world/landscape.h"
+#include "world/landscape_queries.h"
+#include "world/landscape_textures.h"
 #include "world/platforms.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -112,29 +114,6 @@ void set_up_zone_header(World* w, Zone* z, int32_t k, uint8_t landscape_variant)
     p.maze_settings = s;
 }
 
-void lay_out_zone_maze(MazeGraph* g, const ZoneParams& p, const RectRecord& arena) {
-    const int32_t n = p.hub_count;
-    const float r = g->settings.hub_radius, w = g->settings.bridge_half_width;
-    switch (p.maze_layout) {
-        case 5: {
-            const int32_t key = take_random_int();
-            layout_hubs_on_shape(g, arena, key, n, r, w, false);
-            break;
-        }
-        case 6: layout_hubs_random_walk(g, r, n, w); break;
-        case 8:
-            take_random_int();
-            layout_hubs_mirrored_halves(g, n, r, w);
-            break;
-        case 9:
-            take_random_int();
-            layout_hubs_shape_and_mirror(g, n, r, w);
-            break;
-        case 12: layout_hubs_along_curves(g, r, n, w); break;
-        default: break;  // no recipe asks for another layout
-    }
-}
-
 int32_t choose_feature_style(int32_t v, int32_t zone_style) {
     switch (zone_style) {
         case 0:
@@ -229,7 +208,7 @@ void build_zone_maze(World* w, Zone* z, int32_t k, uint8_t landscape_variant) {
     MazeGraph& g = z->maze;
     zone_list_builders.begin_zone_maze_build(&g, w->zone_states[k].arena_rect, k);
     show_loading_screen(26);
-    lay_out_zone_maze(&g, p, w->zone_states[k].arena_rect);
+    lay_out_maze_by_kind(&g, p.maze_layout, p.hub_count);
     show_loading_screen(27);
     w->zone_states[k].craft_maze_collision = 1;
     update_bridge_lines(&g);
@@ -360,12 +339,9 @@ void choose_level_goal(World* w, int32_t first, int32_t count) {
             goal.position[1] = p.y;
             goal.valid = 1;
         }
-        // Without a landscape (not yet built) the ground adds nothing.
-        if (gz.landscape != nullptr) {
-            const Landscape& l = *gz.landscape;
-            goal.height += sample_landscape_height(&l, Vec2{goal.position[0], goal.position[1]}, goal.radius, l.rect,
-                                                   l.height_scale, l.height_offset, false);
-        }
+        const Landscape& l = *gz.landscape;
+        goal.height += sample_landscape_height(l, Vec2{goal.position[0], goal.position[1]}, goal.radius, l.rect,
+                                               l.height_scale, l.height_offset, false);
     }
     show_loading_screen(151);
 }
@@ -425,7 +401,7 @@ void finish_zone_build(Zone* z, const ZoneActor* templates) {
     build_broadphase_grid(z);
     mark_level_build_step("broad-phase grid", k);
     if (z->header.has_landscape) {
-        pending_build_landscape(z, !z->header.landscape_variant);
+        build_landscape(z, !z->header.landscape_variant);
         mark_level_build_step("landscape", k);
         const int32_t before = z->platform_count;
         add_platforms_on_islands(z);
@@ -434,8 +410,8 @@ void finish_zone_build(Zone* z, const ZoneActor* templates) {
     }
     if (z->header.has_maze_grid) build_maze_grid(z);
     mark_level_build_step("maze grid", k);
-    pending_build_mask_list(z);
-    pending_rasterise_mask_into_landscape(z);
+    build_mask_list(z);
+    rasterise_mask_into_landscape(z);
     mark_level_build_step("mask", k);
 }
 

@@ -1,7 +1,9 @@
 // Process exit, clocks, waitable timer and memory locks.
 #include "platform/platform.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +14,13 @@
 namespace plat {
 
 namespace {
+
+// Blocks of 128 KB and more get mappings of their own, whatever has been freed before (by
+// default the bound grows with each large block freed, up to 32 MB): a freed zone or landscape
+// goes back to the system at once, and a large zero-filled block costs only the pages written.
+struct LargeBlocksMapped {
+    LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+} large_blocks_mapped;
 
 constexpr int max_shutdown_hooks = 16;
 void (*shutdown_hooks[max_shutdown_hooks])();
@@ -88,7 +97,15 @@ void wait_timer(WaitableTimer* timer) {
 }
 
 void lock_memory(const void* address, size_t bytes) {
-    if (address && bytes) (void)mlock(address, bytes);
+    if (!address || !bytes) return;
+    // Best effort within the soft lock limit, which holds an ordinary process, even where the
+    // process may lock more: locked pages stay resident whether or not they are ever used.
+    static std::atomic<size_t> locked_bytes{0};
+    rlimit limit{};
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return;
+    const size_t total = locked_bytes.fetch_add(bytes) + bytes;
+    if ((limit.rlim_cur != RLIM_INFINITY && total > limit.rlim_cur) || mlock(address, bytes) != 0)
+        locked_bytes.fetch_sub(bytes);
 }
 
 void unlock_memory(const void* address, size_t bytes) {

@@ -19,7 +19,7 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/zone_maze_build.h"
-#include "world/pending_landscape.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone_recipes.h"
 

@@ -47,7 +47,13 @@ void delete_landscape(Landscape* l) {
 Landscape* reset_landscape(Landscape* l, bool relief, Zone* zone) {
     for (MarkedCell& m : l->marked_cell_ring) m = MarkedCell{0, 0, 0};
     l->rect = RectRecord{};
-    std::fill(std::begin(l->shore_directions), std::end(l->shore_directions), Vec2{});
+    // Only shore cells get a direction: clearing just what is set leaves the untouched pages of
+    // a fresh record unwritten (they cost no memory until a direction lands on them).
+    for (Vec2& d : l->shore_directions) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if (bits != 0) d = Vec2{};
+    }
     for (LandscapeIsland& island : l->islands) {
         island = LandscapeIsland{};
         island.seed = take_random_int();

@@ -409,7 +409,8 @@ void rasterise_mask_into_landscape(Zone* z) {
     glPopClientAttrib();
     glPopAttrib();
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(program);
-    if (!pixels.empty()) mark_masked_cells(l, pixels.data());
+    // A zone without a landscape (none is built without has_landscape) has no cells to mark.
+    if (!pixels.empty() && l != nullptr) mark_masked_cells(l, pixels.data());
     // The pass takes one pending window message without dispatching it.
     plat::WindowMessage message;
     plat::peek_message(&message, true);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "world/pending_landscape.h"
+#include "gl/meshes.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -222,23 +223,50 @@ uint64_t hash_landscape(const Landscape* l) {
     Hasher d;
     d.u8(l != nullptr);
     if (l == nullptr) return d.h;
-    d.u8(l->relief), d.f32(l->height_offset), d.f32(l->height_scale), d.floats(l->rect, 8);
-    d.floats(l->heights, landscape_cell_count);
-    for (const LandscapeCell& c : l->cells) d.u8(static_cast<uint8_t>(c.flags & ~landscape_masked));
-    d.bytes(l->island_ids, sizeof l->island_ids);
-    d.i32(l->island_count);
-    for (int32_t k = 0; k < l->island_count; ++k) {
-        const LandscapeIsland& isl = l->islands[k];
-        d.bytes(isl.min_cell, sizeof isl.min_cell), d.bytes(isl.max_cell, sizeof isl.max_cell);
-        d.floats(isl.rect, 8), d.floats(isl.texture_rect, 8), d.u8(isl.textured), d.u8(isl.decorated);
-        d.i32(isl.platform_index), d.floats(isl.centre, 3), d.f32(isl.radius), d.f32(isl.platform_size);
-        d.i32(isl.seed);
-    }
-    d.i32(l->overflow_cell_count);
+    d.u8(l->relief), d.f32(l->height_offset), d.f32(l->height_scale), d.rect(l->rect);
+    d.i32(l->colour_pattern), d.i32(l->mesh_base), d.i32(l->overflow_cell_count);
+    d.bytes(l->overflow_cells, sizeof(CellIndex) * static_cast<size_t>(l->overflow_cell_count));
+    d.h = digest_landscape_into(*l, d.h);
     return d.h;
 }
 
 }  // namespace
+
+uint64_t digest_landscape_into(const Landscape& l, uint64_t h) {
+    Hasher d;
+    d.h = h;
+    d.bytes(l.heights, sizeof l.heights);
+    for (const LandscapeCell& c : l.cells) d.u8(static_cast<uint8_t>(c.flags & ~cell_masked)), d.u8(c.detail_flags);
+    d.bytes(l.island_ids, sizeof l.island_ids);
+    d.bytes(l.shore_directions, sizeof l.shore_directions);
+    d.i32(l.island_count);
+    for (int32_t k = 0; k < l.island_count; ++k) {
+        const LandscapeIsland& is = l.islands[k];
+        d.bytes(is.min_cell, sizeof is.min_cell), d.bytes(is.max_cell, sizeof is.max_cell);
+        d.bytes(&is.rect, sizeof is.rect), d.bytes(&is.texture_rect, sizeof is.texture_rect);
+        d.i32(is.textured), d.i32(is.decorated), d.i32(is.seed);
+        d.bytes(is.centre, sizeof is.centre), d.f32(is.radius), d.f32(is.decoration_size);
+        d.i32(l.island_cell_counts[k]);
+    }
+    for (int32_t t = 0; t < landscape_tile_count; ++t) {
+        d.i32(l.tile_cell_counts[t]);
+        d.bytes(l.tile_cells[t], sizeof(CellIndex) * static_cast<size_t>(l.tile_cell_counts[t]));
+        const int32_t lines = l.tile_line_index_counts[0][t];
+        d.i32(lines);
+        d.bytes(l.tile_line_indices[0][t], sizeof(uint32_t) * static_cast<size_t>(lines));
+    }
+    if (l.mesh_base < 0) return d.h;
+    for (int32_t m = l.mesh_base; m < l.mesh_base + landscape_tile_count; ++m) {
+        const MeshRecord& r = mesh_table[m];
+        d.i32(r.in_use), d.i32(r.key);
+        if (!r.in_use) continue;
+        const size_t vertices = r.vertex_counts[0];
+        d.i32(static_cast<int32_t>(vertices)), d.i32(static_cast<int32_t>(r.index_counts[0]));
+        d.bytes(r.positions[0], 6 * vertices), d.bytes(r.normals[0], 3 * vertices), d.bytes(r.colors[0], 4 * vertices);
+        d.bytes(r.centre, sizeof r.centre), d.f32(r.radius);
+    }
+    return d.h;
+}
 
 ZoneDigest digest_zone_parts(const Zone& z, int32_t base) {
     return ZoneDigest{hash_header(z),          hash_maze(z.maze, base),       hash_platforms(z, base),

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct Landscape;
 struct World;
 struct Zone;
 
@@ -20,8 +21,13 @@ struct ZoneDigest {
     uint64_t markers;
     uint64_t maze_grid;
     uint64_t broadphase;
-    uint64_t landscape;  // heights and flags (without `masked`), islands
+    uint64_t landscape;  // heights, flags (without `masked`), islands, shore cells, meshes
 };
+
+// Continues the 64-bit FNV-1a digest `h` over a landscape's generated data: heights, flags
+// (without `masked`), island ids, shore directions, islands, the tiles' shore cells and line
+// indices, and its mesh records.
+uint64_t digest_landscape_into(const Landscape& landscape, uint64_t h);
 
 ZoneDigest digest_zone_parts(const Zone& zone, int32_t id_base);
 uint64_t digest_zone(const Zone& zone, int32_t id_base);

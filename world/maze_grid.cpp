@@ -6,7 +6,7 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "world/maze_layout.h"
-#include "world/pending_landscape.h"
+#include "world/landscape_queries.h"
 #include "world/zone.h"
 
 namespace {
@@ -111,9 +111,9 @@ void build_maze_grid(Zone* z) {
             }
             if (land == nullptr) continue;
             int32_t i, j;
-            get_landscape_cell_coords(land, c.centre, &i, &j);
-            const int32_t index = i * landscape_side + j;
-            if (!(land->cells[index].flags & landscape_ground)) continue;
+            get_landscape_cell_coords(*land, c.centre, &i, &j);
+            const int32_t index = landscape_index(i, j);
+            if (!(land->cells[index].flags & cell_ground)) continue;
             float rise = ground_scale * land->heights[index];
             if (!(rise >= 50.0f)) continue;
             rise -= 50.0f;

@@ -145,6 +145,28 @@ void layout_hubs_shape_and_mirror(MazeGraph* g, int32_t n, float r, float w) {
     finish_layout(g);
 }
 
+void lay_out_maze_by_kind(MazeGraph* g, int32_t kind, int32_t n) {
+    const float r = g->settings.hub_radius, w = g->settings.bridge_half_width;
+    switch (kind) {
+        case 5: {
+            const int32_t key = take_random_int();
+            layout_hubs_on_shape(g, g->arena, key, n, r, w, false);
+            break;
+        }
+        case 6: layout_hubs_random_walk(g, r, n, w); break;
+        case 8:
+            take_random_int();
+            layout_hubs_mirrored_halves(g, n, r, w);
+            break;
+        case 9:
+            take_random_int();
+            layout_hubs_shape_and_mirror(g, n, r, w);
+            break;
+        case 12: layout_hubs_along_curves(g, r, n, w); break;
+        default: break;
+    }
+}
+
 Vec2 evaluate_curve_piece(const MazeCurvePiece& c, float t) {
     const float t2 = t * t, t3 = t2 * t;
     const float h00 = 2.0f * t3 - 3.0f * t2 + 1.0f;

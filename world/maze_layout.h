@@ -67,6 +67,10 @@ void layout_hubs_random_walk(MazeGraph* graph, float r, int32_t n, float w);
 void layout_hubs_mirrored_halves(MazeGraph* graph, int32_t n, float r, float w);
 void layout_hubs_shape_and_mirror(MazeGraph* graph, int32_t n, float r, float w);
 void layout_hubs_along_curves(MazeGraph* graph, float r, int32_t n, float w);
+// The zone build's choice by layout kind (5, 6, 8, 9 or 12; any other lays out nothing), with
+// the hub radius and bridge half-width of the graph's settings, over its arena. Kind 5 draws its
+// shape key first; kinds 8 and 9 take one draw that they do not use.
+void lay_out_maze_by_kind(MazeGraph* graph, int32_t kind, int32_t hub_target);
 
 // The Hermite point of a curve piece at t (x and y).
 Vec2 evaluate_curve_piece(const MazeCurvePiece& piece, float t);

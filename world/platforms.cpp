@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,7 +12,7 @@
 #include "world/maze_layout.h"
 #include "world/maze_queries.h"
 #include "world/outline_lists.h"
-#include "world/pending_landscape.h"
+#include "world/landscape.h"
 #include "world/zone.h"
 
 namespace {
@@ -148,13 +147,13 @@ void trace_island_boundary(Zone* z, int32_t island, Outline* o) {
     const auto corner = [&](int32_t i, int32_t j) {
         return Vec2{a.c0.x + static_cast<float>(i) * cw, a.c3.y + static_cast<float>(j) * ch};
     };
-    const auto id_at = [&](int32_t i, int32_t j) { return land->island_ids[i * landscape_side + j]; };
+    const auto id_at = [&](int32_t i, int32_t j) { return land->island_ids[landscape_index(i, j)]; };
     int32_t taken = 0;
     for (int32_t i = isl.min_cell[0]; i <= isl.max_cell[0]; ++i) {
         if (i < 1 || i > 1022) continue;
         for (int32_t j = isl.min_cell[1]; j <= isl.max_cell[1]; ++j) {
             if (j < 1 || j > 1022) continue;
-            if (id_at(i, j) != island || !(land->cells[i * landscape_side + j].flags & landscape_shore)) continue;
+            if (id_at(i, j) != island || !(land->cells[landscape_index(i, j)].flags & cell_shore)) continue;
             const struct {
                 int32_t ni, nj;
                 Vec2 from, to;
@@ -171,9 +170,9 @@ void trace_island_boundary(Zone* z, int32_t island, Outline* o) {
                     s.live = 1;
                     refresh_segment_direction(&s);
                 } else {
-                    land->cells[e.ni * landscape_side + e.nj].flags |= landscape_outline_overflow;
-                    if (land->overflow_cell_count < landscape_overflow_capacity)
-                        land->overflow_cells[land->overflow_cell_count++] = LandscapeCellIndex{e.ni, e.nj};
+                    land->cells[landscape_index(e.ni, e.nj)].flags |= cell_outline_overflow;
+                    if (land->overflow_cell_count < overflow_cell_capacity)
+                        land->overflow_cells[land->overflow_cell_count++] = CellIndex{e.ni, e.nj};
                 }
                 if (++taken % island_edges_per_merge == 0) merge_joined_segments(o);
             }
@@ -422,11 +421,8 @@ void add_platforms_on_islands(Zone* z) {
         const int32_t slot = z->platform_count - 1;
         setup_platform(&z->platforms[slot], 11, size, z->header.zone_index, dark, light);
         LandscapeIsland& isl = land->islands[j];
-        RectRecord texture_rect;
-        static_assert(sizeof texture_rect == sizeof isl.texture_rect, "rectangles are eight floats");
-        std::memcpy(&texture_rect, &isl.texture_rect, sizeof texture_rect);
         isl.platform_size = size;
-        isl.radius = std::max(size, compute_rect_centre_radius(texture_rect));
+        isl.radius = std::max(size, compute_rect_centre_radius(isl.texture_rect));
         isl.platform_index = slot;
     }
 }

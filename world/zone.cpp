@@ -6,7 +6,7 @@
 
 #include "math/random_stream.h"
 #include "platform/platform.h"
-#include "world/pending_landscape.h"
+#include "world/landscape_queries.h"
 #include "world/world.h"
 
 namespace {
@@ -101,8 +101,8 @@ void destroy_zone(Zone* z) {
     // At process exit the context may be gone: the GL names go with it.
     const bool gl = plat::has_gl_context();
     if (z->landscape != nullptr) {
-        if (gl) pending_free_landscape_gl(z->landscape);
-        delete z->landscape;
+        if (gl) free_landscape_gl(z->landscape);
+        delete_landscape(z->landscape);
     }
     for (uint32_t t : z->header.landscape_textures)
         if (t != 0 && gl) glDeleteTextures(1, &t);

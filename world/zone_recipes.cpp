@@ -5,7 +5,7 @@
 
 #include "gl/shader_state.h"
 #include "math/random_stream.h"
-#include "world/pending_landscape.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 

@@ -16,8 +16,17 @@ uint8_t clamp_staging_image[staging_image_pixels * 4];
 
 constexpr size_t large_copy_bytes = size_t(4096) * 4096 * 4 + 1;
 
+// Whether red, green and blue are equal in every pixel.
+bool test_grey_image(const uint8_t* pixels, int32_t width, int32_t height) {
+    const size_t n = size_t(width) * size_t(height) * 4;
+    for (size_t i = 0; i < n; i += 4)
+        if (pixels[i] != pixels[i + 1] || pixels[i] != pixels[i + 2]) return false;
+    return true;
+}
+
 // Texturing on, bind, wrap and filters, the image, texturing off. GL calls only on the thread
-// that owns the context.
+// that owns the context. A grey image is kept as luminance and alpha: half the memory, and
+// sampled as the RGBA image would be.
 void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int32_t height, GLint wrap) {
     record_render_op(texture_on, nullptr, 0, 0, 0, nullptr, 0);
     if (gl_calls_allowed()) {
@@ -27,7 +36,8 @@ void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int3
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        const GLint format = pixels && test_grey_image(pixels, width, height) ? GL_LUMINANCE8_ALPHA8 : GL_RGBA8;
+        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     }
     record_render_op(texture_off, nullptr, 0, 0, 0, nullptr, 0);
 }

@@ -1,5 +1,6 @@
 // The four ways a generated RGBA8 image reaches GL: level 0 of a name the caller made, linear
-// filtering, no mipmaps. Main thread only; the name stays bound to the active unit.
+// filtering, no mipmaps; a grey image (red, green and blue equal everywhere) is stored as
+// luminance and alpha. Main thread only; the name stays bound to the active unit.
 #pragma once
 
 #include <cstdint>

@@ -17,7 +17,7 @@ TEST_F(LevelTest, RestartRebuildsTheSameFirstLevel) {
     EXPECT_EQ(gamepad_mode, 0);
     EXPECT_EQ(frame_counter, uint32_t(-1));  // the title frame's count then brings it to 0
     const uint64_t first = digest_level(world, id_base);
-    EXPECT_EQ(first, 0xda827abd973a0b2cull) << std::hex << first;  // level 0's pinned digest
+    EXPECT_EQ(first, 0x91c52bbe0304013aull) << std::hex << first;  // level 0's pinned digest
     restart_to_title();
     EXPECT_EQ(frame_phase(), FramePhase::title);
     for (Zone* z : world.zone_slots) EXPECT_EQ(z, nullptr);

@@ -11,6 +11,8 @@
 
 #include "game/level_build.h"
 #include "support/level_fixture.h"
+#include "gl/meshes.h"
+#include "world/landscape.h"
 #include "world/zone.h"
 
 namespace {
@@ -18,9 +20,8 @@ namespace {
 using leveltest::BuiltLevel;
 using leveltest::LevelTest;
 
-// The digests and draw counts below take in the maze list builders and the platform bodies;
-// they hold until the landscape joins the build, whose draws and records change every later
-// value once.
+// The digests and draw counts below take in the maze list builders, the platform bodies and
+// the landscapes with their decoration lists, textures and mask.
 struct PinnedLevel {
     int32_t level;
     const char* code;
@@ -28,10 +29,10 @@ struct PinnedLevel {
     int64_t draws;
 };
 const PinnedLevel pinned_levels[] = {
-    {0, "brim", 0xda827abd973a0b2cull, 4527246},
-    {1, "cask", 0xce97de6c36e8ab1eull, 6031236},
-    {19, "wisp", 0xd97f9d1bab9a0ac6ull, 5969172},
-    {20, "bjsp", 0x9caf5aca51d1b5ceull, 4973101},
+    {0, "brim", 0x91c52bbe0304013aull, 17977477},
+    {1, "cask", 0x315b0cdf9d3fff0bull, 19502768},
+    {19, "wisp", 0x699f0176a54674deull, 17761184},
+    {20, "bjsp", 0x2f424b614f4ed651ull, 18473744},
 };
 
 TEST_F(LevelTest, EachLevelHasItsPinnedDigestAndDrawCount) {
@@ -171,10 +172,26 @@ TEST_F(LevelTest, TheBuildLeavesPlayReady) {
         EXPECT_GE(b.goal.radius, 20.0f);
         EXPECT_LE(b.goal.radius, 50.0f);
         EXPECT_EQ(b.goal.zone, 9);  // each zone's build replaces the goal; zone 9's stands
-        // No landscape yet: no island can carry an infected platform.
-        EXPECT_EQ(b.infection_candidates, 0);
-        EXPECT_EQ(b.infections_target, 0);
+        // Every zone has a landscape; its textured islands carry infected platforms.
+        EXPECT_GT(b.infection_candidates, 1);
+        EXPECT_EQ(b.infections_target, std::min(b.infection_candidates / 2, 8));
     }
+}
+
+TEST(LevelCompletion, InfectionTargetMetOrPassed) {
+    const int16_t saved_mode = game_mode;
+    game_mode = 1;
+    struct Case {
+        int32_t target, destroyed;
+        bool complete;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{3, 2, false}, Case{3, 3, true}, Case{3, 4, true}}) {
+        world.infections_target = c.target;
+        world.infections_destroyed = c.destroyed;
+        EXPECT_EQ(test_level_complete(world), c.complete) << c.target << " " << c.destroyed;
+    }
+    world.infections_target = world.infections_destroyed = 0;
+    game_mode = saved_mode;
 }
 
 TEST_F(LevelTest, LevelTwentyAdvancesTheCodeOfLevelNineteen) {
@@ -184,18 +201,37 @@ TEST_F(LevelTest, LevelTwentyAdvancesTheCodeOfLevelNineteen) {
     EXPECT_EQ(std::string(code.letters, 4), std::string(built(20).code));
 }
 
-// GL display-list names the level holds: the maze's (minimap, bridge, hub and crossing lists)
-// and the platforms'.
-std::vector<uint32_t> level_list_names() {
-    std::vector<uint32_t> names;
+// GL names the level holds: display lists (the maze's minimap, bridge, hub and crossing lists,
+// the platforms', the mask and the landscapes' tile and island lists) and textures (the zones'
+// landscape textures and the islands').
+struct LevelNames {
+    std::vector<uint32_t> lists, textures;
+};
+LevelNames level_gl_names() {
+    LevelNames names;
+    const auto list = [&](int64_t id) {
+        if (id > 0) names.lists.push_back(static_cast<uint32_t>(id));
+    };
     std::vector<int32_t> maze_lists(maze_graph_list_capacity);
     for (Zone* z : world.zone_slots) {
         const int32_t n = collect_maze_graph_lists(z->maze, maze_lists.data());
-        for (int32_t k = 0; k < n; ++k)
-            if (maze_lists[k] > 0) names.push_back(static_cast<uint32_t>(maze_lists[k]));
+        for (int32_t k = 0; k < n; ++k) list(maze_lists[k]);
         for (int32_t p = 0; p < z->platform_count; ++p)
-            for (int32_t id : z->platforms[p].outline.list_ids)
-                if (id != 0) names.push_back(static_cast<uint32_t>(id));
+            for (int32_t id : z->platforms[p].outline.list_ids) list(id);
+        list(z->header.mask_list);
+        for (uint32_t t : z->header.landscape_textures)
+            if (t != 0) names.textures.push_back(t);
+        const Landscape& l = *z->landscape;
+        for (const auto& lod : l.tile_lists)
+            for (uint32_t id : lod) list(id);
+        for (const auto* set : {&l.tile_lists_b, &l.tile_lists_c, &l.tile_lists_d})
+            for (const auto& lod : *set)
+                for (uint32_t id : lod) list(id);
+        for (int32_t k = 1; k < l.island_count; ++k) {
+            for (uint32_t id : l.islands[k].lists) list(id);
+            for (uint32_t id : l.islands[k].lists_b) list(id);
+            if (l.islands[k].textured) names.textures.push_back(l.islands[k].texture);
+        }
     }
     return names;
 }
@@ -211,11 +247,15 @@ TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
     for (int32_t build = 1; build <= 10; ++build) {
         const BuiltLevel b = leveltest::build_level_now(0);
         EXPECT_EQ(b.digest, reference.digest);
-        const std::vector<uint32_t> names = level_list_names();
-        ASSERT_GT(names.size(), 1000u);
-        for (uint32_t name : names) ASSERT_TRUE(glIsList(name));
+        const LevelNames names = level_gl_names();
+        ASSERT_GT(names.lists.size(), 1000u);
+        ASSERT_GT(names.textures.size(), 40u);
+        for (uint32_t name : names.lists) ASSERT_TRUE(glIsList(name));
+        for (uint32_t name : names.textures) ASSERT_TRUE(glIsTexture(name));
         free_zones(&world);
-        for (uint32_t name : names) ASSERT_FALSE(glIsList(name)) << "list " << name << " outlived its zone";
+        for (uint32_t name : names.lists) ASSERT_FALSE(glIsList(name)) << "list " << name << " outlived its zone";
+        for (uint32_t name : names.textures) ASSERT_FALSE(glIsTexture(name)) << "texture " << name;
+        EXPECT_EQ(mesh_count, 0);
         if (build == 2) heap_after_second = heap_in_use();
     }
     const size_t heap = heap_in_use();

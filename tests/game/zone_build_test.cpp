@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "game/zone_build.h"
 #include "support/level_fixture.h"
@@ -134,14 +135,38 @@ TEST_F(ZoneBuildTest, CraftStandApartInsideTheMarginsOrWaitDead) {
     EXPECT_EQ(placed + waiting, 300);
 }
 
-TEST_F(ZoneBuildTest, NoCraftTakeNoPlacementDraws) {
+uint32_t state_after_placement;
+void note_placement(const char* step, int32_t) {
+    if (std::string(step) == "craft placement") state_after_placement = crt_rand_state;
+}
+
+TEST_F(ZoneBuildTest, NoCraftTakeNoPlacementDrawsButTheRestIsBuilt) {
     RectRecord arena;
     make_square_around(&arena, Vec2{}, 3125.0f);
     recipe(arena, 0, 0);
     zone().craft_count = 0;
+    zone().header.arena_rect = arena;
     const uint32_t from = crt_rand_state;
+    state_after_placement = ~from;
+    level_build_step_hook = note_placement;
     finish_zone_build(&zone(), world.zone_actors[0]);
-    EXPECT_EQ(leveltest::count_draws_between(from, crt_rand_state), 0);
+    level_build_step_hook = nullptr;
+    EXPECT_EQ(leveltest::count_draws_between(from, state_after_placement), 0);
+    // The landscape (its reset alone draws 256 values) and the mask are still made.
+    EXPECT_GT(leveltest::count_draws_between(from, crt_rand_state), 256);
+    ASSERT_NE(zone().landscape, nullptr);
+    EXPECT_NE(zone().header.mask_list, 0u);
+    EXPECT_NE(zone().header.landscape_textures[0], 0u);
+}
+
+TEST_F(ZoneBuildTest, AZoneWithoutALandscapeStillGetsItsMask) {
+    RectRecord arena;
+    make_square_around(&arena, Vec2{}, 3125.0f);
+    recipe(arena, 20, 0).has_landscape = 0;
+    build_zones(&world, 0, 1, true, false, false, 1);
+    EXPECT_EQ(zone().landscape, nullptr);
+    EXPECT_NE(zone().header.mask_list, 0u);
+    EXPECT_EQ(zone().header.landscape_textures[0], 0u);
 }
 
 TEST_F(ZoneBuildExitTest, CountAndLayoutExits) {

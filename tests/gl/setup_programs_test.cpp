@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,9 +142,13 @@ long locked_kb() {
     return -1;
 }
 
-// Whether this process may lock `mb` megabytes more (tried on a buffer of its own). The lock
-// must show in /proc: sanitizer runtimes answer mlock with success and lock nothing.
+// Whether this process may lock `mb` megabytes more: within its soft lock limit, which the
+// locks keep to, and tried on a buffer of its own. The lock must show in /proc: sanitizer
+// runtimes answer mlock with success and lock nothing.
 bool may_lock_megabytes(size_t mb) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_MEMLOCK, &limit) != 0) return false;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < (mb << 20)) return false;
     std::vector<char> probe(mb << 20);
     const long before = locked_kb();
     if (mlock(probe.data(), probe.size()) != 0) return false;

@@ -306,6 +306,66 @@ TEST_F(TextureUploadTest, SizesWrapModesAndFilters) {
     glDeleteTextures(5, names);
 }
 
+// The 64 x 64 target after a quad stretched over 50 x 50 pixels with the texture, linearly
+// filtered, and blended over grey.
+std::vector<uint8_t> draw_stretched(GLuint name) {
+    glViewport(0, 0, 64, 64);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glColor4f(1.0f, 0.8f, 0.6f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.1f, 0.2f), glVertex2f(3, 5);
+    glTexCoord2f(2.3f, 0.2f), glVertex2f(53, 5);
+    glTexCoord2f(2.3f, 1.7f), glVertex2f(53, 55);
+    glTexCoord2f(0.1f, 1.7f), glVertex2f(3, 55);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    std::vector<uint8_t> out(64 * 64 * 4);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+TEST_F(TextureUploadTest, GreyImagesTakeHalfTheMemoryAndSampleAlike) {
+    std::vector<uint8_t> grey(size_t(16) * 16 * 4);
+    for (size_t p = 0; p < grey.size() / 4; ++p) {
+        grey[4 * p] = grey[4 * p + 1] = grey[4 * p + 2] = uint8_t(p * 37 + p / 16);
+        grey[4 * p + 3] = uint8_t(p * 11);
+    }
+    std::vector<uint8_t> tinted = grey;
+    tinted[4 * 100 + 1] ^= 1;  // one pixel's green off by one
+    GLuint names[3];
+    glGenTextures(3, names);
+    upload_texture_repeat(&model_library, int32_t(names[0]), grey.data(), 16, 16);
+    upload_texture_repeat(&model_library, int32_t(names[1]), tinted.data(), 16, 16);
+    // The same grey image stored as RGBA8.
+    glBindTexture(GL_TEXTURE_2D, names[2]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
+    const auto format = [](GLuint name) {
+        GLint f = 0;
+        glBindTexture(GL_TEXTURE_2D, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &f);
+        return f;
+    };
+    EXPECT_EQ(format(names[0]), GL_LUMINANCE8_ALPHA8);
+    EXPECT_EQ(format(names[1]), GL_RGBA8);
+    EXPECT_EQ(0, std::memcmp(textest::read_texture(int32_t(names[0])).pixels.data(), grey.data(), grey.size()));
+    EXPECT_EQ(0, std::memcmp(textest::read_texture(int32_t(names[1])).pixels.data(), tinted.data(), tinted.size()));
+    EXPECT_EQ(draw_stretched(names[0]), draw_stretched(names[2]));
+    glDeleteTextures(3, names);
+}
+
 TEST_F(TextureUploadTest, NameZeroLoadsTheDefaultTexture) {
     const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     upload_texture_repeat(&model_library, 0, pixels, 2, 2);

@@ -71,14 +71,29 @@ struct TextureImage {
     }
 };
 
+// The texture's RGBA as sampling sees it: a luminance-alpha texture (a grey upload) gives
+// (L, L, L, A), where a plain RGBA read would give (L, 0, 0, A).
 inline TextureImage read_texture(int32_t name) {
     TextureImage out;
     glBindTexture(GL_TEXTURE_2D, GLuint(name));
+    GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &out.width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &out.height);
-    out.pixels.resize(size_t(out.width) * out.height * 4);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    const size_t pixels = size_t(out.width) * out.height;
+    out.pixels.resize(pixels * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (format == GL_LUMINANCE8_ALPHA8) {
+        std::vector<uint8_t> la(pixels * 2);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+        for (size_t p = 0; p < pixels; ++p) {
+            out.pixels[4 * p] = out.pixels[4 * p + 1] = out.pixels[4 * p + 2] = la[2 * p];
+            out.pixels[4 * p + 3] = la[2 * p + 1];
+        }
+    } else {
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return out;
 }

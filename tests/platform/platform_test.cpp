@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -175,6 +177,38 @@ TEST(PlatformThreads, NewThreadIsFreeOfItsCreatorsPlacementAndEndsWhenDropped) {
     cpu_set_t now;
     sched_getaffinity(0, sizeof now, &now);
     EXPECT_TRUE(CPU_EQUAL(&now, &all));
+}
+
+// Locked memory of this process in kB, from /proc.
+long locked_kb() {
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmLck: %ld", &kb) == 1) break;
+        std::fclose(f);
+    }
+    return kb;
+}
+
+// Lowers the soft lock limit to 1 MB, locks 4 MB, then 256 KB, and reports what each added.
+void lock_under_a_low_limit() {
+    rlimit low{};
+    low.rlim_cur = low.rlim_max = 1u << 20;
+    setrlimit(RLIMIT_MEMLOCK, &low);
+    alignas(4096) static char small[256 << 10];
+    alignas(4096) static char large[4 << 20];
+    const long before = locked_kb();
+    plat::lock_memory(large, sizeof large);
+    const long after_large = locked_kb();
+    plat::lock_memory(small, sizeof small);
+    std::fprintf(stderr, "large %ld small %ld\n", after_large - before, locked_kb() - after_large);
+    std::exit(0);
+}
+
+TEST(PlatformMemory, LocksStayWithinTheSoftLimit) {
+    // In a child: the limit stays lowered for the rest of its life.
+    EXPECT_EXIT(lock_under_a_low_limit(), ::testing::ExitedWithCode(0), "large 0 small 256");
 }
 
 TEST(PlatformResources, UnknownResourceIsNotFound) {

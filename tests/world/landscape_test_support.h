@@ -16,6 +16,7 @@
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
 #include "world/level_codes.h"
+#include "world/level_digest.h"
 #include "world/world.h"
 #include "world/world_test_support.h"
 #include "world/zone.h"
@@ -117,50 +118,11 @@ inline Landscape* attach_bare_landscape(Zone* z, bool relief = true) {
     return l;
 }
 
-// Heights, flags (without `masked`), islands, shore cells and directions, meshes, and the
-// generator's state after the build.
+// The landscape's generated data (heights, flags without `masked`, islands, shore cells and
+// directions, meshes) and the generator's state after the build.
 inline uint64_t digest_landscape(const Landscape& l) {
     worldtest::Digest d;
-    d.bytes(l.heights, sizeof l.heights);
-    for (const LandscapeCell& c : l.cells) {
-        const uint8_t f = c.flags & static_cast<uint8_t>(~cell_masked);
-        d.bytes(&f, 1);
-        d.bytes(&c.detail_flags, 1);
-    }
-    d.bytes(l.island_ids, sizeof l.island_ids);
-    d.bytes(l.shore_directions, sizeof l.shore_directions);
-    d.i32(l.island_count);
-    for (int32_t k = 0; k < l.island_count; ++k) {
-        const LandscapeIsland& is = l.islands[k];
-        d.bytes(is.min_cell, sizeof is.min_cell);
-        d.bytes(is.max_cell, sizeof is.max_cell);
-        d.bytes(&is.rect, sizeof is.rect);
-        d.bytes(&is.texture_rect, sizeof is.texture_rect);
-        d.i32(is.textured), d.i32(is.decorated), d.i32(is.seed);
-        d.bytes(is.centre, sizeof is.centre);
-        d.f32(is.radius), d.f32(is.decoration_size);
-        d.i32(l.island_cell_counts[k]);
-    }
-    for (int32_t t = 0; t < landscape_tile_count; ++t) {
-        d.i32(l.tile_cell_counts[t]);
-        d.bytes(l.tile_cells[t], sizeof(CellIndex) * static_cast<size_t>(l.tile_cell_counts[t]));
-        const int32_t lines = l.tile_line_index_counts[0][t];
-        d.i32(lines);
-        d.bytes(l.tile_line_indices[0][t], sizeof(uint32_t) * static_cast<size_t>(lines));
-    }
-    if (l.mesh_base >= 0) {
-        for (int32_t m = l.mesh_base; m < l.mesh_base + landscape_tile_count; ++m) {
-            const MeshRecord& r = mesh_table[m];
-            d.i32(r.in_use), d.i32(r.key);
-            if (!r.in_use) continue;
-            d.i32(static_cast<int32_t>(r.vertex_counts[0])), d.i32(static_cast<int32_t>(r.index_counts[0]));
-            d.bytes(r.positions[0], 6 * static_cast<size_t>(r.vertex_counts[0]));
-            d.bytes(r.normals[0], 3 * static_cast<size_t>(r.vertex_counts[0]));
-            d.bytes(r.colors[0], 4 * static_cast<size_t>(r.vertex_counts[0]));
-            d.bytes(r.centre, sizeof r.centre);
-            d.f32(r.radius);
-        }
-    }
+    d.h = digest_landscape_into(l, d.h);
     d.i32(static_cast<int32_t>(crt_rand_state));
     return d.h;
 }

@@ -100,7 +100,7 @@ TEST_F(MazeGridTest, GroundDecidesLast) {
     // Mark every cell as ground, 30 above the floor after the offset, then the cells of one
     // column 10 above.
     for (int32_t i = 0; i < landscape_cell_count; ++i) {
-        land->cells[i].flags = landscape_ground;
+        land->cells[i].flags = cell_ground;
         land->heights[i] = 0.08f;
     }
     build_maze_grid(zone.get());
@@ -131,7 +131,7 @@ TEST_F(MazeGridTest, BlobUnderHighGroundStillKills) {
     auto land = zonetest::make_landscape(*zone);
     land->height_scale = 1000.0f;
     for (int32_t i = 0; i < landscape_cell_count; ++i) {
-        land->cells[i].flags = landscape_ground;
+        land->cells[i].flags = cell_ground;
         land->heights[i] = 0.08f;  // 80 raw, 30 above the floor
     }
     zone->landscape = land.get();

@@ -216,13 +216,13 @@ TEST_F(PlatformGlTest, IslandOutlineMergesStraightShores) {
     for (int32_t i = 100; i < 120; ++i)
         for (int32_t j = 200; j < 210; ++j) {
             land->island_ids[i * landscape_side + j] = 1;
-            land->cells[i * landscape_side + j].flags = landscape_ground;
-            if (i == 100 || i == 119 || j == 200 || j == 209) land->cells[i * landscape_side + j].flags |= landscape_shore;
+            land->cells[i * landscape_side + j].flags = cell_ground;
+            if (i == 100 || i == 119 || j == 200 || j == 209) land->cells[i * landscape_side + j].flags |= cell_shore;
         }
     LandscapeIsland& isl = land->islands[1];
     isl.min_cell[0] = 100, isl.min_cell[1] = 200, isl.max_cell[0] = 119, isl.max_cell[1] = 209;
     isl.textured = 1;
-    make_rect(reinterpret_cast<RectRecord*>(isl.texture_rect), 0.0f, 0.0f, 300.0f, 400.0f);
+    make_rect(&isl.texture_rect, 0.0f, 0.0f, 300.0f, 400.0f);
     land->island_count = 2;
     add_platforms_on_islands(zone.get());
     zone->landscape = nullptr;

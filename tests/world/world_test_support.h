@@ -154,25 +154,7 @@ struct FixtureSources {
 
 // The zone build's layout call by kind, with its own draws, then the line update.
 inline void lay_out_maze(MazeGraph* g, int32_t kind, int32_t n) {
-    const float r = g->settings.hub_radius, w = g->settings.bridge_half_width;
-    switch (kind) {
-        case 5: {
-            const int32_t key = take_random_int();
-            layout_hubs_on_shape(g, g->arena, key, n, r, w, false);
-            break;
-        }
-        case 6: layout_hubs_random_walk(g, r, n, w); break;
-        case 8:
-            take_random_int();
-            layout_hubs_mirrored_halves(g, n, r, w);
-            break;
-        case 9:
-            take_random_int();
-            layout_hubs_shape_and_mirror(g, n, r, w);
-            break;
-        case 12: layout_hubs_along_curves(g, r, n, w); break;
-        default: break;
-    }
+    lay_out_maze_by_kind(g, kind, n);
     update_bridge_lines(g);
 }
 

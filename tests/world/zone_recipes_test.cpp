@@ -158,7 +158,7 @@ TEST_F(RecipeTest, TemplateTakesTheMazeSettingsAndDecorDraws) {
 // or without an appendage.
 struct InfectionTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
-    std::unique_ptr<Landscape> land = zonetest::make_landscape(*zone);
+    zonetest::LandscapePtr land = zonetest::make_landscape(*zone);
     Zone* saved[zone_count];
     void SetUp() override {
         for (int32_t k = 0; k < zone_count; ++k) saved[k] = world.zone_slots[k], world.zone_slots[k] = nullptr;

@@ -9,7 +9,7 @@
 
 #include "math/random_stream.h"
 #include "world/maze_layout.h"
-#include "world/pending_landscape.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 #include "world_test_support.h"
@@ -52,19 +52,20 @@ struct FixedDraws {
     ~FixedDraws() { set_live_rand(saved_live != 0); }
 };
 
-// A landscape over the zone's arena with every cell flat and without ground.
-inline std::unique_ptr<Landscape> make_landscape(const Zone& z) {
-    auto l = std::make_unique<Landscape>();
-    for (LandscapeCell& c : l->cells) c = LandscapeCell{};
-    std::fill(std::begin(l->heights), std::end(l->heights), 0.0f);
-    std::fill(std::begin(l->island_ids), std::end(l->island_ids), int16_t{0});
-    for (LandscapeIsland& isl : l->islands) isl = LandscapeIsland{};
-    l->island_count = 0;
-    l->overflow_cell_count = 0;
+struct LandscapeRelease {
+    void operator()(Landscape* l) const { delete_landscape(l); }
+};
+using LandscapePtr = std::unique_ptr<Landscape, LandscapeRelease>;
+
+// A landscape record over the zone's arena with every cell flat and without ground, no
+// islands and no tile buffers.
+inline LandscapePtr make_landscape(const Zone& z) {
+    LandscapePtr l(allocate_landscape());
     l->relief = 1;
     l->height_offset = -50.0f;
     l->height_scale = 1.0f;
-    std::memcpy(l->rect, &z.header.arena_rect, sizeof l->rect);
+    l->rect = z.header.arena_rect;
+    l->mesh_base = -1;
     return l;
 }
 
