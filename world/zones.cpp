@@ -31,6 +31,8 @@ void free_zones(World* w) {
 }
 
 void release_world_at_exit(World* w) {
+    // No frames at exit: the window may be gone before the exit handlers run.
+    zone_release_frame_hook = nullptr;
     free_zones(w);
     destroy_mark_rings(&w->mark_ring);
     w->picked_keys.clear();

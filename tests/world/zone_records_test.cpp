@@ -108,4 +108,17 @@ TEST_F(ZoneRecordGlTest, ZoneSlotsAllocateAndFreeTheTen) {
     EXPECT_EQ(frames, 10);
 }
 
+// The exit handlers free the zones without drawing a frame.
+TEST_F(ZoneRecordGlTest, ReleaseAtExitDrawsNoFrames) {
+    World* w = &world;
+    allocate_zones(w);
+    static int frames = 0;
+    frames = 0;
+    zone_release_frame_hook = [] { ++frames; };
+    release_world_at_exit(w);
+    for (Zone* z : w->zone_slots) EXPECT_EQ(z, nullptr);
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(zone_release_frame_hook, nullptr);
+}
+
 }  // namespace
