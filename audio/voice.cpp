@@ -508,8 +508,9 @@ void ring_modulate(Voice* v) {
 
 }  // namespace
 
-void generate_voice_frame(Voice* voice) {
-    if (voice->done) return;
+namespace {
+
+inline void voice_frame(Voice* voice) {
     voice->remaining = voice->length_frames - voice->position;
     if (voice->remaining <= 0) {  // a length cut below the position ends the note too
         voice->done = 1;
@@ -553,4 +554,20 @@ void generate_voice_frame(Voice* voice) {
     }
     voice->position++;
     voice->tick_count++;
+}
+
+}  // namespace
+
+void generate_voice_frame(Voice* voice) {
+    if (!voice->done) voice_frame(voice);
+}
+
+int generate_voice_frames(Voice* voice, int16_t* samples, int frames) {
+    int i = 0;
+    for (; i < frames && !voice->done; ++i) {
+        voice_frame(voice);
+        samples[2 * i] = voice->output.left;
+        samples[2 * i + 1] = voice->output.right;
+    }
+    return i;
 }
