@@ -366,6 +366,52 @@ inline float chorus_side(float* line, int32_t w, const DelayTap& t, float in, fl
     return dry * in + wet * delayed;
 }
 
+constexpr int chorus_block = 256;
+
+// The shared sweep's delays for `n` frames (a multiple of four, rounded up) from a
+// (cos, sin) pair set exactly: four pairs side by side, each turned four steps at a time.
+void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int n) {
+    const double rc = s->step_cos, rs = s->step_sin;
+    const double c2 = rc * rc - rs * rs, s2 = 2.0 * rc * rs;
+    const double r4c = c2 * c2 - s2 * s2, r4s = 2.0 * c2 * s2;
+    double seed_c[4], seed_s[4];
+    for (int k = 0; k < 4; ++k) {
+        seed_c[k] = c;
+        seed_s[k] = sn;
+        const double nc = c * rc - sn * rs;
+        sn = sn * rc + c * rs;
+        c = nc;
+    }
+    v2d c01 = {seed_c[0], seed_c[1]}, s01 = {seed_s[0], seed_s[1]};
+    v2d c23 = {seed_c[2], seed_c[3]}, s23 = {seed_s[2], seed_s[3]};
+    const v4f centre = v4f{} + s->centre_frames, sweep = v4f{} + s->sweep_frames;
+    for (int j = 0; j < n; j += 4) {
+        const v4f sines = {float(s01[0]), float(s01[1]), float(s23[0]), float(s23[1])};
+        store4(delay + j, centre + sweep * sines);
+        const v2d n01 = c01 * r4c - s01 * r4s, n23 = c23 * r4c - s23 * r4s;
+        s01 = s01 * r4c + c01 * r4s;
+        s23 = s23 * r4c + c23 * r4s;
+        c01 = n01;
+        c23 = n23;
+    }
+}
+
+// Four frames of one side whose taps lie at least four frames back: the two frames around
+// each tap, read as runs where the four share the whole part of their delay.
+inline v4f chorus_taps(const float* line, int32_t at, v4i whole, v4f part) {
+    v4f later, earlier;
+    if (whole[0] == whole[1] && whole[0] == whole[2] && whole[0] == whole[3]) {
+        later = load4(line + at - whole[0]);
+        earlier = load4(line + at - whole[0] - 1);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            later[k] = line[at + k - whole[k]];
+            earlier[k] = line[at + k - whole[k] - 1];
+        }
+    }
+    return later + (earlier - later) * part;
+}
+
 void process_chorus(ChorusState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
@@ -373,69 +419,54 @@ void process_chorus(ChorusState* s, float* x, int frames) {
     const float centre = s->centre_frames, sweep = s->sweep_frames;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     if (s->params.waveform != CHORUS_WAVE_TRIANGLE && s->phase_offset == 0.0) {
-        // One sine sweep for both sides: a (cos, sin) pair turned by the step each frame,
-        // set exactly at the start of the block.
-        const double start = two_pi * s->lfo_phase;
-        double c = std::cos(start), sn = std::sin(start);
-        const double rc = s->step_cos, rs = s->step_sin;
-        int i = 0;
-        while (i < frames) {
-            // Four frames at once while their taps all lie at least four frames back (each
-            // then reads only frames written before the four) and the line does not wrap.
-            const int run = std::min(frames - i, CHORUS_LINE_FRAMES - w) & ~3;
-            int j = 0;
-            for (; j < run; j += 4) {
-                double sines[4];
-                double c4 = c, s4 = sn;
-                for (int k = 0; k < 4; ++k) {
-                    sines[k] = s4;
-                    const double nc = c4 * rc - s4 * rs;
-                    s4 = s4 * rc + c4 * rs;
-                    c4 = nc;
-                }
-                const v4f sweep_at = {float(sines[0]), float(sines[1]), float(sines[2]), float(sines[3])};
-                const v4f delay = centre + sweep * sweep_at;
-                const v4i far = delay >= 4.0f;
-                if (!(far[0] & far[1] & far[2] & far[3])) break;
-                c = c4;
-                sn = s4;
-                const v4i whole = __builtin_convertvector(delay, v4i);
-                const v4f part = delay - __builtin_convertvector(whole, v4f);
-                const int32_t at = w + j + CHORUS_LINE_FRAMES;
-                float* xi = x + 2 * (i + j);
-                const v4f a = load4(xi), b = load4(xi + 4);
-                const v4f in[2] = {v4f{a[0], a[2], b[0], b[2]}, v4f{a[1], a[3], b[1], b[3]}};
-                v4f out[2];
-                for (int ch = 0; ch < 2; ++ch) {
-                    float* line = ch ? right : left;
-                    v4f later, earlier;
-                    for (int k = 0; k < 4; ++k) {
-                        later[k] = line[at + k - whole[k]];
-                        earlier[k] = line[at + k - whole[k] - 1];
+        // One sine sweep for both sides, set exactly at the start of each block.
+        float delays[chorus_block + 4];
+        for (int done = 0; done < frames; done += chorus_block) {
+            const int n = std::min(chorus_block, frames - done);
+            const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
+            chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+            float* xb = x + 2 * done;
+            int i = 0;
+            while (i < n) {
+                // Four frames at once while their taps all lie at least four frames back (each
+                // then reads only frames written before the four) and the line does not wrap.
+                const int run = std::min(n - i, CHORUS_LINE_FRAMES - w) & ~3;
+                int j = 0;
+                for (; j < run; j += 4) {
+                    const v4f delay = load4(delays + i + j);
+                    const v4i far = delay >= 4.0f;
+                    if (!(far[0] & far[1] & far[2] & far[3])) break;
+                    const v4i whole = __builtin_convertvector(delay, v4i);
+                    const v4f part = delay - __builtin_convertvector(whole, v4f);
+                    const int32_t at = w + j + CHORUS_LINE_FRAMES;
+                    float* xi = xb + 2 * (i + j);
+                    const v4f a = load4(xi), b = load4(xi + 4);
+                    const v4f in[2] = {__builtin_shufflevector(a, b, 0, 2, 4, 6),
+                                       __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+                    v4f out[2];
+                    for (int ch = 0; ch < 2; ++ch) {
+                        float* line = ch ? right : left;
+                        const v4f delayed = chorus_taps(line, at, whole, part);
+                        const v4f fed = in[ch] + fb * delayed;
+                        store4(line + w + j, fed);
+                        store4(line + at, fed);
+                        out[ch] = dry * in[ch] + wet * delayed;
                     }
-                    const v4f delayed = later + (earlier - later) * part;
-                    const v4f fed = in[ch] + fb * delayed;
-                    store4(line + w + j, fed);
-                    store4(line + at, fed);
-                    out[ch] = dry * in[ch] + wet * delayed;
+                    store4(xi, __builtin_shufflevector(out[0], out[1], 0, 4, 1, 5));
+                    store4(xi + 4, __builtin_shufflevector(out[0], out[1], 2, 6, 3, 7));
                 }
-                store4(xi, v4f{out[0][0], out[1][0], out[0][1], out[1][1]});
-                store4(xi + 4, v4f{out[0][2], out[1][2], out[0][3], out[1][3]});
-            }
-            i += j;
-            w += j;
-            if (w == CHORUS_LINE_FRAMES) w = 0;
-            if (j == run && i < frames && run > 0) continue;
-            // One frame at a time: near the line's end, at the block's tail or a short tap.
-            const int single = std::min(frames - i, j < run ? 4 : std::max(1, (frames - i) & 3));
-            for (int k = 0; k < single; ++k, ++i) {
-            const DelayTap t = delay_tap(w, centre + sweep * float(sn));
-            x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
-            x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
-            const double nc = c * rc - sn * rs;
-            sn = sn * rc + c * rs;
-            c = nc;
-            if (++w == CHORUS_LINE_FRAMES) w = 0;
+                i += j;
+                w += j;
+                if (w == CHORUS_LINE_FRAMES) w = 0;
+                if (j == run && i < n && run > 0) continue;
+                // One frame at a time: near the line's end, at the block's tail or a short tap.
+                const int single = std::min(n - i, j < run ? 4 : std::max(1, (n - i) & 3));
+                for (int k = 0; k < single; ++k, ++i) {
+                    const DelayTap t = delay_tap(w, delays[i]);
+                    xb[2 * i] = chorus_side(left, w, t, xb[2 * i], wet, dry, fb);
+                    xb[2 * i + 1] = chorus_side(right, w, t, xb[2 * i + 1], wet, dry, fb);
+                    if (++w == CHORUS_LINE_FRAMES) w = 0;
+                }
             }
         }
         s->write = w;
