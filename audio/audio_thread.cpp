@@ -327,8 +327,8 @@ void take_carry(OfflineWait* w) {
     AudioThreadState* s = w->state;
     const uint32_t n = uint32_t(std::min<uint64_t>(s->offline_carry_frames, w->frames_wanted - w->frames_done));
     if (n == 0) return;
-    if (w->out) std::memcpy(w->out + 2 * w->frames_done, s->offline_carry, size_t(n) * 4);
-    std::memmove(s->offline_carry, s->offline_carry + 2 * n, size_t(s->offline_carry_frames - n) * 4);
+    if (w->out) std::memcpy(w->out + 2 * w->frames_done, s->offline_carry + 2 * s->offline_carry_start, size_t(n) * 4);
+    s->offline_carry_start = s->offline_carry_frames == n ? 0 : s->offline_carry_start + n;
     s->offline_carry_frames -= n;
     w->frames_done += n;
 }
@@ -338,7 +338,12 @@ void take_carry(OfflineWait* w) {
 bool step_offline(OfflineWait* w) {
     AudioThreadState* s = w->state;
     if (s->offline_carry_frames + OFFLINE_SLICE_FRAMES > OFFLINE_CARRY_FRAMES) return false;
-    int16_t* slice = s->offline_carry + 2 * s->offline_carry_frames;
+    if (s->offline_carry_start + s->offline_carry_frames + OFFLINE_SLICE_FRAMES > OFFLINE_CARRY_FRAMES) {
+        std::memmove(s->offline_carry, s->offline_carry + 2 * s->offline_carry_start,
+                     size_t(s->offline_carry_frames) * 4);
+        s->offline_carry_start = 0;
+    }
+    int16_t* slice = s->offline_carry + 2 * (s->offline_carry_start + s->offline_carry_frames);
     plat::step_sound_device(w->device, OFFLINE_SLICE_FRAMES, slice);
     s->offline_carry_frames += OFFLINE_SLICE_FRAMES;
     take_carry(w);
@@ -381,6 +386,7 @@ void init_audio_thread_state(AudioThreadState* state, Deck* a, Deck* b) {
     state->restart_track_buffers = 1;
     state->wait_all = wait_all_events;
     state->wait_context = nullptr;
+    state->offline_carry_start = 0;
     state->offline_carry_frames = 0;
 }
 

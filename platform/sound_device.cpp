@@ -15,6 +15,10 @@
 
 #include "platform/sound_effects.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 namespace {
@@ -328,6 +332,27 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     }
 }
 
+// The sum as 16-bit samples: scaled, rounded to nearest, clamped.
+void write_output(const float* accum, int16_t* out, uint32_t samples) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight at once; a NaN passes the two limits and converts to the lowest value, as lrint's.
+    const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(40000.0f), low = _mm_set1_ps(-40000.0f);
+    for (; i + 8 <= samples; i += 8) {
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(accum + i), scale);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(accum + i + 4), scale);
+        a = _mm_max_ps(low, _mm_min_ps(high, a));
+        b = _mm_max_ps(low, _mm_min_ps(high, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < samples; ++i) {
+        float s = accum[i] * 32768.0f;
+        long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
+        out[i] = int16_t(std::clamp(v, -32768L, 32767L));
+    }
+}
+
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     const int64_t started = d->profiling ? perf_counter() : 0;
@@ -338,13 +363,7 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
         SoundBuffer* b = d->buffers[i];
         if (b->playing) mix_buffer(d, b, n);
     }
-    if (out) {
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            float s = d->accum[i] * 32768.0f;
-            long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
-            out[i] = int16_t(std::clamp(v, -32768L, 32767L));
-        }
-    }
+    if (out) write_output(d->accum, out, 2 * n);
     if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
 
