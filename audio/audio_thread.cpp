@@ -15,6 +15,7 @@
 #endif
 
 #include "audio/sequencer.h"
+#include "platform/prefetch.h"
 #include "audio/song_requests.h"
 #include "audio/sound_output.h"
 
@@ -260,19 +261,6 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
     track->delay_cursor = cursor;
 }
 
-// Asks for the cache lines of `bytes` from `p` ahead of their use. On x86 as an
-// instruction of its own: GCC 12 drops the builtin's loop here.
-inline void prefetch_range(const void* p, size_t bytes) {
-    const char* c = static_cast<const char*>(p);
-    for (size_t at = 0; at < bytes; at += 64) {
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(c[at]));
-#else
-        __builtin_prefetch(c + at, 1);
-#endif
-    }
-}
-
 // The delay lines' slots the next `frames` frames touch (up to the lines' ends) and the
 // output: the lines of all tracks together are far larger than the caches.
 void prefetch_track_frames(const Track* track, const int16_t* out, uint32_t frames) {
@@ -282,9 +270,9 @@ void prefetch_track_frames(const Track* track, const int16_t* out, uint32_t fram
     const int32_t k = cursor % half;
     const uint32_t repeat = std::min<uint32_t>(2 * frames + 1, uint32_t(length - cursor));
     const uint32_t feedback = std::min<uint32_t>(2 * frames + 1, uint32_t(half - k));
-    prefetch_range(&track->repeat_line[cursor], size_t(repeat) * sizeof(StereoFrame16));
-    prefetch_range(&track->feedback_line[k], size_t(feedback) * sizeof(StereoFrame16));
-    prefetch_range(out, size_t(frames) * sizeof(StereoFrame16));
+    plat::prefetch_range(&track->repeat_line[cursor], size_t(repeat) * sizeof(StereoFrame16));
+    plat::prefetch_range(&track->feedback_line[k], size_t(feedback) * sizeof(StereoFrame16));
+    plat::prefetch_range(out, size_t(frames) * sizeof(StereoFrame16));
 }
 
 // The voices' frames through the track's two delay lines into the locked block.

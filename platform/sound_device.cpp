@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/prefetch.h"
 #include "platform/sound_effects.h"
 
 #if defined(__SSE2__)
@@ -273,6 +274,10 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     run_chain(d, b, src, uint32_t(advances));
     b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
                                : b->next_fetch + uint32_t(advances);
+    // The next chunk's frames, read when every other buffer has had its turn.
+    if (b->next_fetch < b->frames)
+        prefetch_range(b->data + size_t(b->next_fetch) * SOUND_FRAME_BYTES,
+                       size_t(std::min<uint64_t>(advances + 1, b->frames - b->next_fetch)) * SOUND_FRAME_BYTES);
 
     const uint32_t start = b->pos;
     uint64_t played = 0;

@@ -1,5 +1,6 @@
 // Effect DSP for the sound device: parameter checks, coefficient set-up and processing.
 #include "platform/sound_effects.h"
+#include "platform/prefetch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -153,6 +154,10 @@ void process_echo(EchoState* s, float* x, int frames) {
     if (rr < 0) rr += cap;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     const bool swap = s->params.pan_delay != 0;
+    // The slots this block writes: the 2 s lines of all buffers are far larger than the caches.
+    const size_t ahead = size_t(std::min(frames, cap - w)) * sizeof(float);
+    prefetch_range(left + w, ahead);
+    prefetch_range(right + w, ahead);
     for (int i = 0; i < frames;) {
         // A stretch in which none of the three positions wraps.
         const int run = std::min({frames - i, cap - w, cap - rl, cap - rr});
