@@ -309,6 +309,31 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
     return w;
 }
 
+// Twice the envelope's flush level: an envelope and levels at least this keep it above.
+constexpr float compressor_flush_free = 2e-20f;
+
+// level[i] = max(|left|, |right|) of frame i; returns the lowest.
+float compressor_levels(const float* x, float* level, int frames) {
+    v4f lowest = v4f{} + 1e30f;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f a = load4(x + 2 * i), b = load4(x + 2 * i + 4);
+        v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        l = l < 0.0f ? -l : l;
+        r = r < 0.0f ? -r : r;
+        const v4f m = l > r ? l : r;
+        store4(level + i, m);
+        lowest = m < lowest ? m : lowest;
+    }
+    float quietest = std::min(std::min(lowest[0], lowest[1]), std::min(lowest[2], lowest[3]));
+    for (; i < frames; ++i) {
+        const float l = std::fabs(x[2 * i]), r = std::fabs(x[2 * i + 1]);
+        level[i] = l > r ? l : r;
+        quietest = std::min(quietest, level[i]);
+    }
+    return quietest;
+}
+
 void process_compressor(CompressorState* s, float* x, int frames) {
     float env_buf[compressor_block], gain[compressor_block];
     const float attack = s->attack_coef, attack_in = 1.0f - attack;
@@ -321,17 +346,29 @@ void process_compressor(CompressorState* s, float* x, int frames) {
         // Above the envelope the attack's step is the larger of the two when the release is
         // the slower, below it the smaller: the choice is a maximum (or a minimum), no branch.
         const bool slower_release = release >= attack;
-        for (int i = 0; i < n; ++i) {
-            const float l = std::fabs(xb[2 * i]), r = std::fabs(xb[2 * i + 1]);
-            const float level = l > r ? l : r;
-            const float rising = attack * env + attack_in * level;
-            const float falling = release * env + release_in * level;
-            if (slower_release)
+        // The levels first; the lowest tells whether the envelope can fall to the flush.
+        float quietest = compressor_levels(xb, env_buf, n);
+        if (slower_release && env >= compressor_flush_free && quietest >= compressor_flush_free) {
+            // The envelope stays between its start and the levels: no flush to zero.
+            for (int i = 0; i < n; ++i) {
+                const float level = env_buf[i];
+                const float rising = attack * env + attack_in * level;
+                const float falling = release * env + release_in * level;
                 env = rising > falling ? rising : falling;
-            else
-                env = pick_if_greater(level, env, rising, falling);
-            if (env < 1e-20f) env = 0.0f;
-            env_buf[i] = env;
+                env_buf[i] = env;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float level = env_buf[i];
+                const float rising = attack * env + attack_in * level;
+                const float falling = release * env + release_in * level;
+                if (slower_release)
+                    env = rising > falling ? rising : falling;
+                else
+                    env = pick_if_greater(level, env, rising, falling);
+                if (env < 1e-20f) env = 0.0f;
+                env_buf[i] = env;
+            }
         }
         compressor_gains(s, env_buf, gain, n);
         w = compressor_delay(s, w, xb, gain, n);
