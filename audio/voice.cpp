@@ -1,6 +1,7 @@
 // Voice life (start, reset, idle) and the frame generator.
 #include "audio/voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,14 @@ void repitch(Voice* v, int32_t s, int32_t width, float* phase) {
     v->current_hz = note_frequency((std::abs(s) % width + v->note) % 142);
     v->phase_offset = -v->position;
     *phase = 0.0f;
+}
+
+// Whether a sound type has a note-length boundary (see boundary_period).
+int32_t boundary_period_type(int32_t type) {
+    switch (type) {
+        case 4: case 5: case 6: case 7: case 29: case 30: case 31: case 32: case 33: case 34: return 1;
+        default: return 0;
+    }
 }
 
 // Period in frames of the note-length boundary tested before the cycle start; 0 = none.
@@ -562,12 +571,105 @@ void generate_voice_frame(Voice* voice) {
     if (!voice->done) voice_frame(voice);
 }
 
+namespace {
+
+// Frames of a plain sample voice, up to `frames`, while it is past its fade-in, before its
+// fade-out and inside the instrument: each the instrument's frame at the voice's volume, as
+// voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
+int plain_run(Voice* v, int16_t* samples, int frames) {
+    const bool oscillates = v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+    if (oscillates || v->half_speed || v->position <= 256) return 0;
+    const int32_t first = current_frame(v);
+    const int32_t last_in = (v->sample_bytes - 4) / 4;  // last frame whose both words exist
+    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    n = std::min<int64_t>(n, int64_t(last_in) - first + 1);
+    if (first < 0 || n <= 0) return 0;
+    const int16_t* in = v->samples + 2 * int64_t(first);
+    const float gain = v->volume;
+    for (int64_t i = 0; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    v->position += int32_t(n);
+    v->tick_count += int32_t(n);
+    v->remaining = v->length_frames - (v->position - 1);
+    v->output = {samples[2 * n - 2], samples[2 * n - 1]};
+    return int(n);
+}
+
+// An oscillator whose frames depend on the phase alone: no boundary, re-pick, re-pitch or
+// envelope of its own.
+bool plain_oscillator(int32_t type) {
+    return type >= 1 && type <= 47 && boundary_period_type(type) == 0 && !is_chooser(type) && !is_repitched(type) &&
+           type != 11 && type != 12;
+}
+
+// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
+// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
+// same). Returns the frames made.
+template <int N>
+int oscillator_run_n(Voice* v, int16_t* samples, int n) {
+    const float hz = static_cast<float>(v->note_hz);
+    const float gain = v->volume;
+    const bool even = (v->track_index & 1) == 0;
+    int32_t sum_left = 0, sum_right = 0;
+    for (int k = 0; k < N; ++k) {
+        sum_left += v->smoothing_ring[k][0];
+        sum_right += v->smoothing_ring[k][1];
+    }
+    for (int i = 0; i < n; ++i) {
+        float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
+        if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
+        v->last_phase = phase;
+        const int16_t s = to_int16(read_wave_cycle(&v->cycle, phase) * 32760.0f);
+        int16_t* slot = v->smoothing_ring[v->position % N];
+        sum_left += s - slot[0];
+        sum_right += s - slot[1];
+        slot[0] = slot[1] = s;
+        const int16_t left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
+        const int16_t right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
+        samples[2 * i] = scale16(left, gain);
+        samples[2 * i + 1] = scale16(right, gain);
+        v->position++;
+        v->tick_count++;
+    }
+    return n;
+}
+
+int oscillator_run(Voice* v, int16_t* samples, int frames) {
+    const int32_t type = v->sound_type;
+    const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+    if (!oscillates || v->half_speed || v->position <= 256 || !plain_oscillator(type)) return 0;
+    const int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    if (n <= 0) return 0;
+    int made = 0;
+    switch (SMOOTHING[type]) {
+        case 1: made = oscillator_run_n<1>(v, samples, int(n)); break;
+        case 2: made = oscillator_run_n<2>(v, samples, int(n)); break;
+        case 3: made = oscillator_run_n<3>(v, samples, int(n)); break;
+        case 4: made = oscillator_run_n<4>(v, samples, int(n)); break;
+        case 6: made = oscillator_run_n<6>(v, samples, int(n)); break;
+        case 8: made = oscillator_run_n<8>(v, samples, int(n)); break;
+        case 16: made = oscillator_run_n<16>(v, samples, int(n)); break;
+        default: return 0;
+    }
+    v->remaining = v->length_frames - (v->position - 1);
+    v->output = {samples[2 * made - 2], samples[2 * made - 1]};
+    return made;
+}
+
+}  // namespace
+
 int generate_voice_frames(Voice* voice, int16_t* samples, int frames) {
     int i = 0;
-    for (; i < frames && !voice->done; ++i) {
+    while (i < frames && !voice->done) {
+        int run = plain_run(voice, samples + 2 * i, frames - i);
+        if (run == 0) run = oscillator_run(voice, samples + 2 * i, frames - i);
+        if (run > 0) {
+            i += run;
+            continue;
+        }
         voice_frame(voice);
         samples[2 * i] = voice->output.left;
         samples[2 * i + 1] = voice->output.right;
+        ++i;
     }
     return i;
 }
