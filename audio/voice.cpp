@@ -604,6 +604,41 @@ bool plain_oscillator(int32_t type) {
 // Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
 // voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
 // same). Returns the frames made.
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef double v2d __attribute__((vector_size(16)));
+
+// read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
+// lane by lane.
+void read_wave_cycle4(const WaveCycle* c, v4f phase, float whole, float* value) {
+    const v4f x = phase - whole;
+    v4i e = __builtin_convertvector(x * 128.0f, v4i);  // 0 <= x < 1
+    e = e < 0 ? 0 : e;
+    e = e > 127 ? 127 : e;
+    const v4i f = (e + 1) & (WAVE_POINTS - 1);
+    const v4f t = (x - __builtin_convertvector(e, v4f) / 128.0f) * 128.0f;
+    const v4f h11 = t * t * t - t * t;
+    v4f pe, se, pf, sf;
+    for (int k = 0; k < 4; ++k) {
+        pe[k] = c->points[e[k]];
+        se[k] = c->slopes[e[k]];
+        pf[k] = c->points[f[k]];
+        sf[k] = c->slopes[f[k]];
+    }
+    const v4f last = h11 * sf;
+    for (int half = 0; half < 2; ++half) {
+        const int a = 2 * half, b = a + 1;
+        const v2d td = {double(t[a]), double(t[b])};
+        const v2d h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
+        const v2d h10 = td * td * td - 2.0 * td * td + td;
+        const v2d h01 = -2.0 * td * td * td + 3.0 * td * td;
+        const v2d r = h00 * v2d{double(pe[a]), double(pe[b])} + h10 * v2d{double(se[a]), double(se[b])} +
+                      h01 * v2d{double(pf[a]), double(pf[b])} + v2d{double(last[a]), double(last[b])};
+        value[a] = static_cast<float>(r[0]);
+        value[b] = static_cast<float>(r[1]);
+    }
+}
+
 template <int N>
 int oscillator_run_n(Voice* v, int16_t* samples, int n) {
     const float hz = static_cast<float>(v->note_hz);
@@ -614,11 +649,9 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
         sum_left += v->smoothing_ring[k][0];
         sum_right += v->smoothing_ring[k][1];
     }
-    for (int i = 0; i < n; ++i) {
-        float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
-        if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
-        v->last_phase = phase;
-        const int16_t s = to_int16(read_wave_cycle(&v->cycle, phase) * 32760.0f);
+    // One frame from its wave value: smoothing, polarity and volume.
+    auto finish = [&](int i, float value) {
+        const int16_t s = to_int16(value * 32760.0f);
         int16_t* slot = v->smoothing_ring[v->position % N];
         sum_left += s - slot[0];
         sum_right += s - slot[1];
@@ -629,6 +662,27 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
         samples[2 * i + 1] = scale16(right, gain);
         v->position++;
         v->tick_count++;
+    };
+    for (int i = 0; i < n;) {
+        if (i + 4 <= n) {
+            // Four frames at once where no cycle starts among them (the phase only grows).
+            const int32_t p = v->position;
+            const v4f phase = __builtin_convertvector((v4i{p, p + 1, p + 2, p + 3}), v4f) / static_cast<float>(RATE) * hz;
+            const float whole = floor_of_phase(phase[0]);
+            if (whole == floor_of_phase(phase[3]) && whole == floor_of_phase(v->last_phase)) {
+                float values[4];
+                read_wave_cycle4(&v->cycle, phase, whole, values);
+                for (int k = 0; k < 4; ++k) finish(i + k, values[k]);
+                v->last_phase = phase[3];
+                i += 4;
+                continue;
+            }
+        }
+        float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
+        if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
+        v->last_phase = phase;
+        finish(i, read_wave_cycle(&v->cycle, phase));
+        ++i;
     }
     return n;
 }
