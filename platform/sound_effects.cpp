@@ -154,8 +154,9 @@ void process_echo(EchoState* s, float* x, int frames) {
     if (rr < 0) rr += cap;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     const bool swap = s->params.pan_delay != 0;
-    // The slots this block writes: the 2 s lines of all buffers are far larger than the caches.
-    const size_t ahead = size_t(std::min(frames, cap - w)) * sizeof(float);
+    // The slots this block and the next write: the 2 s lines of all buffers are far larger
+    // than the caches.
+    const size_t ahead = size_t(std::min(2 * frames, cap - w)) * sizeof(float);
     prefetch_range(left + w, ahead);
     prefetch_range(right + w, ahead);
     for (int i = 0; i < frames;) {
