@@ -212,56 +212,93 @@ inline float pick_if_greater(float a, float b, float x, float y) {
 
 constexpr int compressor_block = 256;
 
-// log2 and exp2 by short series, to about 1e-7.
-inline v4f log2_approx(v4f x) {
-    v4i bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const v4i exponent = ((bits >> 23) & 0xFF) - 127;
-    const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
-    v4f m;
-    std::memcpy(&m, &mantissa_bits, sizeof m);  // 1 <= m < 2
-    const v4i high = m > 1.41421356f;            // -1 where m is halved
-    m = high ? m * 0.5f : m;                     // sqrt 0.5 <= m <= sqrt 2
-    const v4f s = (m - 1.0f) / (m + 1.0f);
-    const v4f s2 = s * s;
-    const v4f series = 1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f))));
-    const v4f e = __builtin_convertvector(exponent - high, v4f);
-    return e + s * series * float(2.0 / 0.6931471805599453);
+// log2 and exp2 by short series, to about 1e-7, of J vectors side by side: each step is
+// taken for all of them before the next, so that their chains overlap.
+template <int J>
+inline void log2_approx(v4f* x) {
+    v4f m[J], e[J];
+    v4i high[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        v4i bits;
+        std::memcpy(&bits, &x[j], sizeof bits);
+        const v4i exponent = ((bits >> 23) & 0xFF) - 127;
+        const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
+        std::memcpy(&m[j], &mantissa_bits, sizeof m[j]);  // 1 <= m < 2
+        high[j] = m[j] > 1.41421356f;                     // -1 where m is halved
+        m[j] = high[j] ? m[j] * 0.5f : m[j];              // sqrt 0.5 <= m <= sqrt 2
+        e[j] = __builtin_convertvector(exponent - high[j], v4f);
+    }
+    v4f s[J], s2[J], series[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        s[j] = (m[j] - 1.0f) / (m[j] + 1.0f);
+        s2[j] = s[j] * s[j];
+        series[j] = 1.0f / 7.0f + s2[j] * (1.0f / 9.0f);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) series[j] = 1.0f / 5.0f + s2[j] * series[j];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) series[j] = 1.0f / 3.0f + s2[j] * series[j];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) x[j] = e[j] + s[j] * (1.0f + s2[j] * series[j]) * float(2.0 / 0.6931471805599453);
 }
 
-inline v4f exp2_approx(v4f y) {
-    y = y < -126.0f ? v4f{} - 126.0f : y;
-    y = y > 126.0f ? v4f{} + 126.0f : y;
-    const v4i n = __builtin_convertvector(y + (y < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
-    const v4f f = y - __builtin_convertvector(n, v4f);  // -0.5 .. 0.5
-    const v4f z = f * 0.6931471805599453f;
-    const v4f p =
-        1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f +
-                                                                                   z * (1.0f / 720.0f + z * (1.0f / 5040.0f)))))));
-    const v4i scale_bits = (n + 127) << 23;
-    v4f scale;
-    std::memcpy(&scale, &scale_bits, sizeof scale);
-    return p * scale;
+template <int J>
+inline void exp2_approx(v4f* y) {
+    v4f z[J], p[J], scale[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        v4f v = y[j] < -126.0f ? v4f{} - 126.0f : y[j];
+        v = v > 126.0f ? v4f{} + 126.0f : v;
+        const v4i n = __builtin_convertvector(v + (v < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
+        z[j] = (v - __builtin_convertvector(n, v4f)) * 0.6931471805599453f;  // from -0.5 .. 0.5
+        const v4i scale_bits = (n + 127) << 23;
+        std::memcpy(&scale[j], &scale_bits, sizeof scale[j]);
+        p[j] = 1.0f / 720.0f + z[j] * (1.0f / 5040.0f);
+    }
+    constexpr float coefficients[6] = {1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f};
+    for (float c : coefficients) {
+#pragma GCC unroll 4
+        for (int j = 0; j < J; ++j) p[j] = c + z[j] * p[j];
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) y[j] = p[j] * scale[j];
 }
 
-// gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup.
+// gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup; sixteen
+// frames a step.
 void compressor_gains(const CompressorState* s, const float* env, float* gain, int frames) {
     const float inv_threshold = 1.0f / s->threshold;
     int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        v4f e;
-        std::memcpy(&e, env + i, sizeof e);
-        const v4i over = e > s->threshold;
-        v4f g = v4f{} + s->makeup;
-        if (over[0] | over[1] | over[2] | over[3])
-            g = over ? s->makeup * exp2_approx(-s->slope * log2_approx(e * inv_threshold)) : g;
-        std::memcpy(gain + i, &g, sizeof g);
+    for (; i + 16 <= frames; i += 16) {
+        v4f e[4], g[4];
+        v4i over[4];
+        bool any = false;
+        for (int j = 0; j < 4; ++j) {
+            e[j] = load4(env + i + 4 * j);
+            over[j] = e[j] > s->threshold;
+            any |= (over[j][0] | over[j][1] | over[j][2] | over[j][3]) != 0;
+            g[j] = e[j] * inv_threshold;
+        }
+        if (any) {
+            log2_approx<4>(g);
+            for (int j = 0; j < 4; ++j) g[j] = -s->slope * g[j];
+            exp2_approx<4>(g);
+        }
+        for (int j = 0; j < 4; ++j) store4(gain + i + 4 * j, over[j] ? s->makeup * g[j] : v4f{} + s->makeup);
     }
-    if (i < frames) {
-        float tail_env[4] = {}, tail_gain[4];
-        std::memcpy(tail_env, env + i, sizeof(float) * size_t(frames - i));
-        compressor_gains(s, tail_env, tail_gain, 4);
-        std::memcpy(gain + i, tail_gain, sizeof(float) * size_t(frames - i));
+    for (; i < frames; i += 4) {
+        float tail_env[4] = {};
+        std::memcpy(tail_env, env + i, sizeof(float) * size_t(std::min(4, frames - i)));
+        v4f e = load4(tail_env);
+        const v4i over = e > s->threshold;
+        v4f g = e * inv_threshold;
+        log2_approx<1>(&g);
+        g = -s->slope * g;
+        exp2_approx<1>(&g);
+        g = over ? s->makeup * g : v4f{} + s->makeup;
+        std::memcpy(gain + i, &g, sizeof(float) * size_t(std::min(4, frames - i)));
     }
 }
 
