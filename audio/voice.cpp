@@ -573,6 +573,27 @@ void generate_voice_frame(Voice* voice) {
 
 namespace {
 
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef double v2d __attribute__((vector_size(16)));
+
+inline v4f load_v4f(const float* p) {
+    v4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// to_int16 of four floats: truncated (the lowest int32 where it does not fit, as the
+// conversion instruction gives) and cut to the low 16 bits, sign extended.
+inline v4i truncate_to_int16x4(v4f x) {
+#if defined(__SSE2__)
+    const v4i t = v4i(_mm_cvttps_epi32(__m128(x)));
+#else
+    const v4i t = {truncate_to_int32(x[0]), truncate_to_int32(x[1]), truncate_to_int32(x[2]), truncate_to_int32(x[3])};
+#endif
+    return (t << 16) >> 16;
+}
+
 // Frames of a plain sample voice, up to `frames`, while it is past its fade-in, before its
 // fade-out and inside the instrument: each the instrument's frame at the voice's volume, as
 // voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
@@ -586,7 +607,13 @@ int plain_run(Voice* v, int16_t* samples, int frames) {
     if (first < 0 || n <= 0) return 0;
     const int16_t* in = v->samples + 2 * int64_t(first);
     const float gain = v->volume;
-    for (int64_t i = 0; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    int64_t i = 0;
+    for (; i + 4 <= 2 * n; i += 4) {
+        const v4i x = {in[i], in[i + 1], in[i + 2], in[i + 3]};
+        const v4i y = truncate_to_int16x4(__builtin_convertvector(x, v4f) * gain);
+        for (int k = 0; k < 4; ++k) samples[i + k] = int16_t(y[k]);
+    }
+    for (; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
     v->position += int32_t(n);
     v->tick_count += int32_t(n);
     v->remaining = v->length_frames - (v->position - 1);
@@ -604,10 +631,6 @@ bool plain_oscillator(int32_t type) {
 // Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
 // voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
 // same). Returns the frames made.
-typedef float v4f __attribute__((vector_size(16)));
-typedef int32_t v4i __attribute__((vector_size(16)));
-typedef double v2d __attribute__((vector_size(16)));
-
 // read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
 // lane by lane.
 void read_wave_cycle4(const WaveCycle* c, v4f phase, float whole, float* value) {
@@ -672,7 +695,24 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
             if (whole == floor_of_phase(phase[3]) && whole == floor_of_phase(v->last_phase)) {
                 float values[4];
                 read_wave_cycle4(&v->cycle, phase, whole, values);
-                for (int k = 0; k < 4; ++k) finish(i + k, values[k]);
+                const v4i s = truncate_to_int16x4(load_v4f(values) * 32760.0f);
+                v4i left, right;
+                for (int k = 0; k < 4; ++k) {
+                    int16_t* slot = v->smoothing_ring[(p + k) % N];
+                    sum_left += s[k] - slot[0];
+                    sum_right += s[k] - slot[1];
+                    slot[0] = slot[1] = int16_t(s[k]);
+                    left[k] = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
+                    right[k] = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
+                }
+                const v4i l = truncate_to_int16x4(__builtin_convertvector(left, v4f) * gain);
+                const v4i r = truncate_to_int16x4(__builtin_convertvector(right, v4f) * gain);
+                for (int k = 0; k < 4; ++k) {
+                    samples[2 * (i + k)] = int16_t(l[k]);
+                    samples[2 * (i + k) + 1] = int16_t(r[k]);
+                }
+                v->position += 4;
+                v->tick_count += 4;
                 v->last_phase = phase[3];
                 i += 4;
                 continue;
