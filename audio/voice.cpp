@@ -577,11 +577,6 @@ typedef float v4f __attribute__((vector_size(16)));
 typedef int32_t v4i __attribute__((vector_size(16)));
 typedef double v2d __attribute__((vector_size(16)));
 
-inline v4f load_v4f(const float* p) {
-    v4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // to_int16 of four floats: truncated (the lowest int32 where it does not fit, as the
 // conversion instruction gives) and cut to the low 16 bits, sign extended.
@@ -633,7 +628,7 @@ bool plain_oscillator(int32_t type) {
 // same). Returns the frames made.
 // read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
 // lane by lane.
-void read_wave_cycle4(const WaveCycle* c, v4f phase, float whole, float* value) {
+v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
     const v4f x = phase - whole;
     v4i e = __builtin_convertvector(x * 128.0f, v4i);  // 0 <= x < 1
     e = e < 0 ? 0 : e;
@@ -649,17 +644,17 @@ void read_wave_cycle4(const WaveCycle* c, v4f phase, float whole, float* value) 
         sf[k] = c->slopes[f[k]];
     }
     const v4f last = h11 * sf;
+    v2d r[2];
     for (int half = 0; half < 2; ++half) {
         const int a = 2 * half, b = a + 1;
         const v2d td = {double(t[a]), double(t[b])};
         const v2d h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
         const v2d h10 = td * td * td - 2.0 * td * td + td;
         const v2d h01 = -2.0 * td * td * td + 3.0 * td * td;
-        const v2d r = h00 * v2d{double(pe[a]), double(pe[b])} + h10 * v2d{double(se[a]), double(se[b])} +
-                      h01 * v2d{double(pf[a]), double(pf[b])} + v2d{double(last[a]), double(last[b])};
-        value[a] = static_cast<float>(r[0]);
-        value[b] = static_cast<float>(r[1]);
+        r[half] = h00 * v2d{double(pe[a]), double(pe[b])} + h10 * v2d{double(se[a]), double(se[b])} +
+                  h01 * v2d{double(pf[a]), double(pf[b])} + v2d{double(last[a]), double(last[b])};
     }
+    return v4f{float(r[0][0]), float(r[0][1]), float(r[1][0]), float(r[1][1])};
 }
 
 template <int N>
@@ -693,10 +688,9 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
             const v4f phase = __builtin_convertvector((v4i{p, p + 1, p + 2, p + 3}), v4f) / static_cast<float>(RATE) * hz;
             const float whole = floor_of_phase(phase[0]);
             if (whole == floor_of_phase(phase[3]) && whole == floor_of_phase(v->last_phase)) {
-                float values[4];
-                read_wave_cycle4(&v->cycle, phase, whole, values);
-                const v4i s = truncate_to_int16x4(load_v4f(values) * 32760.0f);
-                v4i left, right;
+                const v4i s = truncate_to_int16x4(read_wave_cycle4(&v->cycle, phase, whole) * 32760.0f);
+                int32_t left[4], right[4];
+#pragma GCC unroll 4
                 for (int k = 0; k < 4; ++k) {
                     int16_t* slot = v->smoothing_ring[(p + k) % N];
                     sum_left += s[k] - slot[0];
@@ -705,8 +699,11 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
                     left[k] = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
                     right[k] = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
                 }
-                const v4i l = truncate_to_int16x4(__builtin_convertvector(left, v4f) * gain);
-                const v4i r = truncate_to_int16x4(__builtin_convertvector(right, v4f) * gain);
+                // Built from registers: a vector read of what was just stored a lane at a
+                // time waits for the stores.
+                const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
+                const v4i l = truncate_to_int16x4(__builtin_convertvector(lv, v4f) * gain);
+                const v4i r = truncate_to_int16x4(__builtin_convertvector(rv, v4f) * gain);
                 for (int k = 0; k < 4; ++k) {
                     samples[2 * (i + k)] = int16_t(l[k]);
                     samples[2 * (i + k) + 1] = int16_t(r[k]);
