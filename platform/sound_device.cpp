@@ -81,7 +81,8 @@ struct SoundDevice {
     std::atomic<uint64_t> frames_mixed{0};
     uint32_t write_lead_frames = mix_chunk_frames;
     float accum[2 * mix_chunk_frames];
-    float source[2 * max_source_frames];
+    // The two frames a buffer holds (h0, h1) and then the frames its chain gave for a chunk.
+    float source[2 * (2 + max_source_frames)];
     bool profiling = false;
     SoundMixProfile profile{};
     // SDL backend.
@@ -264,8 +265,44 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
     return m;
 }
 
+// At another rate: output frame i lies between the frames j and j + 1 of `seq` (h0, h1 and
+// then the chunk's frames), where j and the fraction are the whole and fractional parts of
+// frac + i x step in 32.32 fixed point. A one-shot buffer ends where its position reaches its
+// last frame. Mixes, advances the buffer and returns the source frames played.
+uint64_t mix_resampled(SoundBuffer* b, const float* seq, uint32_t n, float* acc, bool* ended) {
+    const uint64_t frac = b->frac, step = b->step;
+    const uint64_t total = frac + uint64_t(n) * step;
+    uint32_t m = n;
+    if (!b->looping && (total >> 32) >= uint64_t(b->frames - b->pos)) {
+        // The first output frame after which the position has reached the end.
+        const uint64_t need = (uint64_t(b->frames - b->pos) << 32) - frac;
+        m = uint32_t((need + step - 1) / step);
+        *ended = true;
+    }
+    const float gl = b->gain_left, gr = b->gain_right;
+    for (uint32_t i = 0; i < m; ++i) {
+        const uint64_t at = frac + uint64_t(i) * step;
+        const float* h = seq + 2 * (at >> 32);
+        const float t = float(uint32_t(at) >> 8) * (1.0f / 16777216.0f);
+        const float l = h[0] + (h[2] - h[0]) * t;
+        const float r = h[1] + (h[3] - h[1]) * t;
+        acc[2 * i] += l * gl;
+        acc[2 * i + 1] += r * gr;
+    }
+    if (*ended) return b->frames - b->pos;
+    const uint64_t played = total >> 32;
+    const float* h = seq + 2 * played;
+    b->h0[0] = h[0];
+    b->h0[1] = h[1];
+    b->h1[0] = h[2];
+    b->h1[1] = h[3];
+    b->frac = uint32_t(total);
+    b->pos = uint32_t((uint64_t(b->pos) + played) % b->frames);
+    return played;
+}
+
 void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
-    float* src = d->source;
+    float* src = d->source + 4;
     if (!b->primed) prime(d, b, src);
     // Frames the chain must take for this chunk: one per whole step of the position.
     uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
@@ -286,46 +323,12 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     if (b->step == unit_step && b->frac == 0) {
         played = mix_unit_step(b, src, n, acc, &ended);
     } else {
-        // Resampled: the state in locals, the same steps.
-        uint32_t taken = 0;
-        uint64_t frac = b->frac;
-        const uint64_t step = b->step;
-        float h0l = b->h0[0], h0r = b->h0[1], h1l = b->h1[0], h1r = b->h1[1];
-        const float gl = b->gain_left, gr = b->gain_right;
-        uint32_t pos = b->pos;
-        const uint32_t frames = b->frames;
-        const bool looping = b->looping;
-        for (uint32_t i = 0; i < n && !ended; ++i) {
-            const float t = float(uint32_t(frac >> 8)) * (1.0f / 16777216.0f);
-            const float l = h0l + (h1l - h0l) * t;
-            const float r = h0r + (h1r - h0r) * t;
-            acc[2 * i] += l * gl;
-            acc[2 * i + 1] += r * gr;
-            frac += step;
-            while (frac >= unit_step) {
-                frac -= unit_step;
-                h0l = h1l;
-                h0r = h1r;
-                h1l = src[2 * taken];
-                h1r = src[2 * taken + 1];
-                ++taken;
-                ++played;
-                if (++pos == frames) {
-                    if (looping) {
-                        pos = 0;
-                    } else {
-                        ended = true;
-                        break;
-                    }
-                }
-            }
-        }
-        b->frac = frac;
-        b->h0[0] = h0l;
-        b->h0[1] = h0r;
-        b->h1[0] = h1l;
-        b->h1[1] = h1r;
-        b->pos = pos;
+        float* seq = d->source;
+        seq[0] = b->h0[0];
+        seq[1] = b->h0[1];
+        seq[2] = b->h1[0];
+        seq[3] = b->h1[1];
+        played = mix_resampled(b, seq, n, acc, &ended);
     }
     fire_passed(b, start, played);
     if (ended) {
