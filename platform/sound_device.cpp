@@ -25,6 +25,9 @@ namespace plat {
 namespace {
 
 constexpr uint32_t mix_chunk_frames = 1024;
+// Mixes go in slices short enough that callers of the buffer functions never wait long for
+// the lock, and notifications fire at a fine grain.
+constexpr uint32_t mix_slice_frames = 256;
 constexpr uint64_t unit_step = uint64_t(1) << 32;  // 32.32 fixed point: one source frame
 // Source frames one chunk can take at the highest frequency, plus the two of a priming.
 constexpr uint32_t max_source_frames =
@@ -69,6 +72,9 @@ struct SoundBuffer {
     uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
     int effect_count;
+    // A slice's frames taken and through the chain ahead of the mix, beside other buffers'.
+    bool chained;
+    float chained_frames[2 * mix_slice_frames];
 };
 
 struct SoundDevice {
@@ -301,20 +307,71 @@ uint64_t mix_resampled(SoundBuffer* b, const float* seq, uint32_t n, float* acc,
     return played;
 }
 
-void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
-    float* src = d->source + 4;
-    if (!b->primed) prime(d, b, src);
-    // Frames the chain must take for this chunk: one per whole step of the position.
-    uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
-    if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
-    fetch_frames(b, b->next_fetch, uint32_t(advances), src);
-    run_chain(d, b, src, uint32_t(advances));
-    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
-                               : b->next_fetch + uint32_t(advances);
+// Reads the `count` frames the chain takes next into `to` and moves on.
+void take_frames(SoundBuffer* b, uint32_t count, float* to) {
+    fetch_frames(b, b->next_fetch, count, to);
+    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + count) : b->next_fetch + count;
     // The next chunk's frames, read when every other buffer has had its turn.
     if (b->next_fetch < b->frames)
         prefetch_range(b->data + size_t(b->next_fetch) * SOUND_FRAME_BYTES,
-                       size_t(std::min<uint64_t>(advances + 1, b->frames - b->next_fetch)) * SOUND_FRAME_BYTES);
+                       size_t(std::min<uint64_t>(count + 1, b->frames - b->next_fetch)) * SOUND_FRAME_BYTES);
+}
+
+// Buffers that play at the output rate with chains of the same kinds take their `n` frames
+// and run their chains side by side before the mix (each chain the same arithmetic as alone).
+void run_chains_together(SoundDevice* d, uint32_t n) {
+    if (n > mix_slice_frames) return;
+    SoundBuffer* group[SOUND_MAX_BUFFERS];
+    int member[SOUND_MAX_BUFFERS];
+    bool grouped[SOUND_MAX_BUFFERS] = {};
+    for (int first = 0; first < d->buffer_count; ++first) {
+        if (grouped[first]) continue;
+        int count = 0;
+        for (int i = first; i < d->buffer_count; ++i) {
+            SoundBuffer* b = d->buffers[i];
+            if (grouped[i] || !b->playing || !b->primed || b->effect_count == 0 || b->step != unit_step ||
+                b->frac != 0)
+                continue;
+            if (count > 0) {
+                const SoundBuffer* leader = group[0];
+                bool same = b->effect_count == leader->effect_count;
+                for (int e = 0; same && e < b->effect_count; ++e) same = b->effects[e]->kind == leader->effects[e]->kind;
+                if (!same) continue;
+            }
+            grouped[i] = true;
+            member[count] = i;
+            group[count++] = b;
+        }
+        if (count < 2) {
+            if (count == 1) grouped[member[0]] = false;  // mixed alone as before
+            continue;
+        }
+        SoundEffect* const* chains[SOUND_MAX_BUFFERS];
+        float* frames[SOUND_MAX_BUFFERS];
+        for (int k = 0; k < count; ++k) {
+            take_frames(group[k], n, group[k]->chained_frames);
+            chains[k] = group[k]->effects;
+            frames[k] = group[k]->chained_frames;
+            group[k]->chained = true;
+        }
+        process_sound_effect_chains(chains, count, group[0]->effect_count, frames, int(n),
+                                    d->profiling ? d->profile.effect_ns : nullptr);
+    }
+}
+
+void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
+    float* src = d->source + 4;
+    if (b->chained) {
+        src = b->chained_frames;
+        b->chained = false;
+    } else {
+        if (!b->primed) prime(d, b, src);
+        // Frames the chain must take for this chunk: one per whole step of the position.
+        uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
+        if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
+        take_frames(b, uint32_t(advances), src);
+        run_chain(d, b, src, uint32_t(advances));
+    }
 
     const uint32_t start = b->pos;
     uint64_t played = 0;
@@ -367,6 +424,7 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     // Counted first: a notification this chunk fires finds its frames among those mixed.
     d->frames_mixed.fetch_add(n);
     std::fill(d->accum, d->accum + 2 * n, 0.0f);
+    run_chains_together(d, n);
     for (int i = 0; i < d->buffer_count; ++i) {
         SoundBuffer* b = d->buffers[i];
         if (b->playing) mix_buffer(d, b, n);
@@ -374,10 +432,6 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     if (out) write_output(d->accum, out, 2 * n);
     if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
-
-// Mixes in slices short enough that callers of the buffer functions never wait long for
-// the lock, and notifications fire at a fine grain.
-constexpr uint32_t mix_slice_frames = 256;
 
 void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
     while (frames > 0) {

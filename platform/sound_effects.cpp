@@ -35,6 +35,24 @@ inline v4f load4(const float* p) {
 }
 inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
 
+// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
+inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
+#if defined(__SSE__)
+    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    a = r0;
+    b = r1;
+    c = r2;
+    d = r3;
+#else
+    const v4f m[4] = {a, b, c, d};
+    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
+    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
+    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
+    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
+#endif
+}
+
 int32_t ms_to_frames(float ms) { return int32_t(std::lround(double(ms) * SOUND_RATE / 1000.0)); }
 
 float db_to_gain(double db) { return float(std::pow(10.0, db / 20.0)); }
@@ -415,6 +433,56 @@ void process_compressor(CompressorState* s, float* x, int frames) {
     s->envelope = env;
 }
 
+// Four compressors over the same number of frames (at most a block), their envelopes side by
+// side in the lanes of one loop: each lane the arithmetic of process_compressor. Where a lane
+// could flush or its release is the faster, each runs alone.
+void process_compressors4(CompressorState* const* s, float* const* x, int frames) {
+    float levels[4][compressor_block];
+    bool together = frames <= compressor_block;
+    for (int k = 0; k < 4 && together; ++k) {
+        const float quietest = compressor_levels(x[k], levels[k], frames);
+        together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free &&
+                   quietest >= compressor_flush_free;
+    }
+    if (!together) {
+        for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        return;
+    }
+    v4f attack, attack_in, release, release_in, env;
+    for (int k = 0; k < 4; ++k) {
+        attack[k] = s[k]->attack_coef;
+        attack_in[k] = 1.0f - s[k]->attack_coef;
+        release[k] = s[k]->release_coef;
+        release_in[k] = 1.0f - s[k]->release_coef;
+        env[k] = s[k]->envelope;
+    }
+    auto step = [&](v4f level) {
+        const v4f rising = attack * env + attack_in * level;
+        const v4f falling = release * env + release_in * level;
+        env = rising > falling ? rising : falling;
+        return env;
+    };
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        v4f f[4] = {load4(levels[0] + i), load4(levels[1] + i), load4(levels[2] + i), load4(levels[3] + i)};
+        transpose4(f[0], f[1], f[2], f[3]);  // f[j]: frame i + j of each compressor
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) f[j] = step(f[j]);
+        transpose4(f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k) store4(levels[k] + i, f[k]);
+    }
+    for (; i < frames; ++i) {
+        const v4f e = step(v4f{levels[0][i], levels[1][i], levels[2][i], levels[3][i]});
+        for (int k = 0; k < 4; ++k) levels[k][i] = e[k];
+    }
+    float gain[compressor_block];
+    for (int k = 0; k < 4; ++k) {
+        s[k]->envelope = env[k];
+        compressor_gains(s[k], levels[k], gain, frames);
+        s[k]->write = compressor_delay(s[k], s[k]->write, x[k], gain, frames);
+    }
+}
+
 // ---- Chorus: a delay swept by a sine or triangle, right side offset in phase ----------------
 
 inline double triangle_wave(double phase) {
@@ -625,23 +693,6 @@ void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames)
 
 inline float lane_sum(v4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
-inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
-#if defined(__SSE__)
-    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    a = r0;
-    b = r1;
-    c = r2;
-    d = r3;
-#else
-    const v4f m[4] = {a, b, c, d};
-    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
-    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
-    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
-    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
-#endif
-}
 
 // The state of the network's loop while a run is worked: the absorption filters of lines
 // 0..3 and 4..7 side by side.
@@ -960,22 +1011,40 @@ void process_sound_effect(SoundEffect* e, float* samples, int frames) {
     if (frames > 0) process_one(e, samples, frames);
 }
 
-void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
-                                int64_t* kind_ns) {
+void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
+                                 float* const* samples, int frames, int64_t* kind_ns) {
     if (frames <= 0) return;
     for (int i = 0; i < count; ++i) {
-        SoundEffect* e = effects[i];
+        const SoundEffectKind kind = chains[0][i]->kind;
         const int64_t start = kind_ns ? now_ns() : 0;
-        const bool pair = e->kind == SoundEffectKind::ParamEq && i + 1 < count &&
-                          effects[i + 1]->kind == SoundEffectKind::ParamEq;
-        if (pair) {
-            process_eq_pair(&e->eq, &effects[i + 1]->eq, samples, frames);
-            ++i;
-        } else {
-            process_one(e, samples, frames);
+        const bool pair =
+            kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
+        int c = 0;
+        if (kind == SoundEffectKind::Compressor) {
+            for (; c + 4 <= chain_count; c += 4) {
+                CompressorState* states[4];
+                float* x[4];
+                for (int k = 0; k < 4; ++k) {
+                    states[k] = &chains[c + k][i]->compressor;
+                    x[k] = samples[c + k];
+                }
+                process_compressors4(states, x, frames);
+            }
         }
-        if (kind_ns) kind_ns[int(e->kind)] += now_ns() - start;
+        for (; c < chain_count; ++c) {
+            if (pair)
+                process_eq_pair(&chains[c][i]->eq, &chains[c][i + 1]->eq, samples[c], frames);
+            else
+                process_one(chains[c][i], samples[c], frames);
+        }
+        if (pair) ++i;
+        if (kind_ns) kind_ns[int(kind)] += now_ns() - start;
     }
+}
+
+void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
+                                int64_t* kind_ns) {
+    process_sound_effect_chains(&effects, 1, count, &samples, frames, kind_ns);
 }
 
 // ---- Denormals -----------------------------------------------------------------------------------
