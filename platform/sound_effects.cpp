@@ -349,7 +349,13 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
         float* __restrict in_line = line + 2 * w;
         const float* __restrict out_line = line + 2 * r;
         const float* g = gain + i;
-        for (int j = 0; j < run; ++j) {
+        int j = 0;
+        for (; j + 2 <= run; j += 2) {  // two frames at once
+            const v4f in = load4(to + 2 * j);
+            store4(to + 2 * j, load4(out_line + 2 * j) * v4f{g[j], g[j], g[j + 1], g[j + 1]});
+            store4(in_line + 2 * j, in);
+        }
+        for (; j < run; ++j) {
             const float l = to[2 * j], rt = to[2 * j + 1];
             to[2 * j] = out_line[2 * j] * g[j];
             to[2 * j + 1] = out_line[2 * j + 1] * g[j];
