@@ -324,14 +324,16 @@ void run_chains_together(SoundDevice* d, uint32_t n) {
     SoundBuffer* group[SOUND_MAX_BUFFERS];
     int member[SOUND_MAX_BUFFERS];
     bool grouped[SOUND_MAX_BUFFERS] = {};
+    auto joins = [&](int i) {
+        const SoundBuffer* b = d->buffers[i];
+        return !grouped[i] && b->playing && b->primed && b->effect_count > 0 && b->step == unit_step && b->frac == 0;
+    };
     for (int first = 0; first < d->buffer_count; ++first) {
-        if (grouped[first]) continue;
+        if (!joins(first)) continue;
         int count = 0;
         for (int i = first; i < d->buffer_count; ++i) {
             SoundBuffer* b = d->buffers[i];
-            if (grouped[i] || !b->playing || !b->primed || b->effect_count == 0 || b->step != unit_step ||
-                b->frac != 0)
-                continue;
+            if (!joins(i)) continue;
             if (count > 0) {
                 const SoundBuffer* leader = group[0];
                 bool same = b->effect_count == leader->effect_count;
