@@ -211,10 +211,10 @@ void repitch(Voice* v, int32_t s, int32_t width, float* phase) {
 }
 
 // Whether a sound type has a note-length boundary (see boundary_period).
-int32_t boundary_period_type(int32_t type) {
+bool has_boundary(int32_t type) {
     switch (type) {
-        case 4: case 5: case 6: case 7: case 29: case 30: case 31: case 32: case 33: case 34: return 1;
-        default: return 0;
+        case 4: case 5: case 6: case 7: case 29: case 30: case 31: case 32: case 33: case 34: return true;
+        default: return false;
     }
 }
 
@@ -577,7 +577,6 @@ typedef float v4f __attribute__((vector_size(16)));
 typedef int32_t v4i __attribute__((vector_size(16)));
 typedef double v2d __attribute__((vector_size(16)));
 
-
 // to_int16 of four floats: truncated (the lowest int32 where it does not fit, as the
 // conversion instruction gives) and cut to the low 16 bits, sign extended.
 inline v4i truncate_to_int16x4(v4f x) {
@@ -619,13 +618,10 @@ int plain_run(Voice* v, int16_t* samples, int frames) {
 // An oscillator whose frames depend on the phase alone: no boundary, re-pick, re-pitch or
 // envelope of its own.
 bool plain_oscillator(int32_t type) {
-    return type >= 1 && type <= 47 && boundary_period_type(type) == 0 && !is_chooser(type) && !is_repitched(type) &&
+    return type >= 1 && type <= 47 && !has_boundary(type) && !is_chooser(type) && !is_repitched(type) &&
            type != 11 && type != 12;
 }
 
-// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
-// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
-// same). Returns the frames made.
 // read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
 // lane by lane.
 v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
@@ -657,6 +653,9 @@ v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
     return v4f{float(r[0][0]), float(r[0][1]), float(r[1][0]), float(r[1][1])};
 }
 
+// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
+// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
+// same). Returns the frames made.
 template <int N>
 int oscillator_run_n(Voice* v, int16_t* samples, int n) {
     const float hz = static_cast<float>(v->note_hz);
@@ -667,17 +666,21 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
         sum_left += v->smoothing_ring[k][0];
         sum_right += v->smoothing_ring[k][1];
     }
-    // One frame from its wave value: smoothing, polarity and volume.
-    auto finish = [&](int i, float value) {
-        const int16_t s = to_int16(value * 32760.0f);
-        int16_t* slot = v->smoothing_ring[v->position % N];
+    // The value at `position` into the smoothing; the two sides' averages, with polarity.
+    auto smooth = [&](int32_t position, int16_t s, int32_t* left, int32_t* right) {
+        int16_t* slot = v->smoothing_ring[position % N];
         sum_left += s - slot[0];
         sum_right += s - slot[1];
         slot[0] = slot[1] = s;
-        const int16_t left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
-        const int16_t right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
-        samples[2 * i] = scale16(left, gain);
-        samples[2 * i + 1] = scale16(right, gain);
+        *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
+        *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
+    };
+    // One frame from its wave value: smoothing, polarity and volume.
+    auto finish = [&](int i, float value) {
+        int32_t left, right;
+        smooth(v->position, to_int16(value * 32760.0f), &left, &right);
+        samples[2 * i] = scale16(int16_t(left), gain);
+        samples[2 * i + 1] = scale16(int16_t(right), gain);
         v->position++;
         v->tick_count++;
     };
@@ -691,14 +694,7 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
                 const v4i s = truncate_to_int16x4(read_wave_cycle4(&v->cycle, phase, whole) * 32760.0f);
                 int32_t left[4], right[4];
 #pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) {
-                    int16_t* slot = v->smoothing_ring[(p + k) % N];
-                    sum_left += s[k] - slot[0];
-                    sum_right += s[k] - slot[1];
-                    slot[0] = slot[1] = int16_t(s[k]);
-                    left[k] = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
-                    right[k] = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
-                }
+                for (int k = 0; k < 4; ++k) smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
                 // Built from registers: a vector read of what was just stored a lane at a
                 // time waits for the stores.
                 const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
