@@ -15,6 +15,7 @@
 #endif
 
 #include "audio/sequencer.h"
+#include "platform/prefetch.h"
 #include "audio/song_requests.h"
 #include "audio/sound_output.h"
 
@@ -123,29 +124,28 @@ struct VoiceFrames {
     int16_t repeat[2 * TRACK_BLOCK_FRAMES], feedback[2 * TRACK_BLOCK_FRAMES];
 };
 
-// False when neither voice can sound in the block: the track is silent throughout.
+// A voice's run of frames from frame `i`: its samples and its sends; returns the end.
+uint32_t voice_run(Voice* voice, VoiceFrames* v, uint32_t i, uint32_t frames) {
+    const uint32_t end = i + uint32_t(generate_voice_frames(voice, v->samples + 2 * i, int(frames - i)));
+    const int16_t repeat = voice->repeat_send != 0 ? -1 : 0;
+    const int16_t feedback = voice->feedback_send != 0 ? -1 : 0;
+    std::fill(v->repeat + 2 * i, v->repeat + 2 * end, repeat);
+    std::fill(v->feedback + 2 * i, v->feedback + 2 * end, feedback);
+    return end;
+}
+
+// False when neither voice can sound in the block: the track is silent throughout. The
+// current voice plays until it is done, then the pending one, then silence.
 bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
     Voice* current = &track->current_voice;
     Voice* pending = &track->pending_voice;
     if (current->done && !(pending->active && !pending->done)) return false;
-    for (uint32_t i = 0; i < frames; ++i) {
-        Voice* source = nullptr;
-        if (!current->done)
-            source = current;
-        else if (pending->active && !pending->done)
-            source = pending;
-        if (source) {
-            generate_voice_frame(source);
-            v->samples[2 * i] = source->output.left;
-            v->samples[2 * i + 1] = source->output.right;
-            v->repeat[2 * i] = v->repeat[2 * i + 1] = source->repeat_send != 0 ? -1 : 0;
-            v->feedback[2 * i] = v->feedback[2 * i + 1] = source->feedback_send != 0 ? -1 : 0;
-        } else {
-            v->samples[2 * i] = v->samples[2 * i + 1] = 0;
-            v->repeat[2 * i] = v->repeat[2 * i + 1] = 0;
-            v->feedback[2 * i] = v->feedback[2 * i + 1] = 0;
-        }
-    }
+    uint32_t i = 0;
+    if (!current->done) i = voice_run(current, v, i, frames);
+    if (i < frames && pending->active && !pending->done) i = voice_run(pending, v, i, frames);
+    std::fill(v->samples + 2 * i, v->samples + 2 * frames, int16_t(0));
+    std::fill(v->repeat + 2 * i, v->repeat + 2 * frames, int16_t(0));
+    std::fill(v->feedback + 2 * i, v->feedback + 2 * frames, int16_t(0));
     return true;
 }
 
@@ -261,9 +261,24 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
     track->delay_cursor = cursor;
 }
 
+// The delay lines' slots the next `frames` frames touch (up to the lines' ends) and the
+// output: the lines of all tracks together are far larger than the caches.
+void prefetch_track_frames(const Track* track, const int16_t* out, uint32_t frames) {
+    const int32_t length = std::max(track->delay_length, 1);
+    const int32_t half = std::max(track->delay_length / 2, 1);
+    const int32_t cursor = std::min(track->delay_cursor, length - 1);
+    const int32_t k = cursor % half;
+    const uint32_t repeat = std::min<uint32_t>(2 * frames + 1, uint32_t(length - cursor));
+    const uint32_t feedback = std::min<uint32_t>(2 * frames + 1, uint32_t(half - k));
+    plat::prefetch_range(&track->repeat_line[cursor], size_t(repeat) * sizeof(StereoFrame16));
+    plat::prefetch_range(&track->feedback_line[k], size_t(feedback) * sizeof(StereoFrame16));
+    plat::prefetch_range(out, size_t(frames) * sizeof(StereoFrame16));
+}
+
 // The voices' frames through the track's two delay lines into the locked block.
 void render_frames(Track* track, int16_t* out, uint32_t bytes) {
     VoiceFrames v;
+    prefetch_track_frames(track, out, bytes / plat::SOUND_FRAME_BYTES);
     for (uint32_t done = 0, frames = bytes / plat::SOUND_FRAME_BYTES; done < frames;) {
         const uint32_t n = std::min<uint32_t>(frames - done, TRACK_BLOCK_FRAMES);
         const int64_t t0 = track_render_profile.on ? plat::perf_counter() : 0;
@@ -300,8 +315,8 @@ void take_carry(OfflineWait* w) {
     AudioThreadState* s = w->state;
     const uint32_t n = uint32_t(std::min<uint64_t>(s->offline_carry_frames, w->frames_wanted - w->frames_done));
     if (n == 0) return;
-    if (w->out) std::memcpy(w->out + 2 * w->frames_done, s->offline_carry, size_t(n) * 4);
-    std::memmove(s->offline_carry, s->offline_carry + 2 * n, size_t(s->offline_carry_frames - n) * 4);
+    if (w->out) std::memcpy(w->out + 2 * w->frames_done, s->offline_carry + 2 * s->offline_carry_start, size_t(n) * 4);
+    s->offline_carry_start = s->offline_carry_frames == n ? 0 : s->offline_carry_start + n;
     s->offline_carry_frames -= n;
     w->frames_done += n;
 }
@@ -311,7 +326,12 @@ void take_carry(OfflineWait* w) {
 bool step_offline(OfflineWait* w) {
     AudioThreadState* s = w->state;
     if (s->offline_carry_frames + OFFLINE_SLICE_FRAMES > OFFLINE_CARRY_FRAMES) return false;
-    int16_t* slice = s->offline_carry + 2 * s->offline_carry_frames;
+    if (s->offline_carry_start + s->offline_carry_frames + OFFLINE_SLICE_FRAMES > OFFLINE_CARRY_FRAMES) {
+        std::memmove(s->offline_carry, s->offline_carry + 2 * s->offline_carry_start,
+                     size_t(s->offline_carry_frames) * 4);
+        s->offline_carry_start = 0;
+    }
+    int16_t* slice = s->offline_carry + 2 * (s->offline_carry_start + s->offline_carry_frames);
     plat::step_sound_device(w->device, OFFLINE_SLICE_FRAMES, slice);
     s->offline_carry_frames += OFFLINE_SLICE_FRAMES;
     take_carry(w);
@@ -354,6 +374,7 @@ void init_audio_thread_state(AudioThreadState* state, Deck* a, Deck* b) {
     state->restart_track_buffers = 1;
     state->wait_all = wait_all_events;
     state->wait_context = nullptr;
+    state->offline_carry_start = 0;
     state->offline_carry_frames = 0;
 }
 

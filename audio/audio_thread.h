@@ -29,6 +29,7 @@ struct AudioThreadState {
     AudioWaitAll wait_all;
     void* wait_context;
     int16_t offline_carry[2 * OFFLINE_CARRY_FRAMES];  // interleaved left, right
+    uint32_t offline_carry_start;                     // first frame still carried
     uint32_t offline_carry_frames;
 };
 

@@ -1,6 +1,7 @@
 // Voice life (start, reset, idle) and the frame generator.
 #include "audio/voice.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,6 +208,14 @@ void repitch(Voice* v, int32_t s, int32_t width, float* phase) {
     v->current_hz = note_frequency((std::abs(s) % width + v->note) % 142);
     v->phase_offset = -v->position;
     *phase = 0.0f;
+}
+
+// Whether a sound type has a note-length boundary (see boundary_period).
+bool has_boundary(int32_t type) {
+    switch (type) {
+        case 4: case 5: case 6: case 7: case 29: case 30: case 31: case 32: case 33: case 34: return true;
+        default: return false;
+    }
 }
 
 // Period in frames of the note-length boundary tested before the cycle start; 0 = none.
@@ -508,8 +517,9 @@ void ring_modulate(Voice* v) {
 
 }  // namespace
 
-void generate_voice_frame(Voice* voice) {
-    if (voice->done) return;
+namespace {
+
+inline void voice_frame(Voice* voice) {
     voice->remaining = voice->length_frames - voice->position;
     if (voice->remaining <= 0) {  // a length cut below the position ends the note too
         voice->done = 1;
@@ -553,4 +563,200 @@ void generate_voice_frame(Voice* voice) {
     }
     voice->position++;
     voice->tick_count++;
+}
+
+}  // namespace
+
+void generate_voice_frame(Voice* voice) {
+    if (!voice->done) voice_frame(voice);
+}
+
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+typedef double v2d __attribute__((vector_size(16)));
+
+// to_int16 of four floats: truncated (the lowest int32 where it does not fit, as the
+// conversion instruction gives) and cut to the low 16 bits, sign extended.
+inline v4i truncate_to_int16x4(v4f x) {
+#if defined(__SSE2__)
+    const v4i t = v4i(_mm_cvttps_epi32(__m128(x)));
+#else
+    const v4i t = {truncate_to_int32(x[0]), truncate_to_int32(x[1]), truncate_to_int32(x[2]), truncate_to_int32(x[3])};
+#endif
+    return (t << 16) >> 16;
+}
+
+// Frames of a plain sample voice, up to `frames`, while it is past its fade-in, before its
+// fade-out and inside the instrument: each the instrument's frame at the voice's volume, as
+// voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
+int plain_run(Voice* v, int16_t* samples, int frames) {
+    const bool oscillates = v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+    if (oscillates || v->half_speed || v->position <= 256) return 0;
+    const int32_t first = current_frame(v);
+    const int32_t last_in = (v->sample_bytes - 4) / 4;  // last frame whose both words exist
+    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    n = std::min<int64_t>(n, int64_t(last_in) - first + 1);
+    if (first < 0 || n <= 0) return 0;
+    const int16_t* in = v->samples + 2 * int64_t(first);
+    const float gain = v->volume;
+    int64_t i = 0;
+    for (; i + 4 <= 2 * n; i += 4) {
+        const v4i x = {in[i], in[i + 1], in[i + 2], in[i + 3]};
+        const v4i y = truncate_to_int16x4(__builtin_convertvector(x, v4f) * gain);
+        for (int k = 0; k < 4; ++k) samples[i + k] = int16_t(y[k]);
+    }
+    for (; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    v->position += int32_t(n);
+    v->tick_count += int32_t(n);
+    v->remaining = v->length_frames - (v->position - 1);
+    v->output = {samples[2 * n - 2], samples[2 * n - 1]};
+    return int(n);
+}
+
+// An oscillator whose frames depend on the phase alone: no boundary, re-pick, re-pitch or
+// envelope of its own.
+bool plain_oscillator(int32_t type) {
+    return type >= 1 && type <= 47 && !has_boundary(type) && !is_chooser(type) && !is_repitched(type) &&
+           type != 11 && type != 12;
+}
+
+// read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
+// lane by lane.
+v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
+    const v4f x = phase - whole;
+    v4i e = __builtin_convertvector(x * 128.0f, v4i);  // 0 <= x < 1
+    e = e < 0 ? 0 : e;
+    e = e > 127 ? 127 : e;
+    const v4i f = (e + 1) & (WAVE_POINTS - 1);
+    const v4f t = (x - __builtin_convertvector(e, v4f) / 128.0f) * 128.0f;
+    const v4f h11 = t * t * t - t * t;
+    v4f pe, se, pf, sf;
+    for (int k = 0; k < 4; ++k) {
+        pe[k] = c->points[e[k]];
+        se[k] = c->slopes[e[k]];
+        pf[k] = c->points[f[k]];
+        sf[k] = c->slopes[f[k]];
+    }
+    const v4f last = h11 * sf;
+    v2d r[2];
+    for (int half = 0; half < 2; ++half) {
+        const int a = 2 * half, b = a + 1;
+        const v2d td = {double(t[a]), double(t[b])};
+        const v2d h00 = 2.0 * td * td * td - 3.0 * td * td + 1.0;
+        const v2d h10 = td * td * td - 2.0 * td * td + td;
+        const v2d h01 = -2.0 * td * td * td + 3.0 * td * td;
+        r[half] = h00 * v2d{double(pe[a]), double(pe[b])} + h10 * v2d{double(se[a]), double(se[b])} +
+                  h01 * v2d{double(pf[a]), double(pf[b])} + v2d{double(last[a]), double(last[b])};
+    }
+    return v4f{float(r[0][0]), float(r[0][1]), float(r[1][0]), float(r[1][1])};
+}
+
+// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
+// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
+// same). Returns the frames made.
+template <int N>
+int oscillator_run_n(Voice* v, int16_t* samples, int n) {
+    const float hz = static_cast<float>(v->note_hz);
+    const float gain = v->volume;
+    const bool even = (v->track_index & 1) == 0;
+    int32_t sum_left = 0, sum_right = 0;
+    for (int k = 0; k < N; ++k) {
+        sum_left += v->smoothing_ring[k][0];
+        sum_right += v->smoothing_ring[k][1];
+    }
+    // The value at `position` into the smoothing; the two sides' averages, with polarity.
+    auto smooth = [&](int32_t position, int16_t s, int32_t* left, int32_t* right) {
+        int16_t* slot = v->smoothing_ring[position % N];
+        sum_left += s - slot[0];
+        sum_right += s - slot[1];
+        slot[0] = slot[1] = s;
+        *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
+        *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
+    };
+    // One frame from its wave value: smoothing, polarity and volume.
+    auto finish = [&](int i, float value) {
+        int32_t left, right;
+        smooth(v->position, to_int16(value * 32760.0f), &left, &right);
+        samples[2 * i] = scale16(int16_t(left), gain);
+        samples[2 * i + 1] = scale16(int16_t(right), gain);
+        v->position++;
+        v->tick_count++;
+    };
+    for (int i = 0; i < n;) {
+        if (i + 4 <= n) {
+            // Four frames at once where no cycle starts among them (the phase only grows).
+            const int32_t p = v->position;
+            const v4f phase = __builtin_convertvector((v4i{p, p + 1, p + 2, p + 3}), v4f) / static_cast<float>(RATE) * hz;
+            const float whole = floor_of_phase(phase[0]);
+            if (whole == floor_of_phase(phase[3]) && whole == floor_of_phase(v->last_phase)) {
+                const v4i s = truncate_to_int16x4(read_wave_cycle4(&v->cycle, phase, whole) * 32760.0f);
+                int32_t left[4], right[4];
+#pragma GCC unroll 4
+                for (int k = 0; k < 4; ++k) smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
+                // Built from registers: a vector read of what was just stored a lane at a
+                // time waits for the stores.
+                const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
+                const v4i l = truncate_to_int16x4(__builtin_convertvector(lv, v4f) * gain);
+                const v4i r = truncate_to_int16x4(__builtin_convertvector(rv, v4f) * gain);
+                for (int k = 0; k < 4; ++k) {
+                    samples[2 * (i + k)] = int16_t(l[k]);
+                    samples[2 * (i + k) + 1] = int16_t(r[k]);
+                }
+                v->position += 4;
+                v->tick_count += 4;
+                v->last_phase = phase[3];
+                i += 4;
+                continue;
+            }
+        }
+        float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
+        if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
+        v->last_phase = phase;
+        finish(i, read_wave_cycle(&v->cycle, phase));
+        ++i;
+    }
+    return n;
+}
+
+int oscillator_run(Voice* v, int16_t* samples, int frames) {
+    const int32_t type = v->sound_type;
+    const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+    if (!oscillates || v->half_speed || v->position <= 256 || !plain_oscillator(type)) return 0;
+    const int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    if (n <= 0) return 0;
+    int made = 0;
+    switch (SMOOTHING[type]) {
+        case 1: made = oscillator_run_n<1>(v, samples, int(n)); break;
+        case 2: made = oscillator_run_n<2>(v, samples, int(n)); break;
+        case 3: made = oscillator_run_n<3>(v, samples, int(n)); break;
+        case 4: made = oscillator_run_n<4>(v, samples, int(n)); break;
+        case 6: made = oscillator_run_n<6>(v, samples, int(n)); break;
+        case 8: made = oscillator_run_n<8>(v, samples, int(n)); break;
+        case 16: made = oscillator_run_n<16>(v, samples, int(n)); break;
+        default: return 0;
+    }
+    v->remaining = v->length_frames - (v->position - 1);
+    v->output = {samples[2 * made - 2], samples[2 * made - 1]};
+    return made;
+}
+
+}  // namespace
+
+int generate_voice_frames(Voice* voice, int16_t* samples, int frames) {
+    int i = 0;
+    while (i < frames && !voice->done) {
+        int run = plain_run(voice, samples + 2 * i, frames - i);
+        if (run == 0) run = oscillator_run(voice, samples + 2 * i, frames - i);
+        if (run > 0) {
+            i += run;
+            continue;
+        }
+        voice_frame(voice);
+        samples[2 * i] = voice->output.left;
+        samples[2 * i + 1] = voice->output.right;
+        ++i;
+    }
+    return i;
 }

@@ -59,3 +59,6 @@ Voice* reset_voice(Voice* voice);
 void return_voice_to_idle(Voice* voice);
 // Produces one stereo frame into `output` and advances the voice.
 void generate_voice_frame(Voice* voice);
+// Frames as generate_voice_frame gives them, into `samples` (left, right), up to `frames`
+// and as long as the voice is not done when a frame starts. Returns the frames made.
+int generate_voice_frames(Voice* voice, int16_t* samples, int frames);

@@ -79,6 +79,17 @@ bool all_reducible(const double* x, int n) {
     return (outside[0] | outside[1]) == 0;
 }
 
+// by_quadrant where both quadrants have the same parity: only the kernel they take.
+inline v2d by_even_quadrants(v2l q, v2d r) {
+    const v2d k = (q[0] & 1) ? cos_kernel(r) : sin_kernel(r);
+    v2l bits;
+    std::memcpy(&bits, &k, sizeof bits);
+    bits ^= (q & 2) << 62;
+    v2d y;
+    std::memcpy(&y, &bits, sizeof y);
+    return y;
+}
+
 template <bool Cosine>
 void trig_block(const double* x, double* out, int n) {
     int i = 0;
@@ -89,7 +100,7 @@ void trig_block(const double* x, double* out, int n) {
             v2l q;
             const v2d r = reduce(v, &q);
             if (Cosine) q += 1;
-            const v2d y = by_quadrant(q, sin_kernel(r), cos_kernel(r));
+            const v2d y = ((q[0] ^ q[1]) & 1) ? by_quadrant(q, sin_kernel(r), cos_kernel(r)) : by_even_quadrants(q, r);
             std::memcpy(out + i, &y, sizeof y);
         }
     }

@@ -13,13 +13,21 @@
 #include <thread>
 #include <vector>
 
+#include "platform/prefetch.h"
 #include "platform/sound_effects.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace plat {
 
 namespace {
 
 constexpr uint32_t mix_chunk_frames = 1024;
+// Mixes go in slices short enough that callers of the buffer functions never wait long for
+// the lock, and notifications fire at a fine grain.
+constexpr uint32_t mix_slice_frames = 256;
 constexpr uint64_t unit_step = uint64_t(1) << 32;  // 32.32 fixed point: one source frame
 // Source frames one chunk can take at the highest frequency, plus the two of a priming.
 constexpr uint32_t max_source_frames =
@@ -64,6 +72,9 @@ struct SoundBuffer {
     uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
     int effect_count;
+    // A slice's frames taken and through the chain ahead of the mix, beside other buffers'.
+    bool chained;
+    float chained_frames[2 * mix_slice_frames];
 };
 
 struct SoundDevice {
@@ -76,7 +87,8 @@ struct SoundDevice {
     std::atomic<uint64_t> frames_mixed{0};
     uint32_t write_lead_frames = mix_chunk_frames;
     float accum[2 * mix_chunk_frames];
-    float source[2 * max_source_frames];
+    // The two frames a buffer holds (h0, h1) and then the frames its chain gave for a chunk.
+    float source[2 * (2 + max_source_frames)];
     bool profiling = false;
     SoundMixProfile profile{};
     // SDL backend.
@@ -259,16 +271,109 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
     return m;
 }
 
+// At another rate: output frame i lies between the frames j and j + 1 of `seq` (h0, h1 and
+// then the chunk's frames), where j and the fraction are the whole and fractional parts of
+// frac + i x step in 32.32 fixed point. A one-shot buffer ends where its position reaches its
+// last frame. Mixes, advances the buffer and returns the source frames played.
+uint64_t mix_resampled(SoundBuffer* b, const float* seq, uint32_t n, float* acc, bool* ended) {
+    const uint64_t frac = b->frac, step = b->step;
+    const uint64_t total = frac + uint64_t(n) * step;
+    uint32_t m = n;
+    if (!b->looping && (total >> 32) >= uint64_t(b->frames - b->pos)) {
+        // The first output frame after which the position has reached the end.
+        const uint64_t need = (uint64_t(b->frames - b->pos) << 32) - frac;
+        m = uint32_t((need + step - 1) / step);
+        *ended = true;
+    }
+    const float gl = b->gain_left, gr = b->gain_right;
+    for (uint32_t i = 0; i < m; ++i) {
+        const uint64_t at = frac + uint64_t(i) * step;
+        const float* h = seq + 2 * (at >> 32);
+        const float t = float(uint32_t(at) >> 8) * (1.0f / 16777216.0f);
+        const float l = h[0] + (h[2] - h[0]) * t;
+        const float r = h[1] + (h[3] - h[1]) * t;
+        acc[2 * i] += l * gl;
+        acc[2 * i + 1] += r * gr;
+    }
+    if (*ended) return b->frames - b->pos;
+    const uint64_t played = total >> 32;
+    const float* h = seq + 2 * played;
+    b->h0[0] = h[0];
+    b->h0[1] = h[1];
+    b->h1[0] = h[2];
+    b->h1[1] = h[3];
+    b->frac = uint32_t(total);
+    b->pos = uint32_t((uint64_t(b->pos) + played) % b->frames);
+    return played;
+}
+
+// Reads the `count` frames the chain takes next into `to` and moves on.
+void take_frames(SoundBuffer* b, uint32_t count, float* to) {
+    fetch_frames(b, b->next_fetch, count, to);
+    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + count) : b->next_fetch + count;
+    // The next chunk's frames, read when every other buffer has had its turn.
+    if (b->next_fetch < b->frames)
+        prefetch_range(b->data + size_t(b->next_fetch) * SOUND_FRAME_BYTES,
+                       size_t(std::min<uint64_t>(count + 1, b->frames - b->next_fetch)) * SOUND_FRAME_BYTES);
+}
+
+// Buffers that play at the output rate with chains of the same kinds take their `n` frames
+// and run their chains side by side before the mix (each chain the same arithmetic as alone).
+void run_chains_together(SoundDevice* d, uint32_t n) {
+    if (n > mix_slice_frames) return;
+    SoundBuffer* group[SOUND_MAX_BUFFERS];
+    int member[SOUND_MAX_BUFFERS];
+    bool grouped[SOUND_MAX_BUFFERS] = {};
+    auto joins = [&](int i) {
+        const SoundBuffer* b = d->buffers[i];
+        return !grouped[i] && b->playing && b->primed && b->effect_count > 0 && b->step == unit_step && b->frac == 0;
+    };
+    for (int first = 0; first < d->buffer_count; ++first) {
+        if (!joins(first)) continue;
+        int count = 0;
+        for (int i = first; i < d->buffer_count; ++i) {
+            SoundBuffer* b = d->buffers[i];
+            if (!joins(i)) continue;
+            if (count > 0) {
+                const SoundBuffer* leader = group[0];
+                bool same = b->effect_count == leader->effect_count;
+                for (int e = 0; same && e < b->effect_count; ++e) same = b->effects[e]->kind == leader->effects[e]->kind;
+                if (!same) continue;
+            }
+            grouped[i] = true;
+            member[count] = i;
+            group[count++] = b;
+        }
+        if (count < 2) {
+            if (count == 1) grouped[member[0]] = false;  // mixed alone as before
+            continue;
+        }
+        SoundEffect* const* chains[SOUND_MAX_BUFFERS];
+        float* frames[SOUND_MAX_BUFFERS];
+        for (int k = 0; k < count; ++k) {
+            take_frames(group[k], n, group[k]->chained_frames);
+            chains[k] = group[k]->effects;
+            frames[k] = group[k]->chained_frames;
+            group[k]->chained = true;
+        }
+        process_sound_effect_chains(chains, count, group[0]->effect_count, frames, int(n),
+                                    d->profiling ? d->profile.effect_ns : nullptr);
+    }
+}
+
 void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
-    float* src = d->source;
-    if (!b->primed) prime(d, b, src);
-    // Frames the chain must take for this chunk: one per whole step of the position.
-    uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
-    if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
-    fetch_frames(b, b->next_fetch, uint32_t(advances), src);
-    run_chain(d, b, src, uint32_t(advances));
-    b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + advances)
-                               : b->next_fetch + uint32_t(advances);
+    float* src = d->source + 4;
+    if (b->chained) {
+        src = b->chained_frames;
+        b->chained = false;
+    } else {
+        if (!b->primed) prime(d, b, src);
+        // Frames the chain must take for this chunk: one per whole step of the position.
+        uint64_t advances = (b->frac + uint64_t(n) * b->step) >> 32;
+        if (advances > max_source_frames) advances = max_source_frames;  // cannot happen
+        take_frames(b, uint32_t(advances), src);
+        run_chain(d, b, src, uint32_t(advances));
+    }
 
     const uint32_t start = b->pos;
     uint64_t played = 0;
@@ -277,46 +382,12 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     if (b->step == unit_step && b->frac == 0) {
         played = mix_unit_step(b, src, n, acc, &ended);
     } else {
-        // Resampled: the state in locals, the same steps.
-        uint32_t taken = 0;
-        uint64_t frac = b->frac;
-        const uint64_t step = b->step;
-        float h0l = b->h0[0], h0r = b->h0[1], h1l = b->h1[0], h1r = b->h1[1];
-        const float gl = b->gain_left, gr = b->gain_right;
-        uint32_t pos = b->pos;
-        const uint32_t frames = b->frames;
-        const bool looping = b->looping;
-        for (uint32_t i = 0; i < n && !ended; ++i) {
-            const float t = float(uint32_t(frac >> 8)) * (1.0f / 16777216.0f);
-            const float l = h0l + (h1l - h0l) * t;
-            const float r = h0r + (h1r - h0r) * t;
-            acc[2 * i] += l * gl;
-            acc[2 * i + 1] += r * gr;
-            frac += step;
-            while (frac >= unit_step) {
-                frac -= unit_step;
-                h0l = h1l;
-                h0r = h1r;
-                h1l = src[2 * taken];
-                h1r = src[2 * taken + 1];
-                ++taken;
-                ++played;
-                if (++pos == frames) {
-                    if (looping) {
-                        pos = 0;
-                    } else {
-                        ended = true;
-                        break;
-                    }
-                }
-            }
-        }
-        b->frac = frac;
-        b->h0[0] = h0l;
-        b->h0[1] = h0r;
-        b->h1[0] = h1l;
-        b->h1[1] = h1r;
-        b->pos = pos;
+        float* seq = d->source;
+        seq[0] = b->h0[0];
+        seq[1] = b->h0[1];
+        seq[2] = b->h1[0];
+        seq[3] = b->h1[1];
+        played = mix_resampled(b, seq, n, acc, &ended);
     }
     fire_passed(b, start, played);
     if (ended) {
@@ -328,29 +399,41 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     }
 }
 
+// The sum as 16-bit samples: scaled, rounded to nearest, clamped.
+void write_output(const float* accum, int16_t* out, uint32_t samples) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight at once; a NaN passes the two limits and converts to the lowest value, as lrint's.
+    const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(40000.0f), low = _mm_set1_ps(-40000.0f);
+    for (; i + 8 <= samples; i += 8) {
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(accum + i), scale);
+        __m128 b = _mm_mul_ps(_mm_loadu_ps(accum + i + 4), scale);
+        a = _mm_max_ps(low, _mm_min_ps(high, a));
+        b = _mm_max_ps(low, _mm_min_ps(high, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+    }
+#endif
+    for (; i < samples; ++i) {
+        float s = accum[i] * 32768.0f;
+        long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
+        out[i] = int16_t(std::clamp(v, -32768L, 32767L));
+    }
+}
+
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     const int64_t started = d->profiling ? perf_counter() : 0;
     // Counted first: a notification this chunk fires finds its frames among those mixed.
     d->frames_mixed.fetch_add(n);
     std::fill(d->accum, d->accum + 2 * n, 0.0f);
+    run_chains_together(d, n);
     for (int i = 0; i < d->buffer_count; ++i) {
         SoundBuffer* b = d->buffers[i];
         if (b->playing) mix_buffer(d, b, n);
     }
-    if (out) {
-        for (uint32_t i = 0; i < 2 * n; ++i) {
-            float s = d->accum[i] * 32768.0f;
-            long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
-            out[i] = int16_t(std::clamp(v, -32768L, 32767L));
-        }
-    }
+    if (out) write_output(d->accum, out, 2 * n);
     if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
-
-// Mixes in slices short enough that callers of the buffer functions never wait long for
-// the lock, and notifications fire at a fine grain.
-constexpr uint32_t mix_slice_frames = 256;
 
 void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
     while (frames > 0) {

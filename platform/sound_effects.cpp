@@ -1,5 +1,6 @@
 // Effect DSP for the sound device: parameter checks, coefficient set-up and processing.
 #include "platform/sound_effects.h"
+#include "platform/prefetch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,24 @@ inline v4f load4(const float* p) {
     return v;
 }
 inline void store4(float* p, v4f v) { std::memcpy(p, &v, sizeof v); }
+
+// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
+inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
+#if defined(__SSE__)
+    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    a = r0;
+    b = r1;
+    c = r2;
+    d = r3;
+#else
+    const v4f m[4] = {a, b, c, d};
+    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
+    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
+    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
+    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
+#endif
+}
 
 int32_t ms_to_frames(float ms) { return int32_t(std::lround(double(ms) * SOUND_RATE / 1000.0)); }
 
@@ -153,6 +172,11 @@ void process_echo(EchoState* s, float* x, int frames) {
     if (rr < 0) rr += cap;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     const bool swap = s->params.pan_delay != 0;
+    // The slots this block and the next write: the 2 s lines of all buffers are far larger
+    // than the caches.
+    const size_t ahead = size_t(std::min(2 * frames, cap - w)) * sizeof(float);
+    prefetch_range(left + w, ahead);
+    prefetch_range(right + w, ahead);
     for (int i = 0; i < frames;) {
         // A stretch in which none of the three positions wraps.
         const int run = std::min({frames - i, cap - w, cap - rl, cap - rr});
@@ -206,56 +230,93 @@ inline float pick_if_greater(float a, float b, float x, float y) {
 
 constexpr int compressor_block = 256;
 
-// log2 and exp2 by short series, to about 1e-7.
-inline v4f log2_approx(v4f x) {
-    v4i bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    const v4i exponent = ((bits >> 23) & 0xFF) - 127;
-    const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
-    v4f m;
-    std::memcpy(&m, &mantissa_bits, sizeof m);  // 1 <= m < 2
-    const v4i high = m > 1.41421356f;            // -1 where m is halved
-    m = high ? m * 0.5f : m;                     // sqrt 0.5 <= m <= sqrt 2
-    const v4f s = (m - 1.0f) / (m + 1.0f);
-    const v4f s2 = s * s;
-    const v4f series = 1.0f + s2 * (1.0f / 3.0f + s2 * (1.0f / 5.0f + s2 * (1.0f / 7.0f + s2 * (1.0f / 9.0f))));
-    const v4f e = __builtin_convertvector(exponent - high, v4f);
-    return e + s * series * float(2.0 / 0.6931471805599453);
+// log2 and exp2 by short series, to about 1e-7, of J vectors side by side: each step is
+// taken for all of them before the next, so that their chains overlap.
+template <int J>
+inline void log2_approx(v4f* x) {
+    v4f m[J], e[J];
+    v4i high[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        v4i bits;
+        std::memcpy(&bits, &x[j], sizeof bits);
+        const v4i exponent = ((bits >> 23) & 0xFF) - 127;
+        const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
+        std::memcpy(&m[j], &mantissa_bits, sizeof m[j]);  // 1 <= m < 2
+        high[j] = m[j] > 1.41421356f;                     // -1 where m is halved
+        m[j] = high[j] ? m[j] * 0.5f : m[j];              // sqrt 0.5 <= m <= sqrt 2
+        e[j] = __builtin_convertvector(exponent - high[j], v4f);
+    }
+    v4f s[J], s2[J], series[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        s[j] = (m[j] - 1.0f) / (m[j] + 1.0f);
+        s2[j] = s[j] * s[j];
+        series[j] = 1.0f / 7.0f + s2[j] * (1.0f / 9.0f);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) series[j] = 1.0f / 5.0f + s2[j] * series[j];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) series[j] = 1.0f / 3.0f + s2[j] * series[j];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) x[j] = e[j] + s[j] * (1.0f + s2[j] * series[j]) * float(2.0 / 0.6931471805599453);
 }
 
-inline v4f exp2_approx(v4f y) {
-    y = y < -126.0f ? v4f{} - 126.0f : y;
-    y = y > 126.0f ? v4f{} + 126.0f : y;
-    const v4i n = __builtin_convertvector(y + (y < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
-    const v4f f = y - __builtin_convertvector(n, v4f);  // -0.5 .. 0.5
-    const v4f z = f * 0.6931471805599453f;
-    const v4f p =
-        1.0f + z * (1.0f + z * (0.5f + z * (1.0f / 6.0f + z * (1.0f / 24.0f + z * (1.0f / 120.0f +
-                                                                                   z * (1.0f / 720.0f + z * (1.0f / 5040.0f)))))));
-    const v4i scale_bits = (n + 127) << 23;
-    v4f scale;
-    std::memcpy(&scale, &scale_bits, sizeof scale);
-    return p * scale;
+template <int J>
+inline void exp2_approx(v4f* y) {
+    v4f z[J], p[J], scale[J];
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) {
+        v4f v = y[j] < -126.0f ? v4f{} - 126.0f : y[j];
+        v = v > 126.0f ? v4f{} + 126.0f : v;
+        const v4i n = __builtin_convertvector(v + (v < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
+        z[j] = (v - __builtin_convertvector(n, v4f)) * 0.6931471805599453f;  // from -0.5 .. 0.5
+        const v4i scale_bits = (n + 127) << 23;
+        std::memcpy(&scale[j], &scale_bits, sizeof scale[j]);
+        p[j] = 1.0f / 720.0f + z[j] * (1.0f / 5040.0f);
+    }
+    constexpr float coefficients[6] = {1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f};
+    for (float c : coefficients) {
+#pragma GCC unroll 4
+        for (int j = 0; j < J; ++j) p[j] = c + z[j] * p[j];
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < J; ++j) y[j] = p[j] * scale[j];
 }
 
-// gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup.
+// gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup; sixteen
+// frames a step.
 void compressor_gains(const CompressorState* s, const float* env, float* gain, int frames) {
     const float inv_threshold = 1.0f / s->threshold;
     int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        v4f e;
-        std::memcpy(&e, env + i, sizeof e);
-        const v4i over = e > s->threshold;
-        v4f g = v4f{} + s->makeup;
-        if (over[0] | over[1] | over[2] | over[3])
-            g = over ? s->makeup * exp2_approx(-s->slope * log2_approx(e * inv_threshold)) : g;
-        std::memcpy(gain + i, &g, sizeof g);
+    for (; i + 16 <= frames; i += 16) {
+        v4f e[4], g[4];
+        v4i over[4];
+        bool any = false;
+        for (int j = 0; j < 4; ++j) {
+            e[j] = load4(env + i + 4 * j);
+            over[j] = e[j] > s->threshold;
+            any |= (over[j][0] | over[j][1] | over[j][2] | over[j][3]) != 0;
+            g[j] = e[j] * inv_threshold;
+        }
+        if (any) {
+            log2_approx<4>(g);
+            for (int j = 0; j < 4; ++j) g[j] = -s->slope * g[j];
+            exp2_approx<4>(g);
+        }
+        for (int j = 0; j < 4; ++j) store4(gain + i + 4 * j, over[j] ? s->makeup * g[j] : v4f{} + s->makeup);
     }
-    if (i < frames) {
-        float tail_env[4] = {}, tail_gain[4];
-        std::memcpy(tail_env, env + i, sizeof(float) * size_t(frames - i));
-        compressor_gains(s, tail_env, tail_gain, 4);
-        std::memcpy(gain + i, tail_gain, sizeof(float) * size_t(frames - i));
+    for (; i < frames; i += 4) {
+        float tail_env[4] = {};
+        std::memcpy(tail_env, env + i, sizeof(float) * size_t(std::min(4, frames - i)));
+        v4f e = load4(tail_env);
+        const v4i over = e > s->threshold;
+        v4f g = e * inv_threshold;
+        log2_approx<1>(&g);
+        g = -s->slope * g;
+        exp2_approx<1>(&g);
+        g = over ? s->makeup * g : v4f{} + s->makeup;
+        std::memcpy(gain + i, &g, sizeof(float) * size_t(std::min(4, frames - i)));
     }
 }
 
@@ -288,7 +349,13 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
         float* __restrict in_line = line + 2 * w;
         const float* __restrict out_line = line + 2 * r;
         const float* g = gain + i;
-        for (int j = 0; j < run; ++j) {
+        int j = 0;
+        for (; j + 2 <= run; j += 2) {  // two frames at once
+            const v4f in = load4(to + 2 * j);
+            store4(to + 2 * j, load4(out_line + 2 * j) * v4f{g[j], g[j], g[j + 1], g[j + 1]});
+            store4(in_line + 2 * j, in);
+        }
+        for (; j < run; ++j) {
             const float l = to[2 * j], rt = to[2 * j + 1];
             to[2 * j] = out_line[2 * j] * g[j];
             to[2 * j + 1] = out_line[2 * j + 1] * g[j];
@@ -304,6 +371,31 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
     return w;
 }
 
+// Twice the envelope's flush level: an envelope and levels at least this keep it above.
+constexpr float compressor_flush_free = 2e-20f;
+
+// level[i] = max(|left|, |right|) of frame i; returns the lowest.
+float compressor_levels(const float* x, float* level, int frames) {
+    v4f lowest = v4f{} + 1e30f;
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        const v4f a = load4(x + 2 * i), b = load4(x + 2 * i + 4);
+        v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        l = l < 0.0f ? -l : l;
+        r = r < 0.0f ? -r : r;
+        const v4f m = l > r ? l : r;
+        store4(level + i, m);
+        lowest = m < lowest ? m : lowest;
+    }
+    float quietest = std::min(std::min(lowest[0], lowest[1]), std::min(lowest[2], lowest[3]));
+    for (; i < frames; ++i) {
+        const float l = std::fabs(x[2 * i]), r = std::fabs(x[2 * i + 1]);
+        level[i] = l > r ? l : r;
+        quietest = std::min(quietest, level[i]);
+    }
+    return quietest;
+}
+
 void process_compressor(CompressorState* s, float* x, int frames) {
     float env_buf[compressor_block], gain[compressor_block];
     const float attack = s->attack_coef, attack_in = 1.0f - attack;
@@ -316,23 +408,85 @@ void process_compressor(CompressorState* s, float* x, int frames) {
         // Above the envelope the attack's step is the larger of the two when the release is
         // the slower, below it the smaller: the choice is a maximum (or a minimum), no branch.
         const bool slower_release = release >= attack;
-        for (int i = 0; i < n; ++i) {
-            const float l = std::fabs(xb[2 * i]), r = std::fabs(xb[2 * i + 1]);
-            const float level = l > r ? l : r;
-            const float rising = attack * env + attack_in * level;
-            const float falling = release * env + release_in * level;
-            if (slower_release)
+        // The levels first; the lowest tells whether the envelope can fall to the flush.
+        float quietest = compressor_levels(xb, env_buf, n);
+        if (slower_release && env >= compressor_flush_free && quietest >= compressor_flush_free) {
+            // The envelope stays between its start and the levels: no flush to zero.
+            for (int i = 0; i < n; ++i) {
+                const float level = env_buf[i];
+                const float rising = attack * env + attack_in * level;
+                const float falling = release * env + release_in * level;
                 env = rising > falling ? rising : falling;
-            else
-                env = pick_if_greater(level, env, rising, falling);
-            if (env < 1e-20f) env = 0.0f;
-            env_buf[i] = env;
+                env_buf[i] = env;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float level = env_buf[i];
+                const float rising = attack * env + attack_in * level;
+                const float falling = release * env + release_in * level;
+                if (slower_release)
+                    env = rising > falling ? rising : falling;
+                else
+                    env = pick_if_greater(level, env, rising, falling);
+                if (env < 1e-20f) env = 0.0f;
+                env_buf[i] = env;
+            }
         }
         compressor_gains(s, env_buf, gain, n);
         w = compressor_delay(s, w, xb, gain, n);
     }
     s->write = w;
     s->envelope = env;
+}
+
+// Four compressors over the same number of frames (at most a block), their envelopes side by
+// side in the lanes of one loop: each lane the arithmetic of process_compressor. Where a lane
+// could flush or its release is the faster, each runs alone.
+void process_compressors4(CompressorState* const* s, float* const* x, int frames) {
+    float levels[4][compressor_block];
+    bool together = frames <= compressor_block;
+    for (int k = 0; k < 4 && together; ++k) {
+        const float quietest = compressor_levels(x[k], levels[k], frames);
+        together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free &&
+                   quietest >= compressor_flush_free;
+    }
+    if (!together) {
+        for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        return;
+    }
+    v4f attack, attack_in, release, release_in, env;
+    for (int k = 0; k < 4; ++k) {
+        attack[k] = s[k]->attack_coef;
+        attack_in[k] = 1.0f - s[k]->attack_coef;
+        release[k] = s[k]->release_coef;
+        release_in[k] = 1.0f - s[k]->release_coef;
+        env[k] = s[k]->envelope;
+    }
+    auto step = [&](v4f level) {
+        const v4f rising = attack * env + attack_in * level;
+        const v4f falling = release * env + release_in * level;
+        env = rising > falling ? rising : falling;
+        return env;
+    };
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        v4f f[4] = {load4(levels[0] + i), load4(levels[1] + i), load4(levels[2] + i), load4(levels[3] + i)};
+        transpose4(f[0], f[1], f[2], f[3]);  // f[j]: frame i + j of each compressor
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) f[j] = step(f[j]);
+        transpose4(f[0], f[1], f[2], f[3]);
+        for (int k = 0; k < 4; ++k) store4(levels[k] + i, f[k]);
+    }
+    for (; i < frames; ++i) {
+        const v4f e = step(v4f{levels[0][i], levels[1][i], levels[2][i], levels[3][i]});
+        for (int k = 0; k < 4; ++k) levels[k][i] = e[k];
+    }
+    float gain[compressor_block];
+    for (int k = 0; k < 4; ++k) {
+        s[k]->envelope = env[k];
+        compressor_gains(s[k], levels[k], gain, frames);
+        s[k]->write = compressor_delay(s[k], s[k]->write, x[k], gain, frames);
+    }
 }
 
 // ---- Chorus: a delay swept by a sine or triangle, right side offset in phase ----------------
@@ -366,6 +520,52 @@ inline float chorus_side(float* line, int32_t w, const DelayTap& t, float in, fl
     return dry * in + wet * delayed;
 }
 
+constexpr int chorus_block = 256;
+
+// The shared sweep's delays for `n` frames (a multiple of four, rounded up) from a
+// (cos, sin) pair set exactly: four pairs side by side, each turned four steps at a time.
+void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int n) {
+    const double rc = s->step_cos, rs = s->step_sin;
+    const double c2 = rc * rc - rs * rs, s2 = 2.0 * rc * rs;
+    const double r4c = c2 * c2 - s2 * s2, r4s = 2.0 * c2 * s2;
+    double seed_c[4], seed_s[4];
+    for (int k = 0; k < 4; ++k) {
+        seed_c[k] = c;
+        seed_s[k] = sn;
+        const double nc = c * rc - sn * rs;
+        sn = sn * rc + c * rs;
+        c = nc;
+    }
+    v2d c01 = {seed_c[0], seed_c[1]}, s01 = {seed_s[0], seed_s[1]};
+    v2d c23 = {seed_c[2], seed_c[3]}, s23 = {seed_s[2], seed_s[3]};
+    const v4f centre = v4f{} + s->centre_frames, sweep = v4f{} + s->sweep_frames;
+    for (int j = 0; j < n; j += 4) {
+        const v4f sines = {float(s01[0]), float(s01[1]), float(s23[0]), float(s23[1])};
+        store4(delay + j, centre + sweep * sines);
+        const v2d n01 = c01 * r4c - s01 * r4s, n23 = c23 * r4c - s23 * r4s;
+        s01 = s01 * r4c + c01 * r4s;
+        s23 = s23 * r4c + c23 * r4s;
+        c01 = n01;
+        c23 = n23;
+    }
+}
+
+// Four frames of one side whose taps lie at least four frames back: the two frames around
+// each tap, read as runs where the four share the whole part of their delay.
+inline v4f chorus_taps(const float* line, int32_t at, v4i whole, v4f part) {
+    v4f later, earlier;
+    if (whole[0] == whole[1] && whole[0] == whole[2] && whole[0] == whole[3]) {
+        later = load4(line + at - whole[0]);
+        earlier = load4(line + at - whole[0] - 1);
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            later[k] = line[at + k - whole[k]];
+            earlier[k] = line[at + k - whole[k] - 1];
+        }
+    }
+    return later + (earlier - later) * part;
+}
+
 void process_chorus(ChorusState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
@@ -373,69 +573,54 @@ void process_chorus(ChorusState* s, float* x, int frames) {
     const float centre = s->centre_frames, sweep = s->sweep_frames;
     const float wet = s->wet, dry = s->dry, fb = s->feedback;
     if (s->params.waveform != CHORUS_WAVE_TRIANGLE && s->phase_offset == 0.0) {
-        // One sine sweep for both sides: a (cos, sin) pair turned by the step each frame,
-        // set exactly at the start of the block.
-        const double start = two_pi * s->lfo_phase;
-        double c = std::cos(start), sn = std::sin(start);
-        const double rc = s->step_cos, rs = s->step_sin;
-        int i = 0;
-        while (i < frames) {
-            // Four frames at once while their taps all lie at least four frames back (each
-            // then reads only frames written before the four) and the line does not wrap.
-            const int run = std::min(frames - i, CHORUS_LINE_FRAMES - w) & ~3;
-            int j = 0;
-            for (; j < run; j += 4) {
-                double sines[4];
-                double c4 = c, s4 = sn;
-                for (int k = 0; k < 4; ++k) {
-                    sines[k] = s4;
-                    const double nc = c4 * rc - s4 * rs;
-                    s4 = s4 * rc + c4 * rs;
-                    c4 = nc;
-                }
-                const v4f sweep_at = {float(sines[0]), float(sines[1]), float(sines[2]), float(sines[3])};
-                const v4f delay = centre + sweep * sweep_at;
-                const v4i far = delay >= 4.0f;
-                if (!(far[0] & far[1] & far[2] & far[3])) break;
-                c = c4;
-                sn = s4;
-                const v4i whole = __builtin_convertvector(delay, v4i);
-                const v4f part = delay - __builtin_convertvector(whole, v4f);
-                const int32_t at = w + j + CHORUS_LINE_FRAMES;
-                float* xi = x + 2 * (i + j);
-                const v4f a = load4(xi), b = load4(xi + 4);
-                const v4f in[2] = {v4f{a[0], a[2], b[0], b[2]}, v4f{a[1], a[3], b[1], b[3]}};
-                v4f out[2];
-                for (int ch = 0; ch < 2; ++ch) {
-                    float* line = ch ? right : left;
-                    v4f later, earlier;
-                    for (int k = 0; k < 4; ++k) {
-                        later[k] = line[at + k - whole[k]];
-                        earlier[k] = line[at + k - whole[k] - 1];
+        // One sine sweep for both sides, set exactly at the start of each block.
+        float delays[chorus_block + 4];
+        for (int done = 0; done < frames; done += chorus_block) {
+            const int n = std::min(chorus_block, frames - done);
+            const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
+            chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+            float* xb = x + 2 * done;
+            int i = 0;
+            while (i < n) {
+                // Four frames at once while their taps all lie at least four frames back (each
+                // then reads only frames written before the four) and the line does not wrap.
+                const int run = std::min(n - i, CHORUS_LINE_FRAMES - w) & ~3;
+                int j = 0;
+                for (; j < run; j += 4) {
+                    const v4f delay = load4(delays + i + j);
+                    const v4i far = delay >= 4.0f;
+                    if (!(far[0] & far[1] & far[2] & far[3])) break;
+                    const v4i whole = __builtin_convertvector(delay, v4i);
+                    const v4f part = delay - __builtin_convertvector(whole, v4f);
+                    const int32_t at = w + j + CHORUS_LINE_FRAMES;
+                    float* xi = xb + 2 * (i + j);
+                    const v4f a = load4(xi), b = load4(xi + 4);
+                    const v4f in[2] = {__builtin_shufflevector(a, b, 0, 2, 4, 6),
+                                       __builtin_shufflevector(a, b, 1, 3, 5, 7)};
+                    v4f out[2];
+                    for (int ch = 0; ch < 2; ++ch) {
+                        float* line = ch ? right : left;
+                        const v4f delayed = chorus_taps(line, at, whole, part);
+                        const v4f fed = in[ch] + fb * delayed;
+                        store4(line + w + j, fed);
+                        store4(line + at, fed);
+                        out[ch] = dry * in[ch] + wet * delayed;
                     }
-                    const v4f delayed = later + (earlier - later) * part;
-                    const v4f fed = in[ch] + fb * delayed;
-                    store4(line + w + j, fed);
-                    store4(line + at, fed);
-                    out[ch] = dry * in[ch] + wet * delayed;
+                    store4(xi, __builtin_shufflevector(out[0], out[1], 0, 4, 1, 5));
+                    store4(xi + 4, __builtin_shufflevector(out[0], out[1], 2, 6, 3, 7));
                 }
-                store4(xi, v4f{out[0][0], out[1][0], out[0][1], out[1][1]});
-                store4(xi + 4, v4f{out[0][2], out[1][2], out[0][3], out[1][3]});
-            }
-            i += j;
-            w += j;
-            if (w == CHORUS_LINE_FRAMES) w = 0;
-            if (j == run && i < frames && run > 0) continue;
-            // One frame at a time: near the line's end, at the block's tail or a short tap.
-            const int single = std::min(frames - i, j < run ? 4 : std::max(1, (frames - i) & 3));
-            for (int k = 0; k < single; ++k, ++i) {
-            const DelayTap t = delay_tap(w, centre + sweep * float(sn));
-            x[2 * i] = chorus_side(left, w, t, x[2 * i], wet, dry, fb);
-            x[2 * i + 1] = chorus_side(right, w, t, x[2 * i + 1], wet, dry, fb);
-            const double nc = c * rc - sn * rs;
-            sn = sn * rc + c * rs;
-            c = nc;
-            if (++w == CHORUS_LINE_FRAMES) w = 0;
+                i += j;
+                w += j;
+                if (w == CHORUS_LINE_FRAMES) w = 0;
+                if (j == run && i < n && run > 0) continue;
+                // One frame at a time: near the line's end, at the block's tail or a short tap.
+                const int single = std::min(n - i, j < run ? 4 : std::max(1, (n - i) & 3));
+                for (int k = 0; k < single; ++k, ++i) {
+                    const DelayTap t = delay_tap(w, delays[i]);
+                    xb[2 * i] = chorus_side(left, w, t, xb[2 * i], wet, dry, fb);
+                    xb[2 * i + 1] = chorus_side(right, w, t, xb[2 * i + 1], wet, dry, fb);
+                    if (++w == CHORUS_LINE_FRAMES) w = 0;
+                }
             }
         }
         s->write = w;
@@ -514,23 +699,6 @@ void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames)
 
 inline float lane_sum(v4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// Lanes to rows: after it a[j] holds what lane j of a, b, c and d held.
-inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
-#if defined(__SSE__)
-    __m128 r0 = a, r1 = b, r2 = c, r3 = d;
-    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    a = r0;
-    b = r1;
-    c = r2;
-    d = r3;
-#else
-    const v4f m[4] = {a, b, c, d};
-    a = v4f{m[0][0], m[1][0], m[2][0], m[3][0]};
-    b = v4f{m[0][1], m[1][1], m[2][1], m[3][1]};
-    c = v4f{m[0][2], m[1][2], m[2][2], m[3][2]};
-    d = v4f{m[0][3], m[1][3], m[2][3], m[3][3]};
-#endif
-}
 
 // The state of the network's loop while a run is worked: the absorption filters of lines
 // 0..3 and 4..7 side by side.
@@ -849,22 +1017,40 @@ void process_sound_effect(SoundEffect* e, float* samples, int frames) {
     if (frames > 0) process_one(e, samples, frames);
 }
 
-void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
-                                int64_t* kind_ns) {
+void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
+                                 float* const* samples, int frames, int64_t* kind_ns) {
     if (frames <= 0) return;
     for (int i = 0; i < count; ++i) {
-        SoundEffect* e = effects[i];
+        const SoundEffectKind kind = chains[0][i]->kind;
         const int64_t start = kind_ns ? now_ns() : 0;
-        const bool pair = e->kind == SoundEffectKind::ParamEq && i + 1 < count &&
-                          effects[i + 1]->kind == SoundEffectKind::ParamEq;
-        if (pair) {
-            process_eq_pair(&e->eq, &effects[i + 1]->eq, samples, frames);
-            ++i;
-        } else {
-            process_one(e, samples, frames);
+        const bool pair =
+            kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
+        int c = 0;
+        if (kind == SoundEffectKind::Compressor) {
+            for (; c + 4 <= chain_count; c += 4) {
+                CompressorState* states[4];
+                float* x[4];
+                for (int k = 0; k < 4; ++k) {
+                    states[k] = &chains[c + k][i]->compressor;
+                    x[k] = samples[c + k];
+                }
+                process_compressors4(states, x, frames);
+            }
         }
-        if (kind_ns) kind_ns[int(e->kind)] += now_ns() - start;
+        for (; c < chain_count; ++c) {
+            if (pair)
+                process_eq_pair(&chains[c][i]->eq, &chains[c][i + 1]->eq, samples[c], frames);
+            else
+                process_one(chains[c][i], samples[c], frames);
+        }
+        if (pair) ++i;
+        if (kind_ns) kind_ns[int(kind)] += now_ns() - start;
     }
+}
+
+void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
+                                int64_t* kind_ns) {
+    process_sound_effect_chains(&effects, 1, count, &samples, frames, kind_ns);
 }
 
 // ---- Denormals -----------------------------------------------------------------------------------

@@ -112,6 +112,10 @@ void process_sound_effect(SoundEffect* effect, float* samples, int frames);
 // one pass. With `kind_ns` (5 entries, by SoundEffectKind) the time of each kind is added.
 void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
                                 int64_t* kind_ns);
+// Several chains of the same kinds in the same order, each over its own frames, effect by
+// effect: the compressors of four chains share one pass, with each one's own arithmetic.
+void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
+                                 float* const* samples, int frames, int64_t* kind_ns);
 
 // Sets flush-to-zero and denormals-are-zero on the calling thread; returns the previous
 // control word so that restore_denormal_mode can put it back.

@@ -585,3 +585,45 @@ TEST_F(VoiceTest, EmbeddedInstrumentsPlayEverySoundType) {
     }
     if (found == 0) GTEST_SKIP() << "no embedded instruments in this build";
 }
+
+// Frames made a run at a time are the frames made one by one, for every sound type, both
+// track parities, half speed and notes shorter than their fades; so is the voice after them.
+TEST_F(VoiceTest, RunsOfFramesAreTheFramesOneByOne) {
+    const auto s = make_instrument(16384);
+    std::vector<int32_t> types = {0, 808};
+    for (int32_t t = 1; t <= 52; ++t) types.push_back(t);
+    const int sizes[] = {1, 7, 128, 300, 2, 64, 1000, 3};
+    for (int32_t type : types)
+        for (int variant = 0; variant < 4; ++variant) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << " variant " << variant);
+            Note n;
+            n.type = type;
+            n.track = variant & 1;
+            n.half = variant == 2;
+            n.volume = 0.8f;
+            n.play_bytes = variant == 3 ? 4 * 400 : 4 * 12000;
+            n.start_byte = variant == 3 ? 4 * 15900 : 4 * 100;  // the short note runs off the end
+            auto one = idle_voice(), run = idle_voice();
+            start(one.get(), s, n);
+            start(run.get(), s, n);
+            std::vector<int16_t> frames(2 * 1000);
+            int mismatches = 0;
+            for (int done = 0, k = 0; done < 24600; ++k) {
+                const int want = sizes[k % 8];
+                const int made = generate_voice_frames(run.get(), frames.data(), want);
+                for (int i = 0; i < want; ++i) {
+                    if (one->done) {
+                        EXPECT_EQ(made, i);
+                        break;
+                    }
+                    generate_voice_frame(one.get());
+                    if (one->output.left != frames[2 * i] || one->output.right != frames[2 * i + 1]) ++mismatches;
+                }
+                if (std::memcmp(one.get(), run.get(), sizeof(Voice)) != 0) ++mismatches;
+                done += want;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_TRUE(run->done);
+            EXPECT_EQ(std::memcmp(one.get(), run.get(), sizeof(Voice)), 0);
+        }
+}

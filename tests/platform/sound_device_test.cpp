@@ -271,6 +271,54 @@ TEST_F(SoundDeviceTest, FrequencyResamplesToTheOutputRate) {
     EXPECT_EQ(get_sound_frequency(b), 44100u);
 }
 
+// At any frequency each output frame is the straight line between the two source frames
+// around its position, stepped in 32.32 fixed point from the start, whatever the slices; a
+// one-shot buffer stops after the frame whose step reaches its end.
+TEST_F(SoundDeviceTest, ResamplingIsTheLineBetweenNeighbouringFramesAtEveryStep) {
+    struct Case {
+        uint32_t hz;
+        bool looping;
+        uint32_t frames;
+    };
+    const Case cases[] = {{22050, true, 1000}, {30001, true, 777},  {123457, true, 500},
+                          {200000, true, 97},  {17000, false, 900}, {99991, false, 2000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.hz << (c.looping ? " looping" : " one-shot"));
+        SoundBuffer* b = make_buffer(c.frames * 4);
+        auto value = [](uint32_t i) { return int((i * 7919u) % 20011u) - 10005; };
+        fill(b, value);
+        ASSERT_TRUE(set_sound_frequency(b, c.hz));
+        ASSERT_TRUE(play_sound_buffer(b, c.looping));
+        const uint32_t out_frames = 3001;
+        const std::vector<int16_t> out = step(out_frames);
+        const uint64_t step_size = (uint64_t(c.hz) << 32) / SOUND_RATE;
+        // A one-shot buffer is silent past its end.
+        auto source = [&](uint64_t k) {
+            return c.looping || k < c.frames ? float(value(uint32_t(k % c.frames))) / 32768.0f : 0.0f;
+        };
+        int wrong = 0;
+        for (uint32_t i = 0; i < out_frames; ++i) {
+            const uint64_t at = uint64_t(i) * step_size;
+            float expected = 0.0f;
+            if (c.looping || (at >> 32) < c.frames) {
+                const float t = float(uint32_t(at) >> 8) * (1.0f / 16777216.0f);
+                const float a = source(at >> 32), z = source((at >> 32) + 1);
+                expected = a + (z - a) * t;
+            }
+            if (out[2 * i] != int16_t(std::lrint(expected * 32768.0f))) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        const uint64_t advanced = uint64_t(out_frames) * step_size >> 32;
+        if (c.looping) {
+            EXPECT_EQ(play_cursor(b), uint32_t(advanced % c.frames) * 4);
+        } else {
+            EXPECT_FALSE(get_sound_status(b) & SOUND_STATUS_PLAYING);
+        }
+        ASSERT_TRUE(stop_sound_buffer(b));
+        release_sound_buffer(b);
+    }
+}
+
 TEST_F(SoundDeviceTest, EffectChainsFoundByKindAndIndex) {
     SoundBuffer* b = make_buffer(4096);
     const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,

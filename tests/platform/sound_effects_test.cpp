@@ -367,6 +367,56 @@ TEST(SoundEffectForms, EqualiserPairInOnePassIsExact) {
     EXPECT_EQ(a, b);
 }
 
+// Chains run side by side (the compressors of four at a time in one pass) give each chain
+// exactly what it gives alone, over blocks of changing sizes.
+TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
+    const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Compressor, SoundEffectKind::Echo};
+    // The first four share passes; the next four fall back (a release faster than the
+    // attack, an envelope that falls to its flush); the last runs alone.
+    constexpr int chains = 9, frames = 30000;
+    const CompressorParams settings[chains] = {
+        {0, 5, 50, -20, 2.5f, 2},   {12, 5, 50, -20, 2.5f, 2}, {-6, 0.01f, 3000, -60, 100, 4},
+        {6, 20, 200, -30, 3, 1},    {3, 500, 50, -10, 4, 0},   {0, 5, 50, -20, 2.5f, 0},
+        {0, 5, 50, -20, 2.5f, 2},   {0, 5, 50, -20, 2.5f, 2},  {60, 500, 50, 0, 1, 0}};
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a, b;
+    for (int c = 0; c < chains; ++c) {
+        for (SoundEffectKind k : kinds) {
+            together.push_back(make_effect(k));
+            alone.push_back(make_effect(k));
+        }
+        for (auto* list : {&together, &alone}) {
+            apply_param_eq(&(*list)[3 * c]->eq, {2500, 36, 9});
+            apply_compressor(&(*list)[3 * c + 1]->compressor, settings[c]);
+            apply_echo(&(*list)[3 * c + 2]->echo, {50, 30, 2, 5, 0});
+        }
+        std::vector<float> x = test_signal(frames, 11 + c);
+        if (c == 5)  // silence after a third: the envelope falls to its flush
+            std::fill(x.begin() + 2 * (frames / 3), x.end(), 0.0f);
+        a.push_back(x);
+        b.push_back(x);
+    }
+    const int sizes[] = {256, 1, 255, 2, 300, 128};
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % 6], frames - done);
+        SoundEffect* const* lists[chains];
+        SoundEffect* group[chains][3];
+        float* x[chains];
+        for (int c = 0; c < chains; ++c) {
+            for (int e = 0; e < 3; ++e) group[c][e] = together[3 * c + e].get();
+            lists[c] = group[c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists, chains, 3, x, n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            SoundEffect* const one[] = {alone[3 * c].get(), alone[3 * c + 1].get(), alone[3 * c + 2].get()};
+            process_sound_effect_chain(one, 3, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
