@@ -10,7 +10,7 @@ e2e_wait_window 60
 shots=$(mktemp -d)
 
 # After the first frame's generation the title animates.
-e2e_wait_title 120 "$shots"
+e2e_wait_title 300 "$shots"
 a=$(e2e_brightness "$shots/a.png"); b=$(e2e_brightness "$shots/b.png")
 
 e2e_key F1

@@ -207,8 +207,8 @@ void lock_under_a_low_limit() {
 }
 
 TEST(PlatformMemory, LocksStayWithinTheSoftLimit) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's mlock locks nothing";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' mlock locks nothing";
 #endif
     // In a child: the limit stays lowered for the rest of its life.
     EXPECT_EXIT(lock_under_a_low_limit(), ::testing::ExitedWithCode(0), "large 0 small 256");
