@@ -5,7 +5,7 @@
 #include <complex>
 #include <memory>
 
-#include "bench/offline_decks.h"
+#include "audio/offline_decks.h"
 
 namespace mixreport {
 
@@ -219,7 +219,7 @@ Chroma tonal_chroma(const Stereo& s) {
     for (size_t i = 0; i < s.frames(); ++i) mono[i] = 0.5f * (s.left[i] + s.right[i]);
     const size_t size = 16384;
     const double bin_hz = RATE / double(size);
-    const size_t low = size_t(40.0 / bin_hz), high = size_t(5000.0 / bin_hz);
+    const size_t low = size_t(40.0 / bin_hz), high = size / 2 - 3;
     Chroma c;
     for_each_spectrum(mono, size, size / 4, [&](const std::vector<double>& p) {
         double top = 0;
@@ -281,7 +281,7 @@ namespace {
 
 void ensure_audio_ready() {
     static std::unique_ptr<float[]> bank;
-    if (!bank) bank = prepare_bench_audio();
+    if (!bank) bank = prepare_offline_audio();
 }
 
 constexpr int EMPTY_SLOT = 12;
