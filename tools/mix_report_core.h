@@ -39,8 +39,8 @@ double low_correlation(const Stereo& s);
 // Loudness lost when both channels play their mean, in LU (0 for identical channels).
 double mono_loss(const Stereo& s);
 
-// Energy of the spectral peaks between 40 Hz and 5 kHz folded to pitch classes counted up
-// from A (index 0 A, 3 C ...).
+// Energy of the spectral peaks above 40 Hz folded to pitch classes counted up from A
+// (index 0 A, 3 C ...).
 struct Chroma {
     double energy[12] = {};
     double total() const;
