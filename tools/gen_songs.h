@@ -33,4 +33,15 @@ struct SongKey {
 };
 SongKey song_key(int number);
 
+// Where a role of song n plays, for measuring it alone: every note on `tracks`, and the notes
+// of `instrument` on `instrument_tracks` (bit t: track t of deck A, 8 + t of deck B).
+struct SongRole {
+    const char* name;
+    uint16_t tracks;
+    uint16_t instrument_tracks;
+    int instrument;
+};
+constexpr int k_measured_roles = 6;  // kick, snare, bass, hats, lead, pads
+void song_roles(int number, SongRole out[k_measured_roles]);
+
 }  // namespace songgen

@@ -803,6 +803,19 @@ SongKey song_key(int number) {
     return key;
 }
 
+void song_roles(int number, SongRole out[k_measured_roles]) {
+    const Plan p = make_plan(number);
+    const bool level_lead = number >= 1 && number <= 5;
+    const uint16_t drums = (1 << a_drums) | (1 << a_drums_twin);
+    out[0] = {"kick", 0, drums, p.sounds[role_kick].instrument};
+    out[1] = {"snare", 0, drums, p.sounds[role_snare].instrument};
+    out[2] = {"bass", (1 << a_bass) | (1 << a_bass_twin), 0, 0};
+    out[3] = {"hats", 1 << a_hat, 0, 0};
+    out[4] = {"lead", uint16_t(level_lead ? 1 << a_extra : (1 << (8 + b_lead)) | (1 << (8 + b_echo))), 0, 0};
+    out[5] = {"pads", uint16_t(level_lead ? 0 : (1 << (8 + b_pad_low)) | (1 << (8 + b_pad_high))), 1 << a_chords,
+              p.sounds[role_pad].instrument};
+}
+
 void generate_song_resources(std::vector<SongResource>* out) {
     out->clear();
     for (int n = 0; n <= 11; ++n) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace mixreport {
@@ -68,8 +69,26 @@ constexpr int TRACKS = 16;  // deck A's eight, then deck B's
 // Renders song n from fresh decks. solo -1: the device's mix; 0..15 only that track buffer
 // sounds (the others play at the minimum volume), so the tracks sum to the mix.
 Stereo render_song(int song, double seconds, int solo = -1);
+// Renders song n with only the notes of one role sounding (the other notes are taken out).
+Stereo render_song_role(int song, double seconds, uint16_t tracks, uint16_t instrument_tracks, int instrument);
 // Length of song n: the longer of the two decks' songs, in seconds.
 double song_seconds(int song);
+
+// A song's mix of both decks and the loudness of its roles (kick, snare, bass, hats, lead,
+// pads; NaN for a role the song does not play).
+constexpr int ROLES = 6;
+extern const char* const role_names[ROLES];
+struct SongFigures {
+    Figures mix;
+    double role_lufs[ROLES];
+};
+SongFigures measure_song(int song, double seconds);
+// The targets a song misses, by name ("" when it meets them all): bands within 10 points of
+// pink noise, under 20 Hz below 1%, in-key share 0.85, loudness within 2 LU of -16 LUFS,
+// peak under -1 dBFS, correlation below 250 Hz over 0.8, mono loss at most 1.5 LU; kick,
+// snare and bass within 2 LU of each other, hats 6 to 8 LU under them, the lead over every
+// other role and the pads under the lead.
+std::string song_misses(const SongFigures& f);
 
 constexpr int EFFECTS = 19;
 // Volume step each effect id is played at by the game.
