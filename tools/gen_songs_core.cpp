@@ -65,7 +65,6 @@ enum Role {
     role_pad,
     role_pad_high,
     role_bell,
-    role_texture,
     role_count
 };
 
@@ -108,7 +107,6 @@ const RoleSounds k_role_sounds[role_count] = {
     /* pad */ {2, {osc(26, 50, 6, 40), osc(27, 35, 2, 40)}},
     /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(27, 35, 2, 40)}},
     /* bell */ {3, {keys(16, 1, 39, 5), keys(17, 2, 39, 5), osc(27, 35, 2, 40)}},
-    /* texture */ {3, {osc(25, 6, 4, 40), osc(29, 44, 1, 40), osc(25, 7, 4, 40)}},
 };
 
 constexpr Sound k_crash = drum(10, 3);
@@ -204,7 +202,7 @@ struct Plan {
     int kick_variant, hat_variant;
     Sound sounds[role_count];
     int lead_octave;  // puts the lead's root between C4 and B4
-    bool texture;     // deck B's pluck track plays an oscillator texture instead
+    bool deck_b;      // the song has a deck B image
     // Melodic motifs: onset steps and pentatonic steps of two one-bar motifs.
     int motif_count[2];
     int motif_step[2][8];
@@ -257,7 +255,7 @@ Plan make_plan(int number) {
     p.kick_variant = roll(4);
     p.hat_variant = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
-    p.texture = false;
+    p.deck_b = number == 0 || number >= 6;
     make_motif(&p, 0);
     make_motif(&p, 1);
     // The keyboard leads span C4 to B5: take the octave that keeps most motif notes (and
@@ -337,10 +335,12 @@ void put_grid(Song* s, int pattern, int track, const char* grid, const Sound& sn
 }
 
 int chord_degree(const Plan& p, int pattern) {
-    // Sections of four bars walk the palette, later sections rotate it.
+    // Sections of four bars walk the palette; where deck A plays alone, later sections rotate
+    // it. With deck B the progression repeats every four bars, so that the two decks, which
+    // change scenes on four-bar lines, keep the same chord.
     static const int rotations[4] = {0, 0, 2, 1};
     int section = pattern / 4;
-    return p.key.palette[(pattern + rotations[section & 3]) & 3];
+    return p.key.palette[(pattern + (p.deck_b ? 0 : rotations[section & 3])) & 3];
 }
 
 // Deck A's sections differ in density, so that a jump between patterns is heard.
@@ -587,18 +587,13 @@ void write_song_b(const Plan& p, Song* s) {
         put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + ((bar & 1) ? 2 : 4), 4), 16, 0);
         // Shaker sixteenths with accents off the beat.
         for (int st = 0; st < 16; ++st) put(s, pat, b_shaker, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
-        if (p.texture) {
-            // A self-arpeggiating oscillator on the pentatonic's minor root, one note per bar.
-            int root = p.key.scale == k_major ? p.key.root + 9 : p.key.root;
-            put(s, pat, b_pluck, 0, p.sounds[role_texture], 36 + root % 12, 16, section == 0 ? -1 : 0);
-        } else {
-            // A pentatonic pluck figure in eighths, two-bar cycle.
-            static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
-            for (int i = 0; i < 8; ++i) {
-                if (section == 0 && i % 2 == 1) continue;
-                put(s, pat, b_pluck, i * 2, p.sounds[role_arp], penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4), 2,
-                    i % 2 ? -1 : 0);
-            }
+        // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
+        static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
+        for (int i = 0; i < 8; ++i) {
+            if (section == 0 && i % 2 == 1) continue;
+            int note = penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4);
+            if (i % 4 == 0) note = nearest_chord_tone(p, deg, note);
+            put(s, pat, b_pluck, i * 2, p.sounds[role_arp], note, 2, i % 2 ? -1 : 0);
         }
         // Percussion: claps or toms on the off-beats of beats two and four, busier in later sections.
         static const char* perc[] = {"......x.......x.", "...x..x....x..x.", "..x...x.x.x...x."};
@@ -706,12 +701,13 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
     int fx_track = title_deck_a ? a_arp : b_pluck;
     int lead_track = title_deck_a ? a_extra : b_lead;
 
-    // Intro: eight bars; on the title the locked pattern is stepped by its buttons.
+    // Intro: eight bars; on the title the locked pattern is stepped by its buttons. The drums
+    // (on the title's deck A) or the shaker and the lead come in after four.
     if (title_deck_a) {
         for (int b = 2; b < 8; b += 2) fire(&pf, at(b), CONTROL_PATTERNS + (b / 2) % length);
-        set_mask(&pf, at(4) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << a_hat));
+        set_mask(&pf, at(4) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~drums);
     } else {
-        set_mask(&pf, at(4), CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << b_shaker));
+        set_mask(&pf, at(4), CONTROL_MUTES, &pf.mute, pf.mute & ~((1 << b_shaker) | (1 << lead_track)));
         set_mask(&pf, at(6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << fx_track);
     }
     bar = 8;
