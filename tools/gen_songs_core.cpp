@@ -74,11 +74,12 @@ struct RoleSounds {
     Sound choices[k_max_choices];
 };
 
-// The instrument set: 1 kick, 2 snare, 3 closed hat, 4 open hat, 5 clap, 6 and 7 toms,
-// 8 rimshot, 9 shaker, 10 crash, 11 sub boom, 12 conga, 13 fm bass, 14 acid bass, 15 pluck,
+// The instrument set: 1 kick, 2 snare, 3 closed hat, 4 open hat, 5 clap, 6 snare B, 7 tom,
+// 8 rimshot, 9 shaker, 10 crash, 11 kick B, 12 conga, 13 fm bass, 14 acid bass, 15 pluck,
 // 16 e-piano, 17 marimba, 18 saw lead, 19 square lead, 20 chord stabs, 21 to 29 oscillator
 // sources (pad, pluck, bass, lead, arp, two formula sources, bank, chooser), 30 riser,
-// 31 downlifter, 32 impact, 33 wind.
+// 31 closed hat B, 32 open hat B, 33 cowbell. Samples played as recorded are levelled alike
+// through a track, so their volumes are the roles' levels.
 constexpr Sound drum(int ins, int vol) { return {ins, 0, vol, kind_drum, 0, 0, 0, 0}; }
 constexpr Sound keys(int ins, int vol, int base, int tenths) { return {ins, 0, vol, kind_keys, base, 8820 * tenths, tenths, 0}; }
 constexpr Sound osc(int ins, int type, int vol, int tenths) { return {ins, type, vol, kind_osc, 0, 0, tenths, 0}; }
@@ -89,30 +90,31 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
 
 // Spectrum oscillators use type 2, which holds the note's pitch (the sample set's type 3
 // and bank type 12 sound off the note).
-// Volumes are set so that each role sits at its level in the mix (measured loudness of the
-// instruments at full volume: drums and keyboards near -10 dB, oscillator sources from
-// -35 dB for the pad swell to -5 dB for the brightest formula).
+// Volumes set each role's level, as measured through the engine (tools/mix_report): kick,
+// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead.
 const RoleSounds k_role_sounds[role_count] = {
-    /* kick */ {1, {drum(1, 7)}},
-    /* snare */ {3, {drum(2, 4), drum(5, 5), drum(2, 4)}},
-    /* hat */ {1, {drum(3, 3)}},
+    /* kick */ {1, {drum(1, 10)}},
+    /* snare */ {3, {drum(2, 5), drum(5, 5), drum(2, 5)}},
+    /* hat */ {1, {drum(3, 2)}},
     /* open hat */ {1, {drum(4, 2)}},
-    /* shaker */ {2, {drum(9, 3), drum(3, 2)}},
-    /* perc */ {4, {drum(12, 2), drum(8, 3), drum(7, 2), drum(5, 4)}},
-    /* bass */ {1, {osc(26, 50, 10, 40)}},
-    /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
-    /* comp */ {3, {keys(16, 1, 39, 5), osc_from(21, 2, 5, 40, 10), keys(17, 2, 39, 5)}},
-    /* arp */ {4, {keys(15, 4, 39, 5), keys(17, 2, 39, 5), osc(22, 2, 3, 15), keys(16, 1, 39, 5)}},
-    /* lead */ {2, {keys(18, 4, 39, 10), keys(19, 2, 39, 10)}},
-    /* pad */ {2, {osc(26, 50, 6, 40), osc(27, 35, 2, 40)}},
-    /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(27, 35, 2, 40)}},
-    /* bell */ {3, {keys(16, 1, 39, 5), keys(17, 2, 39, 5), osc(27, 35, 2, 40)}},
+    /* shaker */ {1, {drum(9, 6)}},
+    /* perc */ {4, {drum(12, 3), drum(8, 3), drum(7, 3), drum(33, 3)}},
+    /* bass */ {2, {keys(13, 7, 19, 5), keys(14, 7, 19, 5)}},
+    /* chord */ {1, {{20, 0, 4, kind_chords, 27, 44100, 5, 0}}},
+    /* comp */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
+    /* arp */ {3, {keys(15, 5, 39, 5), keys(17, 5, 39, 5), keys(16, 5, 39, 5)}},
+    /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
+    /* pad */ {1, {osc(26, 50, 3, 40)}},
+    /* pad high */ {1, {osc(26, 50, 1, 40)}},
+    /* bell */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
 };
 
+// The second kit: kick, snare, closed and open hat.
+constexpr Sound k_kit_b[4] = {drum(11, 10), drum(6, 7), drum(31, 2), drum(32, 2)};
 constexpr Sound k_crash = drum(10, 3);
 constexpr Sound k_riser = drum(30, 3);
 // The low pad under deck B: an octave stack, centred and free of drift in its register.
-constexpr Sound k_drone = osc(26, 50, 6, 40);
+constexpr Sound k_drone = osc(26, 50, 2, 40);
 
 Sound choose_sound(Role r) {
     const RoleSounds& rs = k_role_sounds[r];
@@ -244,8 +246,9 @@ Plan make_plan(int number) {
     static const int lengths_short[] = {8, 12, 16};
     p.length_a = number >= 1 && number <= 5 ? pick(lengths_short) : pick(lengths_a);
     p.length_b = pick(lengths_b);
-    p.gain_a = -2 + roll(5);
-    p.gain_b = -3 + roll(5);
+    // Both decks' gain (the track compressors' make-up) brings the song's mix to -16 LUFS.
+    static const int gains[12] = {5, 4, 4, 4, 4, 4, 5, 4, 5, 4, 5, 5};
+    p.gain_a = p.gain_b = gains[number];
     p.groove = static_cast<Groove>(roll(groove_count));
     if (p.tempo < 122 && p.groove == groove_half) p.groove = groove_four;
     p.chord_style = roll(3);
@@ -255,6 +258,9 @@ Plan make_plan(int number) {
     p.kick_variant = roll(4);
     p.hat_variant = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
+    // Songs 1, 4, 7, 9 and 11 play the second kit.
+    if (number == 1 || number == 4 || number == 7 || number == 9 || number == 11)
+        for (int r = role_kick; r <= role_open_hat; ++r) p.sounds[r] = k_kit_b[r - role_kick];
     p.deck_b = number == 0 || number >= 6;
     make_motif(&p, 0);
     make_motif(&p, 1);
@@ -279,10 +285,10 @@ Plan make_plan(int number) {
 
 // ---- Pattern writing ----------------------------------------------------------------------
 
-// Deck A's tracks. The engine plays a track's left and right a few milliseconds apart, the
-// lead side alternating with the track's parity, so a sound written to an even track and its
-// odd twin sounds in the centre: the drums (kick and snare) and the bass play in such pairs.
-constexpr int a_drums = 0, a_drums_twin = 1, a_bass_twin = 2, a_bass = 3, a_chords = 4, a_hat = 5, a_arp = 6, a_extra = 7;
+// Deck A's tracks. A track's echo plays one channel 3 ms after the other, the later side
+// alternating with the track's parity; the low drum and bass samples carry the opposite skew
+// for their track (kick and percussion even, snare, clap and bass odd), so they sound centred.
+constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_arp = 6, a_extra = 7;
 // Deck B's tracks.
 constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
 
@@ -292,7 +298,7 @@ int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }
 void put(Song* s, int pattern, int track, int step, const Sound& snd, int note, int length, int volume_offset) {
     NoteEvent& n = ev(s, pattern, track, step);
     n.on = 1;
-    n.volume = std::clamp(snd.volume + volume_offset, 1, 12);
+    n.volume = std::clamp(snd.volume + volume_offset, 1, 10);
     n.instrument = snd.instrument;
     n.sound_type = snd.sound_type;
     n.fine_offset = 0;
@@ -310,6 +316,8 @@ void put(Song* s, int pattern, int track, int step, const Sound& snd, int note, 
             break;
         case kind_osc:
             n.fine_offset = snd.offset;
+            // A step quieter every half octave over A3.
+            n.volume = std::clamp(n.volume - std::max(0, note - 36) / 6, 1, 10);
             length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths) - 1);
             break;
     }
@@ -354,11 +362,6 @@ Density pattern_density(const Plan& p, int pattern) {
         {density_sparse, density_full, density_half, density_full},
     };
     return orders[p.density_order][(pattern / 4) & 3];
-}
-
-// Copies track `from` of a pattern to track `to`, so the pair sounds in the centre.
-void copy_track(Song* s, int pattern, int from, int to) {
-    for (int st = 0; st < PATTERN_STEPS; ++st) ev(s, pattern, to, st) = ev(s, pattern, from, st);
 }
 
 void write_drums_a(const Plan& p, Song* s, int pat) {
@@ -408,17 +411,8 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
         }
         hat = g.hat[(p.hat_variant + section + bar / 2) & 3];
     }
-    // Kick and snare share the drum pair: a snare takes its step, except the bar's first.
-    for (int st = 0; st < 16; ++st) {
-        const bool hit_snare = snare[st] != '.' && !(st == 0 && kick[0] != '.');
-        const char c = hit_snare ? snare[st] : kick[st];
-        if (c == '.') continue;
-        int next = st + 1;
-        while (next < 16 && kick[next] == '.' && snare[next] == '.') ++next;
-        const int vol = c == 'X' ? 1 : c == 'x' ? 0 : -2;
-        put(s, pat, a_drums, st, p.sounds[hit_snare ? role_snare : role_kick], 36, std::min(next - st, 4), vol);
-    }
-    copy_track(s, pat, a_drums, a_drums_twin);
+    put_grid(s, pat, a_kick, kick, p.sounds[role_kick], 4);
+    put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
     put_grid(s, pat, a_hat, hat, p.sounds[role_hat], 1);
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
@@ -462,7 +456,6 @@ void write_bass_a(const Plan& p, Song* s, int pat) {
         if (cell[0] == '.') note = root;
         put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), st == 0 ? 1 : 0);
     }
-    copy_track(s, pat, a_bass, a_bass_twin);
 }
 
 void write_chords_a(const Plan& p, Song* s, int pat) {
@@ -473,10 +466,20 @@ void write_chords_a(const Plan& p, Song* s, int pat) {
     // Keep the voicing between A3 and A4.
     while (third > 48) third -= 12;
     while (third < 36) third += 12;
+    int top = degree_note(p.key, deg + ((pat / 4) % 2 == 1 ? 6 : 4), 3);  // fifth, seventh in odd sections
+    while (top <= third) top += 12;
+    // The oscillator pads brighten fast with pitch through the tracks' presence lift: the
+    // top voice stays under B4.
+    while (top > 50) top -= 12;
     const Density density = pattern_density(p, pat);
+    // The high voice sounds where deck B plays too.
+    auto put_high = [&](int step, const Sound& snd, int note, int length, int volume_offset) {
+        if (p.deck_b) put(s, pat, a_chord_high, step, snd, note, length, volume_offset);
+    };
     if (p.chord_style == 0 || density == density_sparse) {
-        // A held pad voice on the chord's third.
-        put(s, pat, a_chords, 0, p.sounds[role_pad], third, 16, density == density_sparse ? -1 : 0);
+        // Held pad voices: the third and the fifth or seventh (sparse bars: the third alone).
+        put(s, pat, a_chord_low, 0, p.sounds[role_pad], third, 16, density == density_sparse ? -1 : 0);
+        if (density != density_sparse) put_high(0, p.sounds[role_pad], top, 16, 0);
         return;
     }
     static const char* offbeat = "..x...x...x...x.";
@@ -484,7 +487,14 @@ void write_chords_a(const Plan& p, Song* s, int pat) {
     static const char* syncopated[] = {"x..x..x...x.....", "..x..x....x..x..", "x..x...x..x....."};
     const char* cell = density == density_half ? half : p.chord_style == 1 ? offbeat : syncopated[pat % 3];
     for (int st = 0; st < 16; ++st)
-        if (cell[st] == 'x') put_triad(s, pat, a_chords, st, p.sounds[role_chord], root, minor, 2, st % 4 == 2 ? 0 : -1);
+        if (cell[st] == 'x') put_triad(s, pat, a_chord_low, st, p.sounds[role_chord], root, minor, 2, st % 4 == 2 ? 0 : -1);
+    if (p.chord_style == 1 || density == density_half) {
+        // Under off-beat or half-time stabs, a held pad on the fifth or seventh.
+        put_high(0, p.sounds[role_pad], top, 16, 0);
+    } else {
+        for (int st = 0; st < 16; ++st)
+            if (cell[st] == 'x') put_high(st, p.sounds[role_comp], top + 12, 2, -1);
+    }
 }
 
 void write_arp_a(const Plan& p, Song* s, int pat) {
@@ -550,11 +560,19 @@ void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int vari
     }
 }
 
+// Shaker sixteenths (eighths when sparse) with accents off the beat.
+void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse) {
+    for (int st = 0; st < 16; st += sparse ? 2 : 1)
+        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
+}
+
 void write_song_a(const Plan& p, Song* s, bool with_lead) {
     for (int pat = 0; pat < p.length_a; ++pat) {
         write_drums_a(p, s, pat);
         write_bass_a(p, s, pat);
         write_chords_a(p, s, pat);
+        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the mix.
+        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse);
         write_arp_a(p, s, pat);
         if (with_lead) {
             write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));
@@ -584,9 +602,8 @@ void write_song_b(const Plan& p, Song* s) {
         }
         // Pads: a held root drone and a high voice on the chord's fifth or third.
         put(s, pat, b_pad_low, 0, k_drone, penta_note(p.key, 0, 3), 16, 0);
-        put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + ((bar & 1) ? 2 : 4), 4), 16, 0);
-        // Shaker sixteenths with accents off the beat.
-        for (int st = 0; st < 16; ++st) put(s, pat, b_shaker, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
+        put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + ((bar & 1) ? 2 : 4), 3), 16, 0);
+        write_shaker(p, s, pat, b_shaker, false);
         // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
         for (int i = 0; i < 8; ++i) {
@@ -669,7 +686,7 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
     Performance pf{};
     pf.rec = r;
     pf.tempo = p.tempo;
-    int drums = title_deck_a ? ((1 << a_drums) | (1 << a_drums_twin) | (1 << a_hat)) : ((1 << b_shaker) | (1 << b_perc));
+    int drums = title_deck_a ? ((1 << a_kick) | (1 << a_snare) | (1 << a_hat)) : ((1 << b_shaker) | (1 << b_perc));
     int melody = title_deck_a ? ((1 << a_arp) | (1 << a_extra)) : ((1 << b_lead) | (1 << b_echo) | (1 << b_bell));
     int sections = std::max(1, length / 4);
     auto sec_pattern = [&](int k) { return (k % sections) * 4 % length; };
@@ -736,7 +753,7 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
         set_mask(&pf, at(bar + 4), base, state, 0);
         fire(&pf, at(bar + 4), CONTROL_LOOP_LOCK);
         fire(&pf, at(bar + 6), CONTROL_LOOP_LOCK);
-        set_mask(&pf, at(bar + 6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << (title_deck_a ? a_chords : b_pad_high));
+        set_mask(&pf, at(bar + 6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << (title_deck_a ? a_chord_high : b_pad_high));
         bar += 8;
         // Breakdown, four bars, with a cut-up between two patterns in its last bar.
         recall(&pf, at(bar), 3, scenes[3]);
@@ -802,13 +819,13 @@ SongKey song_key(int number) {
 void song_roles(int number, SongRole out[k_measured_roles]) {
     const Plan p = make_plan(number);
     const bool level_lead = number >= 1 && number <= 5;
-    const uint16_t drums = (1 << a_drums) | (1 << a_drums_twin);
-    out[0] = {"kick", 0, drums, p.sounds[role_kick].instrument};
-    out[1] = {"snare", 0, drums, p.sounds[role_snare].instrument};
-    out[2] = {"bass", (1 << a_bass) | (1 << a_bass_twin), 0, 0};
+    out[0] = {"kick", 1 << a_kick, 0, 0};
+    out[1] = {"snare", 1 << a_snare, 0, 0};
+    out[2] = {"bass", 1 << a_bass, 0, 0};
     out[3] = {"hats", 1 << a_hat, 0, 0};
     out[4] = {"lead", uint16_t(level_lead ? 1 << a_extra : (1 << (8 + b_lead)) | (1 << (8 + b_echo))), 0, 0};
-    out[5] = {"pads", uint16_t(level_lead ? 0 : (1 << (8 + b_pad_low)) | (1 << (8 + b_pad_high))), 1 << a_chords,
+    out[5] = {"pads", uint16_t(level_lead ? 0 : (1 << (8 + b_pad_low)) | (1 << (8 + b_pad_high))),
+              (1 << a_chord_low) | (1 << a_chord_high),
               p.sounds[role_pad].instrument};
 }
 
