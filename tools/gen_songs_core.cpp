@@ -93,18 +93,18 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
 // Volumes set each role's level, as measured through the engine (tools/mix_report): kick,
 // snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead.
 const RoleSounds k_role_sounds[role_count] = {
-    /* kick */ {1, {drum(1, 10)}},
-    /* snare */ {3, {drum(2, 5), drum(5, 5), drum(2, 5)}},
+    /* kick */ {1, {drum(1, 9)}},
+    /* snare */ {3, {drum(2, 4), drum(5, 4), drum(2, 4)}},
     /* hat */ {1, {drum(3, 2)}},
     /* open hat */ {1, {drum(4, 2)}},
-    /* shaker */ {1, {drum(9, 6)}},
+    /* shaker */ {1, {drum(9, 2)}},
     /* perc */ {4, {drum(12, 3), drum(8, 3), drum(7, 3), drum(33, 3)}},
-    /* bass */ {2, {keys(13, 7, 19, 5), keys(14, 7, 19, 5)}},
+    /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 4, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
-    /* arp */ {3, {keys(15, 5, 39, 5), keys(17, 5, 39, 5), keys(16, 5, 39, 5)}},
-    /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
-    /* pad */ {1, {osc(26, 50, 3, 40)}},
+    /* arp */ {3, {keys(15, 3, 39, 5), keys(17, 3, 39, 5), keys(16, 3, 39, 5)}},
+    /* lead */ {2, {keys(18, 5, 39, 10), keys(19, 5, 39, 10)}},
+    /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
     /* bell */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
 };
@@ -114,7 +114,7 @@ constexpr Sound k_kit_b[4] = {drum(11, 10), drum(6, 7), drum(31, 2), drum(32, 2)
 constexpr Sound k_crash = drum(10, 3);
 constexpr Sound k_riser = drum(30, 3);
 // The low pad under deck B: an octave stack, centred and free of drift in its register.
-constexpr Sound k_drone = osc(26, 50, 2, 40);
+constexpr Sound k_drone = osc(26, 50, 1, 40);
 
 Sound choose_sound(Role r) {
     const RoleSounds& rs = k_role_sounds[r];
@@ -247,7 +247,7 @@ Plan make_plan(int number) {
     p.length_a = number >= 1 && number <= 5 ? pick(lengths_short) : pick(lengths_a);
     p.length_b = pick(lengths_b);
     // Both decks' gain (the track compressors' make-up) brings the song's mix to -16 LUFS.
-    static const int gains[12] = {5, 4, 4, 4, 4, 4, 5, 4, 5, 4, 5, 5};
+    static const int gains[12] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5};
     p.gain_a = p.gain_b = gains[number];
     p.groove = static_cast<Groove>(roll(groove_count));
     if (p.tempo < 122 && p.groove == groove_half) p.groove = groove_four;
@@ -454,7 +454,7 @@ void write_bass_a(const Plan& p, Song* s, int pat) {
         }
         // The off-beat cell plays on the root only, so it never fights the chord.
         if (cell[0] == '.') note = root;
-        put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), st == 0 ? 1 : 0);
+        put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), 0);
     }
 }
 
@@ -556,14 +556,14 @@ void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int vari
             }
         }
         int len = std::min(next - st, 4);
-        put(s, pat, track, st, snd, strong(st, penta_note(p.key, d, octave)), len, st % 4 == 0 ? 1 : 0);
+        put(s, pat, track, st, snd, strong(st, penta_note(p.key, d, octave)), len, 0);
     }
 }
 
 // Shaker sixteenths (eighths when sparse) with accents off the beat.
 void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse) {
     for (int st = 0; st < 16; st += sparse ? 2 : 1)
-        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
+        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : -2);
 }
 
 void write_song_a(const Plan& p, Song* s, bool with_lead) {
