@@ -629,6 +629,15 @@ Sample finish_source(const std::string& name, const Stereo& s, double peak, cons
     return out;
 }
 
+// A spectrum source: its 128-frame cycle's harmonics become the note's, so it carries the
+// inverse tilt as a note near `typical_hz` meets it on its track. (The bass source is left
+// as it is: its fundamental comes from its offset, which no filter here reaches.)
+Sample finish_spectrum_source(const std::string& name, Stereo s, double typical_hz, double peak, const SourceValues& v) {
+    apply_track_tilt(s, -1.0, k_block_hz / typical_hz);
+    fade_out_end(s, 0.01);
+    return finish_source(name, s, peak, v);
+}
+
 // ---- Levels ----------------------------------------------------------------------------
 
 // Sounds played as recorded on a track are levelled by their loudness through the track's
@@ -694,18 +703,18 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
 
     SourceValues spectral = default_source_values();
-    out->push_back(finish_source("INS_21", make_pad_source(), melodic, spectral));
-    out->push_back(finish_source("INS_22", make_pluck_source(), melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_21", make_pad_source(), 220.0, melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_22", make_pluck_source(), 330.0, melodic, spectral));
     SourceValues bass_values = spectral;
     bass_values.keep_dc = true;
     out->push_back(finish_source("INS_23", make_bass_source(), melodic, bass_values));
-    out->push_back(finish_source("INS_24", make_lead_source(3.0, 24), melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_24", make_lead_source(3.0, 24), 392.0, melodic, spectral));
 
     std::vector<int> arp = repeated(k_arp_steps, 16, 127);
     SourceValues arp_values = default_source_values();
     arp_values.pitch_steps = arp.data();
     arp_values.pitch_step_count = int(arp.size());
-    out->push_back(finish_source("INS_25", make_lead_source(4.0, 25), melodic, arp_values));
+    out->push_back(finish_spectrum_source("INS_25", make_lead_source(4.0, 25), 262.0, melodic, arp_values));
 
     SourceValues mellow = default_source_values();
     mellow.exact = true;
