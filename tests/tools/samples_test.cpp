@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/deck.h"
+#include "audio/voice.h"
+#include "bench/offline_decks.h"
 #include "platform/platform.h"
 #include "platform/sound_effects.h"
 #include "tools/gen_songs.h"
@@ -244,7 +247,7 @@ TEST(SamplesSources, BankAndFormulaValues) {
     const Expect cases[] = {
         {26, 48, 16, 5, 4, 6, 0, 9, 4, 3},
         {27, 24, 40, -7, 11, -13, 8, 3, 11, -5},
-        {28, 48, 80, 5, 4, 6, 0, 9, 4, 3},
+        {28, 27, 80, 5, 4, 6, 11, 9, 4, 3},  // table 27: the note and its twelfth
         {29, 48, 16, 5, 4, 6, 0, 9, 4, 3},
     };
     for (const Expect& e : cases) {
@@ -311,6 +314,42 @@ TEST(SamplesSources, ChooserSequence) {
     }
     // The first choice is also the plain one of the sets that reduce it mod 3.
     EXPECT_EQ(abs_remainder(value_at(w, 514), 7) % 3, 0);
+}
+
+TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
+    // The pad's bank type on INS_28: column 0 of its table all along, shaped into the note
+    // and the fifth an octave over it, with no slow offset riding on it.
+    static std::unique_ptr<float[]> bank = prepare_bench_audio();
+    wavetable_bank = bank.get();
+    build_note_table();
+    Wave w = find_wave("INS_28");
+    ASSERT_NE(w.bytes, nullptr);
+    auto v = std::make_unique<Voice>();
+    reset_voice(v.get());
+    const int note = 39;  // C4: pitch class 3 from A, its fifth G 10
+    start_voice(v.get(), reinterpret_cast<const int16_t*>(w.bytes + k_data_start), int32_t(engine_bytes(w)), 1.0f, 0, 0,
+                note, 11, 11025, 0, int32_t(engine_bytes(w)), 0, 0);
+    mixreport::Stereo s;  // the left channel twice (the right is its opposite)
+    for (int i = 0; i < 3 * 44100; ++i) {
+        generate_voice_frame(v.get());
+        s.left.push_back(v->output.left / 32768.0f);
+        s.right.push_back(v->output.left / 32768.0f);
+    }
+    const mixreport::Chroma c = mixreport::tonal_chroma(s);
+    EXPECT_GT(mixreport::in_key_share(c, (1 << 3) | (1 << 10)), 0.97);
+    EXPECT_GT(c.energy[3] / c.total(), 0.3);
+    // Means over 50 ms against the level: table 48 or a moving column leave an offset
+    // that wanders at a few hertz.
+    double drift = 0.0, power = 0.0;
+    for (size_t k = 44100; k + 2205 <= s.frames(); k += 2205) {
+        double m = 0.0;
+        for (size_t i = k; i < k + 2205; ++i) {
+            m += s.left[i];
+            power += double(s.left[i]) * s.left[i];
+        }
+        drift += (m / 2205) * (m / 2205) * 2205;
+    }
+    EXPECT_LT(drift / power, 0.001);
 }
 
 TEST(SamplesSources, PreRollIsQuiet) {

@@ -33,7 +33,7 @@
 // 25  arp source        oscillator source    re-pitch types 6, 7 (minor pentatonic steps)
 // 26  formula source A  oscillator source    formula types 13-26, 35-39, 48-52 (mellow)
 // 27  formula source B  oscillator source    formula types (bright)
-// 28  bank source       oscillator source    bank types 8-12, 29-34, 40-43
+// 28  bank source       oscillator source    bank types 8-12, 29-34, 40-43 (table 27)
 // 29  chooser source    oscillator source    chooser types 27, 28, 44-47
 // 30  riser             effect
 // 31  closed hat B      drum (second kit)
@@ -734,11 +734,17 @@ void build_instruments(std::vector<Sample>* out) {
     bright.step_tables[0] = 27;  // 27 rem 16 = 11, the third ratio parameter
     out->push_back(finish_source("INS_27", make_preroll_source(1), melodic, bright));
 
+    // The bank types shape each column by one sine period, moving every partial one
+    // harmonic up and down. Table 27's one partial at twice the cycle becomes the note and
+    // its twelfth, and with every right sample odd the column stays at 0 (the later
+    // columns add a cosine partial that would bring in a major third). Table 48's odd
+    // partials put a major third and a tritone over a weak fundamental.
     SourceValues bank = default_source_values();
     bank.exact = true;
-    bank.table1 = 48;
+    bank.table1 = 27;
     bank.table2 = 80;
-    bank.ratio1 = 48 % 16;
+    bank.ratio1 = 27 % 16;
+    bank.odd_right = true;
     out->push_back(finish_source("INS_28", make_preroll_source(2), 0.9, bank));
 
     std::vector<int> choices = repeated(k_choice_steps, 16, 160);
