@@ -542,6 +542,18 @@ TEST(SamplesDrums, TunedToPitchClassesEverySongKeyHolds) {
     }
 }
 
+TEST(SamplesDrums, TonesOfBothKitsStayOnPitchClassesEverySongKeyHolds) {
+    // Tonal energy (spectral peaks from 40 Hz to 5 kHz) of the drums and percussion that
+    // have a pitch: both kicks and snares, the tom, rimshot, conga and cowbell.
+    const uint16_t shared = pitch_classes_of_every_key();
+    for (int n : {1, 2, 6, 7, 8, 11, 12, 33}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w)), shared), 0.95);
+    }
+}
+
 TEST(SamplesDrums, KicksAttackSurvivesTheNoteFadeIn) {
     // Every note rises from silence over its first 256 frames; the kicks start late enough
     // that their first 30 ms keep nearly all their energy, and they are over in 0.4 s.

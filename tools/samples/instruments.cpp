@@ -168,8 +168,8 @@ Stereo make_clap() {
         double c = next_noise(n);
         double xl = c * 0.75 + next_noise(n) * 0.25;
         double xr = c * 0.75 + next_noise(n) * 0.25;
-        double l = svf_band(bl, xl, 1150.0, 1.4) * env;
-        double r = svf_band(br, xr, 1250.0, 1.4) * env;
+        double l = svf_band(bl, xl, 1174.7, 1.4) * env;  // its ring on D
+        double r = svf_band(br, xr, 1174.7, 1.4) * env;
         return {l, r};
     });
     fade_out_end(s, 0.05);
@@ -277,7 +277,7 @@ Stereo make_hat_b(double seconds, double tau, uint32_t seed) {
     Osc ra, rb;
     Svf hl, hr, pl, pr;
     Stereo s = render(seconds, [&](double t, int) -> Frame {
-        double ring = sine_step(ra, 5274.0) * sine_step(rb, 7902.0);
+        double ring = sine_step(ra, 7040.0) * sine_step(rb, 9397.3);  // their difference on D
         double common = next_noise(n);
         double env = decay(t, tau) * attack(t, 0.0004);
         double xl = ring * 0.5 + common * 0.6 + next_noise(n) * 0.4;
@@ -755,7 +755,7 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(finish_source("INS_29", make_preroll_source(0), melodic, chooser));
 
     out->push_back(track_drum("INS_30", make_riser()));
-    out->push_back(track_drum("INS_31", make_hat_b(0.09, 0.018, 31)));
+    out->push_back(track_drum("INS_31", make_hat_b(0.1, 0.024, 31)));
     out->push_back(track_drum("INS_32", make_hat_b(0.5, 0.2, 32)));
     out->push_back(track_drum("INS_33", make_cowbell(), Track::even));
 }
