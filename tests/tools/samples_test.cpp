@@ -316,32 +316,32 @@ TEST(SamplesSources, ChooserSequence) {
     EXPECT_EQ(abs_remainder(value_at(w, 514), 7) % 3, 0);
 }
 
-TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
-    // The pad's bank type on INS_28: column 0 of its table all along, shaped into the note
-    // and the fifth an octave over it, with no slow offset riding on it.
+// One note of an instrument played by the engine's voice (sound type `type`), the left
+// channel in both (oscillators write the right as its opposite).
+mixreport::Stereo play_note(int instrument, int type, int note, double seconds) {
     static std::unique_ptr<float[]> bank = prepare_bench_audio();
     wavetable_bank = bank.get();
     build_note_table();
-    Wave w = find_wave("INS_28");
-    ASSERT_NE(w.bytes, nullptr);
+    Wave w = find_wave("INS_" + std::to_string(instrument));
     auto v = std::make_unique<Voice>();
     reset_voice(v.get());
-    const int note = 39;  // C4: pitch class 3 from A, its fifth G 10
-    start_voice(v.get(), reinterpret_cast<const int16_t*>(w.bytes + k_data_start), int32_t(engine_bytes(w)), 1.0f, 0, 0,
-                note, 11, 11025, 0, int32_t(engine_bytes(w)), 0, 0);
-    mixreport::Stereo s;  // the left channel twice (the right is its opposite)
-    for (int i = 0; i < 3 * 44100; ++i) {
+    const int32_t bytes = int32_t(engine_bytes(w));
+    start_voice(v.get(), reinterpret_cast<const int16_t*>(w.bytes + k_data_start), bytes, 1.0f, 0, 0, note, type, 11025,
+                0, bytes, 0, 0);
+    mixreport::Stereo s;
+    for (int i = 0; i < int(seconds * 44100); ++i) {
         generate_voice_frame(v.get());
         s.left.push_back(v->output.left / 32768.0f);
         s.right.push_back(v->output.left / 32768.0f);
     }
-    const mixreport::Chroma c = mixreport::tonal_chroma(s);
-    EXPECT_GT(mixreport::in_key_share(c, (1 << 3) | (1 << 10)), 0.97);
-    EXPECT_GT(c.energy[3] / c.total(), 0.3);
-    // Means over 50 ms against the level: table 48 or a moving column leave an offset
-    // that wanders at a few hertz.
+    return s;
+}
+
+// Energy of the means over 50 ms (from 0.2 s on) against the whole: an offset that wanders
+// at a few hertz under the note.
+double drift_share(const mixreport::Stereo& s) {
     double drift = 0.0, power = 0.0;
-    for (size_t k = 44100; k + 2205 <= s.frames(); k += 2205) {
+    for (size_t k = 8820; k + 2205 <= s.frames(); k += 2205) {
         double m = 0.0;
         for (size_t i = k; i < k + 2205; ++i) {
             m += s.left[i];
@@ -349,7 +349,29 @@ TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
         }
         drift += (m / 2205) * (m / 2205) * 2205;
     }
-    EXPECT_LT(drift / power, 0.001);
+    return drift / power;
+}
+
+TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
+    // The pad's bank type on INS_28: column 0 of its table all along, shaped into the note
+    // and the fifth an octave over it.
+    const mixreport::Chroma c = mixreport::tonal_chroma(play_note(28, 11, 39, 3.0));  // C4
+    EXPECT_GT(mixreport::in_key_share(c, (1 << 3) | (1 << 10)), 0.97);                // C and G
+    EXPECT_GT(c.energy[3] / c.total(), 0.3);
+}
+
+TEST(SamplesSources, OscillatorsCarryNoWanderingOffset) {
+    // The oscillators shape each cycle by one sine period: a first harmonic in a spectrum
+    // source, or a moving bank column, leaves an offset that wanders with each cycle start.
+    struct Case {
+        int instrument, type, note;
+    };
+    const Case cases[] = {{21, 2, 39}, {22, 2, 46}, {23, 2, 19}, {24, 2, 46}, {25, 6, 39}, {28, 11, 39}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("INS_" + std::to_string(c.instrument));
+        const mixreport::Stereo s = play_note(c.instrument, c.type, c.note, 1.5);
+        EXPECT_LT(drift_share(s), 0.005);  // with a first harmonic: 0.02 to 0.09
+    }
 }
 
 TEST(SamplesSources, PreRollIsQuiet) {

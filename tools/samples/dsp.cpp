@@ -116,6 +116,11 @@ double svf_high(Svf& f, double x, double hz, double q) {
     return f.high;
 }
 
+double svf_notch(Svf& f, double x, double hz, double q) {
+    svf_step(f, x, hz, q);
+    return f.low + f.high;
+}
+
 double decay(double t, double tau) { return std::exp(-t / tau); }
 
 double attack(double t, double seconds) { return t >= seconds ? 1.0 : t / seconds; }

@@ -86,6 +86,7 @@ void svf_step(Svf& f, double x, double cutoff_hz, double q);
 double svf_low(Svf& f, double x, double hz, double q);
 double svf_band(Svf& f, double x, double hz, double q);
 double svf_high(Svf& f, double x, double hz, double q);
+double svf_notch(Svf& f, double x, double hz, double q);
 
 // ---- Envelopes and shapes ---------------------------------------------------------------
 

@@ -500,6 +500,19 @@ void render_chord_stab(double* l, double* r, int frames, double hz, int index) {
 
 // ---- Oscillator sources ------------------------------------------------------------------
 
+// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
+// bin up or down by one harmonic. The block's first harmonic would become an offset of the
+// cycle that wanders with the phase each cycle starts at (a drift under 20 Hz, in opposite
+// phase on the two channels), so the sources carry none: a notch takes it out. A steady
+// offset becomes a pure fundamental, so each source rides on one (kept, not filtered out),
+// following its envelope.
+void remove_first_harmonic(Stereo& s) {
+    for (std::vector<double>* x : {&s.left, &s.right}) {
+        Svf a, b;
+        for (double& v : *x) v = svf_notch(b, svf_notch(a, v, k_block_hz, 2.0), k_block_hz, 2.0);
+    }
+}
+
 Stereo make_pad_source() {
     static const double cents[7] = {-17.0, -10.0, -4.0, 0.0, 4.0, 10.0, 17.0};
     Osc ol[7], orr[7];
@@ -517,8 +530,8 @@ Stereo make_pad_source() {
         double cutoff = 2200.0 + 900.0 * std::sin(k_two_pi * 0.2 * t);
         double env = std::min(1.0, t / 1.1);
         env = env * env * (3.0 - 2.0 * env);
-        double l = svf_low(fl, xl, cutoff, 0.8) * env;
-        double r = svf_low(fr, xr, cutoff, 0.8) * env;
+        double l = (svf_low(fl, xl, cutoff, 0.8) + 2.5) * env;
+        double r = (svf_low(fr, xr, cutoff, 0.8) + 2.5) * env;
         return {l, r};
     });
     fade_out_end(s, 0.5);
@@ -531,16 +544,13 @@ Stereo make_pluck_source() {
     Stereo s = render(1.5, [&](double t, int) -> Frame {
         double x = saw_step(a, k_block_hz) + 0.3 * pulse_step(b, k_block_hz, 0.5);
         double cutoff = 300.0 + 7000.0 * decay(t, 0.14);
-        double v = svf_low(fl, x, cutoff, 1.1) * decay(t, 0.38) * attack(t, 0.001);
+        double v = (svf_low(fl, x, cutoff, 1.1) + 0.6) * decay(t, 0.38) * attack(t, 0.001);
         return {v, v};
     });
     fade_out_end(s, 0.1);
     return s;
 }
 
-// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
-// bin up or down by one harmonic: a steady offset becomes a pure fundamental, so the bass
-// source rides on one (it is kept, not filtered out) under a filtered saw.
 Stereo make_bass_source() {
     Osc a;
     Svf f;
@@ -560,7 +570,7 @@ Stereo make_lead_source(double seconds, uint32_t seed) {
     Stereo s = render(seconds, [&](double t, int) -> Frame {
         double x = saw_step(a, k_block_hz) * 0.7 + pulse_step(b, k_block_hz, 0.5 + 0.2 * std::sin(k_two_pi * 0.35 * t)) * 0.5;
         double cutoff = 3500.0 + 2000.0 * std::sin(k_two_pi * 0.25 * t + seed);
-        double v = svf_low(f, x, cutoff, 1.0) * attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
+        double v = (svf_low(f, x, cutoff, 1.0) + 0.6) * attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
         return {v, v};
     });
     fade_out_end(s, 0.3);
@@ -630,10 +640,12 @@ Sample finish_source(const std::string& name, const Stereo& s, double peak, cons
 }
 
 // A spectrum source: its 128-frame cycle's harmonics become the note's, so it carries the
-// inverse tilt as a note near `typical_hz` meets it on its track. (The bass source is left
-// as it is: its fundamental comes from its offset, which no filter here reaches.)
+// inverse tilt as a note near `typical_hz` meets it on its track (none for 0: the bass
+// source's fundamental comes from its offset, which the tilt does not reach), and no first
+// harmonic.
 Sample finish_spectrum_source(const std::string& name, Stereo s, double typical_hz, double peak, const SourceValues& v) {
-    apply_track_tilt(s, -1.0, k_block_hz / typical_hz);
+    if (typical_hz > 0.0) apply_track_tilt(s, -1.0, k_block_hz / typical_hz);
+    remove_first_harmonic(s);
     fade_out_end(s, 0.01);
     return finish_source(name, s, peak, v);
 }
@@ -702,16 +714,16 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead), 1.0));
     out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
 
+    // The spectrum sources keep their offsets (their fundamentals).
     SourceValues spectral = default_source_values();
+    spectral.keep_dc = true;
     out->push_back(finish_spectrum_source("INS_21", make_pad_source(), 220.0, melodic, spectral));
     out->push_back(finish_spectrum_source("INS_22", make_pluck_source(), 330.0, melodic, spectral));
-    SourceValues bass_values = spectral;
-    bass_values.keep_dc = true;
-    out->push_back(finish_source("INS_23", make_bass_source(), melodic, bass_values));
+    out->push_back(finish_spectrum_source("INS_23", make_bass_source(), 0.0, melodic, spectral));
     out->push_back(finish_spectrum_source("INS_24", make_lead_source(3.0, 24), 392.0, melodic, spectral));
 
     std::vector<int> arp = repeated(k_arp_steps, 16, 127);
-    SourceValues arp_values = default_source_values();
+    SourceValues arp_values = spectral;
     arp_values.pitch_steps = arp.data();
     arp_values.pitch_step_count = int(arp.size());
     out->push_back(finish_spectrum_source("INS_25", make_lead_source(4.0, 25), 262.0, melodic, arp_values));
