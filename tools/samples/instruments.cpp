@@ -222,14 +222,15 @@ Stereo make_shaker() {
 Stereo make_crash() {
     Noise n = make_noise(10);
     Osc ml[6], mr[6];
-    Svf hl, hr, ll, lr;
+    Svf hl, hr, hl2, hr2, ll, lr;
     Stereo s = render(1.8, [&](double t, int) -> Frame {
         double env = decay(t, 0.5) * attack(t, 0.001) * (1.0 + 0.6 * decay(t, 0.03));
         double xl = metal_step(ml, 2.3) * 0.6 + next_noise(n) * 0.6;
         double xr = metal_step(mr, 2.37) * 0.6 + next_noise(n) * 0.6;
         double cutoff = glide(t, 14000.0, 8000.0, 0.4);
-        double l = svf_low(ll, svf_high(hl, xl, 4000.0, 0.7), cutoff, 0.7) * env;
-        double r = svf_low(lr, svf_high(hr, xr, 4000.0, 0.7), cutoff, 0.7) * env;
+        // Two high passes keep the metal's partials under 4 kHz (off every key) out.
+        double l = svf_low(ll, svf_high(hl2, svf_high(hl, xl, 4000.0, 0.7), 4500.0, 0.7), cutoff, 0.7) * env;
+        double r = svf_low(lr, svf_high(hr2, svf_high(hr, xr, 4000.0, 0.7), 4500.0, 0.7), cutoff, 0.7) * env;
         return {l, r};
     });
     fade_out_end(s, 0.3);
