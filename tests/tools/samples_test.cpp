@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/deck.h"
+#include "audio/voice.h"
+#include "bench/offline_decks.h"
 #include "platform/platform.h"
 #include "platform/sound_effects.h"
 #include "tools/gen_songs.h"
@@ -244,7 +247,7 @@ TEST(SamplesSources, BankAndFormulaValues) {
     const Expect cases[] = {
         {26, 48, 16, 5, 4, 6, 0, 9, 4, 3},
         {27, 24, 40, -7, 11, -13, 8, 3, 11, -5},
-        {28, 48, 80, 5, 4, 6, 0, 9, 4, 3},
+        {28, 27, 80, 5, 4, 6, 11, 9, 4, 3},  // table 27: the note and its twelfth
         {29, 48, 16, 5, 4, 6, 0, 9, 4, 3},
     };
     for (const Expect& e : cases) {
@@ -311,6 +314,64 @@ TEST(SamplesSources, ChooserSequence) {
     }
     // The first choice is also the plain one of the sets that reduce it mod 3.
     EXPECT_EQ(abs_remainder(value_at(w, 514), 7) % 3, 0);
+}
+
+// One note of an instrument played by the engine's voice (sound type `type`), the left
+// channel in both (oscillators write the right as its opposite).
+mixreport::Stereo play_note(int instrument, int type, int note, double seconds) {
+    static std::unique_ptr<float[]> bank = prepare_bench_audio();
+    wavetable_bank = bank.get();
+    build_note_table();
+    Wave w = find_wave("INS_" + std::to_string(instrument));
+    auto v = std::make_unique<Voice>();
+    reset_voice(v.get());
+    const int32_t bytes = int32_t(engine_bytes(w));
+    start_voice(v.get(), reinterpret_cast<const int16_t*>(w.bytes + k_data_start), bytes, 1.0f, 0, 0, note, type, 11025,
+                0, bytes, 0, 0);
+    mixreport::Stereo s;
+    for (int i = 0; i < int(seconds * 44100); ++i) {
+        generate_voice_frame(v.get());
+        s.left.push_back(v->output.left / 32768.0f);
+        s.right.push_back(v->output.left / 32768.0f);
+    }
+    return s;
+}
+
+// Energy of the means over 50 ms (from 0.2 s on) against the whole: an offset that wanders
+// at a few hertz under the note.
+double drift_share(const mixreport::Stereo& s) {
+    double drift = 0.0, power = 0.0;
+    for (size_t k = 8820; k + 2205 <= s.frames(); k += 2205) {
+        double m = 0.0;
+        for (size_t i = k; i < k + 2205; ++i) {
+            m += s.left[i];
+            power += double(s.left[i]) * s.left[i];
+        }
+        drift += (m / 2205) * (m / 2205) * 2205;
+    }
+    return drift / power;
+}
+
+TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
+    // The pad's bank type on INS_28: column 0 of its table all along, shaped into the note
+    // and the fifth an octave over it.
+    const mixreport::Chroma c = mixreport::tonal_chroma(play_note(28, 11, 39, 3.0));  // C4
+    EXPECT_GT(mixreport::in_key_share(c, (1 << 3) | (1 << 10)), 0.97);                // C and G
+    EXPECT_GT(c.energy[3] / c.total(), 0.3);
+}
+
+TEST(SamplesSources, OscillatorsCarryNoWanderingOffset) {
+    // The oscillators shape each cycle by one sine period: a first harmonic in a spectrum
+    // source, or a moving bank column, leaves an offset that wanders with each cycle start.
+    struct Case {
+        int instrument, type, note;
+    };
+    const Case cases[] = {{21, 2, 39}, {22, 2, 46}, {23, 2, 19}, {24, 2, 46}, {25, 6, 39}, {28, 11, 39}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("INS_" + std::to_string(c.instrument));
+        const mixreport::Stereo s = play_note(c.instrument, c.type, c.note, 1.5);
+        EXPECT_LT(drift_share(s), 0.005);  // with a first harmonic: 0.02 to 0.09
+    }
 }
 
 TEST(SamplesSources, PreRollIsQuiet) {
@@ -500,6 +561,18 @@ TEST(SamplesDrums, TunedToPitchClassesEverySongKeyHolds) {
         EXPECT_NEAR(cents, 0.0, 15.0) << hz << " Hz";
         EXPECT_EQ(int(std::lround(12.0 * std::log2(hz / 27.5))) % 12, c.pitch_class);
         EXPECT_TRUE(shared & (1u << c.pitch_class)) << "pitch class " << c.pitch_class << " not in every key";
+    }
+}
+
+TEST(SamplesDrums, TonesOfBothKitsStayOnPitchClassesEverySongKeyHolds) {
+    // Tonal energy (spectral peaks from 40 Hz to 5 kHz) of the drums and percussion that
+    // have a pitch: both kicks and snares, the tom, rimshot, conga and cowbell.
+    const uint16_t shared = pitch_classes_of_every_key();
+    for (int n : {1, 2, 6, 7, 8, 11, 12, 33}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w)), shared), 0.95);
     }
 }
 

@@ -116,6 +116,11 @@ double svf_high(Svf& f, double x, double hz, double q) {
     return f.high;
 }
 
+double svf_notch(Svf& f, double x, double hz, double q) {
+    svf_step(f, x, hz, q);
+    return f.low + f.high;
+}
+
 double decay(double t, double tau) { return std::exp(-t / tau); }
 
 double attack(double t, double seconds) { return t >= seconds ? 1.0 : t / seconds; }
@@ -258,9 +263,10 @@ Biquad peaking_eq(double center_hz, double semitones, double gain_db) {
     return biquad(1.0 + alpha * a, -2.0 * cw, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cw, 1.0 - alpha / a);
 }
 
-void apply_track_tilt(Stereo& s, double amount) {
+void apply_track_tilt(Stereo& s, double amount, double stretch) {
     for (std::vector<double>* x : {&s.left, &s.right}) {
-        Biquad low = peaking_eq(80.0, 36.0, -9.0 * amount), high = peaking_eq(2500.0, 36.0, 9.0 * amount);
+        Biquad low = peaking_eq(80.0 * stretch, 36.0, -9.0 * amount);
+        Biquad high = peaking_eq(2500.0 * stretch, 36.0, 9.0 * amount);
         for (double& v : *x) v = high.run(low.run(v));
     }
 }

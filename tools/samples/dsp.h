@@ -86,6 +86,7 @@ void svf_step(Svf& f, double x, double cutoff_hz, double q);
 double svf_low(Svf& f, double x, double hz, double q);
 double svf_band(Svf& f, double x, double hz, double q);
 double svf_high(Svf& f, double x, double hz, double q);
+double svf_notch(Svf& f, double x, double hz, double q);
 
 // ---- Envelopes and shapes ---------------------------------------------------------------
 
@@ -127,7 +128,8 @@ Biquad peaking_eq(double center_hz, double semitones, double gain_db);
 // Every track ends in a fixed tilt: -9 dB at 80 Hz and +9 dB at 2,500 Hz, 36 semitones
 // wide. `amount` 1 applies it; -1 applies its exact inverse (the same sections with the
 // gains negated), which samples played on tracks carry so that the tracks sound level.
-void apply_track_tilt(Stereo& s, double amount);
+// `stretch` moves both centres (a source heard `stretch` times lower is shaped here).
+void apply_track_tilt(Stereo& s, double amount, double stretch = 1.0);
 // K-weighted loudness (LUFS) of the loudest 400 ms block of frames [from, to), blocks every
 // 100 ms; a shorter span counts as one block. -200 for silence.
 double loudest_block_lufs(const Stereo& s, int from, int to);

@@ -33,7 +33,7 @@
 // 25  arp source        oscillator source    re-pitch types 6, 7 (minor pentatonic steps)
 // 26  formula source A  oscillator source    formula types 13-26, 35-39, 48-52 (mellow)
 // 27  formula source B  oscillator source    formula types (bright)
-// 28  bank source       oscillator source    bank types 8-12, 29-34, 40-43
+// 28  bank source       oscillator source    bank types 8-12, 29-34, 40-43 (table 27)
 // 29  chooser source    oscillator source    chooser types 27, 28, 44-47
 // 30  riser             effect
 // 31  closed hat B      drum (second kit)
@@ -168,8 +168,8 @@ Stereo make_clap() {
         double c = next_noise(n);
         double xl = c * 0.75 + next_noise(n) * 0.25;
         double xr = c * 0.75 + next_noise(n) * 0.25;
-        double l = svf_band(bl, xl, 1150.0, 1.4) * env;
-        double r = svf_band(br, xr, 1250.0, 1.4) * env;
+        double l = svf_band(bl, xl, 1174.7, 1.4) * env;  // its ring on D
+        double r = svf_band(br, xr, 1174.7, 1.4) * env;
         return {l, r};
     });
     fade_out_end(s, 0.05);
@@ -222,14 +222,15 @@ Stereo make_shaker() {
 Stereo make_crash() {
     Noise n = make_noise(10);
     Osc ml[6], mr[6];
-    Svf hl, hr, ll, lr;
+    Svf hl, hr, hl2, hr2, ll, lr;
     Stereo s = render(1.8, [&](double t, int) -> Frame {
         double env = decay(t, 0.5) * attack(t, 0.001) * (1.0 + 0.6 * decay(t, 0.03));
         double xl = metal_step(ml, 2.3) * 0.6 + next_noise(n) * 0.6;
         double xr = metal_step(mr, 2.37) * 0.6 + next_noise(n) * 0.6;
         double cutoff = glide(t, 14000.0, 8000.0, 0.4);
-        double l = svf_low(ll, svf_high(hl, xl, 4000.0, 0.7), cutoff, 0.7) * env;
-        double r = svf_low(lr, svf_high(hr, xr, 4000.0, 0.7), cutoff, 0.7) * env;
+        // Two high passes keep the metal's partials under 4 kHz (off every key) out.
+        double l = svf_low(ll, svf_high(hl2, svf_high(hl, xl, 4000.0, 0.7), 4500.0, 0.7), cutoff, 0.7) * env;
+        double r = svf_low(lr, svf_high(hr2, svf_high(hr, xr, 4000.0, 0.7), 4500.0, 0.7), cutoff, 0.7) * env;
         return {l, r};
     });
     fade_out_end(s, 0.3);
@@ -277,7 +278,7 @@ Stereo make_hat_b(double seconds, double tau, uint32_t seed) {
     Osc ra, rb;
     Svf hl, hr, pl, pr;
     Stereo s = render(seconds, [&](double t, int) -> Frame {
-        double ring = sine_step(ra, 5274.0) * sine_step(rb, 7902.0);
+        double ring = sine_step(ra, 7040.0) * sine_step(rb, 9397.3);  // their difference on D
         double common = next_noise(n);
         double env = decay(t, tau) * attack(t, 0.0004);
         double xl = ring * 0.5 + common * 0.6 + next_noise(n) * 0.4;
@@ -500,6 +501,19 @@ void render_chord_stab(double* l, double* r, int frames, double hz, int index) {
 
 // ---- Oscillator sources ------------------------------------------------------------------
 
+// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
+// bin up or down by one harmonic. The block's first harmonic would become an offset of the
+// cycle that wanders with the phase each cycle starts at (a drift under 20 Hz, in opposite
+// phase on the two channels), so the sources carry none: a notch takes it out. A steady
+// offset becomes a pure fundamental, so each source rides on one (kept, not filtered out),
+// following its envelope.
+void remove_first_harmonic(Stereo& s) {
+    for (std::vector<double>* x : {&s.left, &s.right}) {
+        Svf a, b;
+        for (double& v : *x) v = svf_notch(b, svf_notch(a, v, k_block_hz, 2.0), k_block_hz, 2.0);
+    }
+}
+
 Stereo make_pad_source() {
     static const double cents[7] = {-17.0, -10.0, -4.0, 0.0, 4.0, 10.0, 17.0};
     Osc ol[7], orr[7];
@@ -517,8 +531,8 @@ Stereo make_pad_source() {
         double cutoff = 2200.0 + 900.0 * std::sin(k_two_pi * 0.2 * t);
         double env = std::min(1.0, t / 1.1);
         env = env * env * (3.0 - 2.0 * env);
-        double l = svf_low(fl, xl, cutoff, 0.8) * env;
-        double r = svf_low(fr, xr, cutoff, 0.8) * env;
+        double l = (svf_low(fl, xl, cutoff, 0.8) + 2.5) * env;
+        double r = (svf_low(fr, xr, cutoff, 0.8) + 2.5) * env;
         return {l, r};
     });
     fade_out_end(s, 0.5);
@@ -531,16 +545,13 @@ Stereo make_pluck_source() {
     Stereo s = render(1.5, [&](double t, int) -> Frame {
         double x = saw_step(a, k_block_hz) + 0.3 * pulse_step(b, k_block_hz, 0.5);
         double cutoff = 300.0 + 7000.0 * decay(t, 0.14);
-        double v = svf_low(fl, x, cutoff, 1.1) * decay(t, 0.38) * attack(t, 0.001);
+        double v = (svf_low(fl, x, cutoff, 1.1) + 0.6) * decay(t, 0.38) * attack(t, 0.001);
         return {v, v};
     });
     fade_out_end(s, 0.1);
     return s;
 }
 
-// The spectrum oscillators shape each 128-frame block by one sine period, which moves every
-// bin up or down by one harmonic: a steady offset becomes a pure fundamental, so the bass
-// source rides on one (it is kept, not filtered out) under a filtered saw.
 Stereo make_bass_source() {
     Osc a;
     Svf f;
@@ -560,7 +571,7 @@ Stereo make_lead_source(double seconds, uint32_t seed) {
     Stereo s = render(seconds, [&](double t, int) -> Frame {
         double x = saw_step(a, k_block_hz) * 0.7 + pulse_step(b, k_block_hz, 0.5 + 0.2 * std::sin(k_two_pi * 0.35 * t)) * 0.5;
         double cutoff = 3500.0 + 2000.0 * std::sin(k_two_pi * 0.25 * t + seed);
-        double v = svf_low(f, x, cutoff, 1.0) * attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
+        double v = (svf_low(f, x, cutoff, 1.0) + 0.6) * attack(t, 0.01) * (0.85 + 0.15 * decay(t, 0.2));
         return {v, v};
     });
     fade_out_end(s, 0.3);
@@ -629,6 +640,17 @@ Sample finish_source(const std::string& name, const Stereo& s, double peak, cons
     return out;
 }
 
+// A spectrum source: its 128-frame cycle's harmonics become the note's, so it carries the
+// inverse tilt as a note near `typical_hz` meets it on its track (none for 0: the bass
+// source's fundamental comes from its offset, which the tilt does not reach), and no first
+// harmonic.
+Sample finish_spectrum_source(const std::string& name, Stereo s, double typical_hz, double peak, const SourceValues& v) {
+    if (typical_hz > 0.0) apply_track_tilt(s, -1.0, k_block_hz / typical_hz);
+    remove_first_harmonic(s);
+    fade_out_end(s, 0.01);
+    return finish_source(name, s, peak, v);
+}
+
 // ---- Levels ----------------------------------------------------------------------------
 
 // Sounds played as recorded on a track are levelled by their loudness through the track's
@@ -693,19 +715,19 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead), 1.0));
     out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
 
+    // The spectrum sources keep their offsets (their fundamentals).
     SourceValues spectral = default_source_values();
-    out->push_back(finish_source("INS_21", make_pad_source(), melodic, spectral));
-    out->push_back(finish_source("INS_22", make_pluck_source(), melodic, spectral));
-    SourceValues bass_values = spectral;
-    bass_values.keep_dc = true;
-    out->push_back(finish_source("INS_23", make_bass_source(), melodic, bass_values));
-    out->push_back(finish_source("INS_24", make_lead_source(3.0, 24), melodic, spectral));
+    spectral.keep_dc = true;
+    out->push_back(finish_spectrum_source("INS_21", make_pad_source(), 220.0, melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_22", make_pluck_source(), 330.0, melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_23", make_bass_source(), 0.0, melodic, spectral));
+    out->push_back(finish_spectrum_source("INS_24", make_lead_source(3.0, 24), 392.0, melodic, spectral));
 
     std::vector<int> arp = repeated(k_arp_steps, 16, 127);
-    SourceValues arp_values = default_source_values();
+    SourceValues arp_values = spectral;
     arp_values.pitch_steps = arp.data();
     arp_values.pitch_step_count = int(arp.size());
-    out->push_back(finish_source("INS_25", make_lead_source(4.0, 25), melodic, arp_values));
+    out->push_back(finish_spectrum_source("INS_25", make_lead_source(4.0, 25), 262.0, melodic, arp_values));
 
     SourceValues mellow = default_source_values();
     mellow.exact = true;
@@ -725,11 +747,17 @@ void build_instruments(std::vector<Sample>* out) {
     bright.step_tables[0] = 27;  // 27 rem 16 = 11, the third ratio parameter
     out->push_back(finish_source("INS_27", make_preroll_source(1), melodic, bright));
 
+    // The bank types shape each column by one sine period, moving every partial one
+    // harmonic up and down. Table 27's one partial at twice the cycle becomes the note and
+    // its twelfth, and with every right sample odd the column stays at 0 (the later
+    // columns add a cosine partial that would bring in a major third). Table 48's odd
+    // partials put a major third and a tritone over a weak fundamental.
     SourceValues bank = default_source_values();
     bank.exact = true;
-    bank.table1 = 48;
+    bank.table1 = 27;
     bank.table2 = 80;
-    bank.ratio1 = 48 % 16;
+    bank.ratio1 = 27 % 16;
+    bank.odd_right = true;
     out->push_back(finish_source("INS_28", make_preroll_source(2), 0.9, bank));
 
     std::vector<int> choices = repeated(k_choice_steps, 16, 160);
@@ -740,7 +768,7 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(finish_source("INS_29", make_preroll_source(0), melodic, chooser));
 
     out->push_back(track_drum("INS_30", make_riser()));
-    out->push_back(track_drum("INS_31", make_hat_b(0.09, 0.018, 31)));
+    out->push_back(track_drum("INS_31", make_hat_b(0.1, 0.024, 31)));
     out->push_back(track_drum("INS_32", make_hat_b(0.5, 0.2, 32)));
     out->push_back(track_drum("INS_33", make_cowbell(), Track::even));
 }
