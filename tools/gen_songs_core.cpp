@@ -411,12 +411,15 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
         }
         hat = g.hat[(p.hat_variant + section + bar / 2) & 3];
     }
-    put_grid(s, pat, a_kick, kick, p.sounds[role_kick], 4);
+    // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
+    put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    put_grid(s, pat, a_hat, hat, p.sounds[role_hat], 1);
+    // Hats on the beat a step softer than those between.
+    for (int st = 0; st < 16; ++st)
+        if (hat[st] != '.') put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1, (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % 4 == 0));
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
-        for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, 0);
+        for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
 }
 
 void write_bass_a(const Plan& p, Song* s, int pat) {
@@ -517,8 +520,10 @@ void write_arp_a(const Plan& p, Song* s, int pat) {
     int i = 0;
     for (int st = 0; st < 16; st += stride, ++i) {
         if (density == density_full && rhythm[i & 7] == '.') continue;
+        // The arp keeps to the keyboards' top octave, over the lead and the chords.
         int note = tones[shape[i & 7]];
-        while (note > 64) note -= 12;
+        while (note > 62) note -= 12;
+        while (note < 51) note += 12;
         put(s, pat, a_arp, st, p.sounds[role_arp], note, std::min(stride, 4), st % 4 == 0 ? 0 : -1);
     }
 }
@@ -561,9 +566,9 @@ void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int vari
 }
 
 // Shaker sixteenths (eighths when sparse) with accents off the beat.
-void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse) {
+void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse, int volume_offset) {
     for (int st = 0; st < 16; st += sparse ? 2 : 1)
-        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : -2);
+        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, volume_offset + (st % 4 == 2 ? 1 : -2));
 }
 
 void write_song_a(const Plan& p, Song* s, bool with_lead) {
@@ -572,7 +577,7 @@ void write_song_a(const Plan& p, Song* s, bool with_lead) {
         write_bass_a(p, s, pat);
         write_chords_a(p, s, pat);
         // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the mix.
-        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse);
+        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 0);
         write_arp_a(p, s, pat);
         if (with_lead) {
             write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));
@@ -593,17 +598,20 @@ void write_song_b(const Plan& p, Song* s) {
         int m = section & 1;
         // Deck A's chord under this bar: the decks start together and step a bar at a time.
         int deg = chord_degree(p, pat % p.length_a);
-        write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave, deg);
+        // Over deck A's full mix the lead plays a step louder than where it leads deck A alone.
+        Sound lead = p.sounds[role_lead];
+        lead.volume += 1;
+        write_motif_bar(p, s, pat, b_lead, m, bar, lead, p.lead_octave, deg);
         // The echo track answers the lead an octave down, three sixteenths later.
         for (int st = 0; st + 3 < 16; ++st) {
             const NoteEvent& n = ev(s, pat, b_lead, st);
             if (!n.on) continue;
             put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
-        // Pads: a held root drone and a high voice on the chord's fifth or third.
-        put(s, pat, b_pad_low, 0, k_drone, penta_note(p.key, 0, 3), 16, 0);
+        // Pads: a root drone at the head of each section and a voice on the chord's fifth or third.
+        if (bar == 0) put(s, pat, b_pad_low, 0, k_drone, penta_note(p.key, 0, 3), 16, 0);
         put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + ((bar & 1) ? 2 : 4), 3), 16, 0);
-        write_shaker(p, s, pat, b_shaker, false);
+        write_shaker(p, s, pat, b_shaker, false, 2);
         // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
         for (int i = 0; i < 8; ++i) {
