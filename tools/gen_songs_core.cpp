@@ -102,7 +102,7 @@ const RoleSounds k_role_sounds[role_count] = {
     /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 4, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
-    /* arp */ {3, {keys(15, 3, 39, 5), keys(17, 3, 39, 5), keys(16, 3, 39, 5)}},
+    /* arp */ {2, {keys(15, 3, 39, 5), keys(16, 3, 39, 5)}},
     /* lead */ {2, {keys(18, 5, 39, 10), keys(19, 5, 39, 10)}},
     /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
@@ -608,9 +608,10 @@ void write_song_b(const Plan& p, Song* s) {
             if (!n.on) continue;
             put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
-        // Pads: a root drone at the head of each section and a voice on the chord's fifth or third.
+        // Pads: a root drone at the head of each section and a voice on the chord's fifth every
+        // other bar.
         if (bar == 0) put(s, pat, b_pad_low, 0, k_drone, penta_note(p.key, 0, 3), 16, 0);
-        put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + ((bar & 1) ? 2 : 4), 3), 16, 0);
+        if ((bar & 1) == 0) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
         write_shaker(p, s, pat, b_shaker, false, 2);
         // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
