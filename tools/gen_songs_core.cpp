@@ -100,10 +100,10 @@ const RoleSounds k_role_sounds[role_count] = {
     /* shaker */ {1, {drum(9, 2)}},
     /* perc */ {4, {drum(12, 3), drum(8, 3), drum(7, 3), drum(33, 3)}},
     /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
-    /* chord */ {1, {{20, 0, 4, kind_chords, 27, 44100, 5, 0}}},
-    /* comp */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
+    /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
+    /* comp */ {2, {keys(16, 2, 39, 5), keys(17, 2, 39, 5)}},
     /* arp */ {2, {keys(15, 3, 39, 5), keys(16, 3, 39, 5)}},
-    /* lead */ {2, {keys(18, 5, 39, 10), keys(19, 5, 39, 10)}},
+    /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
     /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
     /* bell */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
@@ -205,6 +205,7 @@ struct Plan {
     Sound sounds[role_count];
     int lead_octave;  // puts the lead's root between C4 and B4
     bool deck_b;      // the song has a deck B image
+    int number;
     // Melodic motifs: onset steps and pentatonic steps of two one-bar motifs.
     int motif_count[2];
     int motif_step[2][8];
@@ -258,10 +259,17 @@ Plan make_plan(int number) {
     p.kick_variant = roll(4);
     p.hat_variant = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
-    // Songs 1, 4, 7, 9 and 11 play the second kit.
+    // Songs 1, 4, 7, 9 and 11 play the second kit; the closed hats of songs 1, 5 and 10 are
+    // the other kit's, which sit at their level there.
     if (number == 1 || number == 4 || number == 7 || number == 9 || number == 11)
         for (int r = role_kick; r <= role_open_hat; ++r) p.sounds[r] = k_kit_b[r - role_kick];
+    if (number == 1) p.sounds[role_hat] = k_role_sounds[role_hat].choices[0];
+    if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
+    // The lead's volume puts it a little over the drums and the bass.
+    static const int lead_volumes[12] = {6, 5, 5, 6, 6, 5, 5, 5, 7, 6, 6, 7};
+    p.sounds[role_lead].volume = lead_volumes[number];
     p.deck_b = number == 0 || number >= 6;
+    p.number = number;
     make_motif(&p, 0);
     make_motif(&p, 1);
     // The keyboard leads span C4 to B5: take the octave that keeps most motif notes (and
@@ -414,9 +422,13 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
     // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
     put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    // Hats on the beat a step softer than those between.
+    // Hats on the beat a step softer than those between, save in the songs whose hats
+    // measure quiet already.
+    static const bool soft_beats[12] = {true, true, true, true, true, true, true, true, false, true, false, true};
     for (int st = 0; st < 16; ++st)
-        if (hat[st] != '.') put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1, (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % 4 == 0));
+        if (hat[st] != '.')
+            put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1,
+                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (soft_beats[p.number] && st % 4 == 0));
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
         for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
@@ -598,10 +610,7 @@ void write_song_b(const Plan& p, Song* s) {
         int m = section & 1;
         // Deck A's chord under this bar: the decks start together and step a bar at a time.
         int deg = chord_degree(p, pat % p.length_a);
-        // Over deck A's full mix the lead plays a step louder than where it leads deck A alone.
-        Sound lead = p.sounds[role_lead];
-        lead.volume += 1;
-        write_motif_bar(p, s, pat, b_lead, m, bar, lead, p.lead_octave, deg);
+        write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave, deg);
         // The echo track answers the lead an octave down, three sixteenths later.
         for (int st = 0; st + 3 < 16; ++st) {
             const NoteEvent& n = ev(s, pat, b_lead, st);

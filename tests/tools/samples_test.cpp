@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/deck.h"
+#include "audio/offline_decks.h"
 #include "audio/voice.h"
-#include "bench/offline_decks.h"
 #include "platform/platform.h"
 #include "platform/sound_effects.h"
 #include "tools/gen_songs.h"
@@ -319,7 +319,7 @@ TEST(SamplesSources, ChooserSequence) {
 // One note of an instrument played by the engine's voice (sound type `type`), the left
 // channel in both (oscillators write the right as its opposite).
 mixreport::Stereo play_note(int instrument, int type, int note, double seconds) {
-    static std::unique_ptr<float[]> bank = prepare_bench_audio();
+    static std::unique_ptr<float[]> bank = prepare_offline_audio();
     wavetable_bank = bank.get();
     build_note_table();
     Wave w = find_wave("INS_" + std::to_string(instrument));
