@@ -367,7 +367,7 @@ Density pattern_density(const Plan& p, int pattern) {
         {density_full, density_sparse, density_half, density_full},
         {density_half, density_full, density_sparse, density_full},
         {density_full, density_half, density_full, density_sparse},
-        {density_sparse, density_full, density_half, density_full},
+        {density_half, density_full, density_full, density_sparse},
     };
     return orders[p.density_order][(pattern / 4) & 3];
 }
@@ -737,12 +737,12 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
     int lead_track = title_deck_a ? a_extra : b_lead;
 
     // Intro: eight bars; on the title the locked pattern is stepped by its buttons. The drums
-    // (on the title's deck A) or the shaker and the lead come in after four.
+    // (on the title's deck A) or the shaker and the lead come in after two.
     if (title_deck_a) {
         for (int b = 2; b < 8; b += 2) fire(&pf, at(b), CONTROL_PATTERNS + (b / 2) % length);
-        set_mask(&pf, at(4) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~drums);
+        set_mask(&pf, at(2) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~drums);
     } else {
-        set_mask(&pf, at(4), CONTROL_MUTES, &pf.mute, pf.mute & ~((1 << b_shaker) | (1 << lead_track)));
+        set_mask(&pf, at(2), CONTROL_MUTES, &pf.mute, pf.mute & ~((1 << b_shaker) | (1 << lead_track)));
         set_mask(&pf, at(6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << fx_track);
     }
     bar = 8;
