@@ -102,7 +102,7 @@ const RoleSounds k_role_sounds[role_count] = {
     /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {2, {keys(16, 2, 39, 5), keys(17, 2, 39, 5)}},
-    /* arp */ {2, {keys(15, 3, 39, 5), keys(16, 3, 39, 5)}},
+    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 4, 39, 5)}},
     /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
     /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
@@ -110,11 +110,9 @@ const RoleSounds k_role_sounds[role_count] = {
 };
 
 // The second kit: kick, snare, closed and open hat.
-constexpr Sound k_kit_b[4] = {drum(11, 10), drum(6, 7), drum(31, 2), drum(32, 2)};
+constexpr Sound k_kit_b[4] = {drum(11, 9), drum(6, 7), drum(31, 2), drum(32, 2)};
 constexpr Sound k_crash = drum(10, 3);
 constexpr Sound k_riser = drum(30, 3);
-// The low pad under deck B: an octave stack, centred and free of drift in its register.
-constexpr Sound k_drone = osc(26, 50, 1, 40);
 
 Sound choose_sound(Role r) {
     const RoleSounds& rs = k_role_sounds[r];
@@ -617,10 +615,9 @@ void write_song_b(const Plan& p, Song* s) {
             if (!n.on) continue;
             put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
-        // Pads: a root drone at the head of each section and a voice on the chord's fifth every
-        // other bar.
-        if (bar == 0) put(s, pat, b_pad_low, 0, k_drone, penta_note(p.key, 0, 3), 16, 0);
-        if ((bar & 1) == 0) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
+        // Pads: half-bar voices on the chord's fifth (even bars) and third (odd bars).
+        if ((bar & 1) == 0) put(s, pat, b_pad_low, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
+        if (bar & 1) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 2, 3), 8, 0);
         write_shaker(p, s, pat, b_shaker, false, 2);
         // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
