@@ -245,9 +245,11 @@ Plan make_plan(int number) {
     static const int lengths_short[] = {8, 12, 16};
     p.length_a = number >= 1 && number <= 5 ? pick(lengths_short) : pick(lengths_a);
     p.length_b = pick(lengths_b);
-    // Both decks' gain (the track compressors' make-up) brings the song's mix to -16 LUFS.
+    // The decks' gain (the track compressors' make-up) brings the song's mix to -16 LUFS;
+    // deck B, whose tracks are not centred, sits 2 dB under deck A and its lead a step louder.
     static const int gains[12] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5};
-    p.gain_a = p.gain_b = gains[number];
+    p.gain_a = gains[number];
+    p.gain_b = gains[number] - 2;
     p.groove = static_cast<Groove>(roll(groove_count));
     if (p.tempo < 122 && p.groove == groove_half) p.groove = groove_four;
     p.chord_style = roll(3);
@@ -264,7 +266,7 @@ Plan make_plan(int number) {
     if (number == 1) p.sounds[role_hat] = k_role_sounds[role_hat].choices[0];
     if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
     // The lead's volume puts it a little over the drums and the bass.
-    static const int lead_volumes[12] = {6, 5, 5, 6, 6, 5, 5, 5, 7, 6, 6, 7};
+    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 6, 8, 7, 7, 8};
     p.sounds[role_lead].volume = lead_volumes[number];
     p.deck_b = number == 0 || number >= 6;
     p.number = number;
@@ -361,11 +363,12 @@ int chord_degree(const Plan& p, int pattern) {
 enum Density { density_sparse, density_half, density_full };
 
 Density pattern_density(const Plan& p, int pattern) {
+    // Each order starts full or half-time (where a level starts) and thins out second.
     static const Density orders[4][4] = {
         {density_full, density_sparse, density_half, density_full},
-        {density_half, density_full, density_sparse, density_full},
-        {density_full, density_half, density_full, density_sparse},
-        {density_half, density_full, density_full, density_sparse},
+        {density_half, density_sparse, density_full, density_full},
+        {density_full, density_sparse, density_full, density_half},
+        {density_half, density_sparse, density_full, density_half},
     };
     return orders[p.density_order][(pattern / 4) & 3];
 }
