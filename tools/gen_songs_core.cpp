@@ -259,12 +259,13 @@ Plan make_plan(int number) {
     p.kick_variant = roll(4);
     p.hat_variant = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
-    // Songs 1, 4, 7, 9 and 11 play the second kit; the closed hats of songs 1, 5 and 10 are
+    // Songs 1, 4, 7, 9 and 11 play the second kit; the closed hats of songs 1, 4, 5 and 10 are
     // the other kit's, which sit at their level there.
     if (number == 1 || number == 4 || number == 7 || number == 9 || number == 11)
         for (int r = role_kick; r <= role_open_hat; ++r) p.sounds[r] = k_kit_b[r - role_kick];
-    if (number == 1) p.sounds[role_hat] = k_role_sounds[role_hat].choices[0];
+    if (number == 1 || number == 4) p.sounds[role_hat] = k_role_sounds[role_hat].choices[0];
     if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
+    if (number == 10) p.sounds[role_hat].volume = 3;
     // The lead's volume puts it a little over the drums and the bass.
     static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 6, 8, 7, 7, 8};
     p.sounds[role_lead].volume = lead_volumes[number];
@@ -423,13 +424,13 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
     // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
     put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    // Hats on the beat a step softer than those between, save in the songs whose hats
-    // measure quiet already.
-    static const bool soft_beats[12] = {true, true, true, true, true, true, true, true, false, true, false, true};
+    // Hats on the beat a step softer than those between (every beat, or the first and third),
+    // as far as puts each song's hats at their level.
+    static const int soft_beats[12] = {4, 4, 4, 8, 4, 8, 4, 4, 8, 8, 16, 4};
     for (int st = 0; st < 16; ++st)
         if (hat[st] != '.')
             put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1,
-                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (soft_beats[p.number] && st % 4 == 0));
+                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % soft_beats[p.number] == 0));
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
         for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
