@@ -451,10 +451,10 @@ void write_bass_a(const Plan& p, Song* s, int pat) {
                        : density == density_half ? half_cells[(p.bass_cell + pat) % 3]
                                                  : cells[(p.bass_cell + (pat / 4 == 2 ? 1 : 0)) % 6];
     int deg = chord_degree(p, pat);
-    // The bass root lies between A2 and G#3 (notes 24 to 35).
+    // The bass root lies between E2 and D#3 (notes 19 to 30), the keyboards' lowest octave.
     int root = degree_note(p.key, deg, 2);
-    while (root > 35) root -= 12;
-    while (root < 24) root += 12;
+    while (root > 30) root -= 12;
+    while (root < 19) root += 12;
     const int* fig = figures[(pat + p.bass_cell) & 3];
     int onsets[16], count = 0;
     for (int st = 0; st < 16; ++st)
