@@ -1,8 +1,10 @@
 // Song generator: composes the soundtrack's song images and automation records.
 //
-// Each song number has a plan (key, mode, tempo, groove, instruments). Deck A images hold
-// one-bar patterns that each stand alone, so the game can jump between them; deck B images
-// and the title song add a performance (automation record) that moves through scenes.
+// Each song number has a plan (key, mode, tempo, groove, kit, instruments). Deck A images hold
+// one-bar patterns that each stand alone, in sections of different density (sparse, half-time,
+// full), so the game can jump between them and be heard; deck B images and the title song add
+// a performance (automation record) that moves through scenes, with deck B's lead on deck A's
+// chords.
 // Everything comes from fixed seeds through crt_rand, so two runs give the same bytes.
 #pragma once
 

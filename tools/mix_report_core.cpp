@@ -216,12 +216,12 @@ double Chroma::total() const {
     return t;
 }
 
-Chroma tonal_chroma(const Stereo& s) {
+Chroma tonal_chroma(const Stereo& s, double max_hz) {
     std::vector<float> mono(s.frames());
     for (size_t i = 0; i < s.frames(); ++i) mono[i] = 0.5f * (s.left[i] + s.right[i]);
     const size_t size = 16384;
     const double bin_hz = RATE / double(size);
-    const size_t low = size_t(40.0 / bin_hz), high = size / 2 - 3;
+    const size_t low = size_t(40.0 / bin_hz), high = std::min(size / 2 - 3, size_t(max_hz / bin_hz));
     Chroma c;
     for_each_spectrum(mono, size, size / 4, [&](const std::vector<double>& p) {
         double top = 0;

@@ -40,13 +40,13 @@ double low_correlation(const Stereo& s);
 // Loudness lost when both channels play their mean, in LU (0 for identical channels).
 double mono_loss(const Stereo& s);
 
-// Energy of the spectral peaks above 40 Hz folded to pitch classes counted up from A
-// (index 0 A, 3 C ...).
+// Energy of the spectral peaks above 40 Hz (up to `max_hz`, the whole band by default)
+// folded to pitch classes counted up from A (index 0 A, 3 C ...).
 struct Chroma {
     double energy[12] = {};
     double total() const;
 };
-Chroma tonal_chroma(const Stereo& s);
+Chroma tonal_chroma(const Stereo& s, double max_hz = RATE / 2);
 // Share of the chroma's energy on the pitch classes of `mask` (bit i: i semitones above A).
 double in_key_share(const Chroma& c, uint16_t mask);
 // The pitch class outside `mask` with the most energy, or -1.

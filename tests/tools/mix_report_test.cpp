@@ -156,6 +156,11 @@ TEST(MixReportKey, ChromaFoldsPeaksToPitchClasses) {
     EXPECT_NEAR(in_key_share(d, C_MAJOR), 7.0 / 8.0, 0.05);
     EXPECT_EQ(strongest_outside(d, C_MAJOR), 4);  // C sharp
     EXPECT_STREQ(pitch_class_names[4], "C#");
+    // Peaks count up to the top of the band: a C sharp at 8.87 kHz (C#9) as loud as a scale note
+    // takes its share, unless the fold stops at 5 kHz.
+    const Stereo high = append(scale, tones({{note_hz(-8) * 32, 0.3, 0.3}}, 0.8));
+    EXPECT_LT(in_key_share(tonal_chroma(high), C_MAJOR), 0.92);
+    EXPECT_GT(in_key_share(tonal_chroma(high, 5000.0), C_MAJOR), 0.97);
     // A low tone at 52 Hz is found (G sharp), one at 30 Hz is below the range.
     const Chroma low = tonal_chroma(tones({{51.9, 0.5, 0.5}, {30, 0.5, 0.5}}, 2.0));
     EXPECT_GT(low.energy[11] / low.total(), 0.99);

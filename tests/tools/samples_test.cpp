@@ -572,7 +572,7 @@ TEST(SamplesDrums, TonesOfBothKitsStayOnPitchClassesEverySongKeyHolds) {
         Wave w = find_wave("INS_" + std::to_string(n));
         SCOPED_TRACE(w.name);
         ASSERT_NE(w.bytes, nullptr);
-        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w)), shared), 0.95);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w), 5000.0), shared), 0.95);
     }
 }
 
@@ -632,7 +632,7 @@ TEST(SamplesEffects, JinglesStayOnPitchClassesEverySongKeyHolds) {
         Wave w = find_wave("SFX_" + std::to_string(n));
         SCOPED_TRACE(w.name);
         ASSERT_NE(w.bytes, nullptr);
-        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w)), shared), 0.95);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w), 5000.0), shared), 0.95);
     }
 }
 
