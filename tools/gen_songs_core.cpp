@@ -267,7 +267,7 @@ Plan make_plan(int number) {
     if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
     if (number == 10) p.sounds[role_hat].volume = 3;
     // The lead's volume puts it a little over the drums and the bass.
-    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 6, 8, 7, 7, 8};
+    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 7, 7, 8};
     p.sounds[role_lead].volume = lead_volumes[number];
     p.deck_b = number == 0 || number >= 6;
     p.number = number;

@@ -323,7 +323,7 @@ TEST(MixReportTargets, EverySongsOpeningMeetsTheTargets) {
         "2k-6k,mono,hats",
         "250-2k,2k-6k,mono",
         "",
-        "60-250,2k-6k,lead",
+        "60-250,2k-6k,mono",
         "60-250,mono,kick/snare/bass",
         "20-60,>6k",
         "60-250,2k-6k,>6k,hats",
