@@ -23,7 +23,7 @@ void print(const char* name, const MixRun& r) {
 }  // namespace
 
 int main() {
-    const std::unique_ptr<float[]> bank = prepare_bench_audio();
+    const std::unique_ptr<float[]> bank = prepare_offline_audio();
 
     std::vector<int16_t> out;
     std::printf("song %d on both decks (16 tracks), offline device, game frames of %u frames\n",

@@ -9,7 +9,7 @@
 #include "bench/offline_decks.h"
 
 int main() {
-    const std::unique_ptr<float[]> bank = prepare_bench_audio();
+    const std::unique_ptr<float[]> bank = prepare_offline_audio();
     const int songs[] = {0, 1, 6, 7, 10};
     const uint32_t seconds = 10;
     std::vector<int16_t> out;

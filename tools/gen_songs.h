@@ -1,8 +1,10 @@
 // Song generator: composes the soundtrack's song images and automation records.
 //
-// Each song number has a plan (key, mode, tempo, groove, instruments). Deck A images hold
-// one-bar patterns that each stand alone, so the game can jump between them; deck B images
-// and the title song add a performance (automation record) that moves through scenes.
+// Each song number has a plan (key, mode, tempo, groove, kit, instruments). Deck A images hold
+// one-bar patterns that each stand alone, in sections of different density (sparse, half-time,
+// full), so the game can jump between them and be heard; deck B images and the title song add
+// a performance (automation record) that moves through scenes, with deck B's lead on deck A's
+// chords.
 // Everything comes from fixed seeds through crt_rand, so two runs give the same bytes.
 #pragma once
 
@@ -32,5 +34,16 @@ struct SongKey {
     uint16_t pitch_classes;
 };
 SongKey song_key(int number);
+
+// Where a role of song n plays, for measuring it alone: every note on `tracks`, and the notes
+// of `instrument` on `instrument_tracks` (bit t: track t of deck A, 8 + t of deck B).
+struct SongRole {
+    const char* name;
+    uint16_t tracks;
+    uint16_t instrument_tracks;
+    int instrument;
+};
+constexpr int k_measured_roles = 6;  // kick, snare, bass, hats, lead, pads
+void song_roles(int number, SongRole out[k_measured_roles]);
 
 }  // namespace songgen

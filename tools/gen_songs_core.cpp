@@ -65,7 +65,6 @@ enum Role {
     role_pad,
     role_pad_high,
     role_bell,
-    role_texture,
     role_count
 };
 
@@ -75,11 +74,12 @@ struct RoleSounds {
     Sound choices[k_max_choices];
 };
 
-// The instrument set: 1 kick, 2 snare, 3 closed hat, 4 open hat, 5 clap, 6 and 7 toms,
-// 8 rimshot, 9 shaker, 10 crash, 11 sub boom, 12 conga, 13 fm bass, 14 acid bass, 15 pluck,
+// The instrument set: 1 kick, 2 snare, 3 closed hat, 4 open hat, 5 clap, 6 snare B, 7 tom,
+// 8 rimshot, 9 shaker, 10 crash, 11 kick B, 12 conga, 13 fm bass, 14 acid bass, 15 pluck,
 // 16 e-piano, 17 marimba, 18 saw lead, 19 square lead, 20 chord stabs, 21 to 29 oscillator
 // sources (pad, pluck, bass, lead, arp, two formula sources, bank, chooser), 30 riser,
-// 31 downlifter, 32 impact, 33 wind.
+// 31 closed hat B, 32 open hat B, 33 cowbell. Samples played as recorded are levelled alike
+// through a track, so their volumes are the roles' levels.
 constexpr Sound drum(int ins, int vol) { return {ins, 0, vol, kind_drum, 0, 0, 0, 0}; }
 constexpr Sound keys(int ins, int vol, int base, int tenths) { return {ins, 0, vol, kind_keys, base, 8820 * tenths, tenths, 0}; }
 constexpr Sound osc(int ins, int type, int vol, int tenths) { return {ins, type, vol, kind_osc, 0, 0, tenths, 0}; }
@@ -90,27 +90,27 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
 
 // Spectrum oscillators use type 2, which holds the note's pitch (the sample set's type 3
 // and bank type 12 sound off the note).
-// Volumes are set so that each role sits at its level in the mix (measured loudness of the
-// instruments at full volume: drums and keyboards near -10 dB, oscillator sources from
-// -35 dB for the pad swell to -5 dB for the brightest formula).
+// Volumes set each role's level, as measured through the engine (tools/mix_report): kick,
+// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead.
 const RoleSounds k_role_sounds[role_count] = {
-    /* kick */ {1, {drum(1, 7)}},
-    /* snare */ {3, {drum(2, 4), drum(5, 5), drum(2, 4)}},
-    /* hat */ {1, {drum(3, 3)}},
+    /* kick */ {1, {drum(1, 9)}},
+    /* snare */ {3, {drum(2, 4), drum(5, 4), drum(2, 4)}},
+    /* hat */ {1, {drum(3, 2)}},
     /* open hat */ {1, {drum(4, 2)}},
-    /* shaker */ {2, {drum(9, 3), drum(3, 2)}},
-    /* perc */ {4, {drum(12, 2), drum(8, 3), drum(7, 2), drum(5, 4)}},
-    /* bass */ {3, {keys(13, 3, 19, 5), keys(14, 3, 19, 5), osc(23, 2, 9, 20)}},
+    /* shaker */ {1, {drum(9, 2)}},
+    /* perc */ {4, {drum(12, 3), drum(8, 3), drum(7, 3), drum(33, 3)}},
+    /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
-    /* comp */ {3, {keys(16, 1, 39, 5), osc_from(21, 2, 5, 40, 10), keys(17, 2, 39, 5)}},
-    /* arp */ {4, {keys(15, 4, 39, 5), keys(17, 2, 39, 5), osc(22, 2, 3, 15), keys(16, 1, 39, 5)}},
-    /* lead */ {4, {keys(18, 4, 39, 10), keys(19, 2, 39, 10), osc(24, 2, 3, 30), osc(24, 2, 4, 30)}},
-    /* pad */ {3, {osc(28, 11, 4, 40), osc_from(21, 2, 6, 40, 10), osc(26, 35, 3, 40)}},
-    /* pad high */ {3, {osc_from(21, 2, 3, 40, 10), osc(26, 35, 2, 40), osc(27, 35, 2, 40)}},
-    /* bell */ {3, {keys(16, 1, 39, 5), keys(17, 2, 39, 5), osc(27, 35, 2, 40)}},
-    /* texture */ {3, {osc(25, 6, 4, 40), osc(29, 44, 1, 40), osc(25, 7, 4, 40)}},
+    /* comp */ {2, {keys(16, 2, 39, 5), keys(17, 2, 39, 5)}},
+    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 4, 39, 5)}},
+    /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
+    /* pad */ {1, {osc(26, 50, 2, 40)}},
+    /* pad high */ {1, {osc(26, 50, 1, 40)}},
+    /* bell */ {2, {keys(16, 3, 39, 5), keys(17, 3, 39, 5)}},
 };
 
+// The second kit: kick, snare, closed and open hat.
+constexpr Sound k_kit_b[4] = {drum(11, 9), drum(6, 7), drum(31, 2), drum(32, 2)};
 constexpr Sound k_crash = drum(10, 3);
 constexpr Sound k_riser = drum(30, 3);
 
@@ -136,22 +136,34 @@ struct Key {
     int palette[4];  // scale degrees of the song's chords
 };
 
-bool scale_avoids_flat_note(int root, const int* scale) {
-    for (int i = 0; i < 7; ++i)
-        if ((root + scale[i]) % 12 == 11) return false;
-    return true;
-}
+// Each song's tonic and mode, spread over the keys whose scales avoid G sharp (every such
+// scale holds A, D and G, the pitches the drums are tuned to): no two songs share a key.
+struct KeyChoice {
+    int root;
+    const int* scale;
+};
+const KeyChoice k_song_keys[12] = {
+    {3, k_dorian},  // C dorian
+    {7, k_minor},   // E minor
+    {0, k_minor},   // A minor
+    {5, k_minor},   // D minor
+    {2, k_minor},   // B minor
+    {10, k_minor},  // G minor
+    {5, k_dorian},  // D dorian
+    {0, k_dorian},  // A dorian
+    {7, k_dorian},  // E dorian
+    {10, k_dorian}, // G dorian
+    {8, k_major},   // F major
+    {3, k_major},   // C major
+};
 
-Key choose_key() {
+Key choose_key(int number) {
     static const int minor_palettes[][4] = {{0, 5, 2, 6}, {0, 3, 5, 4}, {0, 6, 5, 6}, {0, 5, 3, 4}, {0, 2, 6, 3}, {0, 3, 0, 5}};
     static const int dorian_palettes[][4] = {{0, 3, 0, 6}, {0, 6, 3, 4}, {0, 2, 3, 0}};
     static const int major_palettes[][4] = {{0, 4, 5, 3}, {0, 5, 3, 4}, {0, 3, 0, 4}, {5, 3, 0, 4}};
     Key k{};
-    int mode = roll(10);  // mostly minor
-    const int* scale = mode < 6 ? k_minor : mode < 8 ? k_dorian : k_major;
-    do {
-        k.root = roll(12);
-    } while (!scale_avoids_flat_note(k.root, scale));
+    const int* scale = k_song_keys[number].scale;
+    k.root = k_song_keys[number].root;
     k.scale = scale;
     k.penta = scale == k_major ? k_major_penta : k_minor_penta;
     const int* pal = scale == k_minor ? pick(minor_palettes) : scale == k_dorian ? pick(dorian_palettes) : pick(major_palettes);
@@ -186,9 +198,12 @@ struct Plan {
     int chord_style;   // 0 held pads, 1 offbeat stabs, 2 syncopated stabs
     int bass_cell;     // index of the bass rhythm
     int arp_shape;     // index of the arp figure
+    int density_order;  // deck A's order of sparse, half-time and full sections
+    int kick_variant, hat_variant;
     Sound sounds[role_count];
     int lead_octave;  // puts the lead's root between C4 and B4
-    bool texture;     // deck B's pluck track plays an oscillator texture instead
+    bool deck_b;      // the song has a deck B image
+    int number;
     // Melodic motifs: onset steps and pentatonic steps of two one-bar motifs.
     int motif_count[2];
     int motif_step[2][8];
@@ -223,22 +238,39 @@ void make_motif(Plan* p, int m) {
 Plan make_plan(int number) {
     crt_srand(0x5eed0000u + static_cast<uint32_t>(number) * 7919u);
     Plan p{};
-    p.key = choose_key();
+    p.key = choose_key(number);
     p.tempo = 110 + roll(51);
     static const int lengths_a[] = {8, 8, 12, 16, 16};
     static const int lengths_b[] = {8, 12, 12, 16};
-    static const int lengths_short[] = {4, 8, 8};
+    static const int lengths_short[] = {8, 12, 16};
     p.length_a = number >= 1 && number <= 5 ? pick(lengths_short) : pick(lengths_a);
     p.length_b = pick(lengths_b);
-    p.gain_a = -2 + roll(5);
-    p.gain_b = -3 + roll(5);
+    // The decks' gain (the track compressors' make-up) brings the song's mix to -16 LUFS;
+    // deck B, whose tracks are not centred, sits 2 dB under deck A and its lead a step louder.
+    static const int gains[12] = {6, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5};
+    p.gain_a = gains[number];
+    p.gain_b = gains[number] - 2;
     p.groove = static_cast<Groove>(roll(groove_count));
     if (p.tempo < 122 && p.groove == groove_half) p.groove = groove_four;
     p.chord_style = roll(3);
     p.bass_cell = roll(6);
-    p.arp_shape = roll(4);
+    p.arp_shape = roll(8);
+    p.density_order = roll(4);
+    p.kick_variant = roll(4);
+    p.hat_variant = roll(4);
     for (int r = 0; r < role_count; ++r) p.sounds[r] = choose_sound(static_cast<Role>(r));
-    p.texture = chance(40);
+    // Songs 1, 4, 7, 9 and 11 play the second kit; the closed hats of songs 1, 4, 5 and 10 are
+    // the other kit's, which sit at their level there.
+    if (number == 1 || number == 4 || number == 7 || number == 9 || number == 11)
+        for (int r = role_kick; r <= role_open_hat; ++r) p.sounds[r] = k_kit_b[r - role_kick];
+    if (number == 1 || number == 4) p.sounds[role_hat] = k_role_sounds[role_hat].choices[0];
+    if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
+    if (number == 10) p.sounds[role_hat].volume = 3;
+    // The lead's volume puts it a little over the drums and the bass.
+    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 7, 7, 8};
+    p.sounds[role_lead].volume = lead_volumes[number];
+    p.deck_b = number == 0 || number >= 6;
+    p.number = number;
     make_motif(&p, 0);
     make_motif(&p, 1);
     // The keyboard leads span C4 to B5: take the octave that keeps most motif notes (and
@@ -262,7 +294,9 @@ Plan make_plan(int number) {
 
 // ---- Pattern writing ----------------------------------------------------------------------
 
-// Deck A's tracks.
+// Deck A's tracks. A track's echo plays one channel 3 ms after the other, the later side
+// alternating with the track's parity; the low drum and bass samples carry the opposite skew
+// for their track (kick and percussion even, snare, clap and bass odd), so they sound centred.
 constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_arp = 6, a_extra = 7;
 // Deck B's tracks.
 constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
@@ -273,7 +307,7 @@ int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }
 void put(Song* s, int pattern, int track, int step, const Sound& snd, int note, int length, int volume_offset) {
     NoteEvent& n = ev(s, pattern, track, step);
     n.on = 1;
-    n.volume = std::clamp(snd.volume + volume_offset, 1, 12);
+    n.volume = std::clamp(snd.volume + volume_offset, 1, 10);
     n.instrument = snd.instrument;
     n.sound_type = snd.sound_type;
     n.fine_offset = 0;
@@ -291,6 +325,8 @@ void put(Song* s, int pattern, int track, int step, const Sound& snd, int note, 
             break;
         case kind_osc:
             n.fine_offset = snd.offset;
+            // A step quieter every half octave over A3.
+            n.volume = std::clamp(n.volume - std::max(0, note - 36) / 6, 1, 10);
             length = std::min(length, fitting_sixteenths(s->tempo, snd.tenths) - 1);
             break;
     }
@@ -316,66 +352,109 @@ void put_grid(Song* s, int pattern, int track, const char* grid, const Sound& sn
 }
 
 int chord_degree(const Plan& p, int pattern) {
-    // Sections of four bars walk the palette, later sections rotate it.
+    // Sections of four bars walk the palette; where deck A plays alone, later sections rotate
+    // it. With deck B the progression repeats every four bars, so that the two decks, which
+    // change scenes on four-bar lines, keep the same chord.
     static const int rotations[4] = {0, 0, 2, 1};
     int section = pattern / 4;
-    return p.key.palette[(pattern + rotations[section & 3]) & 3];
+    return p.key.palette[(pattern + (p.deck_b ? 0 : rotations[section & 3])) & 3];
 }
 
-void write_drums_a(const Plan& p, Song* s, int pat, int section_count) {
+// Deck A's sections differ in density, so that a jump between patterns is heard.
+enum Density { density_sparse, density_half, density_full };
+
+Density pattern_density(const Plan& p, int pattern) {
+    // Each order starts full or half-time (where a level starts) and thins out second.
+    static const Density orders[4][4] = {
+        {density_full, density_sparse, density_half, density_full},
+        {density_half, density_sparse, density_full, density_full},
+        {density_full, density_sparse, density_full, density_half},
+        {density_half, density_sparse, density_full, density_half},
+    };
+    return orders[p.density_order][(pattern / 4) & 3];
+}
+
+void write_drums_a(const Plan& p, Song* s, int pat) {
     struct GrooveGrids {
-        const char* kick[3];
+        const char* kick[4];
         const char* snare[2];
-        const char* hat[3];
+        const char* hat[4];
     };
     static const GrooveGrids grooves[groove_count] = {
-        {{"X...x...X...x...", "X...x...X...x..g", "X...x...X..gx..."},
+        {{"X...x...X...x...", "X...x...X...x..g", "X...x...X..gx...", "X...x..gX...x.x."},
          {"....X.......X...", "....X.......X..g"},
-         {"..x...x...x...x.", "g.x.g.x.g.x.g.x.", "x.x.x.x.x.x.x.x."}},
-        {{"X.....x...x.....", "X..x......x..x..", "X.....x.g.x....."},
+         {"..x...x...x...x.", "g.x.g.x.g.x.g.x.", "x.x.x.x.x.x.x.x.", "gxx.gxx.gxx.gxx."}},
+        {{"X.....x...x.....", "X..x......x..x..", "X.....x.g.x.....", "X.x.......x..x.."},
          {"....X.......X...", "....X..g....X.g."},
-         {"x.x.x.x.x.x.x.x.", "x.xgx.x.x.xgx.x.", "xgx.xgx.xgx.xgx."}},
-        {{"X......x..x.....", "X......x..x...x.", "X.x....x..x....."},
+         {"x.x.x.x.x.x.x.x.", "x.xgx.x.x.xgx.x.", "xgx.xgx.xgx.xgx.", "x.x.xxx.x.x.xxx."}},
+        {{"X......x..x.....", "X......x..x...x.", "X.x....x..x.....", "X..x...x..x..x.."},
          {"....X.......X...", "....X.......X..x"},
-         {"x.x.x.x.x.x.x.x.", "xxx.x.xxx.x.x.x.", "x...x...x...x..."}},
-        {{"X.........x.....", "X......x..x.....", "X.g.......x..g.."},
+         {"x.x.x.x.x.x.x.x.", "xxx.x.xxx.x.x.x.", "x...x...x...x..x", "x.xxx.x.x.xxx.x."}},
+        {{"X.........x.....", "X......x..x.....", "X.g.......x..g..", "X..x......x....."},
          {"........X.......", "........X.....g."},
-         {"x.x.x.x.x.x.x.x.", "xgxgxgxgxgxgxgxg", "x.xgx.xgx.xgx.xg"}},
+         {"x.x.x.x.x.x.x.x.", "xgxgxgxgxgxgxgxg", "x.xgx.xgx.xgx.xg", "x..xx..xx..xx..x"}},
     };
+    static const char* sparse_kicks[] = {"X...............", "X.......X.......", "X.........x....."};
+    static const char* sparse_hats[] = {"..x...x...x...x.", "x...x...x...x...", "....x.......x..."};
+    static const char* half_kicks[] = {"X.........x.....", "X......x..x.....", "X.x.......x....."};
     const GrooveGrids& g = grooves[p.groove];
-    int section = pat / 4;
-    int bar = pat % 4;
-    bool fill = bar == 3;
-    put_grid(s, pat, a_kick, g.kick[(bar + section) % 3], p.sounds[role_kick], 4);
-    char snare[17];
-    std::memcpy(snare, g.snare[(section + (bar == 1)) & 1], 17);
-    if (fill) {
-        // A short roll into the next bar; the bar still starts on the kick.
-        static const char* tails[] = {"x.xx", "xxxx", ".xXx", "g.xX"};
-        std::memcpy(snare + 12, tails[(pat + section) & 3], 4);
+    const Density density = pattern_density(p, pat);
+    const int section = pat / 4, bar = pat % 4;
+    const bool fill = bar == 3;
+    char kick[17], snare[17];
+    const char* hat;
+    if (density == density_sparse) {
+        std::memcpy(kick, sparse_kicks[(p.kick_variant + bar) % 3], 17);
+        std::memcpy(snare, bar == 3 ? "............x..." : "................", 17);
+        hat = sparse_hats[(p.hat_variant + section) % 3];
+    } else if (density == density_half) {
+        std::memcpy(kick, half_kicks[(p.kick_variant + bar / 2) % 3], 17);
+        std::memcpy(snare, fill ? "........X.....xx" : "........X.......", 17);
+        hat = g.hat[(p.hat_variant + bar) & 1 ? 2 : 0];
+    } else {
+        std::memcpy(kick, g.kick[(p.kick_variant + bar + section) & 3], 17);
+        std::memcpy(snare, g.snare[(section + (bar == 1)) & 1], 17);
+        if (fill) {
+            // A short roll into the next bar; the bar still starts on the kick.
+            static const char* tails[] = {"x.xx", "xxxx", ".xXx", "g.xX"};
+            std::memcpy(snare + 12, tails[(pat + section) & 3], 4);
+        }
+        hat = g.hat[(p.hat_variant + section + bar / 2) & 3];
     }
+    // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
+    put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    // Hats: closed hats, with the open hat on the off-beats of four-on-the-floor grooves.
-    const char* hat = g.hat[(section + (section_count > 2 ? bar / 2 : 0)) % 3];
-    put_grid(s, pat, a_hat, hat, p.sounds[role_hat], 1);
-    if (p.groove == groove_four && (section & 1) == 0)
-        for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, 0);
+    // Hats on the beat a step softer than those between (every beat, or the first and third),
+    // as far as puts each song's hats at their level.
+    static const int soft_beats[12] = {4, 4, 4, 8, 4, 8, 4, 4, 8, 8, 16, 4};
+    for (int st = 0; st < 16; ++st)
+        if (hat[st] != '.')
+            put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1,
+                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % soft_beats[p.number] == 0));
+    // The open hat on the off-beats of full four-on-the-floor bars.
+    if (p.groove == groove_four && density == density_full && (section & 1) == 0)
+        for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
 }
 
 void write_bass_a(const Plan& p, Song* s, int pat) {
     static const char* cells[] = {
         "x..x..x...x..x..", "..x...x...x...x.", "x.x.x.x.x.x.x.x.", "x...x...x..xx...", "x..x..x.x..x..x.", "x.....x.x.....x.",
     };
+    static const char* sparse_cells[] = {"x...............", "x.......x......."};
+    static const char* half_cells[] = {"x.........x.....", "x.....x.....x...", "x.......x..x...."};
     // Pitch figure per onset: 0 root, 1 octave, 2 fifth, 3 the scale step under the root.
     static const int figures[4][8] = {
         {0, 0, 1, 0, 0, 2, 0, 1}, {0, 1, 0, 2, 0, 1, 0, 3}, {0, 0, 0, 2, 0, 0, 1, 0}, {0, 2, 1, 0, 2, 0, 1, 3},
     };
-    const char* cell = cells[(p.bass_cell + (pat / 4 == 2 ? 1 : 0)) % 6];
+    const Density density = pattern_density(p, pat);
+    const char* cell = density == density_sparse ? sparse_cells[pat & 1]
+                       : density == density_half ? half_cells[(p.bass_cell + pat) % 3]
+                                                 : cells[(p.bass_cell + (pat / 4 == 2 ? 1 : 0)) % 6];
     int deg = chord_degree(p, pat);
-    // The bass root lies between A2 and G#3 (notes 24 to 35), where every bass sound plays.
+    // The bass root lies between E2 and D#3 (notes 19 to 30), the keyboards' lowest octave.
     int root = degree_note(p.key, deg, 2);
-    while (root > 35) root -= 12;
-    while (root < 24) root += 12;
+    while (root > 30) root -= 12;
+    while (root < 19) root += 12;
     const int* fig = figures[(pat + p.bass_cell) & 3];
     int onsets[16], count = 0;
     for (int st = 0; st < 16; ++st)
@@ -384,7 +463,7 @@ void write_bass_a(const Plan& p, Song* s, int pat) {
         int st = onsets[i];
         int next = i + 1 < count ? onsets[i + 1] : 16;
         int note = root;
-        switch (fig[i & 7]) {
+        switch (density == density_full ? fig[i & 7] : 0) {
             case 1: note = root + 12; break;
             case 2: note = degree_note(p.key, deg + 4, 2) + (root - degree_note(p.key, deg, 2)); break;
             case 3: note = degree_note(p.key, deg - 1, 2) + (root - degree_note(p.key, deg, 2)); break;
@@ -392,7 +471,7 @@ void write_bass_a(const Plan& p, Song* s, int pat) {
         }
         // The off-beat cell plays on the root only, so it never fights the chord.
         if (cell[0] == '.') note = root;
-        put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), st == 0 ? 1 : 0);
+        put(s, pat, a_bass, st, p.sounds[role_bass], note, std::max(1, next - st), 0);
     }
 }
 
@@ -401,52 +480,86 @@ void write_chords_a(const Plan& p, Song* s, int pat) {
     int root = degree_note(p.key, deg, 3);
     bool minor = degree_note(p.key, deg + 2, 3) - root == 3;
     int third = degree_note(p.key, deg + 2, 3);
-    int top = degree_note(p.key, deg + ((pat / 4) % 2 == 1 ? 6 : 4), 3);  // fifth, seventh in odd sections
     // Keep the voicing between A3 and A4.
     while (third > 48) third -= 12;
     while (third < 36) third += 12;
+    int top = degree_note(p.key, deg + ((pat / 4) % 2 == 1 ? 6 : 4), 3);  // fifth, seventh in odd sections
     while (top <= third) top += 12;
-    if (p.chord_style == 0) {
-        // Held pad voices: the third and the fifth or seventh.
-        put(s, pat, a_chord_low, 0, p.sounds[role_pad], third, 16, 0);
-        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, 0);
+    // The oscillator pads brighten fast with pitch through the tracks' presence lift: the
+    // top voice stays under B4.
+    while (top > 50) top -= 12;
+    const Density density = pattern_density(p, pat);
+    // The high voice sounds where deck B plays too.
+    auto put_high = [&](int step, const Sound& snd, int note, int length, int volume_offset) {
+        if (p.deck_b) put(s, pat, a_chord_high, step, snd, note, length, volume_offset);
+    };
+    if (p.chord_style == 0 || density == density_sparse) {
+        // Held pad voices: the third and the fifth or seventh (sparse bars: the third alone).
+        put(s, pat, a_chord_low, 0, p.sounds[role_pad], third, 16, density == density_sparse ? -1 : 0);
+        if (density != density_sparse) put_high(0, p.sounds[role_pad], top, 16, 0);
         return;
     }
     static const char* offbeat = "..x...x...x...x.";
+    static const char* half = "x.......x.......";
     static const char* syncopated[] = {"x..x..x...x.....", "..x..x....x..x..", "x..x...x..x....."};
-    const char* cell = p.chord_style == 1 ? offbeat : syncopated[pat % 3];
+    const char* cell = density == density_half ? half : p.chord_style == 1 ? offbeat : syncopated[pat % 3];
     for (int st = 0; st < 16; ++st)
         if (cell[st] == 'x') put_triad(s, pat, a_chord_low, st, p.sounds[role_chord], root, minor, 2, st % 4 == 2 ? 0 : -1);
-    if (p.chord_style == 1) {
-        // Under off-beat stabs, a held pad on the fifth or seventh.
-        put(s, pat, a_chord_high, 0, p.sounds[role_pad], top, 16, 0);
+    if (p.chord_style == 1 || density == density_half) {
+        // Under off-beat or half-time stabs, a held pad on the fifth or seventh.
+        put_high(0, p.sounds[role_pad], top, 16, 0);
     } else {
         for (int st = 0; st < 16; ++st)
-            if (cell[st] == 'x') put(s, pat, a_chord_high, st, p.sounds[role_comp], top + 12, 2, -1);
+            if (cell[st] == 'x') put_high(st, p.sounds[role_comp], top + 12, 2, -1);
     }
 }
 
 void write_arp_a(const Plan& p, Song* s, int pat) {
-    static const int shapes[4][8] = {
+    static const int shapes[8][8] = {
         {0, 1, 2, 3, 2, 1, 0, 1}, {0, 2, 1, 3, 0, 2, 1, 3}, {0, 1, 2, 1, 3, 2, 1, 2}, {3, 2, 1, 0, 1, 2, 3, 2},
+        {0, 2, 3, 2, 1, 2, 3, 2}, {0, 0, 2, 1, 0, 0, 3, 2}, {2, 1, 0, 1, 3, 1, 0, 1}, {0, 3, 1, 3, 2, 3, 1, 3},
     };
+    // Rhythms: which steps of the stride sound ('x') or rest ('.').
+    static const char* rhythms[4] = {"xxxxxxxx", "xx.xxx.x", "x.xxx.xx", "xxx.xxx."};
+    const Density density = pattern_density(p, pat);
+    const int section = pat / 4;
     int deg = chord_degree(p, pat);
     int tones[4] = {degree_note(p.key, deg, 4), degree_note(p.key, deg + 2, 4), degree_note(p.key, deg + 4, 4),
                     degree_note(p.key, deg + 7, 4)};
-    bool sixteenths = p.tempo < 135;
-    int stride = sixteenths ? 1 : 2;
+    const int* shape = shapes[(p.arp_shape + 3 * section) & 7];
+    const char* rhythm = rhythms[(p.arp_shape + section + (pat & 1)) & 3];
+    int stride = p.tempo < 135 ? 1 : 2;
+    if (density == density_half) stride *= 2;
+    if (density == density_sparse) stride = 4;
     int i = 0;
     for (int st = 0; st < 16; st += stride, ++i) {
-        int note = tones[shapes[p.arp_shape][i & 7]];
-        while (note > 64) note -= 12;
-        put(s, pat, a_arp, st, p.sounds[role_arp], note, stride, st % 4 == 0 ? 0 : -1);
+        if (density == density_full && rhythm[i & 7] == '.') continue;
+        // The arp keeps to the keyboards' top octave, over the lead and the chords.
+        int note = tones[shape[i & 7]];
+        while (note > 62) note -= 12;
+        while (note < 51) note += 12;
+        put(s, pat, a_arp, st, p.sounds[role_arp], note, std::min(stride, 4), st % 4 == 0 ? 0 : -1);
     }
 }
 
+// The chord tone (root, third or fifth of degree `deg`) nearest to `note`.
+int nearest_chord_tone(const Plan& p, int deg, int note) {
+    int best = note, distance = 99;
+    for (int octave = 2; octave <= 6; ++octave)
+        for (int k = 0; k < 3; ++k) {
+            int t = degree_note(p.key, deg + 2 * k, octave);
+            int d = std::abs(t - note);
+            if (d < distance || (d == distance && t < best)) best = t, distance = d;
+        }
+    return best;
+}
+
 // One bar of a motif: variant 0 as composed, 1 with a changed ending, 2 moved up a step,
-// 3 the cadence that ends on the root.
-void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int variant, const Sound& snd, int octave) {
+// 3 the cadence. Notes on the strong beats (the first and third) take the nearest tone of
+// chord degree `deg`, the chord deck A plays under them.
+void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int variant, const Sound& snd, int octave, int deg) {
     int count = p.motif_count[m];
+    auto strong = [&](int st, int note) { return st % 8 == 0 ? nearest_chord_tone(p, deg, note) : note; };
     for (int i = 0; i < count; ++i) {
         int st = p.motif_step[m][i];
         int next = i + 1 < count ? p.motif_step[m][i + 1] : 16;
@@ -457,29 +570,37 @@ void write_motif_bar(const Plan& p, Song* s, int pat, int track, int m, int vari
             if (st >= 8) break;
             bool last = i + 1 >= count || p.motif_step[m][i + 1] >= 8;
             if (last) {
-                put(s, pat, track, st, snd, penta_note(p.key, 0, octave), 16 - st, 0);
+                put(s, pat, track, st, snd, nearest_chord_tone(p, deg, penta_note(p.key, 0, octave)), 16 - st, 0);
                 break;
             }
         }
         int len = std::min(next - st, 4);
-        put(s, pat, track, st, snd, penta_note(p.key, d, octave), len, st % 4 == 0 ? 1 : 0);
+        put(s, pat, track, st, snd, strong(st, penta_note(p.key, d, octave)), len, 0);
     }
 }
 
+// Shaker sixteenths (eighths when sparse) with accents off the beat.
+void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse, int volume_offset) {
+    for (int st = 0; st < 16; st += sparse ? 2 : 1)
+        put(s, pat, track, st, p.sounds[role_shaker], 36, 1, volume_offset + (st % 4 == 2 ? 1 : -2));
+}
+
 void write_song_a(const Plan& p, Song* s, bool with_lead) {
-    int sections = (p.length_a + 3) / 4;
     for (int pat = 0; pat < p.length_a; ++pat) {
-        write_drums_a(p, s, pat, sections);
+        write_drums_a(p, s, pat);
         write_bass_a(p, s, pat);
         write_chords_a(p, s, pat);
+        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the mix.
+        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 0);
         write_arp_a(p, s, pat);
         if (with_lead) {
-            write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave);
+            write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));
         } else if (pat % 4 == 0 && pat > 0) {
             put(s, pat, a_extra, 0, k_crash, 36, 8, 0);
         } else if (pat % 4 == 2) {
-            // A bell on the first beat: the key's root or fifth.
-            put(s, pat, a_extra, 0, p.sounds[role_bell], penta_note(p.key, (pat & 4) ? 3 : 0, 5), 8, -1);
+            // A bell on the first beat: the chord's root or fifth.
+            int deg = chord_degree(p, pat) + ((pat & 4) ? 4 : 0);
+            put(s, pat, a_extra, 0, p.sounds[role_bell], degree_note(p.key, deg, 5), 8, -1);
         }
     }
 }
@@ -489,32 +610,26 @@ void write_song_b(const Plan& p, Song* s) {
         int section = pat / 4;
         int bar = pat % 4;
         int m = section & 1;
-        write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave);
+        // Deck A's chord under this bar: the decks start together and step a bar at a time.
+        int deg = chord_degree(p, pat % p.length_a);
+        write_motif_bar(p, s, pat, b_lead, m, bar, p.sounds[role_lead], p.lead_octave, deg);
         // The echo track answers the lead an octave down, three sixteenths later.
         for (int st = 0; st + 3 < 16; ++st) {
             const NoteEvent& n = ev(s, pat, b_lead, st);
             if (!n.on) continue;
             put(s, pat, b_echo, st + 3, p.sounds[role_lead], n.note - 12, std::min(n.length, 13 - st), -1);
         }
-        // Pads: a held root drone and a high open tone (root, fifth, ninth) that moves per bar.
-        put(s, pat, b_pad_low, 0, p.sounds[role_pad], penta_note(p.key, 0, 2), 16, 0);
-        static const int opens[4] = {0, 3, 1, 3};  // pentatonic steps: root, fifth, second/third, fifth
-        int open = p.key.scale == k_major ? opens[bar] : (bar == 2 ? 2 : opens[bar]);
-        put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], penta_note(p.key, open, 4), 16, 0);
-        // Shaker sixteenths with accents off the beat.
-        for (int st = 0; st < 16; ++st) put(s, pat, b_shaker, st, p.sounds[role_shaker], 36, 1, st % 4 == 2 ? 1 : st % 2 ? -2 : -1);
-        if (p.texture) {
-            // A self-arpeggiating oscillator on the pentatonic's minor root, one note per bar.
-            int root = p.key.scale == k_major ? p.key.root + 9 : p.key.root;
-            put(s, pat, b_pluck, 0, p.sounds[role_texture], 36 + root % 12, 16, section == 0 ? -1 : 0);
-        } else {
-            // A pentatonic pluck figure in eighths, two-bar cycle.
-            static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
-            for (int i = 0; i < 8; ++i) {
-                if (section == 0 && i % 2 == 1) continue;
-                put(s, pat, b_pluck, i * 2, p.sounds[role_arp], penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4), 2,
-                    i % 2 ? -1 : 0);
-            }
+        // Pads: half-bar voices on the chord's fifth (even bars) and third (odd bars).
+        if ((bar & 1) == 0) put(s, pat, b_pad_low, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
+        if (bar & 1) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 2, 3), 8, 0);
+        write_shaker(p, s, pat, b_shaker, false, 2);
+        // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
+        static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
+        for (int i = 0; i < 8; ++i) {
+            if (section == 0 && i % 2 == 1) continue;
+            int note = penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4);
+            if (i % 4 == 0) note = nearest_chord_tone(p, deg, note);
+            put(s, pat, b_pluck, i * 2, p.sounds[role_arp], note, 2, i % 2 ? -1 : 0);
         }
         // Percussion: claps or toms on the off-beats of beats two and four, busier in later sections.
         static const char* perc[] = {"......x.......x.", "...x..x....x..x.", "..x...x.x.x...x."};
@@ -622,12 +737,13 @@ void write_performance(const Plan& p, int length, int gain, AutomationRecord* r,
     int fx_track = title_deck_a ? a_arp : b_pluck;
     int lead_track = title_deck_a ? a_extra : b_lead;
 
-    // Intro: eight bars; on the title the locked pattern is stepped by its buttons.
+    // Intro: eight bars; on the title the locked pattern is stepped by its buttons. The drums
+    // (on the title's deck A) or the shaker and the lead come in after two.
     if (title_deck_a) {
         for (int b = 2; b < 8; b += 2) fire(&pf, at(b), CONTROL_PATTERNS + (b / 2) % length);
-        set_mask(&pf, at(4) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << a_hat));
+        set_mask(&pf, at(2) + 1, CONTROL_MUTES, &pf.mute, pf.mute & ~drums);
     } else {
-        set_mask(&pf, at(4), CONTROL_MUTES, &pf.mute, pf.mute & ~(1 << b_shaker));
+        set_mask(&pf, at(2), CONTROL_MUTES, &pf.mute, pf.mute & ~((1 << b_shaker) | (1 << lead_track)));
         set_mask(&pf, at(6), CONTROL_AUTO_EQS, &pf.auto_eq, 1 << fx_track);
     }
     bar = 8;
@@ -717,6 +833,19 @@ SongKey song_key(int number) {
     SongKey key{k.root, 0};
     for (int i = 0; i < 7; ++i) key.pitch_classes |= uint16_t(1u << ((k.root + k.scale[i]) % 12));
     return key;
+}
+
+void song_roles(int number, SongRole out[k_measured_roles]) {
+    const Plan p = make_plan(number);
+    const bool level_lead = number >= 1 && number <= 5;
+    out[0] = {"kick", 1 << a_kick, 0, 0};
+    out[1] = {"snare", 1 << a_snare, 0, 0};
+    out[2] = {"bass", 1 << a_bass, 0, 0};
+    out[3] = {"hats", 1 << a_hat, 0, 0};
+    out[4] = {"lead", uint16_t(level_lead ? 1 << a_extra : (1 << (8 + b_lead)) | (1 << (8 + b_echo))), 0, 0};
+    out[5] = {"pads", uint16_t(level_lead ? 0 : (1 << (8 + b_pad_low)) | (1 << (8 + b_pad_high))),
+              (1 << a_chord_low) | (1 << a_chord_high),
+              p.sounds[role_pad].instrument};
 }
 
 void generate_song_resources(std::vector<SongResource>* out) {

@@ -1,7 +1,7 @@
 // Renders songs and sound effects through the engine offline and prints what the mix
 // measures: per song the mix of both decks, each deck and each track.
 //
-//   mix_report [--seconds S] [--no-effects] [song ...]
+//   mix_report [--seconds S] [--no-effects] [--no-tracks] [song ...]
 //
 // Songs default to 0 to 11, played whole; effects are measured at their volume steps
 // against the songs measured.
@@ -66,37 +66,23 @@ void add(Stereo* sum, const Stereo& s) {
     }
 }
 
-// The targets a song's mix is held to; the names of those it misses.
-std::string misses(const Figures& f) {
-    std::string m;
-    auto miss = [&](bool bad, const char* what) {
-        if (bad) m += std::string(m.empty() ? "" : ",") + what;
-    };
-    for (int b = 1; b < BAND_COUNT; ++b) miss(!(std::fabs(f.bands[b] - pink_shares[b]) <= 0.10), band_names[b]);
-    miss(!(f.bands[0] < 0.01), "<20");
-    miss(!(f.in_key >= 0.85), "key");
-    miss(!(std::fabs(f.lufs + 16.0) <= 2.0), "loudness");
-    miss(!(f.peak_db < -1.0), "peak");
-    miss(!(f.correlation > 0.8), "corr");
-    miss(!(f.mono_loss <= 1.5), "mono");
-    return m.empty() ? "all met" : m;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     double seconds = 0;  // whole songs
-    bool effects = true;
+    bool effects = true, tracks = true;
     std::vector<int> songs;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--no-effects"))
             effects = false;
+        else if (!std::strcmp(argv[i], "--no-tracks"))
+            tracks = false;
         else if (argv[i][0] >= '0' && argv[i][0] <= '9' && std::atoi(argv[i]) <= 11)
             songs.push_back(std::atoi(argv[i]));
         else {
-            std::fprintf(stderr, "usage: mix_report [--seconds S] [--no-effects] [song 0-11 ...]\n");
+            std::fprintf(stderr, "usage: mix_report [--seconds S] [--no-effects] [--no-tracks] [song 0-11 ...]\n");
             return 2;
         }
     }
@@ -113,24 +99,34 @@ int main(int argc, char** argv) {
         std::printf("\nsong %d  key %s (%s)  %.1f s\n", n, pitch_class_names[key.root], key_text(key.pitch_classes).c_str(),
                     length);
         print_header();
-        const Figures mix = measure(render_song(n, length), key.pitch_classes);
+        const SongFigures song = measure_song(n, length);
+        const Figures& mix = song.mix;
         mixes.push_back(mix);
         print_row("mix", mix);
-        Stereo decks[2];
-        Figures tracks[TRACKS];
-        for (int t = 0; t < TRACKS; ++t) {
-            const Stereo s = render_song(n, length, t);
-            tracks[t] = measure(s, key.pitch_classes);
-            add(&decks[t / 8], s);
+        if (tracks) {
+            Stereo decks[2];
+            Figures figures[TRACKS];
+            for (int t = 0; t < TRACKS; ++t) {
+                const Stereo s = render_song(n, length, t);
+                figures[t] = measure(s, key.pitch_classes);
+                add(&decks[t / 8], s);
+            }
+            print_row("deck A", measure(decks[0], key.pitch_classes));
+            print_row("deck B", measure(decks[1], key.pitch_classes));
+            for (int t = 0; t < TRACKS; ++t) {
+                char name[8];
+                std::snprintf(name, sizeof name, "%c%d", t < 8 ? 'A' : 'B', t % 8);
+                print_row(name, figures[t]);
+            }
         }
-        print_row("deck A", measure(decks[0], key.pitch_classes));
-        print_row("deck B", measure(decks[1], key.pitch_classes));
-        for (int t = 0; t < TRACKS; ++t) {
-            char name[8];
-            std::snprintf(name, sizeof name, "%c%d", t < 8 ? 'A' : 'B', t % 8);
-            print_row(name, tracks[t]);
+        std::printf("roles (LUFS):");
+        for (int r = 0; r < ROLES; ++r) {
+            std::printf(" %s ", role_names[r]);
+            print_value(song.role_lufs[r], "%.1f", 1);
         }
-        std::printf("targets: %s\n", misses(mix).c_str());
+        std::printf("\n");
+        const std::string missed = song_misses(song);
+        std::printf("targets: %s\n", missed.empty() ? "all met" : missed.c_str());
     }
 
     std::printf("\nMixes of both decks\n");

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <memory>
 
-#include "bench/offline_decks.h"
+#include "audio/offline_decks.h"
+#include "tools/gen_songs.h"
 
 namespace mixreport {
 
@@ -214,12 +216,12 @@ double Chroma::total() const {
     return t;
 }
 
-Chroma tonal_chroma(const Stereo& s) {
+Chroma tonal_chroma(const Stereo& s, double max_hz) {
     std::vector<float> mono(s.frames());
     for (size_t i = 0; i < s.frames(); ++i) mono[i] = 0.5f * (s.left[i] + s.right[i]);
     const size_t size = 16384;
     const double bin_hz = RATE / double(size);
-    const size_t low = size_t(40.0 / bin_hz), high = size_t(5000.0 / bin_hz);
+    const size_t low = size_t(40.0 / bin_hz), high = std::min(size / 2 - 3, size_t(max_hz / bin_hz));
     Chroma c;
     for_each_spectrum(mono, size, size / 4, [&](const std::vector<double>& p) {
         double top = 0;
@@ -281,7 +283,7 @@ namespace {
 
 void ensure_audio_ready() {
     static std::unique_ptr<float[]> bank;
-    if (!bank) bank = prepare_bench_audio();
+    if (!bank) bank = prepare_offline_audio();
 }
 
 constexpr int EMPTY_SLOT = 12;
@@ -290,9 +292,22 @@ bool refuse_wait(void*, plat::Event* const*, int) { return false; }
 
 // Fresh decks asked for `song` (12, an empty slot: silence), their first turn run without
 // mixing, so that volumes set now hold from the first frame mixed.
-void open_quiet_decks(OfflineDecks* d, int song) {
+void open_quiet_decks(OfflineDecks* d, int song, const std::function<bool(int, const NoteEvent&)>& keep = nullptr) {
     ensure_audio_ready();
     open_offline_decks(d, song);
+    if (keep) {
+        Deck* decks[2] = {d->a.get(), d->b.get()};
+        auto clear = [&](Song& s, int k) {
+            for (Pattern& p : s.patterns)
+                for (int i = 0; i < DECK_TRACKS * PATTERN_STEPS; ++i)
+                    if (p.events[i].on && !keep(8 * k + i / PATTERN_STEPS, p.events[i])) p.events[i].on = 0;
+        };
+        for (int k = 0; k < 2; ++k)
+            for (int n = 0; n < DECK_SONG_SLOTS; ++n) {
+                clear(decks[k]->songs[n], k);
+                clear(decks[k]->pristine_songs[n], k);
+            }
+    }
     const AudioWaitAll saved = d->state.wait_all;
     d->state.wait_all = refuse_wait;
     run_audio_turn(&d->state);
@@ -337,6 +352,16 @@ Stereo render_song(int song, double seconds, int solo) {
     return s;
 }
 
+Stereo render_song_role(int song, double seconds, uint16_t tracks, uint16_t instrument_tracks, int instrument) {
+    OfflineDecks d;
+    open_quiet_decks(&d, song, [&](int track, const NoteEvent& e) {
+        return ((tracks >> track) & 1) || (((instrument_tracks >> track) & 1) && e.instrument == instrument);
+    });
+    Stereo s = render(&d, uint32_t(seconds * RATE));
+    close_decks(&d);
+    return s;
+}
+
 double song_seconds(int song) {
     OfflineDecks d;
     open_quiet_decks(&d, song);
@@ -355,6 +380,47 @@ double song_seconds(int song) {
     }
     close_decks(&d);
     return seconds;
+}
+
+const char* const role_names[ROLES] = {"kick", "snare", "bass", "hats", "lead", "pads"};
+
+SongFigures measure_song(int song, double seconds) {
+    SongFigures f{};
+    f.mix = measure(render_song(song, seconds), songgen::song_key(song).pitch_classes);
+    songgen::SongRole roles[songgen::k_measured_roles];
+    songgen::song_roles(song, roles);
+    static_assert(songgen::k_measured_roles == ROLES);
+    for (int r = 0; r < ROLES; ++r) {
+        const songgen::SongRole& role = roles[r];
+        f.role_lufs[r] = role.tracks || role.instrument_tracks
+                             ? integrated_loudness(render_song_role(song, seconds, role.tracks, role.instrument_tracks,
+                                                                    role.instrument))
+                             : NAN;
+    }
+    return f;
+}
+
+std::string song_misses(const SongFigures& f) {
+    std::string m;
+    auto miss = [&](bool bad, const char* what) {
+        if (bad) m += std::string(m.empty() ? "" : ",") + what;
+    };
+    const Figures& x = f.mix;
+    for (int b = 1; b < BAND_COUNT; ++b) miss(!(std::fabs(x.bands[b] - pink_shares[b]) <= 0.10), band_names[b]);
+    miss(!(x.bands[0] < 0.01), "<20");
+    miss(!(x.in_key >= 0.85), "key");
+    miss(!(std::fabs(x.lufs + 16.0) <= 2.0), "loudness");
+    miss(!(x.peak_db < -1.0), "peak");
+    miss(!(x.correlation > 0.8), "corr");
+    miss(!(x.mono_loss <= 1.5), "mono");
+    const double kick = f.role_lufs[0], snare = f.role_lufs[1], bass = f.role_lufs[2], hats = f.role_lufs[3],
+                 lead = f.role_lufs[4], pads = f.role_lufs[5];
+    const double low = std::min({kick, snare, bass}), high = std::max({kick, snare, bass});
+    miss(!(high - low <= 2.0), "kick/snare/bass");
+    const double base = (kick + snare + bass) / 3.0;
+    miss(!(base - hats >= 6.0 && base - hats <= 8.0), "hats");
+    miss(!(lead > high && lead > hats && !(pads >= lead)), "lead");
+    return m;
 }
 
 Stereo render_effect(int id, int step) {

@@ -218,11 +218,11 @@ TEST_F(ControlsTest, ModulatorPartsModesAndPatternButtons) {
     EXPECT_EQ(deck->current_pattern, 5);
     EXPECT_EQ(deck->base_pattern, 5);
 
-    deck->current_pattern = 3;
+    deck->current_pattern = 7;
     fire(6);
-    EXPECT_EQ(deck->current_pattern, 3);  // song 1 has 4 patterns: 3 is the last
+    EXPECT_EQ(deck->current_pattern, 7);  // song 1 has 8 patterns: 7 is the last
     fire(7);
-    EXPECT_EQ(deck->current_pattern, 2);
+    EXPECT_EQ(deck->current_pattern, 6);
     fire(0);
     EXPECT_EQ(deck->pattern_loop_lock, 1);
 }

@@ -176,13 +176,13 @@ TEST_F(SequencerTick, PausedOrLockedDeckDoesNothing) {
 
 TEST_F(SequencerTick, MusicActionWaitsForAnEvenStep) {
     start(1);  // next step is step 1 (odd)
-    ASSERT_EQ(deck->songs[1].length, 4);
-    ASSERT_TRUE(post_music_action(deck, 4, 7));
+    ASSERT_EQ(deck->songs[1].length, 8);
+    ASSERT_TRUE(post_music_action(deck, 4, 11));
     EXPECT_FALSE(post_music_action(deck, 4, 1));  // dropped while one is pending
     next_step();
     EXPECT_EQ(deck->action_request, 1);
     EXPECT_EQ(deck->current_pattern, 0);
-    next_step();  // step 2: jump to 7 mod 4 = 3 at step 0
+    next_step();  // step 2: jump to 11 mod 8 = 3 at step 0
     EXPECT_EQ(deck->action_request, 0);
     EXPECT_EQ(deck->current_pattern, 3);
     EXPECT_EQ(deck->step_in_pattern, 1);
@@ -191,12 +191,12 @@ TEST_F(SequencerTick, MusicActionWaitsForAnEvenStep) {
 TEST_F(SequencerTick, PatternLoopLockHoldsThePatternWhileTheSongWraps) {
     start(1);
     deck->pattern_loop_lock = 1;
-    for (int i = 1; i < 63; ++i) next_step();
+    for (int i = 1; i < 127; ++i) next_step();
     EXPECT_EQ(deck->current_pattern, 0);
-    EXPECT_EQ(deck->step_count, 63);
+    EXPECT_EQ(deck->step_count, 127);
     next_step();
     EXPECT_EQ(deck->step_count, 0);
-    EXPECT_EQ(deck->sixteenth_count, 64);
+    EXPECT_EQ(deck->sixteenth_count, 128);
     EXPECT_EQ(deck->current_pattern, 0);
 }
 
@@ -227,7 +227,7 @@ TEST_F(SequencerTick, PatternsAdvanceAndWrapAtTheSongLength) {
     start(1);
     for (int i = 1; i < 16; ++i) next_step();
     EXPECT_EQ(deck->current_pattern, 1);
-    for (int i = 0; i < 48; ++i) next_step();
+    for (int i = 0; i < 112; ++i) next_step();
     EXPECT_EQ(deck->current_pattern, 0);
     EXPECT_EQ(deck->step_count, 0);
 }

@@ -2,7 +2,9 @@
 // songs and effects through the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tools/gen_songs.h"
@@ -154,6 +156,11 @@ TEST(MixReportKey, ChromaFoldsPeaksToPitchClasses) {
     EXPECT_NEAR(in_key_share(d, C_MAJOR), 7.0 / 8.0, 0.05);
     EXPECT_EQ(strongest_outside(d, C_MAJOR), 4);  // C sharp
     EXPECT_STREQ(pitch_class_names[4], "C#");
+    // Peaks count up to the top of the band: a C sharp at 8.87 kHz (C#9) as loud as a scale note
+    // takes its share, unless the fold stops at 5 kHz.
+    const Stereo high = append(scale, tones({{note_hz(-8) * 32, 0.3, 0.3}}, 0.8));
+    EXPECT_LT(in_key_share(tonal_chroma(high), C_MAJOR), 0.92);
+    EXPECT_GT(in_key_share(tonal_chroma(high, 5000.0), C_MAJOR), 0.97);
     // A low tone at 52 Hz is found (G sharp), one at 30 Hz is below the range.
     const Chroma low = tonal_chroma(tones({{51.9, 0.5, 0.5}, {30, 0.5, 0.5}}, 2.0));
     EXPECT_GT(low.energy[11] / low.total(), 0.99);
@@ -239,6 +246,109 @@ TEST(MixReportRender, EffectsPlayToTheirEndAtTheirStep) {
     }
     EXPECT_EQ(effect_steps[12], 9);  // kills
     EXPECT_EQ(effect_steps[4], 10);
+}
+
+TEST(MixReportRender, ARoleRendersOnlyItsNotes) {
+    // Song 2's kick is alone on deck A's first track: its role sounds as that track solo.
+    songgen::SongRole roles[songgen::k_measured_roles];
+    songgen::song_roles(2, roles);
+    ASSERT_STREQ(roles[0].name, "kick");
+    const double seconds = 3.0;
+    const double role = integrated_loudness(render_song_role(2, seconds, roles[0].tracks, roles[0].instrument_tracks,
+                                                             roles[0].instrument));
+    EXPECT_NEAR(role, integrated_loudness(render_song(2, seconds, 0)), 0.2);
+    // An instrument no note plays leaves the song silent.
+    EXPECT_TRUE(std::isnan(integrated_loudness(render_song_role(2, seconds, 0, 0xffff, 63))));
+}
+
+// ---- Targets --------------------------------------------------------------------------------
+
+SongFigures meeting_figures() {
+    SongFigures f{};
+    f.mix.lufs = -16.5;
+    f.mix.peak_db = -3.0;
+    const double bands[BAND_COUNT] = {0.002, 0.20, 0.20, 0.30, 0.12, 0.178};
+    std::copy(bands, bands + BAND_COUNT, f.mix.bands);
+    f.mix.correlation = 0.95;
+    f.mix.mono_loss = 1.2;
+    f.mix.in_key = 0.97;
+    const double roles[ROLES] = {-24.0, -25.0, -23.5, -31.0, -22.0, -26.0};
+    std::copy(roles, roles + ROLES, f.role_lufs);
+    return f;
+}
+
+TEST(MixReportTargets, EachMissIsNamed) {
+    EXPECT_EQ(song_misses(meeting_figures()), "");
+    struct Case {
+        const char* miss;
+        void (*change)(SongFigures*);
+    };
+    const Case cases[] = {
+        {"20-60", [](SongFigures* f) { f->mix.bands[1] = 0.27, f->mix.bands[3] = 0.23; }},
+        {"2k-6k", [](SongFigures* f) { f->mix.bands[4] = 0.05, f->mix.bands[3] = 0.37; }},
+        {"<20", [](SongFigures* f) { f->mix.bands[0] = 0.012; }},
+        {"key", [](SongFigures* f) { f->mix.in_key = 0.84; }},
+        {"loudness", [](SongFigures* f) { f->mix.lufs = -18.1; }},
+        {"loudness", [](SongFigures* f) { f->mix.lufs = -13.9; }},
+        {"peak", [](SongFigures* f) { f->mix.peak_db = -0.9; }},
+        {"corr", [](SongFigures* f) { f->mix.correlation = 0.79; }},
+        {"mono", [](SongFigures* f) { f->mix.mono_loss = 1.6; }},
+        {"kick/snare/bass", [](SongFigures* f) { f->role_lufs[1] = -26.1; }},
+        {"hats", [](SongFigures* f) { f->role_lufs[3] = -29.0; }},  // 5.2 LU under
+        {"hats", [](SongFigures* f) { f->role_lufs[3] = -33.0; }},  // 8.8 LU under
+        {"lead", [](SongFigures* f) { f->role_lufs[4] = -23.6; }},  // under the bass
+        {"lead", [](SongFigures* f) { f->role_lufs[5] = -21.0; }},  // under the pads
+        {"lead", [](SongFigures* f) { f->role_lufs[4] = NAN; }},
+    };
+    for (const Case& c : cases) {
+        SongFigures f = meeting_figures();
+        c.change(&f);
+        EXPECT_EQ(song_misses(f), c.miss);
+    }
+    // A song without pads is held to the other roles.
+    SongFigures no_pads = meeting_figures();
+    no_pads.role_lufs[5] = NAN;
+    EXPECT_EQ(song_misses(no_pads), "");
+}
+
+// The opening eight seconds of every song through the engine: the mix of both decks meets the
+// loudness, peak, low-end, stereo and key targets, and its roles their levels. What a song's
+// opening is known to miss is listed; anything else missed fails.
+TEST(MixReportTargets, EverySongsOpeningMeetsTheTargets) {
+    const char* const known[12] = {
+        "60-250,loudness",  // the title's intro: pads and pluck, the drums come in at bar 2
+        "20-60,250-2k,2k-6k,>6k",
+        "",
+        "mono",
+        "2k-6k,mono,hats",
+        "250-2k,2k-6k,mono",
+        "",
+        "60-250,2k-6k,mono",
+        "60-250,mono,kick/snare/bass",
+        "20-60,>6k",
+        "60-250,2k-6k,>6k,hats",
+        "20-60,60-250",
+    };
+
+    for (int n = 0; n <= 11; ++n) {
+        SCOPED_TRACE(n);
+        const SongFigures f = measure_song(n, 8.0);
+        const std::string missed = song_misses(f);
+        const std::string allowed = std::string(",") + known[n] + ",";
+        size_t start = 0;
+        while (start < missed.size()) {
+            size_t end = missed.find(',', start);
+            if (end == std::string::npos) end = missed.size();
+            const std::string name = missed.substr(start, end - start);
+            EXPECT_NE(allowed.find("," + name + ","), std::string::npos) << "misses " << name << " (" << missed << ")";
+            start = end + 1;
+        }
+        // Never allowed to miss: peak, drift, low-end correlation, key.
+        EXPECT_LT(f.mix.peak_db, -1.0);
+        EXPECT_LT(f.mix.bands[0], 0.01);
+        EXPECT_GT(f.mix.correlation, 0.8);
+        EXPECT_GE(f.mix.in_key, 0.85);
+    }
 }
 
 }  // namespace

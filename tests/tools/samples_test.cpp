@@ -2,14 +2,22 @@
 // that the oscillators read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/deck.h"
+#include "audio/offline_decks.h"
+#include "audio/voice.h"
 #include "platform/platform.h"
+#include "platform/sound_effects.h"
+#include "tools/gen_songs.h"
+#include "tools/mix_report_core.h"
 
 namespace {
 
@@ -142,7 +150,8 @@ TEST(SamplesLevels, SoundAndNoClipping) {
         }
         double rms = std::sqrt(sum / double(count));
         EXPECT_GT(rms, 300.0);     // clearly audible (above -40 dBFS)
-        EXPECT_GT(peak, 8000);     // and not left at a whisper
+        EXPECT_GT(peak, 6000);     // and not left at a whisper (levelled by loudness, a
+                                   // sound with a quiet body peaks near -15 dBFS)
         EXPECT_LT(longest, 2);     // no flat-topped runs at full scale
     }
 }
@@ -238,7 +247,7 @@ TEST(SamplesSources, BankAndFormulaValues) {
     const Expect cases[] = {
         {26, 48, 16, 5, 4, 6, 0, 9, 4, 3},
         {27, 24, 40, -7, 11, -13, 8, 3, 11, -5},
-        {28, 48, 80, 5, 4, 6, 0, 9, 4, 3},
+        {28, 27, 80, 5, 4, 6, 11, 9, 4, 3},  // table 27: the note and its twelfth
         {29, 48, 16, 5, 4, 6, 0, 9, 4, 3},
     };
     for (const Expect& e : cases) {
@@ -307,6 +316,64 @@ TEST(SamplesSources, ChooserSequence) {
     EXPECT_EQ(abs_remainder(value_at(w, 514), 7) % 3, 0);
 }
 
+// One note of an instrument played by the engine's voice (sound type `type`), the left
+// channel in both (oscillators write the right as its opposite).
+mixreport::Stereo play_note(int instrument, int type, int note, double seconds) {
+    static std::unique_ptr<float[]> bank = prepare_offline_audio();
+    wavetable_bank = bank.get();
+    build_note_table();
+    Wave w = find_wave("INS_" + std::to_string(instrument));
+    auto v = std::make_unique<Voice>();
+    reset_voice(v.get());
+    const int32_t bytes = int32_t(engine_bytes(w));
+    start_voice(v.get(), reinterpret_cast<const int16_t*>(w.bytes + k_data_start), bytes, 1.0f, 0, 0, note, type, 11025,
+                0, bytes, 0, 0);
+    mixreport::Stereo s;
+    for (int i = 0; i < int(seconds * 44100); ++i) {
+        generate_voice_frame(v.get());
+        s.left.push_back(v->output.left / 32768.0f);
+        s.right.push_back(v->output.left / 32768.0f);
+    }
+    return s;
+}
+
+// Energy of the means over 50 ms (from 0.2 s on) against the whole: an offset that wanders
+// at a few hertz under the note.
+double drift_share(const mixreport::Stereo& s) {
+    double drift = 0.0, power = 0.0;
+    for (size_t k = 8820; k + 2205 <= s.frames(); k += 2205) {
+        double m = 0.0;
+        for (size_t i = k; i < k + 2205; ++i) {
+            m += s.left[i];
+            power += double(s.left[i]) * s.left[i];
+        }
+        drift += (m / 2205) * (m / 2205) * 2205;
+    }
+    return drift / power;
+}
+
+TEST(SamplesSources, BankPadHoldsItsNoteAndItsTwelfth) {
+    // The pad's bank type on INS_28: column 0 of its table all along, shaped into the note
+    // and the fifth an octave over it.
+    const mixreport::Chroma c = mixreport::tonal_chroma(play_note(28, 11, 39, 3.0));  // C4
+    EXPECT_GT(mixreport::in_key_share(c, (1 << 3) | (1 << 10)), 0.97);                // C and G
+    EXPECT_GT(c.energy[3] / c.total(), 0.3);
+}
+
+TEST(SamplesSources, OscillatorsCarryNoWanderingOffset) {
+    // The oscillators shape each cycle by one sine period: a first harmonic in a spectrum
+    // source, or a moving bank column, leaves an offset that wanders with each cycle start.
+    struct Case {
+        int instrument, type, note;
+    };
+    const Case cases[] = {{21, 2, 39}, {22, 2, 46}, {23, 2, 19}, {24, 2, 46}, {25, 6, 39}, {28, 11, 39}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("INS_" + std::to_string(c.instrument));
+        const mixreport::Stereo s = play_note(c.instrument, c.type, c.note, 1.5);
+        EXPECT_LT(drift_share(s), 0.005);  // with a first harmonic: 0.02 to 0.09
+    }
+}
+
 TEST(SamplesSources, PreRollIsQuiet) {
     // The value carriers keep their first 640 frames quiet, so a plain note starts cleanly.
     for (int n : {26, 27, 28, 29}) {
@@ -320,6 +387,268 @@ TEST(SamplesSources, PreRollIsQuiet) {
         for (size_t i = 44100 * 2; i < 44100 * 2 + 4410 * 2; ++i) body += double(sample(w, i)) * sample(w, i);
         EXPECT_GT(std::sqrt(body / 8820.0), 3000.0);
     }
+}
+
+// ---- Through the engine --------------------------------------------------------------------
+
+// Frames [from, from + count) of a wave (clipped to what the engine plays), full scale 1.0.
+mixreport::Stereo stereo_of(const Wave& w, size_t from = 0, size_t count = SIZE_MAX) {
+    mixreport::Stereo s;
+    const size_t end = std::min(frame_total(w), count == SIZE_MAX ? SIZE_MAX : from + count);
+    for (size_t f = from; f < end; ++f) {
+        s.left.push_back(float(sample(w, f * 2) / 32768.0));
+        s.right.push_back(float(sample(w, f * 2 + 1) / 32768.0));
+    }
+    return s;
+}
+
+// Runs the engine's own effect over a signal.
+mixreport::Stereo through(mixreport::Stereo s, plat::SoundEffect* e) {
+    std::vector<float> x(s.frames() * 2);
+    for (size_t i = 0; i < s.frames(); ++i) {
+        x[2 * i] = s.left[i];
+        x[2 * i + 1] = s.right[i];
+    }
+    plat::process_sound_effect(e, x.data(), int(s.frames()));
+    for (size_t i = 0; i < s.frames(); ++i) {
+        s.left[i] = x[2 * i];
+        s.right[i] = x[2 * i + 1];
+    }
+    return s;
+}
+
+std::unique_ptr<plat::SoundEffect> eq(float center, float gain) {
+    auto e = std::make_unique<plat::SoundEffect>();
+    plat::init_sound_effect(e.get(), plat::SoundEffectKind::ParamEq);
+    plat::apply_param_eq(&e->eq, plat::ParamEqParams{center, 36.0f, gain});
+    return e;
+}
+
+// What a track makes of a sound: its fixed tilt, -9 dB at 80 Hz and +9 dB at 2,500 Hz.
+mixreport::Stereo through_track_tilt(const mixreport::Stereo& s) {
+    auto low = eq(80.0f, -9.0f), high = eq(2500.0f, 9.0f);
+    return through(through(s, low.get()), high.get());
+}
+
+// A track's echo: the left channel 1 ms late and the right 4 ms on even tracks, the reverse
+// on odd ones.
+mixreport::Stereo through_track_echo(const mixreport::Stereo& s, bool even) {
+    auto e = std::make_unique<plat::SoundEffect>();
+    plat::init_sound_effect(e.get(), plat::SoundEffectKind::Echo);
+    plat::apply_echo(&e->echo, plat::EchoParams{100.0f, 0.0f, even ? 1.0f : 4.0f, even ? 4.0f : 1.0f, 0});
+    mixreport::Stereo padded = s;
+    padded.left.resize(s.frames() + 256, 0.0f);
+    padded.right.resize(s.frames() + 256, 0.0f);
+    return through(padded, e.get());
+}
+
+// The pitch classes every song's key holds (bit i: i semitones above A).
+uint16_t pitch_classes_of_every_key() {
+    uint16_t mask = 0xfff;
+    for (int n = 0; n <= 11; ++n) mask &= songgen::song_key(n).pitch_classes;
+    return mask;
+}
+
+// Strength of frequency `hz` in a Hann-windowed stretch of one channel.
+double strength(const std::vector<float>& x, size_t from, size_t count, double hz) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(count));
+        double ph = 2.0 * M_PI * hz * double(i) / 44100.0;
+        re += x[from + i] * w * std::cos(ph);
+        im += x[from + i] * w * std::sin(ph);
+    }
+    return re * re + im * im;
+}
+
+// The strongest frequency in [lo, hi]: a scan in steps of `step` Hz, then one in 0.01 Hz
+// steps around the best.
+double strongest_frequency(const std::vector<float>& x, size_t from, size_t count, double lo, double hi,
+                           double step = 0.5) {
+    double best = -1.0, best_hz = lo;
+    for (double hz = lo; hz <= hi; hz += step)
+        if (double v = strength(x, from, count, hz); v > best) best = v, best_hz = hz;
+    if (step > 0.01) return strongest_frequency(x, from, count, best_hz - step, best_hz + step, 0.01);
+    return best_hz;
+}
+
+// Instruments played as recorded on tracks, with the length of their notes' segments (0 for
+// one-shots).
+struct TrackSound {
+    int instrument;
+    double segment_seconds;
+};
+const TrackSound k_track_sounds[] = {
+    {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0},
+    {13, 0.5}, {14, 0.5}, {15, 0.5}, {16, 0.5}, {17, 0.5}, {18, 1.0}, {19, 1.0}, {20, 0.5},
+    {30, 0}, {31, 0}, {32, 0}, {33, 0},
+};
+
+TEST(SamplesTrackSounds, AllMeasureTheSameThroughTheTrackTilt) {
+    // Loudness (the loudest 400 ms; keyboards the power mean of their 24 notes) of what a
+    // track plays, so that role volumes follow from loudness.
+    for (const TrackSound& t : k_track_sounds) {
+        Wave w = find_wave("INS_" + std::to_string(t.instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        double lufs = 0.0;
+        if (t.segment_seconds == 0) {
+            lufs = mixreport::max_momentary_loudness(through_track_tilt(stereo_of(w)));
+        } else {
+            size_t seg = size_t(t.segment_seconds * 44100.0 + 0.5);
+            double power = 0.0;
+            for (size_t k = 0; k < 24; ++k)
+                power += std::pow(10.0, mixreport::max_momentary_loudness(through_track_tilt(stereo_of(w, k * seg, seg))) / 10.0);
+            lufs = 10.0 * std::log10(power / 24.0);
+        }
+        EXPECT_NEAR(lufs, -18.0, 0.2);
+    }
+}
+
+TEST(SamplesTrackSounds, LowSoundsLeaveTheirTracksCentred) {
+    // Each carries the opposite of its tracks' echo skew: after the echo its low band is the
+    // same in both channels, and a fold to mono keeps its loudness.
+    struct Case {
+        int instrument;
+        bool even;
+        double segment_seconds;
+    };
+    const Case cases[] = {
+        {1, true, 0}, {11, true, 0}, {7, true, 0}, {12, true, 0}, {8, true, 0}, {33, true, 0},
+        {2, false, 0}, {6, false, 0}, {13, false, 0.5}, {14, false, 0.5},
+    };
+    for (const Case& c : cases) {
+        Wave w = find_wave("INS_" + std::to_string(c.instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        mixreport::Stereo s = c.segment_seconds > 0 ? stereo_of(w, size_t(7 * c.segment_seconds * 44100.0 + 0.5),
+                                                                 size_t(c.segment_seconds * 44100.0 + 0.5))
+                                                    : stereo_of(w);
+        mixreport::Stereo heard = through_track_echo(s, c.even);
+        EXPECT_GT(mixreport::low_correlation(heard), 0.95);
+        EXPECT_LT(mixreport::mono_loss(heard), 0.5);
+        // On the other parity the skew doubles: the instruments are made for one.
+        EXPECT_LT(mixreport::low_correlation(through_track_echo(s, !c.even)), 0.9);
+    }
+}
+
+TEST(SamplesDrums, TunedToPitchClassesEverySongKeyHolds) {
+    // Fundamental once the pitch glide has landed, on the channel the skew leaves early.
+    struct Case {
+        int instrument;
+        double hz;           // target
+        int pitch_class;     // from A
+        double from, seconds;
+        bool left;
+    };
+    const Case cases[] = {
+        {1, 55.0, 0, 0.06, 0.25, false},     // kick: A
+        {11, 49.0, 10, 0.08, 0.3, false},    // second kit's kick: G
+        {12, 220.0, 0, 0.03, 0.12, false},   // conga: A
+        {7, 146.83, 5, 0.06, 0.2, false},    // tom: D
+        {2, 196.0, 10, 0.045, 0.06, true},   // snare body: G
+        {6, 196.0, 10, 0.03, 0.05, true},    // second kit's snare body: G
+    };
+    const uint16_t shared = pitch_classes_of_every_key();
+    for (const Case& c : cases) {
+        Wave w = find_wave("INS_" + std::to_string(c.instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        mixreport::Stereo s = stereo_of(w);
+        double hz = strongest_frequency(c.left ? s.left : s.right, size_t(c.from * 44100.0), size_t(c.seconds * 44100.0),
+                                        c.hz * 0.8, c.hz * 1.25);
+        double cents = 1200.0 * std::log2(hz / c.hz);
+        EXPECT_NEAR(cents, 0.0, 15.0) << hz << " Hz";
+        EXPECT_EQ(int(std::lround(12.0 * std::log2(hz / 27.5))) % 12, c.pitch_class);
+        EXPECT_TRUE(shared & (1u << c.pitch_class)) << "pitch class " << c.pitch_class << " not in every key";
+    }
+}
+
+TEST(SamplesDrums, TonesOfBothKitsStayOnPitchClassesEverySongKeyHolds) {
+    // Tonal energy (spectral peaks from 40 Hz to 5 kHz) of the drums and percussion that
+    // have a pitch: both kicks and snares, the tom, rimshot, conga and cowbell.
+    const uint16_t shared = pitch_classes_of_every_key();
+    for (int n : {1, 2, 6, 7, 8, 11, 12, 33}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w), 5000.0), shared), 0.95);
+    }
+}
+
+TEST(SamplesDrums, KicksAttackSurvivesTheNoteFadeIn) {
+    // Every note rises from silence over its first 256 frames; the kicks start late enough
+    // that their first 30 ms keep nearly all their energy, and they are over in 0.4 s.
+    for (int n : {1, 11}) {
+        Wave w = find_wave("INS_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        double whole = 0.0, faded = 0.0;
+        for (size_t f = 0; f < 1323; ++f) {
+            double g = std::min(1.0, double(f) / 256.0);
+            for (int c = 0; c < 2; ++c) {
+                double v = sample(w, f * 2 + size_t(c));
+                whole += v * v;
+                faded += v * v * g * g;
+            }
+        }
+        EXPECT_GT(faded / whole, 0.97);
+    }
+    Wave kick = find_wave("INS_1");
+    ASSERT_NE(kick.bytes, nullptr);
+    EXPECT_LT(frame_total(kick), size_t(0.4 * 44100));
+}
+
+// ---- Sound effects ---------------------------------------------------------------------------
+
+TEST(SamplesEffects, HeardOverTheMusicAtTheirVolumeSteps) {
+    // The songs are levelled to -16 LUFS; every effect's loudest 400 ms, played by the
+    // engine at the step the game uses, stands 4.5 LU over them.
+    for (int id = 0; id < mixreport::EFFECTS; ++id) {
+        SCOPED_TRACE(id);
+        const double lufs = mixreport::max_momentary_loudness(mixreport::render_effect(id, mixreport::effect_steps[id]));
+        EXPECT_NEAR(lufs, -16.0 + 4.5, 0.3);
+    }
+}
+
+TEST(SamplesEffects, ExplosionLastsAboutASecond) {
+    // The blow restarts it every 100 ms while held.
+    Wave w = find_wave("SFX_5");
+    ASSERT_NE(w.bytes, nullptr);
+    EXPECT_NEAR(double(frame_total(w)) / 44100.0, 1.0, 0.05);
+}
+
+TEST(SamplesEffects, ShotHasABody) {
+    Wave w = find_wave("SFX_16");
+    ASSERT_NE(w.bytes, nullptr);
+    double bands[mixreport::BAND_COUNT];
+    mixreport::band_shares(stereo_of(w), bands);
+    EXPECT_GT(bands[1] + bands[2], 0.25);  // 20 to 250 Hz
+}
+
+TEST(SamplesEffects, JinglesStayOnPitchClassesEverySongKeyHolds) {
+    const uint16_t shared = pitch_classes_of_every_key();
+    for (int n : {7, 8, 12, 18}) {
+        Wave w = find_wave("SFX_" + std::to_string(n));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        EXPECT_GT(mixreport::in_key_share(mixreport::tonal_chroma(stereo_of(w), 5000.0), shared), 0.95);
+    }
+}
+
+TEST(SamplesEffects, BombPickupBeepsStartWithoutClicks) {
+    // A gate that opens or jumps in one frame shows as a spike in the second difference,
+    // far over what the low-passed beeps and the clunk make.
+    Wave w = find_wave("SFX_9");
+    ASSERT_NE(w.bytes, nullptr);
+    const mixreport::Stereo s = stereo_of(w);
+    double peak = 0.0, spike = 0.0;
+    for (size_t i = 2; i < s.frames(); ++i)
+        for (const std::vector<float>* x : {&s.left, &s.right}) {
+            peak = std::max(peak, double(std::fabs((*x)[i])));
+            spike = std::max(spike, double(std::fabs((*x)[i] - 2.0f * (*x)[i - 1] + (*x)[i - 2])));
+        }
+    EXPECT_LT(spike / peak, 0.1);  // the hard gates made 0.46
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // generator's determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -130,7 +131,7 @@ TEST(SongsResources, GeneratorIsDeterministicAndMatchesTheEmbeddedBytes) {
         EXPECT_EQ(std::memcmp(embedded, first[i].bytes.data(), size), 0) << first[i].name;
         for (uint8_t byte : first[i].bytes) digest = (digest ^ byte) * 1099511628211ull;
     }
-    EXPECT_EQ(digest, 8750762906669693836ull);
+    EXPECT_EQ(digest, 4979865163760312603ull);
 }
 
 TEST(SongsHeader, TempoLengthGainAndMasksInRange) {
@@ -261,6 +262,83 @@ TEST(SongsEvents, NoteVolumesOnOneStepStayModest) {
                 }
                 EXPECT_LE(sum, 36) << name << " p" << p << " s" << st;
             }
+    }
+}
+
+// ---- Variety and harmony --------------------------------------------------------------------
+
+TEST(SongsVariety, KeysKitsAndLoopLengthsDiffer) {
+    // No two songs share a key (tonic and scale).
+    for (int a = 0; a <= 11; ++a)
+        for (int b = a + 1; b <= 11; ++b) {
+            const songgen::SongKey ka = songgen::song_key(a), kb = songgen::song_key(b);
+            EXPECT_FALSE(ka.root == kb.root && ka.pitch_classes == kb.pitch_classes) << a << " and " << b;
+        }
+    // Songs 1 to 5 loop over 8 to 16 bars.
+    for (int n = 1; n <= 5; ++n) {
+        const auto s = song("SONG" + std::to_string(n));
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(s->length, 8) << n;
+        EXPECT_LE(s->length, 16) << n;
+    }
+    // Both kits play: kick 1 in some songs, kick 11 in others, each on deck A's first track.
+    int kit_a = 0, kit_b = 0;
+    for (int n = 0; n <= 11; ++n) {
+        const auto s = song("SONG" + std::to_string(n));
+        ASSERT_NE(s, nullptr);
+        const int kick = event_at(*s, 0, 0, 0).instrument;
+        EXPECT_TRUE(kick == 1 || kick == 11) << n;
+        kit_a += kick == 1;
+        kit_b += kick == 11;
+    }
+    EXPECT_GE(kit_a, 4);
+    EXPECT_GE(kit_b, 4);
+}
+
+// A jump between deck A's patterns is heard: every level song has sparse and full bars.
+TEST(SongsVariety, LevelSongsChangeDensityBetweenSections) {
+    for (int n = 6; n <= 11; ++n) {
+        const auto s = song("SONG" + std::to_string(n));
+        ASSERT_NE(s, nullptr);
+        int fewest = 1 << 30, most = 0;
+        for (int p = 0; p < s->length; ++p) {
+            int notes = 0;
+            for (const NoteEvent& e : s->patterns[p].events) notes += e.on;
+            fewest = std::min(fewest, notes);
+            most = std::max(most, notes);
+        }
+        EXPECT_GE(most, 2 * fewest) << n;
+    }
+}
+
+// Deck B's lead lands on the chord deck A plays under it: on the first and third beats its
+// pitch class is the root, third or fifth of the chord whose root deck A's bass starts on.
+TEST(SongsHarmony, DeckBLeadStrongBeatsAreChordTonesOfDeckA) {
+    for (int n : {0, 6, 7, 8, 9, 10, 11}) {
+        const auto a = song("SONG" + std::to_string(n)), b = song("SONG" + std::to_string(n) + "B");
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const uint16_t key = songgen::song_key(n).pitch_classes;
+        auto in_key = [&](int pc) { return (key >> (((pc % 12) + 12) % 12)) & 1; };
+        int checked = 0;
+        for (int p = 0; p < b->length; ++p) {
+            const Pattern& under = a->patterns[p % a->length];
+            int root = -1;
+            for (int st = 0; st < PATTERN_STEPS && root < 0; ++st)
+                if (under.events[3 * PATTERN_STEPS + st].on) root = under.events[3 * PATTERN_STEPS + st].note;
+            ASSERT_GE(root, 0) << n << " pattern " << p;
+            const int third = in_key(root + 3) ? root + 3 : root + 4;
+            const int fifth = in_key(root + 7) ? root + 7 : root + 6;
+            for (int st : {0, 8}) {
+                const NoteEvent& e = event_at(*b, p, 0, st);
+                if (!e.on) continue;
+                const int pc = e.note % 12;
+                EXPECT_TRUE(pc == root % 12 || pc == third % 12 || pc == fifth % 12)
+                    << n << " pattern " << p << " step " << st << ": note " << e.note << " over root " << root;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, b->length / 2) << n;
     }
 }
 

@@ -116,11 +116,22 @@ double svf_high(Svf& f, double x, double hz, double q) {
     return f.high;
 }
 
+double svf_notch(Svf& f, double x, double hz, double q) {
+    svf_step(f, x, hz, q);
+    return f.low + f.high;
+}
+
 double decay(double t, double tau) { return std::exp(-t / tau); }
 
 double attack(double t, double seconds) { return t >= seconds ? 1.0 : t / seconds; }
 
 double glide(double t, double from, double to, double tau) { return to + (from - to) * std::exp(-t / tau); }
+
+double settle(double t, double from, double to, double seconds) {
+    if (t >= seconds) return to;
+    double x = 1.0 - t / seconds;
+    return to + (from - to) * x * x;
+}
 
 double soft_clip(double x) { return std::tanh(x); }
 
@@ -188,14 +199,8 @@ void fade_out_end(Stereo& s, double seconds) {
 }
 
 void scale_to_peak(Stereo& s, double peak) {
-    double m = 0.0;
-    for (size_t i = 0; i < s.left.size(); ++i) m = std::max(m, std::max(std::fabs(s.left[i]), std::fabs(s.right[i])));
-    if (m <= 0.0) return;
-    double g = peak / m;
-    for (size_t i = 0; i < s.left.size(); ++i) {
-        s.left[i] *= g;
-        s.right[i] *= g;
-    }
+    double m = peak_of(s);
+    if (m > 0.0) scale(s, peak / m);
 }
 
 void remove_dc_span(double* x, size_t count) {
@@ -212,6 +217,124 @@ void remove_dc_span(double* x, size_t count) {
 void remove_dc(Stereo& s) {
     remove_dc_span(s.left.data(), s.left.size());
     remove_dc_span(s.right.data(), s.right.size());
+}
+
+double Biquad::run(double x) {
+    double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+}
+
+namespace {
+
+Biquad biquad(double b0, double b1, double b2, double a0, double a1, double a2) {
+    Biquad q;
+    q.b0 = b0 / a0;
+    q.b1 = b1 / a0;
+    q.b2 = b2 / a0;
+    q.a1 = a1 / a0;
+    q.a2 = a2 / a0;
+    return q;
+}
+
+// The loudness weighting: a +4 dB shelf over about 1.7 kHz, then a high pass near 38 Hz.
+void k_weight(std::vector<double>& x) {
+    const double shelf_hz = 1681.974450955533, shelf_db = 3.999843853973347, shelf_q = 0.7071752369554196;
+    const double pass_hz = 38.13547087602444, pass_q = 0.5003270373238773;
+    double k = std::tan(k_pi * shelf_hz / k_rate), vh = std::pow(10.0, shelf_db / 20.0);
+    double vb = std::pow(vh, 0.4996667741545416);
+    Biquad shelf = biquad(vh + vb * k / shelf_q + k * k, 2.0 * (k * k - vh), vh - vb * k / shelf_q + k * k,
+                          1.0 + k / shelf_q + k * k, 2.0 * (k * k - 1.0), 1.0 - k / shelf_q + k * k);
+    k = std::tan(k_pi * pass_hz / k_rate);
+    Biquad pass = biquad(1.0, -2.0, 1.0, 1.0 + k / pass_q + k * k, 2.0 * (k * k - 1.0), 1.0 - k / pass_q + k * k);
+    for (double& v : x) v = pass.run(shelf.run(v));
+}
+
+}  // namespace
+
+Biquad peaking_eq(double center_hz, double semitones, double gain_db) {
+    double a = std::pow(10.0, gain_db / 40.0);
+    double w0 = k_two_pi * center_hz / k_rate;
+    double sw = std::sin(w0), cw = std::cos(w0);
+    double alpha = sw * std::sinh(std::log(2.0) / 2.0 * (semitones / 12.0) * w0 / sw);
+    return biquad(1.0 + alpha * a, -2.0 * cw, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * cw, 1.0 - alpha / a);
+}
+
+void apply_track_tilt(Stereo& s, double amount, double stretch) {
+    for (std::vector<double>* x : {&s.left, &s.right}) {
+        Biquad low = peaking_eq(80.0 * stretch, 36.0, -9.0 * amount);
+        Biquad high = peaking_eq(2500.0 * stretch, 36.0, 9.0 * amount);
+        for (double& v : *x) v = high.run(low.run(v));
+    }
+}
+
+double loudest_block_lufs(const Stereo& s, int from, int to) {
+    std::vector<double> l(s.left.begin() + from, s.left.begin() + to);
+    std::vector<double> r(s.right.begin() + from, s.right.begin() + to);
+    k_weight(l);
+    k_weight(r);
+    const int block = seconds_to_frames(0.4), hop = seconds_to_frames(0.1), n = to - from;
+    double top = 0.0;
+    for (int start = 0; start == 0 || start + block <= n; start += hop) {
+        double sum = 0.0;
+        for (int i = start; i < std::min(n, start + block); ++i) sum += l[size_t(i)] * l[size_t(i)] + r[size_t(i)] * r[size_t(i)];
+        top = std::max(top, sum / block);
+    }
+    return top > 0.0 ? -0.691 + 10.0 * std::log10(top) : -200.0;
+}
+
+double segments_lufs(const Stereo& s, int segment, int count) {
+    double sum = 0.0;
+    for (int k = 0; k < count; ++k) sum += std::pow(10.0, loudest_block_lufs(s, k * segment, (k + 1) * segment) / 10.0);
+    return 10.0 * std::log10(sum / count);
+}
+
+double peak_of(const Stereo& s) {
+    double m = 0.0;
+    for (size_t i = 0; i < s.left.size(); ++i) m = std::max(m, std::max(std::fabs(s.left[i]), std::fabs(s.right[i])));
+    return m;
+}
+
+void limit_peaks(Stereo& s, double ceiling, double seconds) {
+    const int n = frame_count(s), w = std::max(1, seconds_to_frames(seconds));
+    std::vector<double> need(static_cast<size_t>(n)), lowest(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        double m = std::max(std::fabs(s.left[size_t(i)]), std::fabs(s.right[size_t(i)]));
+        need[size_t(i)] = m > ceiling ? ceiling / m : 1.0;
+    }
+    // The lowest need within w frames either side (a queue of rising minima), then its mean
+    // over the same span: the mean at i only takes values that already meet frame i's need.
+    std::vector<int> queue;
+    size_t head = 0;
+    for (int i = 0, next = 0; i < n; ++i) {
+        for (; next <= std::min(n - 1, i + w); ++next) {
+            while (queue.size() > head && need[size_t(queue.back())] >= need[size_t(next)]) queue.pop_back();
+            queue.push_back(next);
+        }
+        while (queue[head] < i - w) ++head;
+        lowest[size_t(i)] = need[size_t(queue[head])];
+    }
+    std::vector<double> sums(size_t(n) + 1, 0.0);
+    for (int i = 0; i < n; ++i) sums[size_t(i) + 1] = sums[size_t(i)] + lowest[size_t(i)];
+    for (int i = 0; i < n; ++i) {
+        int lo = i - w, hi = i + w;
+        double sum = sums[size_t(std::min(n, hi + 1))] - sums[size_t(std::max(0, lo))];
+        // Past either end the edge values stand in (they cover frames w either side too).
+        sum += std::max(0, -lo) * lowest.front() + std::max(0, hi + 1 - n) * lowest.back();
+        double g = sum / (2 * w + 1);
+        s.left[size_t(i)] *= g;
+        s.right[size_t(i)] *= g;
+    }
+}
+
+void scale(Stereo& s, double gain) {
+    for (size_t i = 0; i < s.left.size(); ++i) {
+        s.left[i] *= gain;
+        s.right[i] *= gain;
+    }
 }
 
 double note_hz(int note) { return k_note_base[note % 12] * double(1 << (note / 12)); }

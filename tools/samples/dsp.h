@@ -86,6 +86,7 @@ void svf_step(Svf& f, double x, double cutoff_hz, double q);
 double svf_low(Svf& f, double x, double hz, double q);
 double svf_band(Svf& f, double x, double hz, double q);
 double svf_high(Svf& f, double x, double hz, double q);
+double svf_notch(Svf& f, double x, double hz, double q);
 
 // ---- Envelopes and shapes ---------------------------------------------------------------
 
@@ -95,6 +96,9 @@ double decay(double t, double tau);
 double attack(double t, double seconds);
 // Exponential glide from `from` to `to` with time constant tau.
 double glide(double t, double from, double to, double tau);
+// A glide from `from` that lands on `to` at `seconds` (a quadratic with a level landing) and
+// stays: a tuned drum's pitch, which holds its note from then on.
+double settle(double t, double from, double to, double seconds);
 double soft_clip(double x);
 
 // ---- Whole-buffer processing ------------------------------------------------------------
@@ -109,6 +113,33 @@ void scale_to_peak(Stereo& s, double peak);
 // One-pole high-pass near 10 Hz.
 void remove_dc_span(double* x, size_t count);
 void remove_dc(Stereo& s);
+
+// ---- The engine's track tilt and loudness ----------------------------------------------
+
+// A biquad section (direct form I).
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    double run(double x);
+};
+
+// The engine's peaking EQ: gain in dB, bandwidth in semitones.
+Biquad peaking_eq(double center_hz, double semitones, double gain_db);
+// Every track ends in a fixed tilt: -9 dB at 80 Hz and +9 dB at 2,500 Hz, 36 semitones
+// wide. `amount` 1 applies it; -1 applies its exact inverse (the same sections with the
+// gains negated), which samples played on tracks carry so that the tracks sound level.
+// `stretch` moves both centres (a source heard `stretch` times lower is shaped here).
+void apply_track_tilt(Stereo& s, double amount, double stretch = 1.0);
+// K-weighted loudness (LUFS) of the loudest 400 ms block of frames [from, to), blocks every
+// 100 ms; a shorter span counts as one block. -200 for silence.
+double loudest_block_lufs(const Stereo& s, int from, int to);
+// The power mean of loudest_block_lufs over `count` segments of `segment` frames.
+double segments_lufs(const Stereo& s, int segment, int count);
+double peak_of(const Stereo& s);
+// A look-ahead limiter: a smooth gain that keeps every frame within `ceiling`, reaching each
+// reduction over `seconds` before and after it.
+void limit_peaks(Stereo& s, double ceiling, double seconds);
+void scale(Stereo& s, double gain);
 
 // ---- Tuning ---------------------------------------------------------------------------
 

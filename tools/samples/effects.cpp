@@ -127,19 +127,20 @@ Stereo make_sfx_teleport() {
     return s;
 }
 
-// Bell partial bank used by the chimes.
+// Chime partials used by the jingles: the note and its two octaves, so that a jingle on the
+// pitch classes every song key shares stays in every key.
 double bell_value(double t, double hz, double tau) {
     if (t < 0.0) return 0.0;
-    double v = std::sin(k_two_pi * hz * t) + 0.4 * std::sin(k_two_pi * hz * 2.76 * t) * std::exp(-t / (tau * 0.4)) +
-               0.2 * std::sin(k_two_pi * hz * 5.4 * t) * std::exp(-t / (tau * 0.15));
+    double v = std::sin(k_two_pi * hz * t) + 0.4 * std::sin(k_two_pi * hz * 2.0 * t) * std::exp(-t / (tau * 0.4)) +
+               0.2 * std::sin(k_two_pi * hz * 4.0 * t) * std::exp(-t / (tau * 0.15));
     return v * std::exp(-t / tau) * std::min(1.0, t / 0.001);
 }
 
-// Infection cleared: a falling crunch under a rising major arpeggio.
+// Infection cleared: a falling crunch under a rising arpeggio (D, G, A, D).
 Stereo make_sfx_cleared() {
     Noise n = make_noise(106);
     Svf b;
-    static const double notes[4] = {659.3, 830.6, 987.8, 1318.5};
+    static const double notes[4] = {587.3, 784.0, 880.0, 1174.7};
     Stereo s = render(0.95, [&](double t, int) -> Frame {
         double center = 3000.0 * std::pow(0.1, t / 0.5);
         double crunch = svf_band(b, next_noise(n), std::max(center, 200.0), 1.2) * decay(t, 0.15);
@@ -171,14 +172,17 @@ Stereo make_chimes(const double* notes, const double* starts, int count, double 
     return s;
 }
 
-// Bomb pickup: a low clunk and a two-step beep.
+// Bomb pickup: a low clunk and a two-step beep; each beep swells in and dies away on its
+// own, so neither its start nor the step between them clicks.
 Stereo make_sfx_bomb_pickup() {
-    Osc thud, beep;
+    Osc thud, low, high;
+    Svf soft;
     Stereo s = render(0.5, [&](double t, int) -> Frame {
         double v = soft_clip(1.5 * sine_step(thud, glide(t, 130.0, 80.0, 0.04)) * decay(t, 0.08));
-        double bh = t < 0.1 ? 440.0 : 880.0;
-        double bt = t < 0.1 ? t : t - 0.1;
-        v += 0.35 * pulse_step(beep, bh, 0.5) * decay(bt, 0.07) * (t > 0.03 ? 1.0 : 0.0);
+        double first = t >= 0.03 ? attack(t - 0.03, 0.003) * decay(t - 0.03, 0.05) : 0.0;
+        double second = t >= 0.1 ? attack(t - 0.1, 0.003) * decay(t - 0.1, 0.07) : 0.0;
+        double beeps = pulse_step(low, 440.0, 0.5) * first + pulse_step(high, 880.0, 0.5) * second;
+        v += 0.35 * svf_low(soft, beeps, 3000.0, 0.7);
         return {v, v};
     });
     add_room(s, 0.2, 0.7, 0.3);
@@ -250,16 +254,20 @@ Stereo make_sfx_zap_kill() {
     return s;
 }
 
-// Emitter shot: a short falling "pew".
+// Emitter shot: a falling "pew" over a punch of low body and a burst of noise.
 Stereo make_sfx_shot() {
     Noise n = make_noise(116);
-    Osc o;
-    Stereo s = render(0.15, [&](double t, int) -> Frame {
-        double v = sine_step(o, glide(t, 1500.0, 350.0, 0.03)) + 0.1 * next_noise(n) * decay(t, 0.01);
-        v *= attack(t, 0.001) * decay(t, 0.045);
+    Osc o, body, sub;
+    Svf crack;
+    Stereo s = render(0.24, [&](double t, int) -> Frame {
+        double pew = sine_step(o, glide(t, 1500.0, 350.0, 0.03)) * decay(t, 0.05);
+        double punch = (sine_step(body, glide(t, 260.0, 110.0, 0.025)) + 0.5 * sine_step(sub, glide(t, 130.0, 55.0, 0.03))) *
+                       decay(t, 0.06);
+        double burst = svf_band(crack, next_noise(n), 2500.0, 0.7) * decay(t, 0.018);
+        double v = soft_clip(1.4 * (0.8 * pew + 0.9 * punch + 0.6 * burst)) * attack(t, 0.001);
         return {v, v};
     });
-    fade_out_end(s, 0.02);
+    fade_out_end(s, 0.03);
     return s;
 }
 
@@ -297,35 +305,92 @@ Stereo make_sfx_glitch() {
     return s;
 }
 
+// ---- Levels ----------------------------------------------------------------------------
+
+// Effects play outside the tracks, over songs levelled to -16 LUFS, at a volume step (each
+// step under 10 takes 10 dB off). An effect's loudest 400 ms at its step is set this far over
+// the music. Where its peaks would pass the ceiling, a look-ahead limiter holds them while the
+// drive rises by up to 6 dB; a sound that needs more is driven into a soft clipper, which
+// makes it denser (by up to 30 dB).
+constexpr double k_music_lufs = -16.0;
+constexpr double k_over_music = 4.5;
+constexpr double k_effect_peak = 0.97;
+constexpr double k_limiter_seconds = 0.003;
+constexpr double k_limiter_db = 6.0;
+constexpr double k_clipper_db = 30.0;
+
+double effect_loudness(const Stereo& s) { return loudest_block_lufs(s, 0, frame_count(s)); }
+
+Stereo limited(const Stereo& s, double gain_db) {
+    Stereo out = s;
+    scale(out, std::pow(10.0, gain_db / 20.0));
+    limit_peaks(out, k_effect_peak, k_limiter_seconds);
+    return out;
+}
+
+Stereo clipped(const Stereo& s, double gain_db) {
+    const double g = std::pow(10.0, gain_db / 20.0) / k_effect_peak;
+    Stereo out = s;
+    for (std::vector<double>* x : {&out.left, &out.right})
+        for (double& v : *x) v = k_effect_peak * std::tanh(g * v);
+    return out;
+}
+
+// The least drive in [lo, hi] dB at which make(s, drive) reaches `target`, or hi.
+template <typename Make>
+Stereo least_drive(const Stereo& s, double lo, double hi, double target, Make make) {
+    if (effect_loudness(make(s, hi)) >= target)
+        for (int k = 0; k < 16; ++k) {
+            double mid = 0.5 * (lo + hi);
+            (effect_loudness(make(s, mid)) < target ? lo : hi) = mid;
+        }
+    return make(s, hi);
+}
+
+Sample level_effect(const std::string& name, Stereo s, int step) {
+    remove_dc(s);
+    const double target = k_music_lufs + k_over_music + 10.0 * (10 - step);
+    const double gain_db = target - effect_loudness(s);
+    if (std::pow(10.0, gain_db / 20.0) * peak_of(s) <= k_effect_peak)
+        s = limited(s, gain_db);
+    else if (effect_loudness(limited(s, gain_db + k_limiter_db)) >= target)
+        s = least_drive(s, gain_db, gain_db + k_limiter_db, target, limited);
+    else
+        s = least_drive(s, gain_db, gain_db + k_clipper_db, target, clipped);
+    return Sample{name, to_pcm(s)};
+}
+
 }  // namespace
 
 void build_effects(std::vector<Sample>* out) {
-    const double level = 0.75;
-    static const double health_notes[3] = {523.3, 659.3, 784.0};
+    // The jingles stay on D, G and A, the pitch classes every song key shares.
+    static const double health_notes[3] = {587.3, 784.0, 880.0};
     static const double health_starts[3] = {0.0, 0.07, 0.14};
-    static const double upgrade_notes[4] = {1046.5, 1318.5, 1568.0, 2093.0};
+    static const double upgrade_notes[4] = {1174.7, 1568.0, 1760.0, 2349.3};
     static const double upgrade_starts[4] = {0.0, 0.055, 0.11, 0.165};
-    static const double unlock_notes[2] = {659.3, 987.8};
+    static const double unlock_notes[2] = {587.3, 880.0};
     static const double unlock_starts[2] = {0.0, 0.12};
-    out->push_back(finish("SFX_1", make_sfx_lazer(), level));
-    out->push_back(finish("SFX_2", make_sfx_bridge_hit(), level));
-    out->push_back(finish("SFX_3", make_sfx_lift(), level));
-    out->push_back(finish("SFX_4", make_sfx_wind(), level * 0.9));
-    out->push_back(finish("SFX_5", make_explosion(2.2, 105, 70.0, 28.0, 0.5, 1.0), level));
-    out->push_back(finish("SFX_6", make_sfx_teleport(), level));
-    out->push_back(finish("SFX_7", make_sfx_cleared(), level));
-    out->push_back(finish("SFX_8", make_chimes(health_notes, health_starts, 3, 0.65, 0.25, false), level));
-    out->push_back(finish("SFX_9", make_sfx_bomb_pickup(), level));
-    out->push_back(finish("SFX_10", make_sfx_burst(), level));
-    out->push_back(finish("SFX_11", make_sfx_hurt(), level));
-    out->push_back(finish("SFX_12", make_chimes(upgrade_notes, upgrade_starts, 4, 0.7, 0.12, true), level));
-    out->push_back(finish("SFX_13", make_explosion(0.7, 112, 180.0, 50.0, 0.17, 0.5), level));
-    out->push_back(finish("SFX_14", make_sfx_crunch_kill(), level));
-    out->push_back(finish("SFX_15", make_sfx_zap_kill(), level));
-    out->push_back(finish("SFX_16", make_sfx_shot(), level * 0.8));
-    out->push_back(finish("SFX_17", make_sfx_part_cleared(), level));
-    out->push_back(finish("SFX_18", make_chimes(unlock_notes, unlock_starts, 2, 0.75, 0.3, false), level));
-    out->push_back(finish("SFX_19", make_sfx_glitch(), level));
+    // Volume steps the game plays them at: the hurt, the small explosion, two kills and the
+    // part cleared at 9, the rest at 10.
+    out->push_back(level_effect("SFX_1", make_sfx_lazer(), 10));
+    out->push_back(level_effect("SFX_2", make_sfx_bridge_hit(), 10));
+    out->push_back(level_effect("SFX_3", make_sfx_lift(), 10));
+    out->push_back(level_effect("SFX_4", make_sfx_wind(), 10));
+    out->push_back(level_effect("SFX_5", make_explosion(1.0, 105, 70.0, 28.0, 0.22, 1.0), 10));
+    out->push_back(level_effect("SFX_6", make_sfx_teleport(), 10));
+    out->push_back(level_effect("SFX_7", make_sfx_cleared(), 10));
+    out->push_back(level_effect("SFX_8", make_chimes(health_notes, health_starts, 3, 0.65, 0.25, false), 10));
+    out->push_back(level_effect("SFX_9", make_sfx_bomb_pickup(), 10));
+    out->push_back(level_effect("SFX_10", make_sfx_burst(), 10));
+    out->push_back(level_effect("SFX_11", make_sfx_hurt(), 9));
+    out->push_back(level_effect("SFX_12", make_chimes(upgrade_notes, upgrade_starts, 4, 0.7, 0.12, true), 10));
+    out->push_back(level_effect("SFX_13", make_explosion(0.7, 112, 180.0, 50.0, 0.17, 0.5), 9));
+    out->push_back(level_effect("SFX_14", make_sfx_crunch_kill(), 9));
+    out->push_back(level_effect("SFX_15", make_sfx_zap_kill(), 9));
+    out->push_back(level_effect("SFX_16", make_sfx_shot(), 10));
+    out->push_back(level_effect("SFX_17", make_sfx_part_cleared(), 9));
+    out->push_back(level_effect("SFX_18", make_chimes(unlock_notes, unlock_starts, 2, 0.75, 0.3, false), 10));
+    out->push_back(level_effect("SFX_19", make_sfx_glitch(), 10));
 }
 
 }  // namespace samplegen

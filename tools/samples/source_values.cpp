@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tools/samples/wave_file.h"
+
 namespace samplegen {
 
 const int k_arp_steps[16] = {0, 7, 12, 15, 19, 15, 12, 7, 3, 10, 12, 22, 19, 15, 12, 7};
@@ -141,6 +143,7 @@ SourceValues default_source_values() {
     v.choice_count = 0;
     v.exact = false;
     v.keep_dc = false;
+    v.odd_right = false;
     return v;
 }
 
@@ -151,6 +154,9 @@ std::vector<int> repeated(const int* pattern, int pattern_count, int count) {
 }
 
 void apply_source_values(std::vector<int16_t>& data, const SourceValues& v) {
+    if (v.odd_right)
+        for (size_t i = 1; i + 2 * k_silent_tail < data.size(); i += 2)
+            if (data[i] % 2 == 0) data[i] = int16_t(data[i] < 0 ? data[i] - 1 : data[i] + 1);
     apply_rules(data, source_rules(v), v.exact ? 4096 : 512);
 }
 

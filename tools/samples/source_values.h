@@ -25,6 +25,7 @@ struct SourceValues {
     int choice_count;
     bool exact;                            // signed parameters and every rule (quiet pre-roll)
     bool keep_dc;                          // the offset is part of the sound
+    bool odd_right;                        // every right sample odd but the silent tail
 };
 
 // Minor pentatonic arpeggio over two octaves; rem 12 stays in the scale.
@@ -38,7 +39,9 @@ SourceValues default_source_values();
 std::vector<int> repeated(const int* pattern, int pattern_count, int count);
 // Writes the values into the interleaved 16-bit frames (byte offsets count from the first
 // frame): the nearest value within 4,096 of the sample's own for an exact source, within 512
-// otherwise.
+// otherwise. With `odd_right` the right samples are made odd first (away from zero), so the
+// bank types, which move to a new column when the right sample at a cycle start is even,
+// stay on column 0 but where a fixed value falls.
 void apply_source_values(std::vector<int16_t>& data, const SourceValues& v);
 
 }  // namespace samplegen

@@ -43,9 +43,7 @@ std::vector<uint8_t> wave_bytes(const std::vector<int16_t>& data) {
     return b;
 }
 
-std::vector<int16_t> to_pcm(Stereo s, double peak, bool keep_dc) {
-    if (!keep_dc) remove_dc(s);
-    scale_to_peak(s, peak);
+std::vector<int16_t> to_pcm(const Stereo& s) {
     std::vector<int16_t> out;
     out.reserve(s.left.size() * 2 + k_silent_tail * 2);
     for (size_t i = 0; i < s.left.size(); ++i) {
@@ -56,11 +54,10 @@ std::vector<int16_t> to_pcm(Stereo s, double peak, bool keep_dc) {
     return out;
 }
 
-Sample finish(const std::string& name, const Stereo& s, double peak, bool keep_dc) {
-    Sample out;
-    out.name = name;
-    out.data = to_pcm(s, peak, keep_dc);
-    return out;
+Sample finish(const std::string& name, Stereo s, double peak, bool keep_dc) {
+    if (!keep_dc) remove_dc(s);
+    scale_to_peak(s, peak);
+    return Sample{name, to_pcm(s)};
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -19,10 +19,10 @@ struct Sample {
     std::vector<int16_t> data;  // interleaved left, right
 };
 
-// Converts to 16 bits after scaling to `peak` (and removing the offset unless `keep_dc`),
-// then appends the silent tail.
-std::vector<int16_t> to_pcm(Stereo s, double peak, bool keep_dc);
-Sample finish(const std::string& name, const Stereo& s, double peak, bool keep_dc = false);
+// Converts to 16 bits (full scale 1.0) and appends the silent tail.
+std::vector<int16_t> to_pcm(const Stereo& s);
+// Scales to `peak` (after removing the offset unless `keep_dc`), then converts.
+Sample finish(const std::string& name, Stereo s, double peak, bool keep_dc = false);
 // The bytes of the WAVE file of `data`.
 std::vector<uint8_t> wave_bytes(const std::vector<int16_t>& data);
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
