@@ -140,7 +140,7 @@ const ModelBuilderStep model_builder_steps[model_builder_step_count] = {
     {109, "spiral cluster lists", build_spiral_cluster_lists},
     {110, "ring lists", build_ring_lists},
     {111, "bumpy sphere lists", build_bumpy_sphere_lists},
-    {112, "seeded shape lists", build_seeded_shape_lists},
+    {112, "seeded shape lists", build_seeded_shape_lists_held},
     {113, "object stack lists", build_object_stack_lists},
     {114, "lattice walk lists", build_lattice_walk_lists},
     {115, "curve table", build_curve_table},

@@ -30,6 +30,12 @@ void build_spiral_cluster_lists(ModelLibrary* lib);
 void build_ring_lists(ModelLibrary* lib);
 void build_bumpy_sphere_lists(ModelLibrary* lib);
 void build_seeded_shape_lists(ModelLibrary* lib);
+// The same draws and lists, but each shell chain list stays empty until shell_chain_list
+// first asks for it (the chains hold most of the library's memory). The game's build uses it.
+void build_seeded_shape_lists_held(ModelLibrary* lib);
+// The shell chain list (level 0..7, shape 0..19), compiled now if it was held: the same list
+// build_seeded_shape_lists makes, the draw stream left as it was. Main thread, no list open.
+int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape);
 void build_object_stack_lists(ModelLibrary* lib);
 void build_lattice_walk_lists(ModelLibrary* lib);
 

@@ -97,6 +97,8 @@ inline bool try_enter(CriticalSection* cs) { return cs->mutex.try_lock(); }
 // Best effort; failures are ignored.
 void lock_memory(const void* address, size_t bytes);
 void unlock_memory(const void* address, size_t bytes);
+// Hands the pages of freed heap memory back to the system.
+void release_free_memory();
 
 // ---- Embedded resources ----------------------------------------------------
 

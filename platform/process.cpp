@@ -108,6 +108,8 @@ void lock_memory(const void* address, size_t bytes) {
         locked_bytes.fetch_sub(bytes);
 }
 
+void release_free_memory() { malloc_trim(0); }
+
 void unlock_memory(const void* address, size_t bytes) {
     if (address && bytes) (void)munlock(address, bytes);
 }

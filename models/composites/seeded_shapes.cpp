@@ -6,11 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
+#include "math/random_stream.h"
+#include "models/library_objects.h"
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
 #include "models/shapes/textured_sphere.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -61,8 +65,13 @@ void draw_tile_column(const std::vector<Tile>& tiles) {
     }
 }
 
-void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape, const SphereSectionWindows& windows) {
-    const int32_t* ids = level == 0 ? &lib->object_list_ids[0][0] : &lib->impostor_list_ids[level - 1][0];
+// The objects a chain of the level places on its windows.
+const int32_t* chain_objects(const ModelLibrary* lib, int32_t level) {
+    return level == 0 ? &lib->object_list_ids[0][0] : &lib->impostor_list_ids[level - 1][0];
+}
+
+void draw_shell_chain(const ModelLibrary* lib, const int32_t* ids, int32_t shape, int32_t level,
+                      const SphereSectionWindows& windows) {
     glPushAttrib(GL_CURRENT_BIT);
     const float d = 1.0f / float((10 - level) * 10);
     Matrix3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
@@ -103,9 +112,43 @@ void draw_shell_chain(const ModelLibrary* lib, int32_t level, int32_t shape, con
     glPopAttrib();
 }
 
-}  // namespace
+// A shell chain kept as what its compile reads: the draw stream where it starts, the objects it
+// places and its shape's windows. Compiled again from these it is the same list.
+struct StreamPoint {
+    uint8_t live;
+    uint32_t crt_state, cursor;
+};
 
-void build_seeded_shape_lists(ModelLibrary* lib) {
+StreamPoint stream_point() {
+    return StreamPoint{random_stream.use_live_rand.load(std::memory_order_relaxed), crt_rand_state,
+                       get_random_cursor()};
+}
+
+void set_stream_point(const StreamPoint& p) {
+    set_live_rand(p.live != 0);
+    crt_rand_state = p.crt_state;
+    set_random_cursor(p.cursor);
+}
+
+struct HeldChains {
+    const ModelLibrary* lib = nullptr;
+    std::vector<SphereSectionWindows> windows;
+    int32_t objects[levels][library_group_objects] = {};
+    StreamPoint start[levels][shapes] = {};
+    bool held[levels][shapes] = {};
+};
+HeldChains held_chains;
+
+void compile_chain_into(uint32_t id, const ModelLibrary* lib, const int32_t* ids, int32_t level, int32_t shape,
+                        const SphereSectionWindows& windows) {
+    if (list_compile_guard) plat::fatal_exit(9499);
+    list_compile_guard = 1;
+    glNewList(id, GL_COMPILE);
+    draw_shell_chain(lib, ids, shape, level, windows);
+    close_shape_list();
+}
+
+void build_lists(ModelLibrary* lib, bool hold_chains) {
     // The tiles and the shells' windows take no draws: plan every column and shape at once.
     std::vector<std::vector<Tile>> columns(levels * shapes);
     std::vector<SphereSectionWindows> windows(shapes);
@@ -116,11 +159,59 @@ void build_seeded_shape_lists(ModelLibrary* lib) {
         else
             plan_sphere_section_windows(walk(lib, c - levels * shapes, 13, 0), &windows[size_t(c - levels * shapes)]);
     }
+    const auto compile_column = [&](int32_t i, int32_t j) {
+        compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
+    };
+    // Held chains: the columns first. GL packs a list's vertices into the buffer of the lists
+    // before it, so a column compiled after an emptied chain would keep that chain's buffer.
+    if (hold_chains)
+        for (int32_t c = 0; c < levels * shapes; ++c) compile_column(c / shapes, c % shapes);
     for (int32_t i = 0; i < levels; ++i) {
         for (int32_t j = 0; j < shapes; ++j) {
             show_model_progress(progress_code);
-            compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
-            compile_shape_list(&lib->shell_chain_list_ids[i][j], [&] { draw_shell_chain(lib, i, j, windows[size_t(j)]); });
+            if (!hold_chains) {
+                compile_column(i, j);
+                compile_shape_list(&lib->shell_chain_list_ids[i][j],
+                                   [&] { draw_shell_chain(lib, chain_objects(lib, i), j, i, windows[size_t(j)]); });
+                continue;
+            }
+            // Compiled for its draws, then emptied until first asked for.
+            held_chains.start[i][j] = stream_point();
+            held_chains.held[i][j] = true;
+            compile_shape_list(&lib->shell_chain_list_ids[i][j],
+                               [&] { draw_shell_chain(lib, held_chains.objects[i], j, i, windows[size_t(j)]); });
+            glNewList(GLuint(lib->shell_chain_list_ids[i][j]), GL_COMPILE);
+            glEndList();
         }
     }
+    if (hold_chains) held_chains.windows = std::move(windows);
+}
+
+}  // namespace
+
+void build_seeded_shape_lists(ModelLibrary* lib) {
+    if (held_chains.lib == lib) held_chains = HeldChains{};
+    build_lists(lib, false);
+}
+
+void build_seeded_shape_lists_held(ModelLibrary* lib) {
+    held_chains = HeldChains{};
+    held_chains.lib = lib;
+    for (int32_t i = 0; i < levels; ++i)
+        std::copy_n(chain_objects(lib, i), library_group_objects, held_chains.objects[i]);
+    build_lists(lib, true);
+    // The emptied chains' memory is spread through the heap.
+    plat::release_free_memory();
+}
+
+int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape) {
+    const int32_t id = lib->shell_chain_list_ids[level][shape];
+    if (held_chains.lib != lib || !held_chains.held[level][shape]) return id;
+    held_chains.held[level][shape] = false;
+    const StreamPoint now = stream_point();
+    set_stream_point(held_chains.start[level][shape]);
+    compile_chain_into(uint32_t(id), lib, held_chains.objects[level], level, shape,
+                       held_chains.windows[size_t(shape)]);
+    set_stream_point(now);
+    return id;
 }

@@ -88,7 +88,8 @@ void compile_impostor_levels(ModelLibrary* lib, int32_t k, int32_t n, const Bake
                 const float* c = buffers.colours + 3 * p;
                 glColor3ub(colour_byte(c[0]), colour_byte(c[1]), colour_byte(c[2]));
             }
-            glVertex3f(buffers.positions[2 * p], buffers.positions[2 * p + 1], 0.0f);
+            // z 0 and w 1 without storing z: the lists hold millions of points.
+            glVertex2f(buffers.positions[2 * p], buffers.positions[2 * p + 1]);
         }
         glEnd();
         close_shape_list();
