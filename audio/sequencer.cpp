@@ -327,12 +327,21 @@ void run_sequencer_tick(Deck* deck, bool try_lock) {
 }
 
 void fade_out_tracks(Deck* deck) {
+    // One step a millisecond, paced on the clock: a slow frame or a late wake-up is taken out
+    // of the following steps' sleeps, so the fade lasts its second and no longer.
+    const int64_t start = plat::perf_counter();
+    const int64_t step_ns = plat::perf_frequency() / 1000;
+    plat::WaitableTimer timer;
     int step = 0;
     for (int32_t v = 0; v > -10000; v -= 10, ++step) {
         if (step % 100 == 0 && fade_frame_hook) fade_frame_hook();
         for (plat::SoundBuffer* buffer : deck->track_buffers8)
             if (buffer) plat::set_sound_volume(buffer, v);
-        plat::sleep_ms(1);
+        const int64_t left = start + (step + 1) * step_ns - plat::perf_counter();
+        if (left > 0) {
+            plat::set_timer_relative(&timer, left);
+            plat::wait_timer(&timer);
+        }
     }
     for (plat::SoundBuffer* buffer : deck->track_buffers8)
         if (buffer) plat::set_sound_volume(buffer, 0);

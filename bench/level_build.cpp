@@ -19,6 +19,8 @@
 #include "app/start_up.h"
 #include "game/level_build.h"
 #include "game/zone_build.h"
+#include "hud/loading_screen.h"
+#include "models/model_library.h"
 #include "math/random_stream.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
@@ -62,6 +64,19 @@ void record_step(const char* name, int32_t zone) {
 // The landscape's own steps, within the zone whose build step came last.
 void record_landscape_step(const char* name) { record_step(("landscape " + std::string(name)).c_str(), step_zone); }
 
+// The loading screen's redraws during a build: how many and their time.
+void (*inner_loading_hook)(int32_t code) = nullptr;
+double loading_seconds = 0.0;
+int32_t loading_timed = 0;
+void timed_loading_screen(int32_t code) {
+    const int32_t before = loading_screen_redraws;
+    const int64_t from = plat::perf_counter();
+    inner_loading_hook(code);
+    if (loading_screen_redraws == before) return;
+    loading_seconds += seconds_between(from, plat::perf_counter());
+    ++loading_timed;
+}
+
 long resident_kb() {
     long kb = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -104,6 +119,9 @@ double build_and_report(int32_t level_number) {
     const int64_t start = plat::perf_counter();
     step_start = start;
     step_resident_kb = resident_kb();
+    const int32_t redraws_before = loading_screen_redraws;
+    loading_seconds = 0.0;
+    loading_timed = 0;
     build_level(&world);
     glFinish();
     const uint32_t end_state = crt_rand_state;
@@ -130,6 +148,8 @@ double build_and_report(int32_t level_number) {
                     zone_resident_kb[k] / 1024);
     }
     std::printf("  %-20s %9.1f ms\n", "whole build", 1e3 * total);
+    std::printf("  loading screen: %d redraws; %d of the landscape's took %.1f ms\n",
+                loading_screen_redraws - redraws_before, loading_timed, 1e3 * loading_seconds);
     std::printf("  draws after the seed %lld\n", static_cast<long long>(count_draws(level_seed(level_number), end_state)));
     std::printf("  resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     std::printf("level %d digest %016llx\n", level_number,
@@ -163,6 +183,8 @@ int main() {
     app.run_frame(window);
     std::printf("after the first frame: resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     level_build_step_hook = record_step;
+    inner_loading_hook = loading_screen_hook;
+    loading_screen_hook = timed_loading_screen;
     landscape_step_hook = record_landscape_step;
     double slowest = 0.0;
     for (int32_t n : {0, 1}) slowest = std::max(slowest, build_and_report(n));

@@ -195,10 +195,13 @@ void build_landscape(Zone* z, bool flat) {
     build_landscape_ground(z, flat);
     build_island_lists(z);
     finish_step("island lists");
+    // The texture pattern reads the islands, which the tile lists leave as they are.
+    LandscapePattern pattern;
+    start_landscape_pattern(*z, &pattern);
     build_tile_lists(z);
     finish_step("tile lists");
     Landscape* l = z->landscape;
-    build_landscape_textures(z);
+    build_landscape_textures(z, &pattern);
     finish_step("textures");
     auto* image = allocate_scratch<uint32_t>(static_cast<size_t>(landscape_cell_count), exit_landscape_texture_scratch);
     for (int32_t a = 1; a < l->island_count; ++a) {

@@ -97,8 +97,8 @@ double segment_distance_exact(double px, double py, Vec2 a, Vec2 b) {
     return std::sqrt(qx * qx + qy * qy);
 }
 
-// Blocks of 16 x 16 cells, each with its features in feature order (compressed rows).
-constexpr int32_t block_cells = 16;
+// Blocks of 8 x 8 cells, each with its features in feature order (compressed rows).
+constexpr int32_t block_cells = 8;
 constexpr int32_t block_side = landscape_side / block_cells;
 
 struct FeatureGrid {
@@ -234,30 +234,45 @@ void smooth_heights(float* h) {
     }
 }
 
-bool low_height(const float* h, int32_t i, int32_t j) {
-    if (i < 0 || j < 0 || i >= landscape_side || j >= landscape_side) return true;
-    return h[landscape_index(i, j)] < 0.03f;
-}
+}  // namespace
 
-// In scan order: a cell zeroed here reads as low for the cells after it.
+// In scan order a zeroed cell reads as low for the cells after it. Only a high cell can change
+// a neighbour's test by being zeroed, and it is zeroed only when all eight neighbours are low
+// from the start (a high cell after it would be one that is not). So a cell is zeroed when
+// every neighbour is low from the start or is such an isolated high cell before it: each cell
+// on its own, with the scan's result.
 void remove_low_ground(Landscape* l) {
     float* h = l->heights;
+    const auto at = [](int32_t i, int32_t j) { return i >= 0 && j >= 0 && i < landscape_side && j < landscape_side; };
+    std::vector<uint8_t> low(landscape_cell_count), isolated(landscape_cell_count);
+#pragma omp parallel for schedule(static)
+    for (int32_t k = 0; k < landscape_cell_count; ++k) low[k] = h[k] < 0.03f;
+    const auto neighbours_low = [&](int32_t i, int32_t j, auto also) {
+        for (int32_t di = -1; di <= 1; ++di)
+            for (int32_t dj = -1; dj <= 1; ++dj) {
+                if (!(di || dj) || !at(i + di, j + dj)) continue;
+                const int32_t n = landscape_index(i + di, j + dj);
+                if (!low[n] && !also(n, di < 0 || (di == 0 && dj < 0))) return false;
+            }
+        return true;
+    };
+#pragma omp parallel for schedule(static)
     for (int32_t i = 0; i < landscape_side; ++i)
         for (int32_t j = 0; j < landscape_side; ++j) {
-            bool all_low = true;
-            for (int32_t di = -1; di <= 1 && all_low; ++di)
-                for (int32_t dj = -1; dj <= 1; ++dj) {
-                    if ((di || dj) && !low_height(h, i + di, j + dj)) {
-                        all_low = false;
-                        break;
-                    }
-                }
-            if (!all_low) continue;
+            const int32_t k = landscape_index(i, j);
+            isolated[k] = !low[k] && neighbours_low(i, j, [](int32_t, bool) { return false; });
+        }
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < landscape_side; ++i)
+        for (int32_t j = 0; j < landscape_side; ++j) {
+            if (!neighbours_low(i, j, [&](int32_t n, bool before) { return before && isolated[n]; })) continue;
             const int32_t k = landscape_index(i, j);
             l->cells[k].flags &= static_cast<uint8_t>(~cell_ground);
             h[k] = 0.0f;
         }
 }
+
+namespace {
 
 void mark_shore(Landscape* l) {
     std::vector<uint8_t> shore(landscape_cell_count, 0);
@@ -348,31 +363,43 @@ void level_landscape_cells(Landscape* l, const RectRecord& arena, const std::vec
         if (i % 3 == 0) show_model_progress(15);
     for (int32_t i = 0; i < landscape_side; ++i)
         if (i % 10 == 0) show_model_progress(16);
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < landscape_side; ++i) {
-        for (int32_t j = 0; j < landscape_side; ++j) {
-            const int32_t k = landscape_index(i, j), b = block_of(i, j);
-            const Vec2 p = point(i, j);
-            const int32_t first = grid.starts[b], last = grid.starts[b + 1];
-            for (int32_t s = first; s < last; ++s) {
-                const Feature& f = grid.features[grid.items[s]];
-                if (!(feature_distance(f, p) < f.reach)) continue;
-                l->heights[k] = 0.0f;
-                if (f.kind == FeatureKind::bridge || f.kind == FeatureKind::hub || f.kind == FeatureKind::platform)
-                    l->cells[k].flags |= cell_flattened;
-                break;
+    int32_t most = 0;
+    for (size_t b = 0; b + 1 < grid.starts.size(); ++b) most = std::max(most, grid.starts[b + 1] - grid.starts[b]);
+#pragma omp parallel
+    {
+        // Pass 2 takes the distances pass 1 has already measured.
+        std::vector<float> measured(static_cast<size_t>(most));
+#pragma omp for schedule(dynamic, 8)
+        for (int32_t i = 0; i < landscape_side; ++i) {
+            for (int32_t j = 0; j < landscape_side; ++j) {
+                const int32_t k = landscape_index(i, j), b = block_of(i, j);
+                const Vec2 p = point(i, j);
+                const int32_t first = grid.starts[b], last = grid.starts[b + 1];
+                int32_t s = first;
+                for (; s < last; ++s) {
+                    const Feature& f = grid.features[grid.items[s]];
+                    const float d = feature_distance(f, p);
+                    measured[s - first] = d;
+                    if (!(d < f.reach)) continue;
+                    l->heights[k] = 0.0f;
+                    if (f.kind == FeatureKind::bridge || f.kind == FeatureKind::hub || f.kind == FeatureKind::platform)
+                        l->cells[k].flags |= cell_flattened;
+                    ++s;
+                    break;
+                }
+                const int32_t known = s;
+                if (!(l->cells[k].flags & cell_ground)) {
+                    l->heights[k] = 0.0f;
+                    continue;
+                }
+                float v = l->heights[k];
+                for (s = first; s < last; ++s) {
+                    const Feature& f = grid.features[grid.items[s]];
+                    const float d = s < known ? measured[s - first] : feature_distance(f, p);
+                    if (d > f.reach) v *= clamp_factor(ramp_factor(f, d));
+                }
+                l->heights[k] = v;
             }
-            if (!(l->cells[k].flags & cell_ground)) {
-                l->heights[k] = 0.0f;
-                continue;
-            }
-            float v = l->heights[k];
-            for (int32_t s = first; s < last; ++s) {
-                const Feature& f = grid.features[grid.items[s]];
-                const float d = feature_distance(f, p);
-                if (d > f.reach) v *= clamp_factor(ramp_factor(f, d));
-            }
-            l->heights[k] = v;
         }
     }
 }

@@ -31,3 +31,7 @@ void gather_flatten_features(const Zone& zone, std::vector<FlattenFeature>* out)
 // reach them; every_feature tests each against all, with the same result.
 void level_landscape_cells(Landscape* landscape, const RectRecord& arena, const std::vector<FlattenFeature>& features,
                            bool every_feature);
+
+// Takes the ground from every cell whose eight neighbours are low (below 0.03 or outside),
+// scanning rows i and then columns j, a cell zeroed here reading as low for the cells after it.
+void remove_low_ground(Landscape* landscape);

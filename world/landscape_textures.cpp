@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "gl/cached_lists.h"
@@ -139,7 +141,10 @@ bool test_kept_island_cell(const Landscape& l, int32_t index) {
     return s > 0 && s % 2 == 0 && l.island_cell_counts[s] <= island_list_cell_limit && !l.islands[s].textured;
 }
 
-void make_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
+namespace {
+
+// The pattern without the loading screen: safe off the main thread.
+void fill_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
     const SeededTable& table = model_library.seeded_table;
     const uint32_t s0 = static_cast<uint32_t>(seed);
     const int32_t matrix_mode = seeded_entry(table, s0 + 808) % 5;
@@ -155,7 +160,6 @@ void make_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
     M3 m{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
     // The running matrix chains through every pixel, so the scan stays in order.
     for (int32_t x = 0; x < landscape_side; ++x) {
-        if (x % 5 == 0) show_model_progress(14);
         for (int32_t y = 0; y < landscape_side; ++y) {
             const int32_t o = y / (x + 1) - y * y - x / (y + 1) + x * x;
             m = multiply(m, o % 2 == 0 ? ry[y] : rx[x]);
@@ -174,13 +178,42 @@ void make_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
     }
 }
 
-void build_landscape_textures(Zone* z) {
+void show_pattern_progress() {
+    for (int32_t x = 0; x < landscape_side; x += 5) show_model_progress(14);
+}
+
+uint8_t* allocate_pattern_image() {
+    auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(landscape_cell_count) * 4));
+    if (!image) plat::fatal_exit(exit_landscape_texture_image);
+    return image;
+}
+
+}  // namespace
+
+void make_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
+    show_pattern_progress();
+    fill_landscape_pattern(l, seed, image);
+}
+
+void start_landscape_pattern(const Zone& z, LandscapePattern* job) {
+    job->image = allocate_pattern_image();
+    job->worker = std::thread(fill_landscape_pattern, std::cref(*z.landscape), z.header.seed, job->image);
+}
+
+void build_landscape_textures(Zone* z, LandscapePattern* job) {
     ZoneHeader& hd = z->header;
     const Landscape& l = *z->landscape;
     for (uint32_t& name : hd.landscape_textures) glGenTextures(1, &name);
-    auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(landscape_cell_count) * 4));
-    if (!image) plat::fatal_exit(exit_landscape_texture_image);
-    make_landscape_pattern(l, hd.seed, image);
+    uint8_t* image;
+    if (job) {
+        show_pattern_progress();
+        job->worker.join();
+        image = job->image;
+        job->image = nullptr;
+    } else {
+        image = allocate_pattern_image();
+        make_landscape_pattern(l, hd.seed, image);
+    }
     upload_landscape_texture(hd.landscape_textures[0], image);
 #pragma omp parallel for schedule(static)
     for (int32_t k = 0; k < landscape_cell_count; ++k) {

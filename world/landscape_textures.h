@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 
 #include "world/landscape.h"
 
@@ -19,8 +20,17 @@ bool test_kept_island_cell(const Landscape& landscape, int32_t index);
 // The pattern image of texture 0 (1024 x 1024 RGBA8, pixel (x, y) at 4 (y 1024 + x)).
 void make_landscape_pattern(const Landscape& landscape, int32_t seed, uint8_t* image);
 
-// Creates and uploads the header's landscape_textures[0..3].
-void build_landscape_textures(Zone* zone);
+// The pattern of texture 0 made on a thread of its own while the main thread goes on. The
+// landscape's island ids, cell counts and `textured` flags must not change until it is taken.
+struct LandscapePattern {
+    std::thread worker;
+    uint8_t* image = nullptr;
+};
+void start_landscape_pattern(const Zone& zone, LandscapePattern* job);
+
+// Creates and uploads the header's landscape_textures[0..3]; the pattern is taken from `job`
+// when given, else made here.
+void build_landscape_textures(Zone* zone, LandscapePattern* job = nullptr);
 // Creates island a's texture (its cells in grey 50 (a mod 5 + 1)) and sets its texture_rect
 // and centre. `scratch` holds at least 1024 x 1024 RGBA8 pixels (exit 16662 without it).
 void build_island_texture(Zone* zone, int32_t island, uint8_t* scratch);

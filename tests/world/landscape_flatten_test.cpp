@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "world/landscape_flatten.h"
@@ -233,6 +234,44 @@ TEST_F(FlattenTest, SmoothingLowGroundAndShore) {
         EXPECT_EQ(l->heights[landscape_index(k, 1023)], 0.0f);
         EXPECT_FALSE(l->cells[landscape_index(k, 0)].flags & cell_shore);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Low ground in scan order: an isolated high cell goes, and the low cells after it see it gone,
+// while those before it saw it standing; two high cells side by side keep each other.
+TEST_F(FlattenTest, LowGroundGoesInScanOrder) {
+    ZonePtr z = landtest::make_zone(5);
+    Landscape* l = landtest::attach_bare_landscape(z.get());
+    fill(l, 1.0f);
+    for (int32_t i = 400; i < 600; ++i)
+        for (int32_t j = 400; j < 600; ++j) l->heights[landscape_index(i, j)] = 0.01f;
+    l->heights[landscape_index(500, 500)] = 1.0f;
+    l->heights[landscape_index(450, 450)] = 1.0f;
+    l->heights[landscape_index(450, 451)] = 1.0f;
+    remove_low_ground(l);
+    const auto gone = [&](int32_t i, int32_t j) {
+        const int32_t k = landscape_index(i, j);
+        return !(l->cells[k].flags & cell_ground) && l->heights[k] == 0.0f;
+    };
+    const auto kept = [&](int32_t i, int32_t j, float h) {
+        const int32_t k = landscape_index(i, j);
+        return (l->cells[k].flags & cell_ground) && l->heights[k] == h;
+    };
+    EXPECT_TRUE(gone(500, 500));
+    for (auto [i, j] : {std::pair{500, 501}, std::pair{501, 499}, std::pair{501, 500}, std::pair{501, 501}})
+        EXPECT_TRUE(gone(i, j)) << i << " " << j;
+    for (auto [i, j] : {std::pair{499, 499}, std::pair{499, 500}, std::pair{499, 501}, std::pair{500, 499}})
+        EXPECT_TRUE(kept(i, j, 0.01f)) << i << " " << j;
+    EXPECT_TRUE(kept(450, 450, 1.0f));
+    EXPECT_TRUE(kept(450, 451, 1.0f));
+    for (auto [i, j] : {std::pair{451, 450}, std::pair{449, 452}, std::pair{450, 452}})
+        EXPECT_TRUE(kept(i, j, 0.01f)) << i << " " << j;
+    EXPECT_TRUE(gone(420, 420));
+    EXPECT_TRUE(kept(400, 400, 0.01f));  // a corner of the square: high ground beside it
+    EXPECT_TRUE(kept(300, 300, 1.0f));
 }
 
 }  // namespace
