@@ -139,15 +139,6 @@ struct HeldChains {
 };
 HeldChains held_chains;
 
-void compile_chain_into(uint32_t id, const ModelLibrary* lib, const int32_t* ids, int32_t level, int32_t shape,
-                        const SphereSectionWindows& windows) {
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(id, GL_COMPILE);
-    draw_shell_chain(lib, ids, shape, level, windows);
-    close_shape_list();
-}
-
 void build_lists(ModelLibrary* lib, bool hold_chains) {
     // The tiles and the shells' windows take no draws: plan every column and shape at once.
     std::vector<std::vector<Tile>> columns(levels * shapes);
@@ -180,8 +171,8 @@ void build_lists(ModelLibrary* lib, bool hold_chains) {
             held_chains.held[i][j] = true;
             compile_shape_list(&lib->shell_chain_list_ids[i][j],
                                [&] { draw_shell_chain(lib, held_chains.objects[i], j, i, windows[size_t(j)]); });
-            glNewList(GLuint(lib->shell_chain_list_ids[i][j]), GL_COMPILE);
-            glEndList();
+            reopen_shape_list(lib->shell_chain_list_ids[i][j]);
+            close_shape_list();
         }
     }
     if (hold_chains) held_chains.windows = std::move(windows);
@@ -210,8 +201,9 @@ int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape) {
     held_chains.held[level][shape] = false;
     const StreamPoint now = stream_point();
     set_stream_point(held_chains.start[level][shape]);
-    compile_chain_into(uint32_t(id), lib, held_chains.objects[level], level, shape,
-                       held_chains.windows[size_t(shape)]);
+    reopen_shape_list(id);
+    draw_shell_chain(lib, held_chains.objects[level], shape, level, held_chains.windows[size_t(shape)]);
+    close_shape_list();
     set_stream_point(now);
     return id;
 }

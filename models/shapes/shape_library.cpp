@@ -93,9 +93,13 @@ float random_offset_table[random_offset_rows][3];
 
 void open_shape_list(int32_t* slot) {
     *slot = static_cast<int32_t>(glGenLists(1));
+    reopen_shape_list(*slot);
+}
+
+void reopen_shape_list(int32_t id) {
     if (list_compile_guard) plat::fatal_exit(9499);
     list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(*slot), GL_COMPILE);
+    glNewList(static_cast<GLuint>(id), GL_COMPILE);
 }
 
 void close_shape_list() {

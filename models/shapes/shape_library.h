@@ -17,6 +17,8 @@ void fill_random_offset_table();
 // Opens a list under the convention: slot = glGenLists(1), exit 9499 when a list is open,
 // guard set, glNewList(slot, GL_COMPILE).
 void open_shape_list(int32_t* slot);
+// Compiles into an existing list id, replacing what it held.
+void reopen_shape_list(int32_t id);
 // Clears the guard and ends the list.
 void close_shape_list();
 // Compiles one list: open_shape_list(slot), emit(), close_shape_list().
