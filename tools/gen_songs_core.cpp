@@ -295,11 +295,13 @@ Plan make_plan(int number) {
 // ---- Pattern writing ----------------------------------------------------------------------
 
 // Deck A's tracks. A track's echo plays one channel 3 ms after the other, the later side
-// alternating with the track's parity; the low drum and bass samples carry the opposite skew
-// for their track (kick and percussion even, snare, clap and bass odd), so they sound centred.
-constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_arp = 6, a_extra = 7;
+// alternating with the track's parity; the low drum, bass and lead samples carry the opposite
+// skew for their track (kick, percussion and lead even, snare, clap and bass odd), so they
+// sound centred. The lead (deck A's extra track where it plays alone) and its echo on deck B
+// sit on even tracks.
+constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_extra = 6, a_arp = 7;
 // Deck B's tracks.
-constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
+constexpr int b_lead = 0, b_pad_low = 1, b_echo = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
 
 // Sixteenths that fit in `tenths` tenths of a second: a sixteenth lasts 15 / tempo s.
 int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }

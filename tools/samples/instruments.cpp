@@ -41,9 +41,9 @@
 // 33  cowbell           percussion (second kit) D and A
 //
 // The sounds played as recorded (1-20, 30-33) carry the inverse of the tracks' fixed tilt
-// and measure -18 LUFS through it (the loudest 400 ms; keyboards per note). Kicks and
-// percussion (1, 7, 8, 11, 12, 33) are made for even tracks; snares, claps and basses
-// (2, 5, 6, 13, 14) for odd ones (see k_echo_skew).
+// and measure -18 LUFS through it (the loudest 400 ms; keyboards per note). Kicks,
+// percussion and leads (1, 7, 8, 11, 12, 18, 19, 33) are made for even tracks; snares, claps
+// and basses (2, 5, 6, 13, 14) for odd ones (see k_echo_skew).
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +74,7 @@ constexpr double k_kick_lead = 160.0 / k_rate;
 // Each track's echo delays one channel 132 frames (3 ms) more than the other: the right on
 // even tracks, the left on odd ones. Sounds with a low body carry the opposite skew so that
 // they leave their track centred (and keep their level in mono); they are made for tracks of
-// one parity: kicks and percussion for even tracks, snares, claps and basses for odd ones.
+// one parity: kicks, percussion and leads for even tracks, snares, claps and basses for odd ones.
 constexpr int k_echo_skew = 132;
 enum class Track { any, even, odd };
 
@@ -711,8 +711,8 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck), 0.5));
     out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano), 0.5));
     out->push_back(track_keys("INS_17", make_keyboard(39, 24, 0.5, 0.05, render_marimba), 0.5));
-    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead), 1.0));
-    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead), 1.0));
+    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even), 1.0));
+    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even), 1.0));
     out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
 
     // The spectrum sources keep their offsets (their fundamentals).
