@@ -91,7 +91,8 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
 // Spectrum oscillators use type 2, which holds the note's pitch (the sample set's type 3
 // and bank type 12 sound off the note).
 // Volumes set each role's level, as measured through the engine (tools/mix_report): kick,
-// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead.
+// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead; the
+// e-piano's arp, all mids, sits a step under the pluck's.
 const RoleSounds k_role_sounds[role_count] = {
     /* kick */ {1, {drum(1, 9)}},
     /* snare */ {3, {drum(2, 4), drum(5, 4), drum(2, 4)}},
@@ -102,7 +103,7 @@ const RoleSounds k_role_sounds[role_count] = {
     /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {2, {keys(16, 2, 39, 5), keys(17, 2, 39, 5)}},
-    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 4, 39, 5)}},
+    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 3, 39, 5)}},
     /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
     /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
@@ -267,7 +268,7 @@ Plan make_plan(int number) {
     if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
     if (number == 10) p.sounds[role_hat].volume = 3;
     // The lead's volume puts it a little over the drums and the bass.
-    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 7, 7, 8};
+    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 8, 8, 8};
     p.sounds[role_lead].volume = lead_volumes[number];
     p.deck_b = number == 0 || number >= 6;
     p.number = number;
@@ -426,13 +427,16 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
     // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
     put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    // Hats on the beat a step softer than those between (every beat, or the first and third),
-    // as far as puts each song's hats at their level.
-    static const int soft_beats[12] = {4, 4, 4, 8, 4, 8, 4, 4, 8, 8, 16, 4};
+    // Hats a step softer on the steps marked 's' (every beat, the first and third, the first
+    // alone, or the beats and the off-beats of the second and fourth), as far as puts each
+    // song's hats at their level.
+    static const char* const beats = "s...s...s...s...", * const halves = "s.......s.......";
+    static const char* const soft_steps[12] = {beats, beats,  beats,  halves, "s...s.s.s...s.s.", halves,
+                                               beats, beats,  halves, halves, "s...............", beats};
     for (int st = 0; st < 16; ++st)
         if (hat[st] != '.')
             put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1,
-                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % soft_beats[p.number] == 0));
+                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (soft_steps[p.number][st] == 's'));
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
         for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
@@ -592,8 +596,9 @@ void write_song_a(const Plan& p, Song* s, bool with_lead) {
         write_drums_a(p, s, pat);
         write_bass_a(p, s, pat);
         write_chords_a(p, s, pat);
-        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the mix.
-        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 0);
+        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the
+        // mix, its accents a step over the role's level.
+        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 1);
         write_arp_a(p, s, pat);
         if (with_lead) {
             write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));

@@ -330,8 +330,10 @@ void apply_segment_gate(double* left, double* right, int frames, double release_
     }
 }
 
+// Keyboards that carry the mix's presence (leads, arps) keep `lift_kept` of the track's tilt
+// (in dB), the others none.
 Stereo make_keyboard(int first_note, int count, double segment_seconds, double release_seconds,
-                     NoteRenderer render_note, Track track = Track::any) {
+                     NoteRenderer render_note, Track track = Track::any, double lift_kept = 0.0) {
     int seg = seconds_to_frames(segment_seconds);
     Stereo s = make_stereo(seg * count);
     for (int k = 0; k < count; ++k) {
@@ -341,7 +343,7 @@ Stereo make_keyboard(int first_note, int count, double segment_seconds, double r
         remove_dc_span(l, size_t(seg));
         remove_dc_span(r, size_t(seg));
         Stereo note{std::vector<double>(l, l + seg), std::vector<double>(r, r + seg)};
-        apply_track_tilt(note, -1.0);
+        apply_track_tilt(note, lift_kept - 1.0);
         std::copy(note.left.begin(), note.left.end(), l);
         std::copy(note.right.begin(), note.right.end(), r);
         if (track != Track::any) skew_channel(track == Track::even ? l : r, seg);
@@ -690,6 +692,8 @@ Sample track_keys(const std::string& name, const Stereo& s, double segment_secon
 }  // namespace
 
 void build_instruments(std::vector<Sample>* out) {
+    // Leads and arps keep some of the tracks' presence lift: they carry the mixes' 2-6 kHz.
+    const double lead_presence = 0.75, arp_presence = 0.5;
     const double melodic = 0.5;
     // Kick A: tight, on A (55 Hz); kick B: longer and rounder, on G (49 Hz).
     const KickShape kick_a{170.0, 55.0, 0.045, 0.13, 0.34, 0.5, 0.25, 1.5, 1};
@@ -708,11 +712,11 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_drum("INS_12", make_conga(), Track::even));
     out->push_back(track_keys("INS_13", make_keyboard(19, 24, 0.5, 0.05, render_fm_bass, Track::odd), 0.5));
     out->push_back(track_keys("INS_14", make_keyboard(19, 24, 0.5, 0.05, render_acid_bass, Track::odd), 0.5));
-    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck), 0.5));
-    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano), 0.5));
+    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck, Track::any, arp_presence), 0.5));
+    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano, Track::any, arp_presence), 0.5));
     out->push_back(track_keys("INS_17", make_keyboard(39, 24, 0.5, 0.05, render_marimba), 0.5));
-    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even), 1.0));
-    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even), 1.0));
+    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even, lead_presence), 1.0));
+    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even, lead_presence), 1.0));
     out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
 
     // The spectrum sources keep their offsets (their fundamentals).
