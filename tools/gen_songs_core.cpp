@@ -630,13 +630,15 @@ void write_song_b(const Plan& p, Song* s) {
         if ((bar & 1) == 0) put(s, pat, b_pad_low, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
         if (bar & 1) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 2, 3), 8, 0);
         write_shaker(p, s, pat, b_shaker, false, 2);
-        // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
+        // A pentatonic figure on the pluck keyboard (the brightest arp) in eighths, two-bar
+        // cycle, on chord tones on the strong beats.
+        const Sound& pluck_keys = k_role_sounds[role_arp].choices[0];
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
         for (int i = 0; i < 8; ++i) {
             if (section == 0 && i % 2 == 1) continue;
             int note = penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4);
             if (i % 4 == 0) note = nearest_chord_tone(p, deg, note);
-            put(s, pat, b_pluck, i * 2, p.sounds[role_arp], note, 2, i % 2 ? -1 : 0);
+            put(s, pat, b_pluck, i * 2, pluck_keys, note, 2, i % 2 ? -1 : 0);
         }
         // Percussion: claps or toms on the off-beats of beats two and four, busier in later sections.
         static const char* perc[] = {"......x.......x.", "...x..x....x..x.", "..x...x.x.x...x."};

@@ -330,8 +330,8 @@ void apply_segment_gate(double* left, double* right, int frames, double release_
     }
 }
 
-// Keyboards that carry the mix's presence (leads, arps) keep `lift_kept` of the track's tilt
-// (in dB), the others none.
+// Keyboards that carry the mix's presence (leads, arps, stabs) keep `lift_kept` of the
+// track's tilt (in dB), the others none.
 Stereo make_keyboard(int first_note, int count, double segment_seconds, double release_seconds,
                      NoteRenderer render_note, Track track = Track::any, double lift_kept = 0.0) {
     int seg = seconds_to_frames(segment_seconds);
@@ -462,8 +462,8 @@ void render_square_lead(double* l, double* r, int frames, double hz, int index) 
     render_span(l, r, frames, [&](double t, int) -> Frame {
         double vib = 1.0 + (t > 0.2 ? 0.004 * std::sin(k_two_pi * 5.0 * (t - 0.2)) * std::min(1.0, (t - 0.2) * 5.0) : 0.0);
         // The two sides drift in width and tuning, never in opposite phase.
-        double pa = pulse_step(a, hz * vib * 0.9977, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t));
-        double pb = pulse_step(b, hz * vib * 1.0023, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t + 1.2));
+        double pa = pulse_step(a, hz * vib * 0.9977, 0.3 + 0.1 * std::sin(k_two_pi * 0.8 * t));
+        double pb = pulse_step(b, hz * vib * 1.0023, 0.3 + 0.1 * std::sin(k_two_pi * 0.8 * t + 1.2));
         double xl = 0.7 * pa + 0.3 * pb;
         double xr = 0.3 * pa + 0.7 * pb;
         double cutoff = 3800.0 + 1500.0 * decay(t, 0.08);
@@ -692,8 +692,10 @@ Sample track_keys(const std::string& name, const Stereo& s, double segment_secon
 }  // namespace
 
 void build_instruments(std::vector<Sample>* out) {
-    // Leads and arps keep some of the tracks' presence lift: they carry the mixes' 2-6 kHz.
-    const double lead_presence = 0.75, arp_presence = 0.5;
+    // Leads, arps and stabs keep some of the tracks' presence lift (as far as leaves their
+    // peaks clear of a whisper): they carry the mixes' 2-6 kHz.
+    const double saw_presence = 0.6, square_presence = 0.35, pluck_presence = 0.5, epiano_presence = 0.3,
+                 stab_presence = 0.5;
     const double melodic = 0.5;
     // Kick A: tight, on A (55 Hz); kick B: longer and rounder, on G (49 Hz).
     const KickShape kick_a{170.0, 55.0, 0.045, 0.13, 0.34, 0.5, 0.25, 1.5, 1};
@@ -712,12 +714,12 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_drum("INS_12", make_conga(), Track::even));
     out->push_back(track_keys("INS_13", make_keyboard(19, 24, 0.5, 0.05, render_fm_bass, Track::odd), 0.5));
     out->push_back(track_keys("INS_14", make_keyboard(19, 24, 0.5, 0.05, render_acid_bass, Track::odd), 0.5));
-    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck, Track::any, arp_presence), 0.5));
-    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano, Track::any, arp_presence), 0.5));
+    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck, Track::any, pluck_presence), 0.5));
+    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano, Track::any, epiano_presence), 0.5));
     out->push_back(track_keys("INS_17", make_keyboard(39, 24, 0.5, 0.05, render_marimba), 0.5));
-    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even, lead_presence), 1.0));
-    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even, lead_presence), 1.0));
-    out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
+    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even, saw_presence), 1.0));
+    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even, square_presence), 1.0));
+    out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab, Track::any, stab_presence), 0.5));
 
     // The spectrum sources keep their offsets (their fundamentals).
     SourceValues spectral = default_source_values();
