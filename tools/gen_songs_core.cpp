@@ -91,7 +91,8 @@ constexpr Sound osc_from(int ins, int type, int vol, int tenths, int skip) {
 // Spectrum oscillators use type 2, which holds the note's pitch (the sample set's type 3
 // and bank type 12 sound off the note).
 // Volumes set each role's level, as measured through the engine (tools/mix_report): kick,
-// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead.
+// snare and bass alike, hats 6 to 8 LU under them, the lead on top, pads under the lead; the
+// e-piano's arp, all mids, sits a step under the pluck's.
 const RoleSounds k_role_sounds[role_count] = {
     /* kick */ {1, {drum(1, 9)}},
     /* snare */ {3, {drum(2, 4), drum(5, 4), drum(2, 4)}},
@@ -102,7 +103,7 @@ const RoleSounds k_role_sounds[role_count] = {
     /* bass */ {2, {keys(13, 6, 19, 5), keys(14, 6, 19, 5)}},
     /* chord */ {1, {{20, 0, 3, kind_chords, 27, 44100, 5, 0}}},
     /* comp */ {2, {keys(16, 2, 39, 5), keys(17, 2, 39, 5)}},
-    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 4, 39, 5)}},
+    /* arp */ {2, {keys(15, 4, 39, 5), keys(16, 3, 39, 5)}},
     /* lead */ {2, {keys(18, 6, 39, 10), keys(19, 6, 39, 10)}},
     /* pad */ {1, {osc(26, 50, 2, 40)}},
     /* pad high */ {1, {osc(26, 50, 1, 40)}},
@@ -267,7 +268,7 @@ Plan make_plan(int number) {
     if (number == 5 || number == 10) p.sounds[role_hat] = k_kit_b[role_hat - role_kick];
     if (number == 10) p.sounds[role_hat].volume = 3;
     // The lead's volume puts it a little over the drums and the bass.
-    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 7, 7, 8};
+    static const int lead_volumes[12] = {7, 5, 5, 6, 6, 5, 6, 7, 8, 8, 8, 8};
     p.sounds[role_lead].volume = lead_volumes[number];
     p.deck_b = number == 0 || number >= 6;
     p.number = number;
@@ -295,11 +296,13 @@ Plan make_plan(int number) {
 // ---- Pattern writing ----------------------------------------------------------------------
 
 // Deck A's tracks. A track's echo plays one channel 3 ms after the other, the later side
-// alternating with the track's parity; the low drum and bass samples carry the opposite skew
-// for their track (kick and percussion even, snare, clap and bass odd), so they sound centred.
-constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_arp = 6, a_extra = 7;
+// alternating with the track's parity; the low drum, bass and lead samples carry the opposite
+// skew for their track (kick, percussion and lead even, snare, clap and bass odd), so they
+// sound centred. The lead (deck A's extra track where it plays alone) and its echo on deck B
+// sit on even tracks.
+constexpr int a_kick = 0, a_snare = 1, a_hat = 2, a_bass = 3, a_chord_low = 4, a_chord_high = 5, a_extra = 6, a_arp = 7;
 // Deck B's tracks.
-constexpr int b_lead = 0, b_echo = 1, b_pad_low = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
+constexpr int b_lead = 0, b_pad_low = 1, b_echo = 2, b_pad_high = 3, b_shaker = 4, b_pluck = 5, b_perc = 6, b_bell = 7;
 
 // Sixteenths that fit in `tenths` tenths of a second: a sixteenth lasts 15 / tempo s.
 int fitting_sixteenths(int tempo, int tenths) { return tenths * tempo / 150; }
@@ -424,13 +427,16 @@ void write_drums_a(const Plan& p, Song* s, int pat) {
     // The second kit's kick rings longer: its notes are cut a sixteenth sooner.
     put_grid(s, pat, a_kick, kick, p.sounds[role_kick], p.sounds[role_kick].instrument == k_kit_b[0].instrument ? 3 : 4);
     put_grid(s, pat, a_snare, snare, p.sounds[role_snare], 3);
-    // Hats on the beat a step softer than those between (every beat, or the first and third),
-    // as far as puts each song's hats at their level.
-    static const int soft_beats[12] = {4, 4, 4, 8, 4, 8, 4, 4, 8, 8, 16, 4};
+    // Hats a step softer on the steps marked 's' (every beat, the first and third, the first
+    // alone, or the beats and the off-beats of the second and fourth), as far as puts each
+    // song's hats at their level.
+    static const char* const beats = "s...s...s...s...", * const halves = "s.......s.......";
+    static const char* const soft_steps[12] = {beats, beats,  beats,  halves, "s...s.s.s...s.s.", halves,
+                                               beats, beats,  halves, halves, "s...............", beats};
     for (int st = 0; st < 16; ++st)
         if (hat[st] != '.')
             put(s, pat, a_hat, st, p.sounds[role_hat], 36, 1,
-                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (st % soft_beats[p.number] == 0));
+                (hat[st] == 'X') - (hat[st] == 'g') * 2 - (soft_steps[p.number][st] == 's'));
     // The open hat on the off-beats of full four-on-the-floor bars.
     if (p.groove == groove_four && density == density_full && (section & 1) == 0)
         for (int st = 2; st < 16; st += 4) put(s, pat, a_hat, st, p.sounds[role_open_hat], 36, 2, -1);
@@ -590,8 +596,9 @@ void write_song_a(const Plan& p, Song* s, bool with_lead) {
         write_drums_a(p, s, pat);
         write_bass_a(p, s, pat);
         write_chords_a(p, s, pat);
-        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the mix.
-        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 0);
+        // Where deck A plays alone, its high chord voice gives way to a shaker, the air over the
+        // mix, its accents a step over the role's level.
+        if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 1);
         write_arp_a(p, s, pat);
         if (with_lead) {
             write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));
@@ -623,13 +630,15 @@ void write_song_b(const Plan& p, Song* s) {
         if ((bar & 1) == 0) put(s, pat, b_pad_low, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 4, 3), 8, 0);
         if (bar & 1) put(s, pat, b_pad_high, 0, p.sounds[role_pad_high], degree_note(p.key, deg + 2, 3), 8, 0);
         write_shaker(p, s, pat, b_shaker, false, 2);
-        // A pentatonic pluck figure in eighths, two-bar cycle, on chord tones on the strong beats.
+        // A pentatonic figure on the pluck keyboard (the brightest arp) in eighths, two-bar
+        // cycle, on chord tones on the strong beats.
+        const Sound& pluck_keys = k_role_sounds[role_arp].choices[0];
         static const int pluck[2][8] = {{0, 2, 4, 2, 5, 4, 2, 1}, {0, 2, 4, 5, 7, 5, 4, 2}};
         for (int i = 0; i < 8; ++i) {
             if (section == 0 && i % 2 == 1) continue;
             int note = penta_note(p.key, pluck[bar & 1][i] + (section == 2 ? 1 : 0), 4);
             if (i % 4 == 0) note = nearest_chord_tone(p, deg, note);
-            put(s, pat, b_pluck, i * 2, p.sounds[role_arp], note, 2, i % 2 ? -1 : 0);
+            put(s, pat, b_pluck, i * 2, pluck_keys, note, 2, i % 2 ? -1 : 0);
         }
         // Percussion: claps or toms on the off-beats of beats two and four, busier in later sections.
         static const char* perc[] = {"......x.......x.", "...x..x....x..x.", "..x...x.x.x...x."};

@@ -316,15 +316,15 @@ TEST(MixReportTargets, EachMissIsNamed) {
 // opening is known to miss is listed; anything else missed fails.
 TEST(MixReportTargets, EverySongsOpeningMeetsTheTargets) {
     const char* const known[12] = {
-        "60-250,loudness",  // the title's intro: pads and pluck, the drums come in at bar 2
-        "20-60,250-2k,2k-6k,>6k",
+        "60-250",  // the title's intro: pads and pluck, the drums come in at bar 2
+        "20-60",
         "",
-        "mono",
-        "2k-6k,mono,hats",
-        "250-2k,2k-6k,mono",
         "",
-        "60-250,2k-6k,mono",
-        "60-250,mono,kick/snare/bass",
+        "",
+        "",
+        "",
+        "60-250",
+        "60-250,kick/snare/bass",
         "20-60,>6k",
         "60-250,2k-6k,>6k,hats",
         "20-60,60-250",

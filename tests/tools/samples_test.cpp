@@ -532,6 +532,25 @@ TEST(SamplesTrackSounds, LowSoundsLeaveTheirTracksCentred) {
     }
 }
 
+TEST(SamplesTrackSounds, LeadsKeepTheirLevelInMonoOnEvenTracks) {
+    // The leads, the loudest role, carry the even tracks' skew too: folded to mono after the
+    // echo they keep their level there (within what their detuned sides lose), and lose it on
+    // odd tracks.
+    for (int instrument : {18, 19}) {
+        Wave w = find_wave("INS_" + std::to_string(instrument));
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(w.bytes, nullptr);
+        for (int note : {0, 7, 19}) {
+            SCOPED_TRACE(note);
+            const mixreport::Stereo s = stereo_of(w, size_t(note) * 44100, 44100);
+            const double even = mixreport::mono_loss(through_track_echo(s, true));
+            const double odd = mixreport::mono_loss(through_track_echo(s, false));
+            EXPECT_LT(even, 1.5);
+            EXPECT_GT(odd, even + 2.0);
+        }
+    }
+}
+
 TEST(SamplesDrums, TunedToPitchClassesEverySongKeyHolds) {
     // Fundamental once the pitch glide has landed, on the channel the skew leaves early.
     struct Case {

@@ -131,7 +131,7 @@ TEST(SongsResources, GeneratorIsDeterministicAndMatchesTheEmbeddedBytes) {
         EXPECT_EQ(std::memcmp(embedded, first[i].bytes.data(), size), 0) << first[i].name;
         for (uint8_t byte : first[i].bytes) digest = (digest ^ byte) * 1099511628211ull;
     }
-    EXPECT_EQ(digest, 4979865163760312603ull);
+    EXPECT_EQ(digest, 14865628678590695866ull);
 }
 
 TEST(SongsHeader, TempoLengthGainAndMasksInRange) {

@@ -41,9 +41,9 @@
 // 33  cowbell           percussion (second kit) D and A
 //
 // The sounds played as recorded (1-20, 30-33) carry the inverse of the tracks' fixed tilt
-// and measure -18 LUFS through it (the loudest 400 ms; keyboards per note). Kicks and
-// percussion (1, 7, 8, 11, 12, 33) are made for even tracks; snares, claps and basses
-// (2, 5, 6, 13, 14) for odd ones (see k_echo_skew).
+// and measure -18 LUFS through it (the loudest 400 ms; keyboards per note). Kicks,
+// percussion and leads (1, 7, 8, 11, 12, 18, 19, 33) are made for even tracks; snares, claps
+// and basses (2, 5, 6, 13, 14) for odd ones (see k_echo_skew).
 #include <algorithm>
 #include <cmath>
 
@@ -74,7 +74,7 @@ constexpr double k_kick_lead = 160.0 / k_rate;
 // Each track's echo delays one channel 132 frames (3 ms) more than the other: the right on
 // even tracks, the left on odd ones. Sounds with a low body carry the opposite skew so that
 // they leave their track centred (and keep their level in mono); they are made for tracks of
-// one parity: kicks and percussion for even tracks, snares, claps and basses for odd ones.
+// one parity: kicks, percussion and leads for even tracks, snares, claps and basses for odd ones.
 constexpr int k_echo_skew = 132;
 enum class Track { any, even, odd };
 
@@ -330,8 +330,10 @@ void apply_segment_gate(double* left, double* right, int frames, double release_
     }
 }
 
+// Keyboards that carry the mix's presence (leads, arps, stabs) keep `lift_kept` of the
+// track's tilt (in dB), the others none.
 Stereo make_keyboard(int first_note, int count, double segment_seconds, double release_seconds,
-                     NoteRenderer render_note, Track track = Track::any) {
+                     NoteRenderer render_note, Track track = Track::any, double lift_kept = 0.0) {
     int seg = seconds_to_frames(segment_seconds);
     Stereo s = make_stereo(seg * count);
     for (int k = 0; k < count; ++k) {
@@ -341,7 +343,7 @@ Stereo make_keyboard(int first_note, int count, double segment_seconds, double r
         remove_dc_span(l, size_t(seg));
         remove_dc_span(r, size_t(seg));
         Stereo note{std::vector<double>(l, l + seg), std::vector<double>(r, r + seg)};
-        apply_track_tilt(note, -1.0);
+        apply_track_tilt(note, lift_kept - 1.0);
         std::copy(note.left.begin(), note.left.end(), l);
         std::copy(note.right.begin(), note.right.end(), r);
         if (track != Track::any) skew_channel(track == Track::even ? l : r, seg);
@@ -460,8 +462,8 @@ void render_square_lead(double* l, double* r, int frames, double hz, int index) 
     render_span(l, r, frames, [&](double t, int) -> Frame {
         double vib = 1.0 + (t > 0.2 ? 0.004 * std::sin(k_two_pi * 5.0 * (t - 0.2)) * std::min(1.0, (t - 0.2) * 5.0) : 0.0);
         // The two sides drift in width and tuning, never in opposite phase.
-        double pa = pulse_step(a, hz * vib * 0.9977, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t));
-        double pb = pulse_step(b, hz * vib * 1.0023, 0.5 + 0.15 * std::sin(k_two_pi * 0.8 * t + 1.2));
+        double pa = pulse_step(a, hz * vib * 0.9977, 0.3 + 0.1 * std::sin(k_two_pi * 0.8 * t));
+        double pb = pulse_step(b, hz * vib * 1.0023, 0.3 + 0.1 * std::sin(k_two_pi * 0.8 * t + 1.2));
         double xl = 0.7 * pa + 0.3 * pb;
         double xr = 0.3 * pa + 0.7 * pb;
         double cutoff = 3800.0 + 1500.0 * decay(t, 0.08);
@@ -690,6 +692,10 @@ Sample track_keys(const std::string& name, const Stereo& s, double segment_secon
 }  // namespace
 
 void build_instruments(std::vector<Sample>* out) {
+    // Leads, arps and stabs keep some of the tracks' presence lift (as far as leaves their
+    // peaks clear of a whisper): they carry the mixes' 2-6 kHz.
+    const double saw_presence = 0.6, square_presence = 0.35, pluck_presence = 0.5, epiano_presence = 0.3,
+                 stab_presence = 0.5;
     const double melodic = 0.5;
     // Kick A: tight, on A (55 Hz); kick B: longer and rounder, on G (49 Hz).
     const KickShape kick_a{170.0, 55.0, 0.045, 0.13, 0.34, 0.5, 0.25, 1.5, 1};
@@ -708,12 +714,12 @@ void build_instruments(std::vector<Sample>* out) {
     out->push_back(track_drum("INS_12", make_conga(), Track::even));
     out->push_back(track_keys("INS_13", make_keyboard(19, 24, 0.5, 0.05, render_fm_bass, Track::odd), 0.5));
     out->push_back(track_keys("INS_14", make_keyboard(19, 24, 0.5, 0.05, render_acid_bass, Track::odd), 0.5));
-    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck), 0.5));
-    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano), 0.5));
+    out->push_back(track_keys("INS_15", make_keyboard(39, 24, 0.5, 0.06, render_pluck, Track::any, pluck_presence), 0.5));
+    out->push_back(track_keys("INS_16", make_keyboard(39, 24, 0.5, 0.06, render_epiano, Track::any, epiano_presence), 0.5));
     out->push_back(track_keys("INS_17", make_keyboard(39, 24, 0.5, 0.05, render_marimba), 0.5));
-    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead), 1.0));
-    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead), 1.0));
-    out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab), 0.5));
+    out->push_back(track_keys("INS_18", make_keyboard(39, 24, 1.0, 0.08, render_saw_lead, Track::even, saw_presence), 1.0));
+    out->push_back(track_keys("INS_19", make_keyboard(39, 24, 1.0, 0.08, render_square_lead, Track::even, square_presence), 1.0));
+    out->push_back(track_keys("INS_20", make_keyboard(27, 24, 0.5, 0.06, render_chord_stab, Track::any, stab_presence), 0.5));
 
     // The spectrum sources keep their offsets (their fundamentals).
     SourceValues spectral = default_source_values();
