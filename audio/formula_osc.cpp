@@ -425,12 +425,17 @@ float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, in
     const Params s = standard_params(q1, q2, q3);
     const int32_t n = (q1 + q2 + q3) % 5 + 5;
     const double q = std::sin(static_cast<double>(f.t / 2.0f));
-    double sum = 0.0;
+    // The octaves' sines at once (n is 1 to 9), then summed in order.
+    float arg[9], sine[9];
+    const float drift = (s.a + s.b) * f.s;
     float octave = 1.0f;
     for (int32_t j = 0; j < n; ++j) {
-        sum += static_cast<double>(std::sqrt(std::fabs(std::sin(octave * f.t + (s.a + s.b) * f.s))) * f.s) * q;
+        arg[j] = octave * f.t + drift;
         octave *= 2.0f;
     }
+    sinf_block(arg, sine, n);
+    double sum = 0.0;
+    for (int32_t j = 0; j < n; ++j) sum += static_cast<double>(std::sqrt(std::fabs(sine[j])) * f.s) * q;
     return finish_value(static_cast<float>(sum / n), f.e);
 }
 

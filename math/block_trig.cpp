@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 typedef double v2d __attribute__((vector_size(16)));
@@ -128,3 +132,201 @@ void trig_block(const double* x, double* out, int n) {
 
 void sin_block(const double* x, double* out, int n) { trig_block<false>(x, out, n); }
 void cos_block(const double* x, double* out, int n) { trig_block<true>(x, out, n); }
+
+// ---- The C library's single-precision sine, bit for bit ----------------------------------
+//
+// glibc's sinf in its FMA form: the argument reduced in double by a multiple of pi / 2 (with
+// one fused multiply-subtract below 120, from a 192-bit 2 / pi in integers above), a short
+// polynomial with fused steps, one rounding to float. Written out so that many can be taken
+// at once and so that every machine gives the same values.
+
+namespace {
+
+constexpr double SF_HALF_PI_INV = 0x1.45f306dc9c883p+23;  // 2 / pi x 2^24
+constexpr double SF_HALF_PI = 0x1.921fb54442d18p+0;
+constexpr double SF_PI_63 = 0x1.921fb54442d18p-62;  // pi / 2^62
+// sin r = r + r^3 (S1 + r^2 S2 + r^4 S3); cos r = C0 + r^2 C1 + r^4 C2 + r^6 (C3 + r^2 C4).
+constexpr double SF_S1 = -0x1.555545995a603p-3, SF_S2 = 0x1.1107605230bc4p-7, SF_S3 = -0x1.994eb3774cf24p-13;
+constexpr double SF_C0 = 1.0, SF_C1 = -0x1.ffffffd0c621cp-2, SF_C2 = 0x1.55553e1068f19p-5,
+                 SF_C3 = -0x1.6c087e89a359dp-10, SF_C4 = 0x1.99343027bf8c3p-16;
+// 2 / pi in overlapping 32-bit windows a byte apart.
+alignas(16) constexpr uint32_t SF_INV_PIO4[24] = {
+    0xa2,       0xa2f9,     0xa2f983,   0xa2f9836e, 0xf9836e4e, 0x836e4e44, 0x6e4e4415, 0x4e441529,
+    0x441529fc, 0x1529fc27, 0x29fc2757, 0xfc2757d1, 0x2757d1f5, 0x57d1f534, 0xd1f534dd, 0xf534ddc0,
+    0x34ddc0db, 0xddc0db62, 0xc0db6295, 0xdb629599, 0x6295993c, 0x95993c43, 0x993c4390, 0x3c439041};
+
+// Exponent field with the sign cleared: the ranges of the reduction.
+constexpr uint32_t SF_TINY_TOP = 0x397;   // at or below: |x| < 2^-12, the sine is x
+constexpr uint32_t SF_SMALL_TOP = 0x3f3;  // at or below: |x| < pi / 4, no reduction
+constexpr uint32_t SF_FAST_TOP = 0x42e;   // at or below: |x| < 120, the fused reduction
+constexpr uint32_t SF_FINITE_TOP = 0x7f7;
+
+inline uint32_t float_bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// The exact 2.62 fixed-point remainder of |x| / (pi / 2) for |x| >= 120; the quadrant in *n.
+inline int64_t reduce_large_bits(uint32_t bits, uint32_t* n) {
+    const uint32_t* arr = &SF_INV_PIO4[(bits >> 26) & 15];
+    const int shift = (bits >> 23) & 7;
+    uint32_t xi = ((bits & 0x7fffff) | 0x800000) << shift;
+    uint64_t res0 = uint32_t(xi * arr[0]);
+    const uint64_t res1 = uint64_t(xi) * arr[4];
+    const uint64_t res2 = uint64_t(xi) * arr[8];
+    res0 = (res2 >> 32) | (res0 << 32);
+    res0 += res1;
+    const uint64_t q = (res0 + (1ull << 61)) >> 62;
+    res0 -= q << 62;
+    *n = uint32_t(q);
+    return int64_t(res0);
+}
+
+// The polynomial at r for the parity of the quadrant n and the sign quadrant q.
+inline float sine_poly(double r, uint32_t n, uint32_t q) {
+    const double r2 = r * r;
+    if ((n & 1) == 0) {
+        const double rs = ((q ^ (q >> 1)) & 1) ? -r : r;
+        const double r3 = r2 * rs;
+        const double r7 = r2 * r3;
+        const double s = std::fma(r3, SF_S1, rs);
+        return static_cast<float>(std::fma(std::fma(r2, SF_S3, SF_S2), r7, s));
+    }
+    const double r4 = r2 * r2;
+    const double c1 = std::fma(r2, SF_C1, SF_C0);
+    const double c2 = std::fma(r2, SF_C4, SF_C3);
+    const double r6 = r2 * r4;
+    const double c = std::fma(r4, SF_C2, c1);
+    const double v = std::fma(c2, r6, c);
+    return static_cast<float>((q & 2) ? -v : v);
+}
+
+float sinf_one(float y) {
+    const uint32_t bits = float_bits(y);
+    const uint32_t top = (bits >> 20) & 0x7ff;
+    if (top <= SF_SMALL_TOP) return top <= SF_TINY_TOP ? y : sine_poly(y, 0, 0);
+    if (top <= SF_FAST_TOP) {
+        const double x = y;
+        const uint32_t n = uint32_t((static_cast<int32_t>(x * SF_HALF_PI_INV) + 0x800000) >> 24);
+        return sine_poly(std::fma(-static_cast<double>(static_cast<int32_t>(n)), SF_HALF_PI, x), n, n);
+    }
+    if (top <= SF_FINITE_TOP) {
+        uint32_t n;
+        const double r = static_cast<double>(reduce_large_bits(bits, &n)) * SF_PI_63;
+        return sine_poly(r, n, n + (bits >> 31));
+    }
+    return std::sin(y);  // not a number
+}
+
+#if defined(__x86_64__)
+// Four at once with AVX2 and FMA, each as sinf_one gives it. False when a lane is tiny or
+// not finite (left to sinf_one).
+__attribute__((target("avx2,fma"))) bool sinf_four(const float* in, float* out) {
+    const __m128 y = _mm_loadu_ps(in);
+    const __m128i bits = _mm_castps_si128(y);
+    const __m128i top = _mm_and_si128(_mm_srli_epi32(bits, 20), _mm_set1_epi32(0x7ff));
+    const __m128i odd_range = _mm_or_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FINITE_TOP)),
+                                           _mm_cmplt_epi32(top, _mm_set1_epi32(SF_TINY_TOP + 1)));
+    if (_mm_movemask_epi8(odd_range)) return false;
+    const __m256d x = _mm256_cvtps_pd(y);
+
+    // Below 120: n = round(x 2 / pi) by the scaled truncation, r = x - n pi / 2 fused.
+    const __m128i n_fast = _mm_srai_epi32(
+        _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(SF_HALF_PI_INV))), _mm_set1_epi32(0x800000)),
+        24);
+    const __m256d r_fast = _mm256_fnmadd_pd(_mm256_cvtepi32_pd(n_fast), _mm256_set1_pd(SF_HALF_PI), x);
+
+    // From 120: the integer reduction, lane by lane as reduce_large_bits.
+    const __m128i idx = _mm_and_si128(_mm_srli_epi32(bits, 26), _mm_set1_epi32(15));
+    const int* table = reinterpret_cast<const int*>(SF_INV_PIO4);
+    const __m128i a0 = _mm_i32gather_epi32(table, idx, 4);
+    const __m128i a4 = _mm_i32gather_epi32(table + 4, idx, 4);
+    const __m128i a8 = _mm_i32gather_epi32(table + 8, idx, 4);
+    const __m128i shift = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(7));
+    const __m128i xi = _mm_sllv_epi32(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)), _mm_set1_epi32(0x800000)), shift);
+    const __m256i xi64 = _mm256_cvtepu32_epi64(xi);
+    const __m256i res1 = _mm256_mul_epu32(xi64, _mm256_cvtepu32_epi64(a4));
+    const __m256i res2 = _mm256_mul_epu32(xi64, _mm256_cvtepu32_epi64(a8));
+    __m256i res0 = _mm256_or_si256(_mm256_srli_epi64(res2, 32),
+                                   _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm_mullo_epi32(xi, a0)), 32));
+    res0 = _mm256_add_epi64(res0, res1);
+    const __m256i q64 = _mm256_srli_epi64(_mm256_add_epi64(res0, _mm256_set1_epi64x(int64_t(1) << 61)), 62);
+    res0 = _mm256_sub_epi64(res0, _mm256_slli_epi64(q64, 62));
+    // int64 to double rounded once: the high half (signed) and the low half (unsigned) exact,
+    // then one sum.
+    const __m256i low_lanes = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i high_lanes = _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7);
+    const __m128i hi = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(res0, high_lanes));
+    const __m128i lo = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(res0, low_lanes));
+    const __m256d hi_d = _mm256_mul_pd(_mm256_cvtepi32_pd(hi), _mm256_set1_pd(4294967296.0));
+    const __m256d lo_d = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(lo, _mm_set1_epi32(INT32_MIN))),
+                                       _mm256_set1_pd(2147483648.0));
+    const __m256d r_large = _mm256_mul_pd(_mm256_add_pd(hi_d, lo_d), _mm256_set1_pd(SF_PI_63));
+    const __m128i n_large = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q64, low_lanes));
+    const __m128i q_large = _mm_add_epi32(n_large, _mm_srli_epi32(bits, 31));
+
+    // Each lane's range: small (no reduction, quadrant 0), fast or large.
+    const __m128i small = _mm_cmplt_epi32(top, _mm_set1_epi32(SF_SMALL_TOP + 1));
+    const __m128i large = _mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FAST_TOP));
+    const __m256d small_d = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(small));
+    const __m256d large_d = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(large));
+    const __m256d r = _mm256_blendv_pd(_mm256_blendv_pd(r_fast, x, small_d), r_large, large_d);
+    const __m128i n = _mm_andnot_si128(small, _mm_blendv_epi8(n_fast, n_large, large));
+    const __m128i q = _mm_andnot_si128(small, _mm_blendv_epi8(n_fast, q_large, large));
+
+    const __m256d sign_bit = _mm256_set1_pd(-0.0);
+    const __m256d r2 = _mm256_mul_pd(r, r);
+    // Even quadrants: the sine polynomial, negated in quadrants 1 and 2 of q.
+    const __m128i flip_sine = _mm_slli_epi32(_mm_xor_si128(q, _mm_srli_epi32(q, 1)), 31);
+    const __m256d rs = _mm256_xor_pd(r, _mm256_and_pd(sign_bit, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(flip_sine))));
+    const __m256d r3 = _mm256_mul_pd(r2, rs);
+    const __m256d r7 = _mm256_mul_pd(r2, r3);
+    const __m256d s = _mm256_fmadd_pd(r3, _mm256_set1_pd(SF_S1), rs);
+    const __m256d sine = _mm256_fmadd_pd(
+        _mm256_fmadd_pd(r2, _mm256_set1_pd(SF_S3), _mm256_set1_pd(SF_S2)), r7, s);
+    // Odd quadrants: the cosine polynomial, negated in quadrants 2 and 3 of q.
+    const __m256d r4 = _mm256_mul_pd(r2, r2);
+    const __m256d c1 = _mm256_fmadd_pd(r2, _mm256_set1_pd(SF_C1), _mm256_set1_pd(SF_C0));
+    const __m256d c2 = _mm256_fmadd_pd(r2, _mm256_set1_pd(SF_C4), _mm256_set1_pd(SF_C3));
+    const __m256d r6 = _mm256_mul_pd(r2, r4);
+    const __m256d c = _mm256_fmadd_pd(r4, _mm256_set1_pd(SF_C2), c1);
+    const __m128i flip_cosine = _mm_slli_epi32(_mm_srli_epi32(q, 1), 31);
+    const __m256d cosine = _mm256_xor_pd(_mm256_fmadd_pd(c2, r6, c),
+                                         _mm256_and_pd(sign_bit, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(flip_cosine))));
+    const __m256d odd = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_slli_epi32(n, 31)));
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, odd)));
+    return true;
+}
+
+bool has_avx2_fma() {
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+}
+#endif
+
+}  // namespace
+
+float sinf_exact(float x) { return sinf_one(x); }
+
+void sinf_block(const float* x, float* out, int n) {
+    int i = 0;
+#if defined(__x86_64__)
+    if (has_avx2_fma()) {
+        for (; i + 4 <= n; i += 4)
+            if (!sinf_four(x + i, out + i))
+                for (int k = i; k < i + 4; ++k) out[k] = sinf_one(x[k]);
+        if (i < n) {
+            float in[4] = {1.0f, 1.0f, 1.0f, 1.0f}, result[4];
+            for (int k = i; k < n; ++k) in[k - i] = x[k];
+            if (sinf_four(in, result))
+                for (int k = i; k < n; ++k) out[k] = result[k - i];
+            else
+                for (int k = i; k < n; ++k) out[k] = sinf_one(x[k]);
+            i = n;
+        }
+    }
+#endif
+    for (; i < n; ++i) out[i] = sinf_one(x[i]);
+}

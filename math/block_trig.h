@@ -5,3 +5,8 @@
 
 void sin_block(const double* x, double* out, int n);
 void cos_block(const double* x, double* out, int n);
+
+// The C library's single-precision sine (glibc's form with fused multiply-adds), bit for bit
+// on every machine: one value, and many at once.
+float sinf_exact(float x);
+void sinf_block(const float* x, float* out, int n);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "math/block_trig.h"
@@ -51,3 +52,71 @@ TEST(BlockTrig, OutsideTheReducedRangeTheLibrarysOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t bits_of(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Values of every range of the reduction: tiny, below pi / 4, below 120, large, negative.
+std::vector<float> sinf_arguments() {
+    std::vector<float> x;
+    uint64_t state = 777;
+    for (float range : {1e-5f, 0.78f, 3.2f, 119.0f, 5000.0f, 3e6f, 1e30f}) {
+        for (int i = 0; i < 20000; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x.push_back(static_cast<float>((double(state >> 11) / 9007199254740992.0 * 2.0 - 1.0) * range));
+        }
+    }
+    for (float v : {0.0f, -0.0f, 1e-40f, 0.7853981f, 0.7853982f, 119.99999f, 120.0f, -120.0f, 3.4e38f, -3.4e38f})
+        x.push_back(v);
+    return x;
+}
+
+}  // namespace
+
+// Pinned from the library's sinf (its form with fused multiply-adds), one value per range
+// and quadrant.
+TEST(SinfExact, PinnedValues) {
+    struct Case {
+        float x;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        {1e-5f, 0x3727c5acu},   {0.5f, 0x3ef57744u},      {-0.7f, 0xbf24eb73u}, {2.0f, 0x3f68c7b7u},
+        {-4.0f, 0x3f41bdcfu},   {5.5f, 0xbf349e4au},      {100.25f, 0xbe8df805u}, {120.0f, 0x3f14a2efu},
+        {-987.5f, 0xbf5cc36eu}, {123456.7f, 0xbf7fd9b9u}, {3e9f, 0x3f7cac5au},  {-1e30f, 0x3f4a89b0u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits_of(sinf_exact(c.x)), c.bits) << c.x;
+        float one;
+        sinf_block(&c.x, &one, 1);
+        EXPECT_EQ(bits_of(one), c.bits) << c.x;
+    }
+}
+
+// One at a time and many at once (odd counts leave a tail) give the same bits; where the
+// library computes in the same form (x86-64 with FMA) they are its own bits too.
+TEST(SinfExact, BlockEqualsOneByOneAndTheLibrary) {
+    const std::vector<float> x = sinf_arguments();
+    std::vector<float> block(x.size());
+    sinf_block(x.data(), block.data(), int(x.size()) - 1);
+    block.back() = sinf_exact(x.back());
+    int differences = 0, library_differences = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        differences += bits_of(block[i]) != bits_of(sinf_exact(x[i]));
+        library_differences += bits_of(block[i]) != bits_of(std::sin(x[i]));
+    }
+    EXPECT_EQ(differences, 0);
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("fma")) {
+        EXPECT_EQ(library_differences, 0);
+    }
+#endif
+    float special[3] = {INFINITY, -INFINITY, NAN}, out[3];
+    sinf_block(special, out, 3);
+    for (float v : out) EXPECT_TRUE(std::isnan(v));
+}
