@@ -220,29 +220,37 @@ float sinf_one(float y) {
 }
 
 #if defined(__x86_64__)
-// Four at once with AVX2 and FMA, each as sinf_one gives it. False when a lane is tiny or
-// not finite (left to sinf_one).
-__attribute__((target("avx2,fma"))) bool sinf_four(const float* in, float* out) {
-    const __m128 y = _mm_loadu_ps(in);
-    const __m128i bits = _mm_castps_si128(y);
-    const __m128i top = _mm_and_si128(_mm_srli_epi32(bits, 20), _mm_set1_epi32(0x7ff));
-    const __m128i odd_range = _mm_or_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FINITE_TOP)),
-                                           _mm_cmplt_epi32(top, _mm_set1_epi32(SF_TINY_TOP + 1)));
-    if (_mm_movemask_epi8(odd_range)) return false;
-    const __m256d x = _mm256_cvtps_pd(y);
+// Words k, k + 4 and k + 8 of the table side by side, for each first word k.
+struct SinfRows {
+    alignas(16) uint32_t row[16][4];
+};
+constexpr SinfRows SF_ROWS = [] {
+    SinfRows r{};
+    for (int k = 0; k < 16; ++k) {
+        r.row[k][0] = SF_INV_PIO4[k];
+        r.row[k][1] = SF_INV_PIO4[k + 4];
+        r.row[k][2] = SF_INV_PIO4[k + 8];
+    }
+    return r;
+}();
 
-    // Below 120: n = round(x 2 / pi) by the scaled truncation, r = x - n pi / 2 fused.
-    const __m128i n_fast = _mm_srai_epi32(
-        _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(SF_HALF_PI_INV))), _mm_set1_epi32(0x800000)),
-        24);
-    const __m256d r_fast = _mm256_fnmadd_pd(_mm256_cvtepi32_pd(n_fast), _mm256_set1_pd(SF_HALF_PI), x);
+#define SINF_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
-    // From 120: the integer reduction, lane by lane as reduce_large_bits.
+// r and the quadrants (n: parity, q: sign) of four values of 120 or more, as
+// reduce_large_bits and sinf_one give them.
+SINF_AVX2 __m256d reduce_large4(__m128i bits, __m128i* n, __m128i* q) {
+    // Each lane's three words, loaded row by row and turned into columns (a gather
+    // instruction is slow on processors with its side-channel mitigation).
     const __m128i idx = _mm_and_si128(_mm_srli_epi32(bits, 26), _mm_set1_epi32(15));
-    const int* table = reinterpret_cast<const int*>(SF_INV_PIO4);
-    const __m128i a0 = _mm_i32gather_epi32(table, idx, 4);
-    const __m128i a4 = _mm_i32gather_epi32(table + 4, idx, 4);
-    const __m128i a8 = _mm_i32gather_epi32(table + 8, idx, 4);
+    const __m128i row0 = _mm_load_si128(reinterpret_cast<const __m128i*>(SF_ROWS.row[_mm_cvtsi128_si32(idx)]));
+    const __m128i row1 = _mm_load_si128(reinterpret_cast<const __m128i*>(SF_ROWS.row[_mm_extract_epi32(idx, 1)]));
+    const __m128i row2 = _mm_load_si128(reinterpret_cast<const __m128i*>(SF_ROWS.row[_mm_extract_epi32(idx, 2)]));
+    const __m128i row3 = _mm_load_si128(reinterpret_cast<const __m128i*>(SF_ROWS.row[_mm_extract_epi32(idx, 3)]));
+    const __m128i t01lo = _mm_unpacklo_epi32(row0, row1), t23lo = _mm_unpacklo_epi32(row2, row3);
+    const __m128i t01hi = _mm_unpackhi_epi32(row0, row1), t23hi = _mm_unpackhi_epi32(row2, row3);
+    const __m128i a0 = _mm_unpacklo_epi64(t01lo, t23lo);
+    const __m128i a4 = _mm_unpackhi_epi64(t01lo, t23lo);
+    const __m128i a8 = _mm_unpacklo_epi64(t01hi, t23hi);
     const __m128i shift = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(7));
     const __m128i xi = _mm_sllv_epi32(
         _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x7fffff)), _mm_set1_epi32(0x800000)), shift);
@@ -263,19 +271,22 @@ __attribute__((target("avx2,fma"))) bool sinf_four(const float* in, float* out) 
     const __m256d hi_d = _mm256_mul_pd(_mm256_cvtepi32_pd(hi), _mm256_set1_pd(4294967296.0));
     const __m256d lo_d = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(lo, _mm_set1_epi32(INT32_MIN))),
                                        _mm256_set1_pd(2147483648.0));
-    const __m256d r_large = _mm256_mul_pd(_mm256_add_pd(hi_d, lo_d), _mm256_set1_pd(SF_PI_63));
-    const __m128i n_large = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q64, low_lanes));
-    const __m128i q_large = _mm_add_epi32(n_large, _mm_srli_epi32(bits, 31));
+    *n = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(q64, low_lanes));
+    *q = _mm_add_epi32(*n, _mm_srli_epi32(bits, 31));
+    return _mm256_mul_pd(_mm256_add_pd(hi_d, lo_d), _mm256_set1_pd(SF_PI_63));
+}
 
-    // Each lane's range: small (no reduction, quadrant 0), fast or large.
-    const __m128i small = _mm_cmplt_epi32(top, _mm_set1_epi32(SF_SMALL_TOP + 1));
-    const __m128i large = _mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FAST_TOP));
-    const __m256d small_d = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(small));
-    const __m256d large_d = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(large));
-    const __m256d r = _mm256_blendv_pd(_mm256_blendv_pd(r_fast, x, small_d), r_large, large_d);
-    const __m128i n = _mm_andnot_si128(small, _mm_blendv_epi8(n_fast, n_large, large));
-    const __m128i q = _mm_andnot_si128(small, _mm_blendv_epi8(n_fast, q_large, large));
+// The same for values below 120: n = round(x 2 / pi) by the scaled truncation, r = x - n pi
+// / 2 fused.
+SINF_AVX2 __m256d reduce_fast4(__m256d x, __m128i* n) {
+    *n = _mm_srai_epi32(_mm_add_epi32(_mm256_cvttpd_epi32(_mm256_mul_pd(x, _mm256_set1_pd(SF_HALF_PI_INV))),
+                                      _mm_set1_epi32(0x800000)),
+                        24);
+    return _mm256_fnmadd_pd(_mm256_cvtepi32_pd(*n), _mm256_set1_pd(SF_HALF_PI), x);
+}
 
+// sine_poly lane by lane.
+SINF_AVX2 __m128 sine_poly4(__m256d r, __m128i n, __m128i q) {
     const __m256d sign_bit = _mm256_set1_pd(-0.0);
     const __m256d r2 = _mm256_mul_pd(r, r);
     // Even quadrants: the sine polynomial, negated in quadrants 1 and 2 of q.
@@ -284,8 +295,7 @@ __attribute__((target("avx2,fma"))) bool sinf_four(const float* in, float* out) 
     const __m256d r3 = _mm256_mul_pd(r2, rs);
     const __m256d r7 = _mm256_mul_pd(r2, r3);
     const __m256d s = _mm256_fmadd_pd(r3, _mm256_set1_pd(SF_S1), rs);
-    const __m256d sine = _mm256_fmadd_pd(
-        _mm256_fmadd_pd(r2, _mm256_set1_pd(SF_S3), _mm256_set1_pd(SF_S2)), r7, s);
+    const __m256d sine = _mm256_fmadd_pd(_mm256_fmadd_pd(r2, _mm256_set1_pd(SF_S3), _mm256_set1_pd(SF_S2)), r7, s);
     // Odd quadrants: the cosine polynomial, negated in quadrants 2 and 3 of q.
     const __m256d r4 = _mm256_mul_pd(r2, r2);
     const __m256d c1 = _mm256_fmadd_pd(r2, _mm256_set1_pd(SF_C1), _mm256_set1_pd(SF_C0));
@@ -296,8 +306,58 @@ __attribute__((target("avx2,fma"))) bool sinf_four(const float* in, float* out) 
     const __m256d cosine = _mm256_xor_pd(_mm256_fmadd_pd(c2, r6, c),
                                          _mm256_and_pd(sign_bit, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(flip_cosine))));
     const __m256d odd = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_slli_epi32(n, 31)));
-    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, odd)));
+    return _mm256_cvtpd_ps(_mm256_blendv_pd(sine, cosine, odd));
+}
+
+// Four at once, each as sinf_one gives it. False when a lane is tiny or not finite (left to
+// sinf_one).
+SINF_AVX2 bool sinf_four(const float* in, float* out) {
+    const __m128 y = _mm_loadu_ps(in);
+    const __m128i bits = _mm_castps_si128(y);
+    const __m128i top = _mm_and_si128(_mm_srli_epi32(bits, 20), _mm_set1_epi32(0x7ff));
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FINITE_TOP)),
+                                         _mm_cmplt_epi32(top, _mm_set1_epi32(SF_TINY_TOP + 1)));
+    if (_mm_movemask_epi8(outside)) return false;
+    const __m128i large = _mm_cmpgt_epi32(top, _mm_set1_epi32(SF_FAST_TOP));
+    const int large_lanes = _mm_movemask_ps(_mm_castsi128_ps(large));
+    __m128i n, q;
+    __m256d r;
+    if (large_lanes == 15) {
+        r = reduce_large4(bits, &n, &q);
+    } else {
+        const __m256d x = _mm256_cvtps_pd(y);
+        r = reduce_fast4(x, &n);
+        q = n;
+        if (large_lanes) {
+            __m128i n_large, q_large;
+            const __m256d r_large = reduce_large4(bits, &n_large, &q_large);
+            r = _mm256_blendv_pd(r, r_large, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(large)));
+            n = _mm_blendv_epi8(n, n_large, large);
+            q = _mm_blendv_epi8(q, q_large, large);
+        }
+        // Below pi / 4: no reduction, quadrant 0.
+        const __m128i small = _mm_cmplt_epi32(top, _mm_set1_epi32(SF_SMALL_TOP + 1));
+        r = _mm256_blendv_pd(r, x, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(small)));
+        n = _mm_andnot_si128(small, n);
+        q = _mm_andnot_si128(small, q);
+    }
+    _mm_storeu_ps(out, sine_poly4(r, n, q));
     return true;
+}
+
+__attribute__((target("avx2,fma"))) void sinf_block_avx2(const float* x, float* out, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        if (!sinf_four(x + i, out + i))
+            for (int k = i; k < i + 4; ++k) out[k] = sinf_one(x[k]);
+    if (i < n) {
+        float in[4] = {1.0f, 1.0f, 1.0f, 1.0f}, result[4];
+        for (int k = i; k < n; ++k) in[k - i] = x[k];
+        if (sinf_four(in, result))
+            for (int k = i; k < n; ++k) out[k] = result[k - i];
+        else
+            for (int k = i; k < n; ++k) out[k] = sinf_one(x[k]);
+    }
 }
 
 bool has_avx2_fma() {
@@ -311,22 +371,8 @@ bool has_avx2_fma() {
 float sinf_exact(float x) { return sinf_one(x); }
 
 void sinf_block(const float* x, float* out, int n) {
-    int i = 0;
 #if defined(__x86_64__)
-    if (has_avx2_fma()) {
-        for (; i + 4 <= n; i += 4)
-            if (!sinf_four(x + i, out + i))
-                for (int k = i; k < i + 4; ++k) out[k] = sinf_one(x[k]);
-        if (i < n) {
-            float in[4] = {1.0f, 1.0f, 1.0f, 1.0f}, result[4];
-            for (int k = i; k < n; ++k) in[k - i] = x[k];
-            if (sinf_four(in, result))
-                for (int k = i; k < n; ++k) out[k] = result[k - i];
-            else
-                for (int k = i; k < n; ++k) out[k] = sinf_one(x[k]);
-            i = n;
-        }
-    }
+    if (has_avx2_fma()) return sinf_block_avx2(x, out, n);
 #endif
-    for (; i < n; ++i) out[i] = sinf_one(x[i]);
+    for (int i = 0; i < n; ++i) out[i] = sinf_one(x[i]);
 }
