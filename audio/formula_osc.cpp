@@ -420,23 +420,39 @@ float compute_quint_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int3
     return finish_value(static_cast<float>(v), f.e);
 }
 
-float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
-    const FrameTerms f = frame_terms(p, hz);
+void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3, float* out) {
     const Params s = standard_params(q1, q2, q3);
-    const int32_t n = (q1 + q2 + q3) % 5 + 5;
-    const double q = std::sin(static_cast<double>(f.t / 2.0f));
-    // The octaves' sines at once (n is 1 to 9), then summed in order.
-    float arg[9], sine[9];
-    const float drift = (s.a + s.b) * f.s;
-    float octave = 1.0f;
-    for (int32_t j = 0; j < n; ++j) {
-        arg[j] = octave * f.t + drift;
-        octave *= 2.0f;
+    const int32_t n = (q1 + q2 + q3) % 5 + 5;  // 1 to 9
+    // The octaves' sines of a stretch of frames at once, then each frame's summed in order.
+    constexpr int STRETCH = 32;
+    float arg[STRETCH * 9], sine[STRETCH * 9];
+    for (int first = 0; first < count; first += STRETCH) {
+        const int m = count - first < STRETCH ? count - first : STRETCH;
+        for (int i = 0; i < m; ++i) {
+            const FrameTerms f = frame_terms(p + first + i, hz);
+            const float drift = (s.a + s.b) * f.s;
+            float octave = 1.0f;
+            for (int32_t j = 0; j < n; ++j) {
+                arg[i * n + j] = octave * f.t + drift;
+                octave *= 2.0f;
+            }
+        }
+        sinf_block(arg, sine, m * n);
+        for (int i = 0; i < m; ++i) {
+            const FrameTerms f = frame_terms(p + first + i, hz);
+            const double q = std::sin(static_cast<double>(f.t / 2.0f));
+            const float* octaves = sine + i * n;
+            double sum = 0.0;
+            for (int32_t j = 0; j < n; ++j) sum += static_cast<double>(std::sqrt(std::fabs(octaves[j])) * f.s) * q;
+            out[first + i] = finish_value(static_cast<float>(sum / n), f.e);
+        }
     }
-    sinf_block(arg, sine, n);
-    double sum = 0.0;
-    for (int32_t j = 0; j < n; ++j) sum += static_cast<double>(std::sqrt(std::fabs(sine[j])) * f.s) * q;
-    return finish_value(static_cast<float>(sum / n), f.e);
+}
+
+float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
+    float value;
+    compute_octave_stack_values(p, 1, hz, q1, q2, q3, &value);
+    return value;
 }
 
 float compute_feedback_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
@@ -470,4 +486,15 @@ float compute_feedback_product_value(int32_t p, float hz, int32_t q1, int32_t q2
         v = v * hmul;
     }
     return finish_value(u / static_cast<float>(n), f.e);
+}
+
+void compute_formula_values(int32_t sound_type, int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3,
+                            float* out) {
+    using Formula = float (*)(int32_t, float, int32_t, int32_t, int32_t);
+    static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
+                                        compute_octave_stack_value, compute_feedback_sine_value,
+                                        compute_feedback_product_value};
+    if (sound_type == 50) return compute_octave_stack_values(p, count, hz, q1, q2, q3, out);
+    const Formula formula = formulas[sound_type - 48];
+    for (int i = 0; i < count; ++i) out[i] = formula(p + i, hz, q1, q2, q3);
 }

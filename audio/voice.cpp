@@ -486,13 +486,9 @@ void oscillator_frame(Voice* v) {
 
 // Sound types 48 to 52: a formula evaluated every frame.
 void formula_frame(Voice* v) {
-    using Formula = float (*)(int32_t, float, int32_t, int32_t, int32_t);
-    static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
-                                        compute_octave_stack_value, compute_feedback_sine_value,
-                                        compute_feedback_product_value};
-    const float value = formulas[v->sound_type - 48](v->position, static_cast<float>(v->note_hz),
-                                                     sample_word(v, 514), sample_word(v, 1024),
-                                                     sample_word(v, 2050));
+    float value;
+    compute_formula_values(v->sound_type, v->position, 1, static_cast<float>(v->note_hz), sample_word(v, 514),
+                           sample_word(v, 1024), sample_word(v, 2050), &value);
     smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[v->sound_type]);
 }
 
@@ -653,37 +649,48 @@ v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
     return v4f{float(r[0][0]), float(r[0][1]), float(r[1][0]), float(r[1][1])};
 }
 
-// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
-// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
-// same). Returns the frames made.
+// The smoothing of a run of frames at full volume (past the fade-in, before the fade-out):
+// the ring's sums kept running (whole numbers, so the same as summing the ring each frame),
+// then polarity and volume, as voice_frame makes them.
 template <int N>
-int oscillator_run_n(Voice* v, int16_t* samples, int n) {
-    const float hz = static_cast<float>(v->note_hz);
-    const float gain = v->volume;
-    const bool even = (v->track_index & 1) == 0;
+struct RunSmoothing {
+    Voice* v;
+    float gain;
+    bool even;
     int32_t sum_left = 0, sum_right = 0;
-    for (int k = 0; k < N; ++k) {
-        sum_left += v->smoothing_ring[k][0];
-        sum_right += v->smoothing_ring[k][1];
+
+    explicit RunSmoothing(Voice* voice) : v(voice), gain(voice->volume), even((voice->track_index & 1) == 0) {
+        for (int k = 0; k < N; ++k) {
+            sum_left += v->smoothing_ring[k][0];
+            sum_right += v->smoothing_ring[k][1];
+        }
     }
-    // The value at `position` into the smoothing; the two sides' averages, with polarity.
-    auto smooth = [&](int32_t position, int16_t s, int32_t* left, int32_t* right) {
+    // The value at `position` into the ring; the two sides' averages, with polarity.
+    void smooth(int32_t position, int16_t s, int32_t* left, int32_t* right) {
         int16_t* slot = v->smoothing_ring[position % N];
         sum_left += s - slot[0];
         sum_right += s - slot[1];
         slot[0] = slot[1] = s;
         *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
         *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
-    };
-    // One frame from its wave value: smoothing, polarity and volume.
-    auto finish = [&](int i, float value) {
+    }
+    // Frame i of `samples` from its value, and the voice a frame on.
+    void finish(int16_t* samples, int i, float value) {
         int32_t left, right;
         smooth(v->position, to_int16(value * 32760.0f), &left, &right);
         samples[2 * i] = scale16(int16_t(left), gain);
         samples[2 * i + 1] = scale16(int16_t(right), gain);
         v->position++;
         v->tick_count++;
-    };
+    }
+};
+
+// Frames of such an oscillator at full volume.
+template <int N>
+int oscillator_run_n(Voice* v, int16_t* samples, int n) {
+    const float hz = static_cast<float>(v->note_hz);
+    const float gain = v->volume;
+    RunSmoothing<N> run(v);
     for (int i = 0; i < n;) {
         if (i + 4 <= n) {
             // Four frames at once where no cycle starts among them (the phase only grows).
@@ -694,7 +701,7 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
                 const v4i s = truncate_to_int16x4(read_wave_cycle4(&v->cycle, phase, whole) * 32760.0f);
                 int32_t left[4], right[4];
 #pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
+                for (int k = 0; k < 4; ++k) run.smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
                 // Built from registers: a vector read of what was just stored a lane at a
                 // time waits for the stores.
                 const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
@@ -714,29 +721,50 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
         float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
         if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
         v->last_phase = phase;
-        finish(i, read_wave_cycle(&v->cycle, phase));
+        run.finish(samples, i, read_wave_cycle(&v->cycle, phase));
         ++i;
     }
     return n;
 }
 
+// Frames of a per-frame formula type at full volume, the formula's values a stretch at a time.
+template <int N>
+int formula_run_n(Voice* v, int16_t* samples, int n) {
+    constexpr int STRETCH = 128;
+    float values[STRETCH];
+    RunSmoothing<N> run(v);
+    for (int i = 0; i < n; i += STRETCH) {
+        const int m = n - i < STRETCH ? n - i : STRETCH;
+        compute_formula_values(v->sound_type, v->position, m, static_cast<float>(v->note_hz), sample_word(v, 514),
+                               sample_word(v, 1024), sample_word(v, 2050), values);
+        for (int k = 0; k < m; ++k) run.finish(samples, i + k, values[k]);
+    }
+    return n;
+}
+
+// A run of oscillator frames at full volume: the phase-only types and the formula types.
 int oscillator_run(Voice* v, int16_t* samples, int frames) {
     const int32_t type = v->sound_type;
     const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (!oscillates || v->half_speed || v->position <= 256 || !plain_oscillator(type)) return 0;
+    if (!oscillates || v->half_speed || v->position <= 256) return 0;
+    const bool formula = type >= 48 && type <= 52;
+    if (!formula && !plain_oscillator(type)) return 0;
     const int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
     if (n <= 0) return 0;
     int made = 0;
+#define VOICE_RUN(len) made = formula ? formula_run_n<len>(v, samples, int(n)) : oscillator_run_n<len>(v, samples, int(n))
     switch (SMOOTHING[type]) {
-        case 1: made = oscillator_run_n<1>(v, samples, int(n)); break;
-        case 2: made = oscillator_run_n<2>(v, samples, int(n)); break;
-        case 3: made = oscillator_run_n<3>(v, samples, int(n)); break;
-        case 4: made = oscillator_run_n<4>(v, samples, int(n)); break;
-        case 6: made = oscillator_run_n<6>(v, samples, int(n)); break;
-        case 8: made = oscillator_run_n<8>(v, samples, int(n)); break;
-        case 16: made = oscillator_run_n<16>(v, samples, int(n)); break;
+        case 1: VOICE_RUN(1); break;
+        case 2: VOICE_RUN(2); break;
+        case 3: VOICE_RUN(3); break;
+        case 4: VOICE_RUN(4); break;
+        case 6: VOICE_RUN(6); break;
+        case 8: VOICE_RUN(8); break;
+        case 16: VOICE_RUN(16); break;
+        case 32: VOICE_RUN(32); break;
         default: return 0;
     }
+#undef VOICE_RUN
     v->remaining = v->length_frames - (v->position - 1);
     v->output = {samples[2 * made - 2], samples[2 * made - 1]};
     return made;
