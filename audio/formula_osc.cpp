@@ -423,29 +423,32 @@ float compute_quint_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int3
 void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3, float* out) {
     const Params s = standard_params(q1, q2, q3);
     const int32_t n = (q1 + q2 + q3) % 5 + 5;  // 1 to 9
-    // The octaves' sines of a stretch of frames at once, then each frame's summed in order.
-    constexpr int STRETCH = 32;
-    float arg[STRETCH * 9], sine[STRETCH * 9];
+    // A stretch of frames at once, octave by octave: the sines of all, then each frame's sum
+    // in its own lane, the octaves in order.
+    constexpr int STRETCH = 64;
+    float e[STRETCH], sec[STRETCH], t[STRETCH], drift[STRETCH];
+    float arg[9][STRETCH], sine[9][STRETCH];
+    double q[STRETCH], sum[STRETCH];
     for (int first = 0; first < count; first += STRETCH) {
         const int m = count - first < STRETCH ? count - first : STRETCH;
         for (int i = 0; i < m; ++i) {
             const FrameTerms f = frame_terms(p + first + i, hz);
-            const float drift = (s.a + s.b) * f.s;
-            float octave = 1.0f;
-            for (int32_t j = 0; j < n; ++j) {
-                arg[i * n + j] = octave * f.t + drift;
-                octave *= 2.0f;
-            }
+            e[i] = f.e;
+            sec[i] = f.s;
+            t[i] = f.t;
+            drift[i] = (s.a + s.b) * f.s;
         }
-        sinf_block(arg, sine, m * n);
-        for (int i = 0; i < m; ++i) {
-            const FrameTerms f = frame_terms(p + first + i, hz);
-            const double q = std::sin(static_cast<double>(f.t / 2.0f));
-            const float* octaves = sine + i * n;
-            double sum = 0.0;
-            for (int32_t j = 0; j < n; ++j) sum += static_cast<double>(std::sqrt(std::fabs(octaves[j])) * f.s) * q;
-            out[first + i] = finish_value(static_cast<float>(sum / n), f.e);
+        float octave = 1.0f;
+        for (int32_t j = 0; j < n; ++j) {
+            for (int i = 0; i < m; ++i) arg[j][i] = octave * t[i] + drift[i];
+            sinf_block(arg[j], sine[j], m);
+            octave *= 2.0f;
         }
+        for (int i = 0; i < m; ++i) q[i] = std::sin(static_cast<double>(t[i] / 2.0f));
+        for (int i = 0; i < m; ++i) sum[i] = 0.0;
+        for (int32_t j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(std::sqrt(std::fabs(sine[j][i])) * sec[i]) * q[i];
+        for (int i = 0; i < m; ++i) out[first + i] = finish_value(static_cast<float>(sum[i] / n), e[i]);
     }
 }
 

@@ -360,9 +360,111 @@ __attribute__((target("avx2,fma"))) void sinf_block_avx2(const float* x, float* 
     }
 }
 
-bool has_avx2_fma() {
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
+// GCC 12 takes the AVX-512 header's undefined-value idiom for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define SINF_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"), always_inline)) inline
+
+// Eight at once with AVX-512, each as sinf_one gives it; the table's words taken by
+// permutes. False when a lane is tiny or not finite.
+SINF_AVX512 bool sinf_eight(const float* in, float* out, __m512i table_low, __m512i table_high) {
+    const __m256 y = _mm256_loadu_ps(in);
+    const __m256i bits = _mm256_castps_si256(y);
+    const __m256i top = _mm256_and_si256(_mm256_srli_epi32(bits, 20), _mm256_set1_epi32(0x7ff));
+    if (_mm256_cmpgt_epi32_mask(top, _mm256_set1_epi32(SF_FINITE_TOP)) |
+        _mm256_cmplt_epi32_mask(top, _mm256_set1_epi32(SF_TINY_TOP + 1)))
+        return false;
+    const __mmask8 large = _mm256_cmpgt_epi32_mask(top, _mm256_set1_epi32(SF_FAST_TOP));
+    const __mmask8 small = _mm256_cmplt_epi32_mask(top, _mm256_set1_epi32(SF_SMALL_TOP + 1));
+    __m256i n = _mm256_setzero_si256(), q = _mm256_setzero_si256();
+    __m512d r = _mm512_setzero_pd();
+    if (large) {
+        const __m512i idx = _mm512_castsi256_si512(_mm256_and_si256(_mm256_srli_epi32(bits, 26), _mm256_set1_epi32(15)));
+        const __m256i a0 = _mm512_castsi512_si256(_mm512_permutex2var_epi32(table_low, idx, table_high));
+        const __m256i a4 = _mm512_castsi512_si256(
+            _mm512_permutex2var_epi32(table_low, _mm512_add_epi32(idx, _mm512_set1_epi32(4)), table_high));
+        const __m256i a8 = _mm512_castsi512_si256(
+            _mm512_permutex2var_epi32(table_low, _mm512_add_epi32(idx, _mm512_set1_epi32(8)), table_high));
+        const __m256i shift = _mm256_and_si256(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(7));
+        const __m256i xi = _mm256_sllv_epi32(
+            _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7fffff)), _mm256_set1_epi32(0x800000)), shift);
+        const __m512i xi64 = _mm512_cvtepu32_epi64(xi);
+        const __m512i res1 = _mm512_mul_epu32(xi64, _mm512_cvtepu32_epi64(a4));
+        const __m512i res2 = _mm512_mul_epu32(xi64, _mm512_cvtepu32_epi64(a8));
+        __m512i res0 = _mm512_or_si512(_mm512_srli_epi64(res2, 32),
+                                       _mm512_slli_epi64(_mm512_cvtepu32_epi64(_mm256_mullo_epi32(xi, a0)), 32));
+        res0 = _mm512_add_epi64(res0, res1);
+        const __m512i q64 = _mm512_srli_epi64(_mm512_add_epi64(res0, _mm512_set1_epi64(int64_t(1) << 61)), 62);
+        res0 = _mm512_sub_epi64(res0, _mm512_slli_epi64(q64, 62));
+        r = _mm512_mul_pd(_mm512_cvtepi64_pd(res0), _mm512_set1_pd(SF_PI_63));
+        n = _mm512_cvtepi64_epi32(q64);
+        q = _mm256_add_epi32(n, _mm256_srli_epi32(bits, 31));
+    }
+    if (large != 0xff) {
+        const __m512d x = _mm512_cvtps_pd(y);
+        const __m256i n_fast = _mm256_srai_epi32(
+            _mm256_add_epi32(_mm512_cvttpd_epi32(_mm512_mul_pd(x, _mm512_set1_pd(SF_HALF_PI_INV))),
+                             _mm256_set1_epi32(0x800000)),
+            24);
+        const __m512d r_fast = _mm512_fnmadd_pd(_mm512_cvtepi32_pd(n_fast), _mm512_set1_pd(SF_HALF_PI), x);
+        const __mmask8 fast = __mmask8(~large);
+        r = _mm512_mask_mov_pd(r, fast, r_fast);
+        n = _mm256_mask_mov_epi32(n, fast, n_fast);
+        q = _mm256_mask_mov_epi32(q, fast, n_fast);
+        // Below pi / 4: no reduction, quadrant 0.
+        r = _mm512_mask_mov_pd(r, small, x);
+        n = _mm256_maskz_mov_epi32(__mmask8(~small), n);
+        q = _mm256_maskz_mov_epi32(__mmask8(~small), q);
+    }
+    const __m512d r2 = _mm512_mul_pd(r, r);
+    // Even quadrants: the sine polynomial, negated in quadrants 1 and 2 of q.
+    const __mmask8 flip_sine = _mm256_test_epi32_mask(_mm256_xor_si256(q, _mm256_srli_epi32(q, 1)), _mm256_set1_epi32(1));
+    const __m512d rs = _mm512_mask_sub_pd(r, flip_sine, _mm512_setzero_pd(), r);
+    const __m512d r3 = _mm512_mul_pd(r2, rs);
+    const __m512d r7 = _mm512_mul_pd(r2, r3);
+    const __m512d sv = _mm512_fmadd_pd(r3, _mm512_set1_pd(SF_S1), rs);
+    const __m512d sine = _mm512_fmadd_pd(_mm512_fmadd_pd(r2, _mm512_set1_pd(SF_S3), _mm512_set1_pd(SF_S2)), r7, sv);
+    // Odd quadrants: the cosine polynomial, negated in quadrants 2 and 3 of q.
+    const __m512d r4 = _mm512_mul_pd(r2, r2);
+    const __m512d c1 = _mm512_fmadd_pd(r2, _mm512_set1_pd(SF_C1), _mm512_set1_pd(SF_C0));
+    const __m512d c2 = _mm512_fmadd_pd(r2, _mm512_set1_pd(SF_C4), _mm512_set1_pd(SF_C3));
+    const __m512d r6 = _mm512_mul_pd(r2, r4);
+    const __m512d c = _mm512_fmadd_pd(r4, _mm512_set1_pd(SF_C2), c1);
+    const __m512d cv = _mm512_fmadd_pd(c2, r6, c);
+    const __mmask8 flip_cosine = _mm256_test_epi32_mask(q, _mm256_set1_epi32(2));
+    const __m512d cosine = _mm512_mask_xor_pd(cv, flip_cosine, cv, _mm512_set1_pd(-0.0));
+    const __mmask8 odd = _mm256_test_epi32_mask(n, _mm256_set1_epi32(1));
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mask_mov_pd(sine, odd, cosine)));
+    return true;
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma"))) void sinf_block_avx512(const float* x, float* out,
+                                                                                   int n) {
+    const __m512i table_low = _mm512_loadu_si512(SF_INV_PIO4);
+    const __m512i table_high = _mm512_maskz_loadu_epi32(0x00ff, SF_INV_PIO4 + 16);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (!sinf_eight(x + i, out + i, table_low, table_high))
+            for (int k = i; k < i + 8; ++k) out[k] = sinf_one(x[k]);
+    if (i < n) {
+        float in[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, result[8];
+        for (int k = i; k < n; ++k) in[k - i] = x[k];
+        if (sinf_eight(in, result, table_low, table_high))
+            for (int k = i; k < n; ++k) out[k] = result[k - i];
+        else
+            for (int k = i; k < n; ++k) out[k] = sinf_one(x[k]);
+    }
+}
+
+#pragma GCC diagnostic pop
+
+// The widest form the processor runs: 2 AVX-512, 1 AVX2 with FMA, 0 neither.
+int sinf_form() {
+    static const int form = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                                    __builtin_cpu_supports("avx512vl")
+                                ? 2
+                                : (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 1 : 0);
+    return form;
 }
 #endif
 
@@ -370,9 +472,24 @@ bool has_avx2_fma() {
 
 float sinf_exact(float x) { return sinf_one(x); }
 
-void sinf_block(const float* x, float* out, int n) {
+int sinf_widest_form() {
 #if defined(__x86_64__)
-    if (has_avx2_fma()) return sinf_block_avx2(x, out, n);
+    return sinf_form();
+#else
+    return 0;
+#endif
+}
+
+void sinf_block_in_form(int form, const float* x, float* out, int n) {
+#if defined(__x86_64__)
+    if (form > sinf_form()) form = sinf_form();
+    switch (form) {
+        case 2: return sinf_block_avx512(x, out, n);
+        case 1: return sinf_block_avx2(x, out, n);
+        default: break;
+    }
 #endif
     for (int i = 0; i < n; ++i) out[i] = sinf_one(x[i]);
 }
+
+void sinf_block(const float* x, float* out, int n) { sinf_block_in_form(2, x, out, n); }

@@ -98,25 +98,33 @@ TEST(SinfExact, PinnedValues) {
     }
 }
 
-// One at a time and many at once (odd counts leave a tail) give the same bits; where the
-// library computes in the same form (x86-64 with FMA) they are its own bits too.
-TEST(SinfExact, BlockEqualsOneByOneAndTheLibrary) {
+// One at a time and many at once, in every form the processor runs (odd counts leave a
+// tail), give the same bits; where the library computes in the same form (x86-64 with FMA)
+// they are its own bits too.
+TEST(SinfExact, EveryFormEqualsOneByOneAndTheLibrary) {
     const std::vector<float> x = sinf_arguments();
-    std::vector<float> block(x.size());
-    sinf_block(x.data(), block.data(), int(x.size()) - 1);
-    block.back() = sinf_exact(x.back());
-    int differences = 0, library_differences = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        differences += bits_of(block[i]) != bits_of(sinf_exact(x[i]));
-        library_differences += bits_of(block[i]) != bits_of(std::sin(x[i]));
-    }
-    EXPECT_EQ(differences, 0);
+    for (int form = 0; form <= sinf_widest_form(); ++form) {
+        SCOPED_TRACE(form);
+        std::vector<float> block(x.size());
+        sinf_block_in_form(form, x.data(), block.data(), int(x.size()) - 1);
+        block.back() = sinf_exact(x.back());
+        int differences = 0, library_differences = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            differences += bits_of(block[i]) != bits_of(sinf_exact(x[i]));
+            library_differences += bits_of(block[i]) != bits_of(std::sin(x[i]));
+        }
+        EXPECT_EQ(differences, 0);
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("fma")) {
-        EXPECT_EQ(library_differences, 0);
-    }
+        if (__builtin_cpu_supports("fma")) {
+            EXPECT_EQ(library_differences, 0);
+        }
 #endif
-    float special[3] = {INFINITY, -INFINITY, NAN}, out[3];
-    sinf_block(special, out, 3);
-    for (float v : out) EXPECT_TRUE(std::isnan(v));
+        // Tiny, infinite and not-a-number lanes among ordinary ones.
+        float special[9] = {1.0f, 1e-30f, INFINITY, -INFINITY, NAN, 2.0f, 300.0f, -0.0f, 5.0f}, out[9];
+        sinf_block_in_form(form, special, out, 9);
+        EXPECT_EQ(bits_of(out[1]), bits_of(1e-30f));
+        EXPECT_EQ(bits_of(out[7]), bits_of(-0.0f));
+        for (int k : {2, 3, 4}) EXPECT_TRUE(std::isnan(out[k])) << k;
+        for (int k : {0, 5, 6, 8}) EXPECT_EQ(bits_of(out[k]), bits_of(sinf_exact(special[k]))) << k;
+    }
 }
