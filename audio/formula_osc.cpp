@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "math/block_trig.h"
 #include "math/float_convert.h"
 
@@ -420,6 +424,21 @@ float compute_quint_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int3
     return finish_value(static_cast<float>(v), f.e);
 }
 
+namespace {
+
+// x = sqrt(|x|) for n values, four at a time where the instruction set has it (the same
+// correctly rounded root; the library's call also sets errno, which no value here needs).
+void root_of_magnitude(float* x, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_sqrt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude)));
+#endif
+    for (; i < n; ++i) x[i] = std::sqrt(std::fabs(x[i]));
+}
+
+}  // namespace
+
 void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3, float* out) {
     const Params s = standard_params(q1, q2, q3);
     const int32_t n = (q1 + q2 + q3) % 5 + 5;  // 1 to 9
@@ -446,8 +465,10 @@ void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int
         }
         for (int i = 0; i < m; ++i) q[i] = std::sin(static_cast<double>(t[i] / 2.0f));
         for (int i = 0; i < m; ++i) sum[i] = 0.0;
-        for (int32_t j = 0; j < n; ++j)
-            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(std::sqrt(std::fabs(sine[j][i])) * sec[i]) * q[i];
+        for (int32_t j = 0; j < n; ++j) {
+            root_of_magnitude(sine[j], m);
+            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(sine[j][i] * sec[i]) * q[i];
+        }
         for (int i = 0; i < m; ++i) out[first + i] = finish_value(static_cast<float>(sum[i] / n), e[i]);
     }
 }
