@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define QUELB_HAVE_MXCSR 1
@@ -159,6 +162,100 @@ void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
     store_eq(first, p);
     store_eq(second, q);
 }
+
+#if defined(__x86_64__)
+// Several chains' filter pairs in one pass: each chain's two sides in two lanes of a wider
+// vector of doubles, lane by lane the arithmetic of process_eq_pair (the targets below have
+// no FMA, so nothing is contracted). Two chains with AVX2, four with AVX-512.
+// (The helpers are always inlined into the targets: their vector returns cross no call. The
+// templates are instantiated at the end of the file, so the warning stays off from here.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v8d __attribute__((vector_size(64)));
+
+template <class V>
+struct EqLanesN {
+    V b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+template <class V, int CHAINS>
+[[gnu::always_inline]] inline EqLanesN<V> load_eq_n(EqState* const* s) {
+    EqLanesN<V> q;
+    V* const lanes[9] = {&q.b0, &q.b1, &q.b2, &q.a1, &q.a2, &q.x1, &q.x2, &q.y1, &q.y2};
+    for (int c = 0; c < CHAINS; ++c) {
+        const EqLanes one = load_eq(s[c]);
+        const v2d* from[9] = {&one.b0, &one.b1, &one.b2, &one.a1, &one.a2, &one.x1, &one.x2, &one.y1, &one.y2};
+        for (int k = 0; k < 9; ++k) {
+            (*lanes[k])[2 * c] = (*from[k])[0];
+            (*lanes[k])[2 * c + 1] = (*from[k])[1];
+        }
+    }
+    return q;
+}
+
+template <class V, int CHAINS>
+[[gnu::always_inline]] inline void store_eq_n(EqState* const* s, const EqLanesN<V>& q) {
+    for (int c = 0; c < CHAINS; ++c) {
+        EqLanes one;
+        one.x1 = v2d{q.x1[2 * c], q.x1[2 * c + 1]};
+        one.x2 = v2d{q.x2[2 * c], q.x2[2 * c + 1]};
+        one.y1 = v2d{q.y1[2 * c], q.y1[2 * c + 1]};
+        one.y2 = v2d{q.y2[2 * c], q.y2[2 * c + 1]};
+        store_eq(s[c], one);
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline V eq_step_n(EqLanesN<V>& q, V in) {
+    const V partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
+    const V y = partial - q.a1 * q.y1;
+    q.x2 = q.x1;
+    q.x1 = in;
+    q.y2 = q.y1;
+    q.y1 = y;
+    return y;
+}
+
+// Chain c's pair (first[c], second[c]) on the frames of x[c]; no filter passes through.
+template <class V, int CHAINS>
+[[gnu::always_inline]] inline void process_eq_pairs_n(EqState* const* first, EqState* const* second,
+                                                      float* const* x, int frames) {
+    EqLanesN<V> p = load_eq_n<V, CHAINS>(first), q = load_eq_n<V, CHAINS>(second);
+    for (int i = 0; i < frames; ++i) {
+        V in;
+        for (int c = 0; c < CHAINS; ++c) {
+            in[2 * c] = double(x[c][2 * i]);
+            in[2 * c + 1] = double(x[c][2 * i + 1]);
+        }
+        // Rounded to single precision between the two filters, as process_eq_pair does.
+        typedef float F __attribute__((vector_size(sizeof(V) / 2)));
+        const V mid = __builtin_convertvector(__builtin_convertvector(eq_step_n(p, in), F), V);
+        const V y = eq_step_n(q, mid);
+        for (int c = 0; c < CHAINS; ++c) {
+            x[c][2 * i] = float(y[2 * c]);
+            x[c][2 * i + 1] = float(y[2 * c + 1]);
+        }
+    }
+    store_eq_n<V, CHAINS>(first, p);
+    store_eq_n<V, CHAINS>(second, q);
+}
+
+__attribute__((target("avx2"))) void process_eq_pairs2(EqState* const* first, EqState* const* second,
+                                                       float* const* x, int frames) {
+    process_eq_pairs_n<v4d, 2>(first, second, x, frames);
+}
+
+__attribute__((target("avx512f"))) void process_eq_pairs4(EqState* const* first, EqState* const* second,
+                                                          float* const* x, int frames) {
+    process_eq_pairs_n<v8d, 4>(first, second, x, frames);
+}
+
+// Chains the processor can take at once: 4 with AVX-512 (and AVX2), 2 with AVX2, else 1.
+int eq_chains_at_once() {
+    static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 4 : 2);
+    return n;
+}
+#endif
 
 // ---- Echo: a delay line per side, feedback, optional swap of the sides on each repeat ------
 
@@ -1038,10 +1135,34 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             }
         }
         for (; c < chain_count; ++c) {
-            if (pair)
+            if (pair) {
+#if defined(__x86_64__)
+                // Chains side by side where none has a filter passing the sound through.
+                const int width = eq_chains_at_once();
+                int together = 0;
+                EqState *first[4], *second[4];
+                float* x[4];
+                while (together < width && c + together < chain_count) {
+                    first[together] = &chains[c + together][i]->eq;
+                    second[together] = &chains[c + together][i + 1]->eq;
+                    x[together] = samples[c + together];
+                    if (eq_passes_through(first[together]) || eq_passes_through(second[together])) break;
+                    ++together;
+                }
+                if (together >= 2) {
+                    together = together == 4 ? 4 : 2;
+                    if (together == 4)
+                        process_eq_pairs4(first, second, x, frames);
+                    else
+                        process_eq_pairs2(first, second, x, frames);
+                    c += together - 1;
+                    continue;
+                }
+#endif
                 process_eq_pair(&chains[c][i]->eq, &chains[c][i + 1]->eq, samples[c], frames);
-            else
+            } else {
                 process_one(chains[c][i], samples[c], frames);
+            }
         }
         if (pair) ++i;
         if (kind_ns) kind_ns[int(kind)] += now_ns() - start;

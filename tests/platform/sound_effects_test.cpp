@@ -417,6 +417,49 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
     for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
 }
 
+// Chains of two filters run side by side (several chains in one pass where the processor
+// allows) give each chain exactly what it gives alone; a chain whose filter passes the sound
+// through (0 dB, settled) breaks the group and runs alone.
+TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
+    constexpr int chains = 11, frames = 12000;
+    const ParamEqParams firsts[chains] = {{80, 36, -9},  {2500, 12, 9},  {1000, 1, 0},  {300, 6, -3},
+                                          {8000, 24, 12}, {120, 2, 15},  {5000, 3, -15}, {700, 18, 4},
+                                          {16000, 36, 7}, {440, 12, -6}, {90, 8, 2}};
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a, b;
+    for (int c = 0; c < chains; ++c) {
+        for (int e = 0; e < 2; ++e) {
+            together.push_back(make_effect(SoundEffectKind::ParamEq));
+            alone.push_back(make_effect(SoundEffectKind::ParamEq));
+        }
+        for (auto* list : {&together, &alone}) {
+            apply_param_eq(&(*list)[2 * c]->eq, firsts[c]);
+            apply_param_eq(&(*list)[2 * c + 1]->eq, {float(200 + 700 * c), float(1 + 3 * c), float(c % 5) - 2.0f});
+        }
+        a.push_back(test_signal(frames, 40 + c));
+        b.push_back(a.back());
+    }
+    const int sizes[] = {256, 1, 255, 2, 300, 128, 7};
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % 7], frames - done);
+        SoundEffect* const* lists[chains];
+        SoundEffect* group[chains][2];
+        float* x[chains];
+        for (int c = 0; c < chains; ++c) {
+            for (int e = 0; e < 2; ++e) group[c][e] = together[2 * c + e].get();
+            lists[c] = group[c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists, chains, 2, x, n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            SoundEffect* const one[] = {alone[2 * c].get(), alone[2 * c + 1].get()};
+            process_sound_effect_chain(one, 2, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
