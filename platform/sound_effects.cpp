@@ -173,6 +173,22 @@ void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
 typedef double v4d __attribute__((vector_size(32)));
 typedef double v8d __attribute__((vector_size(64)));
 
+typedef float F2 __attribute__((vector_size(8)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F8 __attribute__((vector_size(32)));
+
+// The floats of as many lanes as V has doubles.
+template <class V>
+struct FloatsOf;
+template <>
+struct FloatsOf<v4d> {
+    typedef F4 type;
+};
+template <>
+struct FloatsOf<v8d> {
+    typedef F8 type;
+};
+
 template <class V>
 struct EqLanesN {
     V b0, b1, b2, a1, a2, x1, x2, y1, y2;
@@ -217,43 +233,84 @@ template <class V>
 }
 
 // Chain c's pair (first[c], second[c]) on the frames of x[c]; no filter passes through.
-template <class V, int CHAINS>
+// GROUPS vectors of CHAINS chains each step side by side (their recursions overlap).
+template <class V, int CHAINS, int GROUPS>
 [[gnu::always_inline]] inline void process_eq_pairs_n(EqState* const* first, EqState* const* second,
                                                       float* const* x, int frames) {
-    EqLanesN<V> p = load_eq_n<V, CHAINS>(first), q = load_eq_n<V, CHAINS>(second);
+    EqLanesN<V> p[GROUPS], q[GROUPS];
+    for (int g = 0; g < GROUPS; ++g) {
+        p[g] = load_eq_n<V, CHAINS>(first + g * CHAINS);
+        q[g] = load_eq_n<V, CHAINS>(second + g * CHAINS);
+    }
+    typedef typename FloatsOf<V>::type F;
     for (int i = 0; i < frames; ++i) {
-        V in;
-        for (int c = 0; c < CHAINS; ++c) {
-            in[2 * c] = double(x[c][2 * i]);
-            in[2 * c + 1] = double(x[c][2 * i + 1]);
-        }
-        // Rounded to single precision between the two filters, as process_eq_pair does.
-        typedef float F __attribute__((vector_size(sizeof(V) / 2)));
-        const V mid = __builtin_convertvector(__builtin_convertvector(eq_step_n(p, in), F), V);
-        const V y = eq_step_n(q, mid);
-        for (int c = 0; c < CHAINS; ++c) {
-            x[c][2 * i] = float(y[2 * c]);
-            x[c][2 * i + 1] = float(y[2 * c + 1]);
+#pragma GCC unroll 2
+        for (int g = 0; g < GROUPS; ++g) {
+            float* const* xg = x + g * CHAINS;
+            // Each chain's frame as one 8-byte piece, the pieces side by side.
+            F2 piece[CHAINS];
+            for (int c = 0; c < CHAINS; ++c) std::memcpy(&piece[c], xg[c] + 2 * i, sizeof piece[c]);
+            F in;
+            if constexpr (CHAINS == 2) {
+                in = __builtin_shufflevector(piece[0], piece[1], 0, 1, 2, 3);
+            } else {
+                const F4 low = __builtin_shufflevector(piece[0], piece[1], 0, 1, 2, 3);
+                const F4 high = __builtin_shufflevector(piece[2], piece[3], 0, 1, 2, 3);
+                in = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+            }
+            // Rounded to single precision between the two filters, as process_eq_pair does.
+            const V mid =
+                __builtin_convertvector(__builtin_convertvector(eq_step_n(p[g], __builtin_convertvector(in, V)), F), V);
+            const F y = __builtin_convertvector(eq_step_n(q[g], mid), F);
+            for (int c = 0; c < CHAINS; ++c) {
+                const F2 out = {y[2 * c], y[2 * c + 1]};
+                std::memcpy(xg[c] + 2 * i, &out, sizeof out);
+            }
         }
     }
-    store_eq_n<V, CHAINS>(first, p);
-    store_eq_n<V, CHAINS>(second, q);
+    for (int g = 0; g < GROUPS; ++g) {
+        store_eq_n<V, CHAINS>(first + g * CHAINS, p[g]);
+        store_eq_n<V, CHAINS>(second + g * CHAINS, q[g]);
+    }
 }
 
-__attribute__((target("avx2"))) void process_eq_pairs2(EqState* const* first, EqState* const* second,
-                                                       float* const* x, int frames) {
-    process_eq_pairs_n<v4d, 2>(first, second, x, frames);
+// 2 or 4 chains with AVX2, 4 or 8 with AVX-512.
+template <int GROUPS>
+__attribute__((target("avx2"))) void process_eq_pairs_avx2(EqState* const* first, EqState* const* second,
+                                                           float* const* x, int frames) {
+    process_eq_pairs_n<v4d, 2, GROUPS>(first, second, x, frames);
 }
 
-__attribute__((target("avx512f"))) void process_eq_pairs4(EqState* const* first, EqState* const* second,
-                                                          float* const* x, int frames) {
-    process_eq_pairs_n<v8d, 4>(first, second, x, frames);
+template <int GROUPS>
+__attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* const* first, EqState* const* second,
+                                                                     float* const* x, int frames) {
+    process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
 }
 
-// Chains the processor can take at once: 4 with AVX-512 (and AVX2), 2 with AVX2, else 1.
+// Chains the processor can take at once: 8 with AVX-512 (and AVX2), 4 with AVX2, else 1.
 int eq_chains_at_once() {
-    static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 4 : 2);
+    static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 8 : 4);
     return n;
+}
+
+// Runs the first `together` (2 to 8, no more than eq_chains_at_once()) chains' pairs side by
+// side, as many as one form takes; returns how many.
+int process_eq_pairs_together(EqState* const* first, EqState* const* second, float* const* x, int together,
+                              int frames) {
+    const bool wide = eq_chains_at_once() == 8;
+    if (together == 8) {
+        process_eq_pairs_avx512<2>(first, second, x, frames);
+        return 8;
+    }
+    if (together >= 4) {
+        if (wide)
+            process_eq_pairs_avx512<1>(first, second, x, frames);
+        else
+            process_eq_pairs_avx2<2>(first, second, x, frames);
+        return 4;
+    }
+    process_eq_pairs_avx2<1>(first, second, x, frames);
+    return 2;
 }
 #endif
 
@@ -1140,8 +1197,8 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
                 // Chains side by side where none has a filter passing the sound through.
                 const int width = eq_chains_at_once();
                 int together = 0;
-                EqState *first[4], *second[4];
-                float* x[4];
+                EqState *first[8], *second[8];
+                float* x[8];
                 while (together < width && c + together < chain_count) {
                     first[together] = &chains[c + together][i]->eq;
                     second[together] = &chains[c + together][i + 1]->eq;
@@ -1150,12 +1207,7 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
                     ++together;
                 }
                 if (together >= 2) {
-                    together = together == 4 ? 4 : 2;
-                    if (together == 4)
-                        process_eq_pairs4(first, second, x, frames);
-                    else
-                        process_eq_pairs2(first, second, x, frames);
-                    c += together - 1;
+                    c += process_eq_pairs_together(first, second, x, together, frames) - 1;
                     continue;
                 }
 #endif

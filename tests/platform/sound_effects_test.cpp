@@ -417,14 +417,15 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
     for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
 }
 
-// Chains of two filters run side by side (several chains in one pass where the processor
+// Chains of two filters run side by side (2, 4 or 8 chains in one pass where the processor
 // allows) give each chain exactly what it gives alone; a chain whose filter passes the sound
 // through (0 dB, settled) breaks the group and runs alone.
 TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
-    constexpr int chains = 11, frames = 12000;
-    const ParamEqParams firsts[chains] = {{80, 36, -9},  {2500, 12, 9},  {1000, 1, 0},  {300, 6, -3},
-                                          {8000, 24, 12}, {120, 2, 15},  {5000, 3, -15}, {700, 18, 4},
-                                          {16000, 36, 7}, {440, 12, -6}, {90, 8, 2}};
+    constexpr int chains = 15, frames = 12000;
+    const ParamEqParams firsts[chains] = {{80, 36, -9},   {2500, 12, 9},  {1000, 1, 0},   {300, 6, -3},
+                                          {8000, 24, 12}, {120, 2, 15},   {5000, 3, -15}, {700, 18, 4},
+                                          {16000, 36, 7}, {440, 12, -6},  {90, 8, 2},     {3300, 5, -1},
+                                          {150, 30, 11},  {9000, 2, -12}, {600, 20, 6}};
     std::vector<std::unique_ptr<SoundEffect>> together, alone;
     std::vector<std::vector<float>> a, b;
     for (int c = 0; c < chains; ++c) {
