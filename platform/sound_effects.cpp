@@ -287,6 +287,11 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
     process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
 }
 
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
 // Chains the processor can take at once: 8 with AVX-512 (and AVX2), 4 with AVX2, else 1.
 int eq_chains_at_once() {
     static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 8 : 4);
@@ -933,11 +938,7 @@ inline void reverb_frame(ReverbLanes& q, float* const* p, int i, float mono, flo
     }
 }
 
-// The network over `frames` frames during which no line's cursor wraps. Adds the
-// reverberation to the (already scaled) frames.
-void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
-    float* p[REVERB_LINES];
-    for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
+ReverbLanes load_reverb_lanes(const ReverbState* s) {
     ReverbLanes q;
     q.direct0 = load4(s->direct);
     q.direct1 = load4(s->direct + 4);
@@ -950,9 +951,11 @@ void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames)
     q.pole = s->lowpass_pole;
     q.lg = s->lowpass_gain;
     q.out_gain = s->wet_gain * REVERB_OUTPUT_SCALE;
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
-    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
+    return q;
+}
+
+// The loop's state back after a run (tiny low-pass tails to zero), and the cursors on.
+void store_reverb_lanes(ReverbState* s, const ReverbLanes& q, int frames) {
     for (int k = 0; k < 4; ++k) {
         s->lowpass[k] = std::fabs(q.lp0[k]) < 1e-20f ? 0.0f : q.lp0[k];
         s->lowpass[k + 4] = std::fabs(q.lp1[k]) < 1e-20f ? 0.0f : q.lp1[k];
@@ -965,6 +968,28 @@ void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames)
     }
 }
 
+inline void line_pointers(ReverbState* s, float** p) {
+    for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
+}
+
+// The network over `frames` frames during which no line's cursor wraps. Adds the
+// reverberation to the (already scaled) frames.
+void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
+    float* p[REVERB_LINES];
+    line_pointers(s, p);
+    ReverbLanes q = load_reverb_lanes(s);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
+    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
+    store_reverb_lanes(s, q, frames);
+}
+
+// Frames of a block that the network runs before a cursor of `s` wraps.
+inline int reverb_run(const ReverbState* s, int frames) {
+    for (int k = 0; k < REVERB_LINES; ++k) frames = std::min(frames, s->length[k] - s->cursor[k]);
+    return frames;
+}
+
 void process_reverb(ReverbState* s, float* x, int frames) {
     float mono[reverb_block];
     for (int done = 0; done < frames; done += reverb_block) {
@@ -972,13 +997,162 @@ void process_reverb(ReverbState* s, float* x, int frames) {
         float* xb = x + 2 * done;
         diffuse_reverb_input(s, xb, mono, n);
         for (int i = 0; i < n;) {
-            int run = n - i;
-            for (int k = 0; k < REVERB_LINES; ++k) run = std::min(run, s->length[k] - s->cursor[k]);
+            const int run = reverb_run(s, n - i);
             run_reverb_network(s, mono + i, xb + 2 * i, run);
             i += run;
         }
     }
 }
+
+#if defined(__x86_64__)
+// Two reverbs whose lines stand at the same places, in one pass with AVX2: the first's four
+// lines in the low half of each vector of eight floats, the second's in the high half, lane
+// by lane the arithmetic of run_reverb_network (no FMA in this target).
+#define REVERB_AVX __attribute__((target("avx2"), always_inline)) inline
+
+typedef float v8f __attribute__((vector_size(32)));
+
+REVERB_AVX v8f join4(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+REVERB_AVX v4f low4(v8f v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+REVERB_AVX v4f high4(v8f v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+REVERB_AVX v8f splat2(float a, float b) { return v8f{a, a, a, a, b, b, b, b}; }
+
+// transpose4 in each half.
+REVERB_AVX void transpose4x2(v8f& a, v8f& b, v8f& c, v8f& d) {
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = v8f(_mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1))));
+    b = v8f(_mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1))));
+    c = v8f(_mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3))));
+    d = v8f(_mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3))));
+}
+
+struct ReverbLanes2 {
+    v8f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1, pole, lg;
+};
+
+// reverb_half for both reverbs: pa and pb their four lines.
+REVERB_AVX v8f reverb_half2(v8f& lp, v8f& last, v8f direct, v8f shelf, v8f pole, v8f lg, float* const* pa,
+                            float* const* pb, int i, v8f in, v8f* wet_l, v8f* wet_r) {
+    v8f o[4];
+    for (int k = 0; k < 4; ++k) o[k] = join4(load4(pa[k] + i), load4(pb[k] + i));
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4x2(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4x2(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const v8f w = o[k] + (k & 1 ? -in : in);
+        store4(pa[k] + i, low4(w));
+        store4(pb[k] + i, high4(w));
+    }
+    return (o[0] + o[1]) + (o[2] + o[3]);
+}
+
+REVERB_AVX void reverb_four_frames2(ReverbLanes2& q, float* const* pa, float* const* pb, int i, const float* mono_a,
+                                    const float* mono_b, float* xa, float* xb, float gain_a, float gain_b) {
+    const v8f in = join4(load4(mono_a + i), load4(mono_b + i)) * REVERB_INPUT_SCALE;
+    v8f wet_l = {}, wet_r = {};
+    const v8f sum0 = reverb_half2(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, pa, pb, i, in, &wet_l, &wet_r);
+    const v8f sum1 =
+        reverb_half2(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, pa + 4, pb + 4, i, in, &wet_l, &wet_r);
+    // Householder feedback: lossless, every line feeds every other.
+    const v8f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) {
+        const v8f w = join4(load4(pa[k] + i), load4(pb[k] + i)) - h;
+        store4(pa[k] + i, low4(w));
+        store4(pb[k] + i, high4(w));
+    }
+    float* out_a = xa + 2 * i;
+    float* out_b = xb + 2 * i;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        out_a[2 * j] += gain_a * wet_l[j];
+        out_a[2 * j + 1] += gain_a * wet_r[j];
+        out_b[2 * j] += gain_b * wet_l[4 + j];
+        out_b[2 * j + 1] += gain_b * wet_r[4 + j];
+    }
+}
+
+// run_reverb_network for both over the same `frames` (their cursors are the same).
+REVERB_AVX void run_reverb_networks2_body(ReverbState* a, ReverbState* b, const float* mono_a, const float* mono_b,
+                                          float* xa, float* xb, int frames) {
+    float* pa[REVERB_LINES];
+    float* pb[REVERB_LINES];
+    line_pointers(a, pa);
+    line_pointers(b, pb);
+    ReverbLanes qa = load_reverb_lanes(a), qb = load_reverb_lanes(b);
+    ReverbLanes2 q = {join4(qa.direct0, qb.direct0), join4(qa.direct1, qb.direct1), join4(qa.shelf0, qb.shelf0),
+                      join4(qa.shelf1, qb.shelf1),   join4(qa.lp0, qb.lp0),         join4(qa.lp1, qb.lp1),
+                      join4(qa.last0, qb.last0),     join4(qa.last1, qb.last1),     splat2(qa.pole, qb.pole),
+                      splat2(qa.lg, qb.lg)};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+        reverb_four_frames2(q, pa, pb, i, mono_a, mono_b, xa, xb, qa.out_gain, qb.out_gain);
+    qa.lp0 = low4(q.lp0);
+    qa.lp1 = low4(q.lp1);
+    qa.last0 = low4(q.last0);
+    qa.last1 = low4(q.last1);
+    qb.lp0 = high4(q.lp0);
+    qb.lp1 = high4(q.lp1);
+    qb.last0 = high4(q.last0);
+    qb.last1 = high4(q.last1);
+    for (int k = i; k < frames; ++k) {
+        reverb_frame(qa, pa, k, mono_a[k], xa + 2 * k);
+        reverb_frame(qb, pb, k, mono_b[k], xb + 2 * k);
+    }
+    store_reverb_lanes(a, qa, frames);
+    store_reverb_lanes(b, qb, frames);
+}
+
+// The same compiled for AVX2 alone and with AVX-512's registers (fewer spills).
+__attribute__((target("avx2"))) void run_reverb_networks2_avx2(ReverbState* a, ReverbState* b, const float* mono_a,
+                                                               const float* mono_b, float* xa, float* xb, int frames) {
+    run_reverb_networks2_body(a, b, mono_a, mono_b, xa, xb, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) void run_reverb_networks2_avx512(ReverbState* a, ReverbState* b,
+                                                                                 const float* mono_a,
+                                                                                 const float* mono_b, float* xa,
+                                                                                 float* xb, int frames) {
+    run_reverb_networks2_body(a, b, mono_a, mono_b, xa, xb, frames);
+}
+
+// Whether two reverbs' lines stand at the same places (so that their runs are the same).
+bool reverbs_in_step(const ReverbState* a, const ReverbState* b) {
+    for (int k = 0; k < REVERB_LINES; ++k)
+        if (a->length[k] != b->length[k] || a->cursor[k] != b->cursor[k]) return false;
+    return true;
+}
+
+// process_reverb for two reverbs in step.
+void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    float mono_a[reverb_block], mono_b[reverb_block];
+    for (int done = 0; done < frames; done += reverb_block) {
+        const int n = std::min(reverb_block, frames - done);
+        float* ba = xa + 2 * done;
+        float* bb = xb + 2 * done;
+        diffuse_reverb_input(a, ba, mono_a, n);
+        diffuse_reverb_input(b, bb, mono_b, n);
+        for (int i = 0; i < n;) {
+            const int run = reverb_run(a, n - i);
+            if (wide)
+                run_reverb_networks2_avx512(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
+            else
+                run_reverb_networks2_avx2(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
+            i += run;
+        }
+    }
+}
+#endif
 
 void process_one(SoundEffect* e, float* samples, int frames) {
     switch (e->kind) {
@@ -1180,6 +1354,21 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
         const bool pair =
             kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
         int c = 0;
+#if defined(__x86_64__)
+        if (kind == SoundEffectKind::Reverb && has_avx2()) {
+            // Two at once where their lines stand at the same places; the others alone.
+            for (; c + 2 <= chain_count; c += 2) {
+                ReverbState* a = &chains[c][i]->reverb;
+                ReverbState* b = &chains[c + 1][i]->reverb;
+                if (reverbs_in_step(a, b)) {
+                    process_reverbs2(a, b, samples[c], samples[c + 1], frames);
+                } else {
+                    process_reverb(a, samples[c], frames);
+                    process_reverb(b, samples[c + 1], frames);
+                }
+            }
+        }
+#endif
         if (kind == SoundEffectKind::Compressor) {
             for (; c + 4 <= chain_count; c += 4) {
                 CompressorState* states[4];

@@ -461,6 +461,50 @@ TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
     for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
 }
 
+// Reverbs run two at a time where their lines stand at the same places give each chain
+// exactly what it gives alone; a reverb a few frames ahead of its neighbour runs alone.
+TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
+    constexpr int chains = 5, frames = 9000;
+    const ReverbParams settings[chains] = {{0, 0, 1500, 0.001f},
+                                          {-3, -6, 300, 0.5f},
+                                          {-10, 0, 3000, 0.999f},
+                                          {0, -20, 50, 0.1f},
+                                          {-1, -2, 800, 0.3f}};
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a, b;
+    for (int c = 0; c < chains; ++c) {
+        together.push_back(make_effect(SoundEffectKind::Reverb));
+        alone.push_back(make_effect(SoundEffectKind::Reverb));
+        apply_reverb(&together.back()->reverb, settings[c]);
+        apply_reverb(&alone.back()->reverb, settings[c]);
+        a.push_back(test_signal(frames, 70 + c));
+        b.push_back(a.back());
+    }
+    // Chain 3 starts 37 frames on: it is out of step with chain 2.
+    std::vector<float> lead = test_signal(37, 99), lead_copy = lead;
+    process_sound_effect(together[3].get(), lead.data(), 37);
+    process_sound_effect(alone[3].get(), lead_copy.data(), 37);
+    const int sizes[] = {256, 1, 255, 2, 300, 128, 7, 1024};
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % 8], frames - done);
+        SoundEffect* const* lists[chains];
+        SoundEffect* group[chains];
+        float* x[chains];
+        for (int c = 0; c < chains; ++c) {
+            group[c] = together[c].get();
+            lists[c] = &group[c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists, chains, 1, x, n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            SoundEffect* const one[] = {alone[c].get()};
+            process_sound_effect_chain(one, 1, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
