@@ -811,7 +811,7 @@ constexpr int reverb_block = 256;
 
 // One diffusing all-pass over frames whose positions in its line do not wrap, no more of
 // them than the line is long: each frame reads the line before the run writes it back.
-void allpass_run(float* line, const float* in, float* out, int n) {
+[[gnu::always_inline]] inline void allpass_run(float* line, const float* in, float* out, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const v4f m = load4(in + i);
@@ -827,7 +827,7 @@ void allpass_run(float* line, const float* in, float* out, int n) {
 }
 
 // Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
-void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
+[[gnu::always_inline]] inline void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
     const float g = s->in_gain;
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
@@ -938,7 +938,7 @@ inline void reverb_frame(ReverbLanes& q, float* const* p, int i, float mono, flo
     }
 }
 
-ReverbLanes load_reverb_lanes(const ReverbState* s) {
+[[gnu::always_inline]] inline ReverbLanes load_reverb_lanes(const ReverbState* s) {
     ReverbLanes q;
     q.direct0 = load4(s->direct);
     q.direct1 = load4(s->direct + 4);
@@ -955,7 +955,7 @@ ReverbLanes load_reverb_lanes(const ReverbState* s) {
 }
 
 // The loop's state back after a run (tiny low-pass tails to zero), and the cursors on.
-void store_reverb_lanes(ReverbState* s, const ReverbLanes& q, int frames) {
+[[gnu::always_inline]] inline void store_reverb_lanes(ReverbState* s, const ReverbLanes& q, int frames) {
     for (int k = 0; k < 4; ++k) {
         s->lowpass[k] = std::fabs(q.lp0[k]) < 1e-20f ? 0.0f : q.lp0[k];
         s->lowpass[k + 4] = std::fabs(q.lp1[k]) < 1e-20f ? 0.0f : q.lp1[k];
@@ -1112,19 +1112,6 @@ REVERB_AVX void run_reverb_networks2_body(ReverbState* a, ReverbState* b, const 
     store_reverb_lanes(b, qb, frames);
 }
 
-// The same compiled for AVX2 alone and with AVX-512's registers (fewer spills).
-__attribute__((target("avx2"))) void run_reverb_networks2_avx2(ReverbState* a, ReverbState* b, const float* mono_a,
-                                                               const float* mono_b, float* xa, float* xb, int frames) {
-    run_reverb_networks2_body(a, b, mono_a, mono_b, xa, xb, frames);
-}
-
-__attribute__((target("avx2,avx512f,avx512vl"))) void run_reverb_networks2_avx512(ReverbState* a, ReverbState* b,
-                                                                                 const float* mono_a,
-                                                                                 const float* mono_b, float* xa,
-                                                                                 float* xb, int frames) {
-    run_reverb_networks2_body(a, b, mono_a, mono_b, xa, xb, frames);
-}
-
 // Whether two reverbs' lines stand at the same places (so that their runs are the same).
 bool reverbs_in_step(const ReverbState* a, const ReverbState* b) {
     for (int k = 0; k < REVERB_LINES; ++k)
@@ -1133,8 +1120,7 @@ bool reverbs_in_step(const ReverbState* a, const ReverbState* b) {
 }
 
 // process_reverb for two reverbs in step.
-void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+REVERB_AVX void process_reverbs2_body(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
     float mono_a[reverb_block], mono_b[reverb_block];
     for (int done = 0; done < frames; done += reverb_block) {
         const int n = std::min(reverb_block, frames - done);
@@ -1144,13 +1130,29 @@ void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int 
         diffuse_reverb_input(b, bb, mono_b, n);
         for (int i = 0; i < n;) {
             const int run = reverb_run(a, n - i);
-            if (wide)
-                run_reverb_networks2_avx512(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
-            else
-                run_reverb_networks2_avx2(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
+            run_reverb_networks2_body(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
             i += run;
         }
     }
+}
+
+// The same compiled for AVX2 alone and with AVX-512's registers (fewer spills).
+__attribute__((target("avx2"))) void process_reverbs2_avx2(ReverbState* a, ReverbState* b, float* xa, float* xb,
+                                                           int frames) {
+    process_reverbs2_body(a, b, xa, xb, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs2_avx512(ReverbState* a, ReverbState* b,
+                                                                             float* xa, float* xb, int frames) {
+    process_reverbs2_body(a, b, xa, xb, frames);
+}
+
+void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (wide)
+        process_reverbs2_avx512(a, b, xa, xb, frames);
+    else
+        process_reverbs2_avx2(a, b, xa, xb, frames);
 }
 #endif
 
