@@ -463,7 +463,8 @@ void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int
             sinf_block(arg[j], sine[j], m);
             octave *= 2.0f;
         }
-        for (int i = 0; i < m; ++i) q[i] = std::sin(static_cast<double>(t[i] / 2.0f));
+        for (int i = 0; i < m; ++i) sum[i] = static_cast<double>(t[i] / 2.0f);
+        sin_block_exact(sum, q, m);
         for (int i = 0; i < m; ++i) sum[i] = 0.0;
         for (int32_t j = 0; j < n; ++j) {
             root_of_magnitude(sine[j], m);

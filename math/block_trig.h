@@ -14,3 +14,8 @@ void sinf_block(const float* x, float* out, int n);
 // at once (AVX-512); a form wider than sinf_widest_form() takes the widest.
 int sinf_widest_form();
 void sinf_block_in_form(int form, const float* x, float* out, int n);
+
+// The C library's double sine (glibc's form with fused multiply-adds), bit for bit on every
+// machine: one value, and many at once.
+double sin_exact(double x);
+void sin_block_exact(const double* x, double* out, int n);

@@ -128,3 +128,50 @@ TEST(SinfExact, EveryFormEqualsOneByOneAndTheLibrary) {
         for (int k : {0, 5, 6, 8}) EXPECT_EQ(bits_of(out[k]), bits_of(sinf_exact(special[k]))) << k;
     }
 }
+
+// The double sine: pinned values of each path (series near a multiple of pi / 2, sine and
+// cosine from the table, both signs, outside the written-out range), and a sweep over every
+// magnitude, many at once and one at a time, against the library where it computes in the
+// same form.
+TEST(SinExact, PinnedValuesAndTheLibrary) {
+    struct Case {
+        double x;
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {3.14159, 0x3ec6428a6aa44cd0ull},  {-6.2831, 0x3f165cde2f18c803ull},  {2.5, 0x3fe326af0dcfcab1ull},
+        {-3.9, 0x3fe6022e2d1fb3cbull},     {1000.123, 0x3fec77db13f194b5ull}, {-54321.5, 0x3fcc1c911b8a0a19ull},
+        {9.9e7, 0x3fe7db66ce9d5d72ull},    {0.5, 0x3fdeaee8744b05f0ull},      {2e8, 0xbfe5aab353597ee7ull},
+    };
+    for (const Case& c : cases) {
+        const double one = sin_exact(c.x);
+        double block;
+        sin_block_exact(&c.x, &block, 1);
+        uint64_t a, b;
+        std::memcpy(&a, &one, sizeof a);
+        std::memcpy(&b, &block, sizeof b);
+        EXPECT_EQ(a, c.bits) << c.x;
+        EXPECT_EQ(b, c.bits) << c.x;
+    }
+    uint64_t state = 4242;
+    std::vector<double> x, out;
+    for (int e = -3; e < 29; ++e)
+        for (int i = 0; i < 2000; ++i) {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            x.push_back((double(state >> 11) / 9007199254740992.0 * 2.0 - 1.0) * std::ldexp(1.0, e));
+        }
+    out.resize(x.size());
+    sin_block_exact(x.data(), out.data(), int(x.size()) - 3);  // a tail of one
+    int differences = 0, library_differences = 0;
+    for (size_t i = 0; i + 3 < x.size(); ++i) {
+        const double one = sin_exact(x[i]), lib = std::sin(x[i]);
+        differences += std::memcmp(&one, &out[i], sizeof one) != 0;
+        library_differences += std::memcmp(&lib, &out[i], sizeof lib) != 0;
+    }
+    EXPECT_EQ(differences, 0);
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("fma")) {
+        EXPECT_EQ(library_differences, 0);
+    }
+#endif
+}
