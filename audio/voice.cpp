@@ -515,6 +515,14 @@ void ring_modulate(Voice* v) {
 
 namespace {
 
+// The gain of a frame: the fade-out over the last 256 frames, else the fade-in over the
+// first 256, else the volume.
+inline float fade_gain(int32_t position, int32_t remaining, float volume) {
+    if (remaining <= 256) return static_cast<float>(remaining) / 256.0f * volume;
+    if (position <= 256) return static_cast<float>(position) / 256.0f * volume;
+    return volume;
+}
+
 inline void voice_frame(Voice* voice) {
     voice->remaining = voice->length_frames - voice->position;
     if (voice->remaining <= 0) {  // a length cut below the position ends the note too
@@ -524,11 +532,7 @@ inline void voice_frame(Voice* voice) {
     }
     if (voice->half_speed) voice->previous_output = voice->output;
 
-    float gain = voice->volume;
-    if (voice->remaining <= 256)
-        gain = static_cast<float>(voice->remaining) / 256.0f * voice->volume;
-    else if (voice->position <= 256)
-        gain = static_cast<float>(voice->position) / 256.0f * voice->volume;
+    const float gain = fade_gain(voice->position, voice->remaining, voice->volume);
     const int32_t type = voice->sound_type;
     const bool oscillates = voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024;
     // The faded sample, unless an oscillator writes the frame over it anyway.
@@ -674,15 +678,16 @@ struct RunSmoothing {
         *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
         *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
     }
-    // Frame i of `samples` from its value, and the voice a frame on.
-    void finish(int16_t* samples, int i, float value) {
+    // Frame i of `samples` from its value at gain g, and the voice a frame on.
+    void finish(int16_t* samples, int i, float value, float g) {
         int32_t left, right;
         smooth(v->position, to_int16(value * 32760.0f), &left, &right);
-        samples[2 * i] = scale16(int16_t(left), gain);
-        samples[2 * i + 1] = scale16(int16_t(right), gain);
+        samples[2 * i] = scale16(int16_t(left), g);
+        samples[2 * i + 1] = scale16(int16_t(right), g);
         v->position++;
         v->tick_count++;
     }
+    void finish(int16_t* samples, int i, float value) { finish(samples, i, value, gain); }
 };
 
 // Frames of such an oscillator at full volume.
@@ -727,7 +732,8 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
     return n;
 }
 
-// Frames of a per-frame formula type at full volume, the formula's values a stretch at a time.
+// Frames of a per-frame formula type, fades included (before the note ends), the formula's
+// values a stretch at a time.
 template <int N>
 int formula_run_n(Voice* v, int16_t* samples, int n) {
     constexpr int STRETCH = 128;
@@ -737,19 +743,28 @@ int formula_run_n(Voice* v, int16_t* samples, int n) {
         const int m = n - i < STRETCH ? n - i : STRETCH;
         compute_formula_values(v->sound_type, v->position, m, static_cast<float>(v->note_hz), sample_word(v, 514),
                                sample_word(v, 1024), sample_word(v, 2050), values);
-        for (int k = 0; k < m; ++k) run.finish(samples, i + k, values[k]);
+        for (int k = 0; k < m; ++k) {
+            const int32_t remaining = v->length_frames - v->position;
+            if (remaining > 256 && v->position > 256)
+                run.finish(samples, i + k, values[k]);
+            else
+                run.finish(samples, i + k, values[k], fade_gain(v->position, remaining, v->volume));
+        }
     }
     return n;
 }
 
-// A run of oscillator frames at full volume: the phase-only types and the formula types.
+// A run of oscillator frames: the phase-only types at full volume, the formula types from
+// any frame before the end.
 int oscillator_run(Voice* v, int16_t* samples, int frames) {
     const int32_t type = v->sound_type;
     const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (!oscillates || v->half_speed || v->position <= 256) return 0;
+    if (!oscillates || v->half_speed) return 0;
     const bool formula = type >= 48 && type <= 52;
-    if (!formula && !plain_oscillator(type)) return 0;
-    const int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    if (!formula && (!plain_oscillator(type) || v->position <= 256)) return 0;
+    // The formula types' runs take the fades too; the others stay inside them.
+    const int64_t n =
+        std::min<int64_t>(frames, int64_t(v->length_frames) - (formula ? 0 : 256) - v->position);
     if (n <= 0) return 0;
     int made = 0;
 #define VOICE_RUN(len) made = formula ? formula_run_n<len>(v, samples, int(n)) : oscillator_run_n<len>(v, samples, int(n))
