@@ -588,26 +588,37 @@ inline v4i truncate_to_int16x4(v4f x) {
     return (t << 16) >> 16;
 }
 
-// Frames of a plain sample voice, up to `frames`, while it is past its fade-in, before its
-// fade-out and inside the instrument: each the instrument's frame at the voice's volume, as
+// Frames of a plain sample voice, up to `frames`, while they lie inside the instrument: each
+// the instrument's frame at the voice's volume, faded over the first and last 256 frames, as
 // voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
 int plain_run(Voice* v, int16_t* samples, int frames) {
     const bool oscillates = v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (oscillates || v->half_speed || v->position <= 256) return 0;
+    if (oscillates || v->half_speed) return 0;
     const int32_t first = current_frame(v);
     const int32_t last_in = (v->sample_bytes - 4) / 4;  // last frame whose both words exist
-    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - v->position);
     n = std::min<int64_t>(n, int64_t(last_in) - first + 1);
     if (first < 0 || n <= 0) return 0;
     const int16_t* in = v->samples + 2 * int64_t(first);
     const float gain = v->volume;
-    int64_t i = 0;
-    for (; i + 4 <= 2 * n; i += 4) {
+    // Frames [full_begin, full_end) of the run are at full volume, the others faded.
+    const int64_t full_begin = std::clamp<int64_t>(257 - int64_t(v->position), 0, n);
+    const int64_t full_end = std::clamp<int64_t>(int64_t(v->length_frames) - 256 - v->position, full_begin, n);
+    auto faded = [&](int64_t f) {
+        const int32_t position = v->position + int32_t(f);
+        const float g = fade_gain(position, v->length_frames - position, gain);
+        samples[2 * f] = to_int16(static_cast<float>(in[2 * f]) * g);
+        samples[2 * f + 1] = to_int16(static_cast<float>(in[2 * f + 1]) * g);
+    };
+    for (int64_t f = 0; f < full_begin; ++f) faded(f);
+    int64_t i = 2 * full_begin;
+    for (; i + 4 <= 2 * full_end; i += 4) {
         const v4i x = {in[i], in[i + 1], in[i + 2], in[i + 3]};
         const v4i y = truncate_to_int16x4(__builtin_convertvector(x, v4f) * gain);
         for (int k = 0; k < 4; ++k) samples[i + k] = int16_t(y[k]);
     }
-    for (; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    for (; i < 2 * full_end; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    for (int64_t f = full_end; f < n; ++f) faded(f);
     v->position += int32_t(n);
     v->tick_count += int32_t(n);
     v->remaining = v->length_frames - (v->position - 1);
