@@ -446,7 +446,7 @@ void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int
     // in its own lane, the octaves in order.
     constexpr int STRETCH = 64;
     float e[STRETCH], sec[STRETCH], t[STRETCH], drift[STRETCH];
-    float arg[9][STRETCH], sine[9][STRETCH];
+    float arg[9 * STRETCH], sine[9 * STRETCH];  // octave j of frame i at j m + i
     double q[STRETCH], sum[STRETCH];
     for (int first = 0; first < count; first += STRETCH) {
         const int m = count - first < STRETCH ? count - first : STRETCH;
@@ -459,17 +459,16 @@ void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int
         }
         float octave = 1.0f;
         for (int32_t j = 0; j < n; ++j) {
-            for (int i = 0; i < m; ++i) arg[j][i] = octave * t[i] + drift[i];
-            sinf_block(arg[j], sine[j], m);
+            for (int i = 0; i < m; ++i) arg[j * m + i] = octave * t[i] + drift[i];
             octave *= 2.0f;
         }
+        sinf_block(arg, sine, n * m);
         for (int i = 0; i < m; ++i) sum[i] = static_cast<double>(t[i] / 2.0f);
         sin_block_exact(sum, q, m);
         for (int i = 0; i < m; ++i) sum[i] = 0.0;
-        for (int32_t j = 0; j < n; ++j) {
-            root_of_magnitude(sine[j], m);
-            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(sine[j][i] * sec[i]) * q[i];
-        }
+        root_of_magnitude(sine, n * m);
+        for (int32_t j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(sine[j * m + i] * sec[i]) * q[i];
         for (int i = 0; i < m; ++i) out[first + i] = finish_value(static_cast<float>(sum[i] / n), e[i]);
     }
 }

@@ -635,8 +635,9 @@ inline uint32_t high_word(double x) {
     return uint32_t(b >> 32) & 0x7fffffff;
 }
 
-// One value in the written-out range, with std::fma (the processor's where it has one).
-double sin_one_reduced(double x) {
+// One value in the written-out range, with std::fma (one instruction where the target has
+// it, else the library's exact fma).
+[[gnu::always_inline]] inline double sin_one_reduced(double x) {
     const double t = std::fma(x, SD_HALF_PI_INV, SD_TOINT);
     const double xn = t - SD_TOINT;
     uint64_t tb;
@@ -684,9 +685,6 @@ double sin_exact_one(double x) {
 }
 
 #if defined(__x86_64__)
-// GCC 12 takes the gather's undefined-value idiom for an uninitialised read.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define SIN_AVX2 __attribute__((target("avx2,fma"), always_inline)) inline
 
 SIN_AVX2 __m256d copy_sign(__m256d magnitude_of, __m256d sign_of) {
@@ -724,10 +722,18 @@ SIN_AVX2 __m256d sin_four_reduced(__m256d x) {
     const __m256d off = _mm256_sub_pd(ab, _mm256_sub_pd(u, _mm256_set1_pd(SD_BIG)));
     const __m128i k = _mm_slli_epi32(
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(u), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))), 2);
-    const __m256d sn = _mm256_i32gather_pd(SD_TABLE, k, 8);
-    const __m256d ssn = _mm256_i32gather_pd(SD_TABLE + 1, k, 8);
-    const __m256d cs = _mm256_i32gather_pd(SD_TABLE + 2, k, 8);
-    const __m256d ccs = _mm256_i32gather_pd(SD_TABLE + 3, k, 8);
+    // Each lane's four entries loaded as a row and turned into columns (a gather instruction
+    // is slow on processors with its side-channel mitigation).
+    const __m256d row0 = _mm256_load_pd(SD_TABLE + _mm_cvtsi128_si32(k));
+    const __m256d row1 = _mm256_load_pd(SD_TABLE + _mm_extract_epi32(k, 1));
+    const __m256d row2 = _mm256_load_pd(SD_TABLE + _mm_extract_epi32(k, 2));
+    const __m256d row3 = _mm256_load_pd(SD_TABLE + _mm_extract_epi32(k, 3));
+    const __m256d even01 = _mm256_unpacklo_pd(row0, row1), odd01 = _mm256_unpackhi_pd(row0, row1);
+    const __m256d even23 = _mm256_unpacklo_pd(row2, row3), odd23 = _mm256_unpackhi_pd(row2, row3);
+    const __m256d sn = _mm256_permute2f128_pd(even01, even23, 0x20);
+    const __m256d ssn = _mm256_permute2f128_pd(odd01, odd23, 0x20);
+    const __m256d cs = _mm256_permute2f128_pd(even01, even23, 0x31);
+    const __m256d ccs = _mm256_permute2f128_pd(odd01, odd23, 0x31);
     const __m256d sn5 = _mm256_set1_pd(SD_SN5), sn3 = _mm256_set1_pd(SD_SN3);
     const __m256d cs6 = _mm256_set1_pd(SD_CS6), cs4 = _mm256_set1_pd(SD_CS4), cs2 = _mm256_set1_pd(SD_CS2);
 
@@ -768,9 +774,12 @@ __attribute__((target("avx2,fma"))) void sin_block_exact_avx2(const double* x, d
         else
             for (int k = i; k < i + 4; ++k) out[k] = sin_exact_one(x[k]);
     }
-    for (; i < n; ++i) out[i] = sin_exact_one(x[i]);
+    // The tail one at a time, the fused steps as instructions here.
+    for (; i < n; ++i) {
+        const uint32_t h = high_word(x[i]);
+        out[i] = h >= SD_FIRST_HIGH && h <= SD_LAST_HIGH ? sin_one_reduced(x[i]) : std::sin(x[i]);
+    }
 }
-#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
