@@ -99,8 +99,8 @@ TEST(SinfExact, PinnedValues) {
 }
 
 // One at a time and many at once, in every form the processor runs (odd counts leave a
-// tail), give the same bits; where the library computes in the same form (x86-64 with FMA)
-// they are its own bits too.
+// tail), give the same bits; where the library computes in the same form (glibc on x86-64
+// with FMA) they are its own bits too.
 TEST(SinfExact, EveryFormEqualsOneByOneAndTheLibrary) {
     const std::vector<float> x = sinf_arguments();
     for (int form = 0; form <= sinf_widest_form(); ++form) {
@@ -114,7 +114,7 @@ TEST(SinfExact, EveryFormEqualsOneByOneAndTheLibrary) {
             library_differences += bits_of(block[i]) != bits_of(std::sin(x[i]));
         }
         EXPECT_EQ(differences, 0);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GLIBC__)
         if (__builtin_cpu_supports("fma")) {
             EXPECT_EQ(library_differences, 0);
         }
@@ -169,7 +169,7 @@ TEST(SinExact, PinnedValuesAndTheLibrary) {
         library_differences += std::memcmp(&lib, &out[i], sizeof lib) != 0;
     }
     EXPECT_EQ(differences, 0);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GLIBC__)
     if (__builtin_cpu_supports("fma")) {
         EXPECT_EQ(library_differences, 0);
     }
