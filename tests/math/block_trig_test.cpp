@@ -130,9 +130,9 @@ TEST(SinfExact, EveryFormEqualsOneByOneAndTheLibrary) {
 }
 
 // The double sine: pinned values of each path (series near a multiple of pi / 2, sine and
-// cosine from the table, both signs, outside the written-out range), and a sweep over every
-// magnitude, many at once and one at a time, against the library where it computes in the
-// same form.
+// cosine from the table, both signs), the library's own outside the written-out range, and a
+// sweep over every magnitude, many at once and one at a time, against the library where it
+// computes in the same form.
 TEST(SinExact, PinnedValuesAndTheLibrary) {
     struct Case {
         double x;
@@ -141,7 +141,7 @@ TEST(SinExact, PinnedValuesAndTheLibrary) {
     const Case cases[] = {
         {3.14159, 0x3ec6428a6aa44cd0ull},  {-6.2831, 0x3f165cde2f18c803ull},  {2.5, 0x3fe326af0dcfcab1ull},
         {-3.9, 0x3fe6022e2d1fb3cbull},     {1000.123, 0x3fec77db13f194b5ull}, {-54321.5, 0x3fcc1c911b8a0a19ull},
-        {9.9e7, 0x3fe7db66ce9d5d72ull},    {0.5, 0x3fdeaee8744b05f0ull},      {2e8, 0xbfe5aab353597ee7ull},
+        {9.9e7, 0x3fe7db66ce9d5d72ull},
     };
     for (const Case& c : cases) {
         const double one = sin_exact(c.x);
@@ -152,6 +152,14 @@ TEST(SinExact, PinnedValuesAndTheLibrary) {
         std::memcpy(&b, &block, sizeof b);
         EXPECT_EQ(a, c.bits) << c.x;
         EXPECT_EQ(b, c.bits) << c.x;
+    }
+    // Outside the written-out range: the library's own.
+    for (double v : {0.5, -1.7, 2e8, 1e-300}) {
+        const double one = sin_exact(v), lib = std::sin(v);
+        double block;
+        sin_block_exact(&v, &block, 1);
+        EXPECT_EQ(std::memcmp(&one, &lib, sizeof one), 0) << v;
+        EXPECT_EQ(std::memcmp(&block, &lib, sizeof lib), 0) << v;
     }
     uint64_t state = 4242;
     std::vector<double> x, out;
