@@ -689,16 +689,15 @@ struct RunSmoothing {
         *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
         *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
     }
-    // Frame i of `samples` from its value at gain g, and the voice a frame on.
-    void finish(int16_t* samples, int i, float value, float g) {
+    // Frame i of `samples` from its value, and the voice a frame on.
+    void finish(int16_t* samples, int i, float value) {
         int32_t left, right;
         smooth(v->position, to_int16(value * 32760.0f), &left, &right);
-        samples[2 * i] = scale16(int16_t(left), g);
-        samples[2 * i + 1] = scale16(int16_t(right), g);
+        samples[2 * i] = scale16(int16_t(left), gain);
+        samples[2 * i + 1] = scale16(int16_t(right), gain);
         v->position++;
         v->tick_count++;
     }
-    void finish(int16_t* samples, int i, float value) { finish(samples, i, value, gain); }
 };
 
 // Frames of such an oscillator at full volume.
@@ -744,23 +743,78 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
 }
 
 // Frames of a per-frame formula type, fades included (before the note ends), the formula's
-// values a stretch at a time.
+// values a stretch at a time. The smoothing's window sums are taken four frames at once over
+// the ring's last values followed by the stretch's (whole numbers, so the same sums), each
+// average by a division in single precision (exact enough: the remainder is at least a
+// thirty-second away from a whole number below 2^24).
 template <int N>
 int formula_run_n(Voice* v, int16_t* samples, int n) {
     constexpr int STRETCH = 128;
     float values[STRETCH];
-    RunSmoothing<N> run(v);
-    for (int i = 0; i < n; i += STRETCH) {
-        const int m = n - i < STRETCH ? n - i : STRETCH;
-        compute_formula_values(v->sound_type, v->position, m, static_cast<float>(v->note_hz), sample_word(v, 514),
+    // The last N - 1 values before the stretch, then the stretch's; left and right.
+    alignas(16) int32_t left[N - 1 + STRETCH + 3], right[N - 1 + STRETCH + 3];
+    alignas(16) float gains[STRETCH + 3];
+    const bool even = (v->track_index & 1) == 0;
+    for (int first = 0; first < n; first += STRETCH) {
+        const int m = n - first < STRETCH ? n - first : STRETCH;
+        const int32_t p0 = v->position;
+        compute_formula_values(v->sound_type, p0, m, static_cast<float>(v->note_hz), sample_word(v, 514),
                                sample_word(v, 1024), sample_word(v, 2050), values);
-        for (int k = 0; k < m; ++k) {
-            const int32_t remaining = v->length_frames - v->position;
-            if (remaining > 256 && v->position > 256)
-                run.finish(samples, i + k, values[k]);
-            else
-                run.finish(samples, i + k, values[k], fade_gain(v->position, remaining, v->volume));
+        for (int d = 1; d < N; ++d) {
+            const int16_t* slot = v->smoothing_ring[((p0 - d) % N + N) % N];
+            left[N - 1 - d] = slot[0];
+            right[N - 1 - d] = slot[1];
         }
+        int i = 0;
+        for (; i + 4 <= m; i += 4) {
+            v4f x;
+            std::memcpy(&x, values + i, sizeof x);
+            const v4i s = truncate_to_int16x4(x * 32760.0f);
+            std::memcpy(left + N - 1 + i, &s, sizeof s);
+            std::memcpy(right + N - 1 + i, &s, sizeof s);
+        }
+        for (; i < m; ++i) left[N - 1 + i] = right[N - 1 + i] = to_int16(values[i] * 32760.0f);
+        for (i = 0; i < m; ++i) {
+            const int32_t position = p0 + i, remaining = v->length_frames - position;
+            gains[i] = fade_gain(position, remaining, v->volume);
+        }
+        for (i = m; i < m + 3; ++i) {  // the lanes past the stretch, read and dropped
+            left[N - 1 + i] = right[N - 1 + i] = 0;
+            gains[i] = 0.0f;
+        }
+        for (i = 0; i < m; i += 4) {
+            v4i sum_l = {}, sum_r = {};
+            for (int d = 0; d < N; ++d) {
+                v4i l, r;
+                std::memcpy(&l, left + N - 1 + i - d, sizeof l);
+                std::memcpy(&r, right + N - 1 + i - d, sizeof r);
+                sum_l += l;
+                sum_r += r;
+            }
+            v4i avg_l = __builtin_convertvector(__builtin_convertvector(sum_l, v4f) / float(N), v4i);
+            v4i avg_r = __builtin_convertvector(__builtin_convertvector(sum_r, v4f) / float(N), v4i);
+            if (even)
+                avg_r = -avg_r;
+            else
+                avg_l = -avg_l;
+            v4f g;
+            std::memcpy(&g, gains + i, sizeof g);
+            const v4i out_l = truncate_to_int16x4(__builtin_convertvector((avg_l << 16) >> 16, v4f) * g);
+            const v4i out_r = truncate_to_int16x4(__builtin_convertvector((avg_r << 16) >> 16, v4f) * g);
+            const int k_end = m - i < 4 ? m - i : 4;
+            for (int k = 0; k < k_end; ++k) {
+                samples[2 * (first + i + k)] = int16_t(out_l[k]);
+                samples[2 * (first + i + k) + 1] = int16_t(out_r[k]);
+            }
+        }
+        // The ring holds the last N values written.
+        for (i = m > N ? m - N : 0; i < m; ++i) {
+            int16_t* slot = v->smoothing_ring[(p0 + i) % N];
+            slot[0] = int16_t(left[N - 1 + i]);
+            slot[1] = int16_t(right[N - 1 + i]);
+        }
+        v->position += m;
+        v->tick_count += m;
     }
     return n;
 }
