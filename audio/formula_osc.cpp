@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "math/block_trig.h"
 #include "math/float_convert.h"
 
@@ -420,18 +424,59 @@ float compute_quint_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int3
     return finish_value(static_cast<float>(v), f.e);
 }
 
-float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
-    const FrameTerms f = frame_terms(p, hz);
+namespace {
+
+// x = sqrt(|x|) for n values, four at a time where the instruction set has it (the same
+// correctly rounded root; the library's call also sets errno, which no value here needs).
+void root_of_magnitude(float* x, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_sqrt_ps(_mm_and_ps(_mm_loadu_ps(x + i), magnitude)));
+#endif
+    for (; i < n; ++i) x[i] = std::sqrt(std::fabs(x[i]));
+}
+
+}  // namespace
+
+void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3, float* out) {
     const Params s = standard_params(q1, q2, q3);
-    const int32_t n = (q1 + q2 + q3) % 5 + 5;
-    const double q = std::sin(static_cast<double>(f.t / 2.0f));
-    double sum = 0.0;
-    float octave = 1.0f;
-    for (int32_t j = 0; j < n; ++j) {
-        sum += static_cast<double>(std::sqrt(std::fabs(std::sin(octave * f.t + (s.a + s.b) * f.s))) * f.s) * q;
-        octave *= 2.0f;
+    const int32_t n = (q1 + q2 + q3) % 5 + 5;  // 1 to 9
+    // A stretch of frames at once, octave by octave: the sines of all, then each frame's sum
+    // in its own lane, the octaves in order.
+    constexpr int STRETCH = 64;
+    float e[STRETCH], sec[STRETCH], t[STRETCH], drift[STRETCH];
+    float arg[9 * STRETCH], sine[9 * STRETCH];  // octave j of frame i at j m + i
+    double q[STRETCH], sum[STRETCH];
+    for (int first = 0; first < count; first += STRETCH) {
+        const int m = count - first < STRETCH ? count - first : STRETCH;
+        for (int i = 0; i < m; ++i) {
+            const FrameTerms f = frame_terms(p + first + i, hz);
+            e[i] = f.e;
+            sec[i] = f.s;
+            t[i] = f.t;
+            drift[i] = (s.a + s.b) * f.s;
+        }
+        float octave = 1.0f;
+        for (int32_t j = 0; j < n; ++j) {
+            for (int i = 0; i < m; ++i) arg[j * m + i] = octave * t[i] + drift[i];
+            octave *= 2.0f;
+        }
+        sinf_block(arg, sine, n * m);
+        for (int i = 0; i < m; ++i) sum[i] = static_cast<double>(t[i] / 2.0f);
+        sin_block_exact(sum, q, m);
+        for (int i = 0; i < m; ++i) sum[i] = 0.0;
+        root_of_magnitude(sine, n * m);
+        for (int32_t j = 0; j < n; ++j)
+            for (int i = 0; i < m; ++i) sum[i] += static_cast<double>(sine[j * m + i] * sec[i]) * q[i];
+        for (int i = 0; i < m; ++i) out[first + i] = finish_value(static_cast<float>(sum[i] / n), e[i]);
     }
-    return finish_value(static_cast<float>(sum / n), f.e);
+}
+
+float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
+    float value;
+    compute_octave_stack_values(p, 1, hz, q1, q2, q3, &value);
+    return value;
 }
 
 float compute_feedback_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3) {
@@ -465,4 +510,15 @@ float compute_feedback_product_value(int32_t p, float hz, int32_t q1, int32_t q2
         v = v * hmul;
     }
     return finish_value(u / static_cast<float>(n), f.e);
+}
+
+void compute_formula_values(int32_t sound_type, int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3,
+                            float* out) {
+    using Formula = float (*)(int32_t, float, int32_t, int32_t, int32_t);
+    static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
+                                        compute_octave_stack_value, compute_feedback_sine_value,
+                                        compute_feedback_product_value};
+    if (sound_type == 50) return compute_octave_stack_values(p, count, hz, q1, q2, q3, out);
+    const Formula formula = formulas[sound_type - 48];
+    for (int i = 0; i < count; ++i) out[i] = formula(p + i, hz, q1, q2, q3);
 }

@@ -39,3 +39,8 @@ float compute_quint_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int3
 float compute_octave_stack_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3);
 float compute_feedback_sine_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3);
 float compute_feedback_product_value(int32_t p, float hz, int32_t q1, int32_t q2, int32_t q3);
+// The octave stack at positions p .. p + count - 1 into `out`, each as the one-frame form.
+void compute_octave_stack_values(int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3, float* out);
+// The per-frame oscillator of sound type 48 to 52 at positions p .. p + count - 1.
+void compute_formula_values(int32_t sound_type, int32_t p, int count, float hz, int32_t q1, int32_t q2, int32_t q3,
+                            float* out);

@@ -24,12 +24,13 @@ bool channel_playing(plat::SoundBuffer* channel) {
 }
 
 // What a channel's buffer held after the player last filled it: the lock it took and the
-// bytes of the sample it copied. While nobody else has locked the buffer since, everything
-// past those bytes is still silence.
+// sample and bytes it copied. While nobody else has locked the buffer since, those bytes are
+// still the sample's and everything past them is still silence.
 struct ChannelFill {
     const plat::SoundBuffer* buffer;
     uint64_t lock;
     size_t bytes;
+    const int16_t* sample;
 };
 ChannelFill channel_fills[SFX_CHANNELS];
 
@@ -45,6 +46,12 @@ void fill_channel(int c, plat::SoundBuffer* channel, const SampleSlot& sample) {
     size_t left = sample.frames ? size_t(sample.bytes > 0 ? sample.bytes : 0) : 0;
     if (left > size_t(SFX_CHANNEL_BYTES)) left = SFX_CHANNEL_BYTES;
     const size_t copied = left;
+    if (known && before.sample == sample.frames && before.bytes == copied) {
+        // The same sample again: the buffer already holds it.
+        channel_fills[c] = {channel, plat::sound_buffer_last_lock(channel), copied, sample.frames};
+        plat::unlock_sound_buffer(channel, &lock);
+        return;
+    }
     size_t sounding = known ? before.bytes : size_t(lock.bytes1) + lock.bytes2;  // may not be silent
     const unsigned char* from = reinterpret_cast<const unsigned char*>(sample.frames);
     void* parts[2] = {lock.data1, lock.data2};
@@ -59,7 +66,7 @@ void fill_channel(int c, plat::SoundBuffer* channel, const SampleSlot& sample) {
         left -= copy;
         sounding -= dirty;
     }
-    channel_fills[c] = {channel, plat::sound_buffer_last_lock(channel), copied};
+    channel_fills[c] = {channel, plat::sound_buffer_last_lock(channel), copied, sample.frames};
     plat::unlock_sound_buffer(channel, &lock);
 }
 

@@ -486,13 +486,9 @@ void oscillator_frame(Voice* v) {
 
 // Sound types 48 to 52: a formula evaluated every frame.
 void formula_frame(Voice* v) {
-    using Formula = float (*)(int32_t, float, int32_t, int32_t, int32_t);
-    static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
-                                        compute_octave_stack_value, compute_feedback_sine_value,
-                                        compute_feedback_product_value};
-    const float value = formulas[v->sound_type - 48](v->position, static_cast<float>(v->note_hz),
-                                                     sample_word(v, 514), sample_word(v, 1024),
-                                                     sample_word(v, 2050));
+    float value;
+    compute_formula_values(v->sound_type, v->position, 1, static_cast<float>(v->note_hz), sample_word(v, 514),
+                           sample_word(v, 1024), sample_word(v, 2050), &value);
     smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[v->sound_type]);
 }
 
@@ -519,6 +515,14 @@ void ring_modulate(Voice* v) {
 
 namespace {
 
+// The gain of a frame: the fade-out over the last 256 frames, else the fade-in over the
+// first 256, else the volume.
+inline float fade_gain(int32_t position, int32_t remaining, float volume) {
+    if (remaining <= 256) return static_cast<float>(remaining) / 256.0f * volume;
+    if (position <= 256) return static_cast<float>(position) / 256.0f * volume;
+    return volume;
+}
+
 inline void voice_frame(Voice* voice) {
     voice->remaining = voice->length_frames - voice->position;
     if (voice->remaining <= 0) {  // a length cut below the position ends the note too
@@ -528,11 +532,7 @@ inline void voice_frame(Voice* voice) {
     }
     if (voice->half_speed) voice->previous_output = voice->output;
 
-    float gain = voice->volume;
-    if (voice->remaining <= 256)
-        gain = static_cast<float>(voice->remaining) / 256.0f * voice->volume;
-    else if (voice->position <= 256)
-        gain = static_cast<float>(voice->position) / 256.0f * voice->volume;
+    const float gain = fade_gain(voice->position, voice->remaining, voice->volume);
     const int32_t type = voice->sound_type;
     const bool oscillates = voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024;
     // The faded sample, unless an oscillator writes the frame over it anyway.
@@ -588,26 +588,37 @@ inline v4i truncate_to_int16x4(v4f x) {
     return (t << 16) >> 16;
 }
 
-// Frames of a plain sample voice, up to `frames`, while it is past its fade-in, before its
-// fade-out and inside the instrument: each the instrument's frame at the voice's volume, as
+// Frames of a plain sample voice, up to `frames`, while they lie inside the instrument: each
+// the instrument's frame at the voice's volume, faded over the first and last 256 frames, as
 // voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
 int plain_run(Voice* v, int16_t* samples, int frames) {
     const bool oscillates = v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (oscillates || v->half_speed || v->position <= 256) return 0;
+    if (oscillates || v->half_speed) return 0;
     const int32_t first = current_frame(v);
     const int32_t last_in = (v->sample_bytes - 4) / 4;  // last frame whose both words exist
-    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - v->position);
     n = std::min<int64_t>(n, int64_t(last_in) - first + 1);
     if (first < 0 || n <= 0) return 0;
     const int16_t* in = v->samples + 2 * int64_t(first);
     const float gain = v->volume;
-    int64_t i = 0;
-    for (; i + 4 <= 2 * n; i += 4) {
+    // Frames [full_begin, full_end) of the run are at full volume, the others faded.
+    const int64_t full_begin = std::clamp<int64_t>(257 - int64_t(v->position), 0, n);
+    const int64_t full_end = std::clamp<int64_t>(int64_t(v->length_frames) - 256 - v->position, full_begin, n);
+    auto faded = [&](int64_t f) {
+        const int32_t position = v->position + int32_t(f);
+        const float g = fade_gain(position, v->length_frames - position, gain);
+        samples[2 * f] = to_int16(static_cast<float>(in[2 * f]) * g);
+        samples[2 * f + 1] = to_int16(static_cast<float>(in[2 * f + 1]) * g);
+    };
+    for (int64_t f = 0; f < full_begin; ++f) faded(f);
+    int64_t i = 2 * full_begin;
+    for (; i + 4 <= 2 * full_end; i += 4) {
         const v4i x = {in[i], in[i + 1], in[i + 2], in[i + 3]};
         const v4i y = truncate_to_int16x4(__builtin_convertvector(x, v4f) * gain);
         for (int k = 0; k < 4; ++k) samples[i + k] = int16_t(y[k]);
     }
-    for (; i < 2 * n; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    for (; i < 2 * full_end; ++i) samples[i] = to_int16(static_cast<float>(in[i]) * gain);
+    for (int64_t f = full_end; f < n; ++f) faded(f);
     v->position += int32_t(n);
     v->tick_count += int32_t(n);
     v->remaining = v->length_frames - (v->position - 1);
@@ -653,37 +664,48 @@ v4f read_wave_cycle4(const WaveCycle* c, v4f phase, float whole) {
     return v4f{float(r[0][0]), float(r[0][1]), float(r[1][0]), float(r[1][1])};
 }
 
-// Frames of such an oscillator at full volume (past its fade-in, before its fade-out), as
-// voice_frame makes them; the smoothing's sums are kept running (whole numbers, so the
-// same). Returns the frames made.
+// The smoothing of a run of frames at full volume (past the fade-in, before the fade-out):
+// the ring's sums kept running (whole numbers, so the same as summing the ring each frame),
+// then polarity and volume, as voice_frame makes them.
 template <int N>
-int oscillator_run_n(Voice* v, int16_t* samples, int n) {
-    const float hz = static_cast<float>(v->note_hz);
-    const float gain = v->volume;
-    const bool even = (v->track_index & 1) == 0;
+struct RunSmoothing {
+    Voice* v;
+    float gain;
+    bool even;
     int32_t sum_left = 0, sum_right = 0;
-    for (int k = 0; k < N; ++k) {
-        sum_left += v->smoothing_ring[k][0];
-        sum_right += v->smoothing_ring[k][1];
+
+    explicit RunSmoothing(Voice* voice) : v(voice), gain(voice->volume), even((voice->track_index & 1) == 0) {
+        for (int k = 0; k < N; ++k) {
+            sum_left += v->smoothing_ring[k][0];
+            sum_right += v->smoothing_ring[k][1];
+        }
     }
-    // The value at `position` into the smoothing; the two sides' averages, with polarity.
-    auto smooth = [&](int32_t position, int16_t s, int32_t* left, int32_t* right) {
+    // The value at `position` into the ring; the two sides' averages, with polarity.
+    void smooth(int32_t position, int16_t s, int32_t* left, int32_t* right) {
         int16_t* slot = v->smoothing_ring[position % N];
         sum_left += s - slot[0];
         sum_right += s - slot[1];
         slot[0] = slot[1] = s;
         *left = even ? wrap16(sum_left / N) : wrap16(-(sum_left / N));
         *right = even ? wrap16(-(sum_right / N)) : wrap16(sum_right / N);
-    };
-    // One frame from its wave value: smoothing, polarity and volume.
-    auto finish = [&](int i, float value) {
+    }
+    // Frame i of `samples` from its value, and the voice a frame on.
+    void finish(int16_t* samples, int i, float value) {
         int32_t left, right;
         smooth(v->position, to_int16(value * 32760.0f), &left, &right);
         samples[2 * i] = scale16(int16_t(left), gain);
         samples[2 * i + 1] = scale16(int16_t(right), gain);
         v->position++;
         v->tick_count++;
-    };
+    }
+};
+
+// Frames of such an oscillator at full volume.
+template <int N>
+int oscillator_run_n(Voice* v, int16_t* samples, int n) {
+    const float hz = static_cast<float>(v->note_hz);
+    const float gain = v->volume;
+    RunSmoothing<N> run(v);
     for (int i = 0; i < n;) {
         if (i + 4 <= n) {
             // Four frames at once where no cycle starts among them (the phase only grows).
@@ -694,7 +716,7 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
                 const v4i s = truncate_to_int16x4(read_wave_cycle4(&v->cycle, phase, whole) * 32760.0f);
                 int32_t left[4], right[4];
 #pragma GCC unroll 4
-                for (int k = 0; k < 4; ++k) smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
+                for (int k = 0; k < 4; ++k) run.smooth(p + k, int16_t(s[k]), &left[k], &right[k]);
                 // Built from registers: a vector read of what was just stored a lane at a
                 // time waits for the stores.
                 const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
@@ -714,29 +736,115 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
         float phase = static_cast<float>(v->position) / static_cast<float>(RATE) * hz;
         if (floor_of_phase(v->last_phase) != floor_of_phase(phase)) start_cycle(v, &phase);
         v->last_phase = phase;
-        finish(i, read_wave_cycle(&v->cycle, phase));
+        run.finish(samples, i, read_wave_cycle(&v->cycle, phase));
         ++i;
     }
     return n;
 }
 
+// Frames of a per-frame formula type, fades included (before the note ends), the formula's
+// values a stretch at a time. The smoothing's window sums are taken four frames at once over
+// the ring's last values followed by the stretch's (whole numbers, so the same sums), each
+// average by a division in single precision (exact enough: the remainder is at least a
+// thirty-second away from a whole number below 2^24).
+template <int N>
+int formula_run_n(Voice* v, int16_t* samples, int n) {
+    constexpr int STRETCH = 128;
+    float values[STRETCH];
+    // The last N - 1 values before the stretch, then the stretch's; left and right.
+    alignas(16) int32_t left[N - 1 + STRETCH + 3], right[N - 1 + STRETCH + 3];
+    alignas(16) float gains[STRETCH + 3];
+    const bool even = (v->track_index & 1) == 0;
+    for (int first = 0; first < n; first += STRETCH) {
+        const int m = n - first < STRETCH ? n - first : STRETCH;
+        const int32_t p0 = v->position;
+        compute_formula_values(v->sound_type, p0, m, static_cast<float>(v->note_hz), sample_word(v, 514),
+                               sample_word(v, 1024), sample_word(v, 2050), values);
+        for (int d = 1; d < N; ++d) {
+            const int16_t* slot = v->smoothing_ring[((p0 - d) % N + N) % N];
+            left[N - 1 - d] = slot[0];
+            right[N - 1 - d] = slot[1];
+        }
+        int i = 0;
+        for (; i + 4 <= m; i += 4) {
+            v4f x;
+            std::memcpy(&x, values + i, sizeof x);
+            const v4i s = truncate_to_int16x4(x * 32760.0f);
+            std::memcpy(left + N - 1 + i, &s, sizeof s);
+            std::memcpy(right + N - 1 + i, &s, sizeof s);
+        }
+        for (; i < m; ++i) left[N - 1 + i] = right[N - 1 + i] = to_int16(values[i] * 32760.0f);
+        for (i = 0; i < m; ++i) {
+            const int32_t position = p0 + i, remaining = v->length_frames - position;
+            gains[i] = fade_gain(position, remaining, v->volume);
+        }
+        for (i = m; i < m + 3; ++i) {  // the lanes past the stretch, read and dropped
+            left[N - 1 + i] = right[N - 1 + i] = 0;
+            gains[i] = 0.0f;
+        }
+        for (i = 0; i < m; i += 4) {
+            v4i sum_l = {}, sum_r = {};
+            for (int d = 0; d < N; ++d) {
+                v4i l, r;
+                std::memcpy(&l, left + N - 1 + i - d, sizeof l);
+                std::memcpy(&r, right + N - 1 + i - d, sizeof r);
+                sum_l += l;
+                sum_r += r;
+            }
+            v4i avg_l = __builtin_convertvector(__builtin_convertvector(sum_l, v4f) / float(N), v4i);
+            v4i avg_r = __builtin_convertvector(__builtin_convertvector(sum_r, v4f) / float(N), v4i);
+            if (even)
+                avg_r = -avg_r;
+            else
+                avg_l = -avg_l;
+            v4f g;
+            std::memcpy(&g, gains + i, sizeof g);
+            const v4i out_l = truncate_to_int16x4(__builtin_convertvector((avg_l << 16) >> 16, v4f) * g);
+            const v4i out_r = truncate_to_int16x4(__builtin_convertvector((avg_r << 16) >> 16, v4f) * g);
+            const int k_end = m - i < 4 ? m - i : 4;
+            for (int k = 0; k < k_end; ++k) {
+                samples[2 * (first + i + k)] = int16_t(out_l[k]);
+                samples[2 * (first + i + k) + 1] = int16_t(out_r[k]);
+            }
+        }
+        // The ring holds the last N values written.
+        for (i = m > N ? m - N : 0; i < m; ++i) {
+            int16_t* slot = v->smoothing_ring[(p0 + i) % N];
+            slot[0] = int16_t(left[N - 1 + i]);
+            slot[1] = int16_t(right[N - 1 + i]);
+        }
+        v->position += m;
+        v->tick_count += m;
+    }
+    return n;
+}
+
+// A run of oscillator frames: the phase-only types at full volume, the formula types from
+// any frame before the end.
 int oscillator_run(Voice* v, int16_t* samples, int frames) {
     const int32_t type = v->sound_type;
     const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (!oscillates || v->half_speed || v->position <= 256 || !plain_oscillator(type)) return 0;
-    const int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - 256 - v->position);
+    if (!oscillates || v->half_speed) return 0;
+    const bool formula = type >= 48 && type <= 52;
+    if (!formula && (!plain_oscillator(type) || v->position <= 256)) return 0;
+    // The formula types' runs take the fades too; the others stay inside them.
+    const int64_t n =
+        std::min<int64_t>(frames, int64_t(v->length_frames) - (formula ? 0 : 256) - v->position);
     if (n <= 0) return 0;
     int made = 0;
+#define VOICE_RUN(len) made = formula ? formula_run_n<len>(v, samples, int(n)) : oscillator_run_n<len>(v, samples, int(n))
     switch (SMOOTHING[type]) {
-        case 1: made = oscillator_run_n<1>(v, samples, int(n)); break;
-        case 2: made = oscillator_run_n<2>(v, samples, int(n)); break;
-        case 3: made = oscillator_run_n<3>(v, samples, int(n)); break;
-        case 4: made = oscillator_run_n<4>(v, samples, int(n)); break;
-        case 6: made = oscillator_run_n<6>(v, samples, int(n)); break;
-        case 8: made = oscillator_run_n<8>(v, samples, int(n)); break;
-        case 16: made = oscillator_run_n<16>(v, samples, int(n)); break;
+        case 1: VOICE_RUN(1); break;
+        case 2: VOICE_RUN(2); break;
+        case 3: VOICE_RUN(3); break;
+        case 4: VOICE_RUN(4); break;
+        case 6: VOICE_RUN(6); break;
+        case 8: VOICE_RUN(8); break;
+        case 16: VOICE_RUN(16); break;
+        case 32: VOICE_RUN(32); break;
         default: return 0;
     }
+#undef VOICE_RUN
     v->remaining = v->length_frames - (v->position - 1);
     v->output = {samples[2 * made - 2], samples[2 * made - 1]};
     return made;

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define QUELB_HAVE_MXCSR 1
@@ -159,6 +162,162 @@ void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
     store_eq(first, p);
     store_eq(second, q);
 }
+
+#if defined(__x86_64__)
+// Several chains' filter pairs in one pass: each chain's two sides in two lanes of a wider
+// vector of doubles, lane by lane the arithmetic of process_eq_pair (the targets below have
+// no FMA, so nothing is contracted). Two chains with AVX2, four with AVX-512.
+// (The helpers are always inlined into the targets: their vector returns cross no call. The
+// templates are instantiated at the end of the file, so the warning stays off from here.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef double v4d __attribute__((vector_size(32)));
+typedef double v8d __attribute__((vector_size(64)));
+
+typedef float F2 __attribute__((vector_size(8)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef float F8 __attribute__((vector_size(32)));
+
+// The floats of as many lanes as V has doubles.
+template <class V>
+struct FloatsOf;
+template <>
+struct FloatsOf<v4d> {
+    typedef F4 type;
+};
+template <>
+struct FloatsOf<v8d> {
+    typedef F8 type;
+};
+
+template <class V>
+struct EqLanesN {
+    V b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+template <class V, int CHAINS>
+[[gnu::always_inline]] inline EqLanesN<V> load_eq_n(EqState* const* s) {
+    EqLanesN<V> q;
+    V* const lanes[9] = {&q.b0, &q.b1, &q.b2, &q.a1, &q.a2, &q.x1, &q.x2, &q.y1, &q.y2};
+    for (int c = 0; c < CHAINS; ++c) {
+        const EqLanes one = load_eq(s[c]);
+        const v2d* from[9] = {&one.b0, &one.b1, &one.b2, &one.a1, &one.a2, &one.x1, &one.x2, &one.y1, &one.y2};
+        for (int k = 0; k < 9; ++k) {
+            (*lanes[k])[2 * c] = (*from[k])[0];
+            (*lanes[k])[2 * c + 1] = (*from[k])[1];
+        }
+    }
+    return q;
+}
+
+template <class V, int CHAINS>
+[[gnu::always_inline]] inline void store_eq_n(EqState* const* s, const EqLanesN<V>& q) {
+    for (int c = 0; c < CHAINS; ++c) {
+        EqLanes one;
+        one.x1 = v2d{q.x1[2 * c], q.x1[2 * c + 1]};
+        one.x2 = v2d{q.x2[2 * c], q.x2[2 * c + 1]};
+        one.y1 = v2d{q.y1[2 * c], q.y1[2 * c + 1]};
+        one.y2 = v2d{q.y2[2 * c], q.y2[2 * c + 1]};
+        store_eq(s[c], one);
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline V eq_step_n(EqLanesN<V>& q, V in) {
+    const V partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
+    const V y = partial - q.a1 * q.y1;
+    q.x2 = q.x1;
+    q.x1 = in;
+    q.y2 = q.y1;
+    q.y1 = y;
+    return y;
+}
+
+// Chain c's pair (first[c], second[c]) on the frames of x[c]; no filter passes through.
+// GROUPS vectors of CHAINS chains each step side by side (their recursions overlap).
+template <class V, int CHAINS, int GROUPS>
+[[gnu::always_inline]] inline void process_eq_pairs_n(EqState* const* first, EqState* const* second,
+                                                      float* const* x, int frames) {
+    EqLanesN<V> p[GROUPS], q[GROUPS];
+    for (int g = 0; g < GROUPS; ++g) {
+        p[g] = load_eq_n<V, CHAINS>(first + g * CHAINS);
+        q[g] = load_eq_n<V, CHAINS>(second + g * CHAINS);
+    }
+    typedef typename FloatsOf<V>::type F;
+    for (int i = 0; i < frames; ++i) {
+#pragma GCC unroll 2
+        for (int g = 0; g < GROUPS; ++g) {
+            float* const* xg = x + g * CHAINS;
+            // Each chain's frame as one 8-byte piece, the pieces side by side.
+            F2 piece[CHAINS];
+            for (int c = 0; c < CHAINS; ++c) std::memcpy(&piece[c], xg[c] + 2 * i, sizeof piece[c]);
+            F in;
+            if constexpr (CHAINS == 2) {
+                in = __builtin_shufflevector(piece[0], piece[1], 0, 1, 2, 3);
+            } else {
+                const F4 low = __builtin_shufflevector(piece[0], piece[1], 0, 1, 2, 3);
+                const F4 high = __builtin_shufflevector(piece[2], piece[3], 0, 1, 2, 3);
+                in = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+            }
+            // Rounded to single precision between the two filters, as process_eq_pair does.
+            const V mid =
+                __builtin_convertvector(__builtin_convertvector(eq_step_n(p[g], __builtin_convertvector(in, V)), F), V);
+            const F y = __builtin_convertvector(eq_step_n(q[g], mid), F);
+            for (int c = 0; c < CHAINS; ++c) {
+                const F2 out = {y[2 * c], y[2 * c + 1]};
+                std::memcpy(xg[c] + 2 * i, &out, sizeof out);
+            }
+        }
+    }
+    for (int g = 0; g < GROUPS; ++g) {
+        store_eq_n<V, CHAINS>(first + g * CHAINS, p[g]);
+        store_eq_n<V, CHAINS>(second + g * CHAINS, q[g]);
+    }
+}
+
+// 2 or 4 chains with AVX2, 4 or 8 with AVX-512.
+template <int GROUPS>
+__attribute__((target("avx2"))) void process_eq_pairs_avx2(EqState* const* first, EqState* const* second,
+                                                           float* const* x, int frames) {
+    process_eq_pairs_n<v4d, 2, GROUPS>(first, second, x, frames);
+}
+
+template <int GROUPS>
+__attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* const* first, EqState* const* second,
+                                                                     float* const* x, int frames) {
+    process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// Chains the processor can take at once: 8 with AVX-512 (and AVX2), 4 with AVX2, else 1.
+int eq_chains_at_once() {
+    static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 8 : 4);
+    return n;
+}
+
+// Runs the first `together` (2 to 8, no more than eq_chains_at_once()) chains' pairs side by
+// side, as many as one form takes; returns how many.
+int process_eq_pairs_together(EqState* const* first, EqState* const* second, float* const* x, int together,
+                              int frames) {
+    const bool wide = eq_chains_at_once() == 8;
+    if (together == 8) {
+        process_eq_pairs_avx512<2>(first, second, x, frames);
+        return 8;
+    }
+    if (together >= 4) {
+        if (wide)
+            process_eq_pairs_avx512<1>(first, second, x, frames);
+        else
+            process_eq_pairs_avx2<2>(first, second, x, frames);
+        return 4;
+    }
+    process_eq_pairs_avx2<1>(first, second, x, frames);
+    return 2;
+}
+#endif
 
 // ---- Echo: a delay line per side, feedback, optional swap of the sides on each repeat ------
 
@@ -652,7 +811,7 @@ constexpr int reverb_block = 256;
 
 // One diffusing all-pass over frames whose positions in its line do not wrap, no more of
 // them than the line is long: each frame reads the line before the run writes it back.
-void allpass_run(float* line, const float* in, float* out, int n) {
+[[gnu::always_inline]] inline void allpass_run(float* line, const float* in, float* out, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const v4f m = load4(in + i);
@@ -668,7 +827,7 @@ void allpass_run(float* line, const float* in, float* out, int n) {
 }
 
 // Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
-void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
+[[gnu::always_inline]] inline void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
     const float g = s->in_gain;
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
@@ -779,11 +938,7 @@ inline void reverb_frame(ReverbLanes& q, float* const* p, int i, float mono, flo
     }
 }
 
-// The network over `frames` frames during which no line's cursor wraps. Adds the
-// reverberation to the (already scaled) frames.
-void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
-    float* p[REVERB_LINES];
-    for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
+[[gnu::always_inline]] inline ReverbLanes load_reverb_lanes(const ReverbState* s) {
     ReverbLanes q;
     q.direct0 = load4(s->direct);
     q.direct1 = load4(s->direct + 4);
@@ -796,9 +951,11 @@ void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames)
     q.pole = s->lowpass_pole;
     q.lg = s->lowpass_gain;
     q.out_gain = s->wet_gain * REVERB_OUTPUT_SCALE;
-    int i = 0;
-    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
-    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
+    return q;
+}
+
+// The loop's state back after a run (tiny low-pass tails to zero), and the cursors on.
+[[gnu::always_inline]] inline void store_reverb_lanes(ReverbState* s, const ReverbLanes& q, int frames) {
     for (int k = 0; k < 4; ++k) {
         s->lowpass[k] = std::fabs(q.lp0[k]) < 1e-20f ? 0.0f : q.lp0[k];
         s->lowpass[k + 4] = std::fabs(q.lp1[k]) < 1e-20f ? 0.0f : q.lp1[k];
@@ -811,6 +968,28 @@ void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames)
     }
 }
 
+inline void line_pointers(ReverbState* s, float** p) {
+    for (int k = 0; k < REVERB_LINES; ++k) p[k] = s->line[k].data() + s->cursor[k];
+}
+
+// The network over `frames` frames during which no line's cursor wraps. Adds the
+// reverberation to the (already scaled) frames.
+void run_reverb_network(ReverbState* s, const float* mono, float* x, int frames) {
+    float* p[REVERB_LINES];
+    line_pointers(s, p);
+    ReverbLanes q = load_reverb_lanes(s);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames(q, p, i, mono, x);
+    for (; i < frames; ++i) reverb_frame(q, p, i, mono[i], x + 2 * i);
+    store_reverb_lanes(s, q, frames);
+}
+
+// Frames of a block that the network runs before a cursor of `s` wraps.
+inline int reverb_run(const ReverbState* s, int frames) {
+    for (int k = 0; k < REVERB_LINES; ++k) frames = std::min(frames, s->length[k] - s->cursor[k]);
+    return frames;
+}
+
 void process_reverb(ReverbState* s, float* x, int frames) {
     float mono[reverb_block];
     for (int done = 0; done < frames; done += reverb_block) {
@@ -818,13 +997,164 @@ void process_reverb(ReverbState* s, float* x, int frames) {
         float* xb = x + 2 * done;
         diffuse_reverb_input(s, xb, mono, n);
         for (int i = 0; i < n;) {
-            int run = n - i;
-            for (int k = 0; k < REVERB_LINES; ++k) run = std::min(run, s->length[k] - s->cursor[k]);
+            const int run = reverb_run(s, n - i);
             run_reverb_network(s, mono + i, xb + 2 * i, run);
             i += run;
         }
     }
 }
+
+#if defined(__x86_64__)
+// Two reverbs whose lines stand at the same places, in one pass with AVX2: the first's four
+// lines in the low half of each vector of eight floats, the second's in the high half, lane
+// by lane the arithmetic of run_reverb_network (no FMA in this target).
+#define REVERB_AVX __attribute__((target("avx2"), always_inline)) inline
+
+typedef float v8f __attribute__((vector_size(32)));
+
+REVERB_AVX v8f join4(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
+REVERB_AVX v4f low4(v8f v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+REVERB_AVX v4f high4(v8f v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+REVERB_AVX v8f splat2(float a, float b) { return v8f{a, a, a, a, b, b, b, b}; }
+
+// transpose4 in each half.
+REVERB_AVX void transpose4x2(v8f& a, v8f& b, v8f& c, v8f& d) {
+    const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpacklo_ps(c, d);
+    const __m256 t2 = _mm256_unpackhi_ps(a, b), t3 = _mm256_unpackhi_ps(c, d);
+    a = v8f(_mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1))));
+    b = v8f(_mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1))));
+    c = v8f(_mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3))));
+    d = v8f(_mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3))));
+}
+
+struct ReverbLanes2 {
+    v8f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1, pole, lg;
+};
+
+// reverb_half for both reverbs: pa and pb their four lines.
+REVERB_AVX v8f reverb_half2(v8f& lp, v8f& last, v8f direct, v8f shelf, v8f pole, v8f lg, float* const* pa,
+                            float* const* pb, int i, v8f in, v8f* wet_l, v8f* wet_r) {
+    v8f o[4];
+    for (int k = 0; k < 4; ++k) o[k] = join4(load4(pa[k] + i), load4(pb[k] + i));
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4x2(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4x2(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const v8f w = o[k] + (k & 1 ? -in : in);
+        store4(pa[k] + i, low4(w));
+        store4(pb[k] + i, high4(w));
+    }
+    return (o[0] + o[1]) + (o[2] + o[3]);
+}
+
+REVERB_AVX void reverb_four_frames2(ReverbLanes2& q, float* const* pa, float* const* pb, int i, const float* mono_a,
+                                    const float* mono_b, float* xa, float* xb, float gain_a, float gain_b) {
+    const v8f in = join4(load4(mono_a + i), load4(mono_b + i)) * REVERB_INPUT_SCALE;
+    v8f wet_l = {}, wet_r = {};
+    const v8f sum0 = reverb_half2(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, pa, pb, i, in, &wet_l, &wet_r);
+    const v8f sum1 =
+        reverb_half2(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, pa + 4, pb + 4, i, in, &wet_l, &wet_r);
+    // Householder feedback: lossless, every line feeds every other.
+    const v8f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) {
+        const v8f w = join4(load4(pa[k] + i), load4(pb[k] + i)) - h;
+        store4(pa[k] + i, low4(w));
+        store4(pb[k] + i, high4(w));
+    }
+    float* out_a = xa + 2 * i;
+    float* out_b = xb + 2 * i;
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        out_a[2 * j] += gain_a * wet_l[j];
+        out_a[2 * j + 1] += gain_a * wet_r[j];
+        out_b[2 * j] += gain_b * wet_l[4 + j];
+        out_b[2 * j + 1] += gain_b * wet_r[4 + j];
+    }
+}
+
+// run_reverb_network for both over the same `frames` (their cursors are the same).
+REVERB_AVX void run_reverb_networks2_body(ReverbState* a, ReverbState* b, const float* mono_a, const float* mono_b,
+                                          float* xa, float* xb, int frames) {
+    float* pa[REVERB_LINES];
+    float* pb[REVERB_LINES];
+    line_pointers(a, pa);
+    line_pointers(b, pb);
+    ReverbLanes qa = load_reverb_lanes(a), qb = load_reverb_lanes(b);
+    ReverbLanes2 q = {join4(qa.direct0, qb.direct0), join4(qa.direct1, qb.direct1), join4(qa.shelf0, qb.shelf0),
+                      join4(qa.shelf1, qb.shelf1),   join4(qa.lp0, qb.lp0),         join4(qa.lp1, qb.lp1),
+                      join4(qa.last0, qb.last0),     join4(qa.last1, qb.last1),     splat2(qa.pole, qb.pole),
+                      splat2(qa.lg, qb.lg)};
+    int i = 0;
+    for (; i + 4 <= frames; i += 4)
+        reverb_four_frames2(q, pa, pb, i, mono_a, mono_b, xa, xb, qa.out_gain, qb.out_gain);
+    qa.lp0 = low4(q.lp0);
+    qa.lp1 = low4(q.lp1);
+    qa.last0 = low4(q.last0);
+    qa.last1 = low4(q.last1);
+    qb.lp0 = high4(q.lp0);
+    qb.lp1 = high4(q.lp1);
+    qb.last0 = high4(q.last0);
+    qb.last1 = high4(q.last1);
+    for (int k = i; k < frames; ++k) {
+        reverb_frame(qa, pa, k, mono_a[k], xa + 2 * k);
+        reverb_frame(qb, pb, k, mono_b[k], xb + 2 * k);
+    }
+    store_reverb_lanes(a, qa, frames);
+    store_reverb_lanes(b, qb, frames);
+}
+
+// Whether two reverbs' lines stand at the same places (so that their runs are the same).
+bool reverbs_in_step(const ReverbState* a, const ReverbState* b) {
+    for (int k = 0; k < REVERB_LINES; ++k)
+        if (a->length[k] != b->length[k] || a->cursor[k] != b->cursor[k]) return false;
+    return true;
+}
+
+// process_reverb for two reverbs in step.
+REVERB_AVX void process_reverbs2_body(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
+    float mono_a[reverb_block], mono_b[reverb_block];
+    for (int done = 0; done < frames; done += reverb_block) {
+        const int n = std::min(reverb_block, frames - done);
+        float* ba = xa + 2 * done;
+        float* bb = xb + 2 * done;
+        diffuse_reverb_input(a, ba, mono_a, n);
+        diffuse_reverb_input(b, bb, mono_b, n);
+        for (int i = 0; i < n;) {
+            const int run = reverb_run(a, n - i);
+            run_reverb_networks2_body(a, b, mono_a + i, mono_b + i, ba + 2 * i, bb + 2 * i, run);
+            i += run;
+        }
+    }
+}
+
+// The same compiled for AVX2 alone and with AVX-512's registers (fewer spills).
+__attribute__((target("avx2"))) void process_reverbs2_avx2(ReverbState* a, ReverbState* b, float* xa, float* xb,
+                                                           int frames) {
+    process_reverbs2_body(a, b, xa, xb, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs2_avx512(ReverbState* a, ReverbState* b,
+                                                                             float* xa, float* xb, int frames) {
+    process_reverbs2_body(a, b, xa, xb, frames);
+}
+
+void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    if (wide)
+        process_reverbs2_avx512(a, b, xa, xb, frames);
+    else
+        process_reverbs2_avx2(a, b, xa, xb, frames);
+}
+#endif
 
 void process_one(SoundEffect* e, float* samples, int frames) {
     switch (e->kind) {
@@ -1026,6 +1356,21 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
         const bool pair =
             kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
         int c = 0;
+#if defined(__x86_64__)
+        if (kind == SoundEffectKind::Reverb && has_avx2()) {
+            // Two at once where their lines stand at the same places; the others alone.
+            for (; c + 2 <= chain_count; c += 2) {
+                ReverbState* a = &chains[c][i]->reverb;
+                ReverbState* b = &chains[c + 1][i]->reverb;
+                if (reverbs_in_step(a, b)) {
+                    process_reverbs2(a, b, samples[c], samples[c + 1], frames);
+                } else {
+                    process_reverb(a, samples[c], frames);
+                    process_reverb(b, samples[c + 1], frames);
+                }
+            }
+        }
+#endif
         if (kind == SoundEffectKind::Compressor) {
             for (; c + 4 <= chain_count; c += 4) {
                 CompressorState* states[4];
@@ -1038,10 +1383,29 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             }
         }
         for (; c < chain_count; ++c) {
-            if (pair)
+            if (pair) {
+#if defined(__x86_64__)
+                // Chains side by side where none has a filter passing the sound through.
+                const int width = eq_chains_at_once();
+                int together = 0;
+                EqState *first[8], *second[8];
+                float* x[8];
+                while (together < width && c + together < chain_count) {
+                    first[together] = &chains[c + together][i]->eq;
+                    second[together] = &chains[c + together][i + 1]->eq;
+                    x[together] = samples[c + together];
+                    if (eq_passes_through(first[together]) || eq_passes_through(second[together])) break;
+                    ++together;
+                }
+                if (together >= 2) {
+                    c += process_eq_pairs_together(first, second, x, together, frames) - 1;
+                    continue;
+                }
+#endif
                 process_eq_pair(&chains[c][i]->eq, &chains[c][i + 1]->eq, samples[c], frames);
-            else
+            } else {
                 process_one(chains[c][i], samples[c], frames);
+            }
         }
         if (pair) ++i;
         if (kind_ns) kind_ns[int(kind)] += now_ns() - start;

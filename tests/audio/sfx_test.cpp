@@ -220,6 +220,27 @@ TEST_F(SfxPlayer, RefillsLeaveSilencePastTheSample) {
     now = channel_bytes();
     EXPECT_EQ(now[0], -2222);
     EXPECT_TRUE(silent_from(now, 300));
+
+    // The same sample twice with no other lock between: the second fill finds it in place.
+    for (int k = 0; k < 2; ++k) {
+        stop_all();
+        next_frame(1000);
+        play(16);
+    }
+    now = channel_bytes();
+    EXPECT_EQ(now[299], -2222);
+    EXPECT_TRUE(silent_from(now, 300));
+    // The same frames, fewer bytes: copied anew, silence past them.
+    stop_all();
+    next_frame(1000);
+    play(16);
+    stop_all();
+    next_frame(1000);
+    sfx_slot[16] = SampleSlot{shorter.data(), 400};
+    play(16);
+    now = channel_bytes();
+    EXPECT_EQ(now[199], -2222);
+    EXPECT_TRUE(silent_from(now, 200));
 }
 
 TEST_F(SfxPlayer, LongSampleIsCutToTheChannel) {

@@ -417,6 +417,94 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
     for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
 }
 
+// Chains of two filters run side by side (2, 4 or 8 chains in one pass where the processor
+// allows) give each chain exactly what it gives alone; a chain whose filter passes the sound
+// through (0 dB, settled) breaks the group and runs alone.
+TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
+    constexpr int chains = 15, frames = 12000;
+    const ParamEqParams firsts[chains] = {{80, 36, -9},   {2500, 12, 9},  {1000, 1, 0},   {300, 6, -3},
+                                          {8000, 24, 12}, {120, 2, 15},   {5000, 3, -15}, {700, 18, 4},
+                                          {16000, 36, 7}, {440, 12, -6},  {90, 8, 2},     {3300, 5, -1},
+                                          {150, 30, 11},  {9000, 2, -12}, {600, 20, 6}};
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a, b;
+    for (int c = 0; c < chains; ++c) {
+        for (int e = 0; e < 2; ++e) {
+            together.push_back(make_effect(SoundEffectKind::ParamEq));
+            alone.push_back(make_effect(SoundEffectKind::ParamEq));
+        }
+        for (auto* list : {&together, &alone}) {
+            apply_param_eq(&(*list)[2 * c]->eq, firsts[c]);
+            apply_param_eq(&(*list)[2 * c + 1]->eq, {float(200 + 700 * c), float(1 + 3 * c), float(c % 5) - 2.0f});
+        }
+        a.push_back(test_signal(frames, 40 + c));
+        b.push_back(a.back());
+    }
+    const int sizes[] = {256, 1, 255, 2, 300, 128, 7};
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % 7], frames - done);
+        SoundEffect* const* lists[chains];
+        SoundEffect* group[chains][2];
+        float* x[chains];
+        for (int c = 0; c < chains; ++c) {
+            for (int e = 0; e < 2; ++e) group[c][e] = together[2 * c + e].get();
+            lists[c] = group[c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists, chains, 2, x, n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            SoundEffect* const one[] = {alone[2 * c].get(), alone[2 * c + 1].get()};
+            process_sound_effect_chain(one, 2, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
+// Reverbs run two at a time where their lines stand at the same places give each chain
+// exactly what it gives alone; a reverb a few frames ahead of its neighbour runs alone.
+TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
+    constexpr int chains = 5, frames = 9000;
+    const ReverbParams settings[chains] = {{0, 0, 1500, 0.001f},
+                                          {-3, -6, 300, 0.5f},
+                                          {-10, 0, 3000, 0.999f},
+                                          {0, -20, 50, 0.1f},
+                                          {-1, -2, 800, 0.3f}};
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a, b;
+    for (int c = 0; c < chains; ++c) {
+        together.push_back(make_effect(SoundEffectKind::Reverb));
+        alone.push_back(make_effect(SoundEffectKind::Reverb));
+        apply_reverb(&together.back()->reverb, settings[c]);
+        apply_reverb(&alone.back()->reverb, settings[c]);
+        a.push_back(test_signal(frames, 70 + c));
+        b.push_back(a.back());
+    }
+    // Chain 3 starts 37 frames on: it is out of step with chain 2.
+    std::vector<float> lead = test_signal(37, 99), lead_copy = lead;
+    process_sound_effect(together[3].get(), lead.data(), 37);
+    process_sound_effect(alone[3].get(), lead_copy.data(), 37);
+    const int sizes[] = {256, 1, 255, 2, 300, 128, 7, 1024};
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % 8], frames - done);
+        SoundEffect* const* lists[chains];
+        SoundEffect* group[chains];
+        float* x[chains];
+        for (int c = 0; c < chains; ++c) {
+            group[c] = together[c].get();
+            lists[c] = &group[c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists, chains, 1, x, n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            SoundEffect* const one[] = {alone[c].get()};
+            process_sound_effect_chain(one, 1, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
