@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mix_ring.h"
 #include "platform/prefetch.h"
 #include "platform/sound_effects.h"
 
@@ -91,12 +92,15 @@ struct SoundDevice {
     float source[2 * (2 + max_source_frames)];
     bool profiling = false;
     SoundMixProfile profile{};
-    // SDL backend.
+    // SDL backend: the mix runs ahead on the mixer thread into a ring of output frames, and
+    // the callback only copies them out, so a slow mix never delays the device.
     SDL_AudioDeviceID sdl_id = 0;
-    bool running = false;  // the callback or thread may mix
-    // Silent backend.
-    std::thread silent_thread;
-    std::atomic<bool> silent_stop{false};
+    MixRing ring;
+    Event* ring_drained = nullptr;  // set by the callback after each take
+    // The thread that mixes: ahead of the callback, or alone at the output's pace when there
+    // is no audio device.
+    std::thread mixer_thread;
+    std::atomic<bool> mixer_stop{false};
 };
 
 namespace {
@@ -113,14 +117,14 @@ void halt_device(SoundDevice* d) {
         SDL_CloseAudioDevice(d->sdl_id);  // waits for a running callback to return
         d->sdl_id = 0;
     }
-    if (d->backend == Backend::Silent && d->silent_thread.joinable()) {
-        d->silent_stop.store(true);
-        if (d->silent_thread.get_id() == std::this_thread::get_id())
-            d->silent_thread.detach();
+    if (d->mixer_thread.joinable()) {
+        d->mixer_stop.store(true);
+        if (d->ring_drained) set_event(d->ring_drained);
+        if (d->mixer_thread.get_id() == std::this_thread::get_id())
+            d->mixer_thread.detach();
         else
-            d->silent_thread.join();
+            d->mixer_thread.join();
     }
-    d->running = false;
 }
 
 void stop_realtime_devices() {
@@ -447,27 +451,44 @@ void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
     }
 }
 
-void sdl_callback(void* userdata, Uint8* stream, int len) {
-    static thread_local bool flushed = false;
-    if (!flushed) {
-        flush_denormals();
-        // SDL's thread inherits the placement of the thread that opened the device.
-        release_thread_processor();
-        set_thread_priority(nullptr, 2);
-        flushed = true;
-    }
-    auto* d = static_cast<SoundDevice*>(userdata);
-    mix_frames(d, uint32_t(len) / SOUND_FRAME_BYTES, reinterpret_cast<int16_t*>(stream));
-}
-
-void run_silent_mixer(SoundDevice* d) {
+// A thread that mixes or feeds the output: off its creator's processor, raised where allowed.
+void start_output_thread() {
     flush_denormals();
     release_thread_processor();
     set_thread_priority(nullptr, 2);
+}
+
+void sdl_callback(void* userdata, Uint8* stream, int len) {
+    static thread_local bool started = false;
+    if (!started) {
+        start_output_thread();  // SDL's thread inherits the placement of the opener
+        started = true;
+    }
+    auto* d = static_cast<SoundDevice*>(userdata);
+    // What the mixer has not made in time plays as silence: the callback never waits for it.
+    take_mix_ring(&d->ring, reinterpret_cast<int16_t*>(stream), uint32_t(len) / SOUND_FRAME_BYTES);
+    set_event(d->ring_drained);
+}
+
+// Keeps the ring its lead ahead of the callback, a slice at a time, and sleeps until
+// the callback takes some.
+void run_ring_mixer(SoundDevice* d) {
+    start_output_thread();
+    while (!d->mixer_stop.load()) {
+        while (int16_t* slice = mix_ring_slice(&d->ring)) {
+            mix_frames(d, mix_slice_frames, slice);
+            commit_mix_ring_slice(&d->ring);
+        }
+        wait_event(d->ring_drained, WAIT_FOREVER);
+    }
+}
+
+void run_silent_mixer(SoundDevice* d) {
+    start_output_thread();
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(int64_t(mix_chunk_frames) * 1000000000 / SOUND_RATE);
     auto next = clock::now();
-    while (!d->silent_stop.load()) {
+    while (!d->mixer_stop.load()) {
         mix_frames(d, mix_chunk_frames, nullptr);
         next += period;
         std::this_thread::sleep_until(next);
@@ -478,6 +499,15 @@ SoundDevice* new_device(Backend backend) {
     auto* d = new SoundDevice;
     d->backend = backend;
     return d;
+}
+
+// The mixer keeps three callbacks' worth ahead: it may fall two callback periods behind (a
+// busy machine) before the output hears silence, and the output is that much later than the mix.
+constexpr uint32_t ring_lead_callbacks = 3;
+
+void set_up_ring(SoundDevice* d, uint32_t callback_frames) {
+    init_mix_ring(&d->ring, ring_lead_callbacks * callback_frames, mix_slice_frames);
+    d->ring_drained = create_event(false, false);
 }
 
 bool is_effect_chain_locked(const SoundBuffer* b) { return b->playing || b->lock_count > 0; }
@@ -507,19 +537,22 @@ SoundDevice* open_sdl_sound_device() {
             d = nullptr;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         } else {
-            d->write_lead_frames = have.samples ? have.samples : mix_chunk_frames;
+            const uint32_t callback_frames = have.samples ? have.samples : mix_chunk_frames;
+            d->write_lead_frames = callback_frames;
+            set_up_ring(d, callback_frames);
         }
     }
     if (!d) {
         d = new_device(Backend::Silent);
         d->write_lead_frames = mix_chunk_frames;
     }
-    d->running = true;
     register_realtime_device(d);
-    if (d->backend == Backend::Sdl)
+    if (d->backend == Backend::Sdl) {
+        d->mixer_thread = std::thread(run_ring_mixer, d);
         SDL_PauseAudioDevice(d->sdl_id, 0);
-    else
-        d->silent_thread = std::thread(run_silent_mixer, d);
+    } else {
+        d->mixer_thread = std::thread(run_silent_mixer, d);
+    }
     return d;
 }
 
@@ -545,6 +578,7 @@ void close_sound_device(SoundDevice* device) {
         if (device->backend == Backend::Sdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     while (device->buffer_count > 0) release_sound_buffer(device->buffers[device->buffer_count - 1]);
+    if (device->ring_drained) destroy_event(device->ring_drained);
     delete device;
 }
 

@@ -51,7 +51,9 @@ struct SoundBuffer;
 struct SoundEffect;
 
 // Opens the real-time device on SDL's audio callback (the driver comes from SDL_AUDIODRIVER).
-// When no audio device can be opened it opens a silent device whose mixer runs on a thread of
+// The mix runs on a thread of its own three callbacks ahead of the output (cursors and
+// notifications move with the mix); the callback only copies the mixed frames out and plays
+// silence where the mix is late. When no audio device can be opened it opens a silent device whose mixer runs on a thread of
 // its own at the same pace, so that cursors and notifications still advance. Null only when
 // even that fails. Registers its stop with add_shutdown_hook, so the callback ends before
 // static objects die.

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/platform.h"
 #include "platform/sound_device.h"
 
@@ -448,6 +450,58 @@ TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
     EXPECT_GT(sound_device_frames_mixed(d), 16384u);
     close_sound_device(d);
     for (SoundNotify& n : table) destroy_event(n.event);
+}
+
+// Through SDL's disk driver the device plays what it mixed, in order: a looping buffer of
+// 1,000 frames counting 1, 2, ... comes out unbroken (silence only before it starts and
+// where the mix was late), over many turns of the mixer's ring.
+TEST(SoundDeviceSdl, DiskDriverPlaysTheMixInOrder) {
+    char path[] = "/tmp/quelb_disk_audio_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path, 1);
+    SoundDevice* d = open_sdl_sound_device();
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_NE(d, nullptr);
+    constexpr uint32_t frames = 1000;
+    SoundBuffer* b = create_sound_buffer(d, frames * SOUND_FRAME_BYTES);
+    ASSERT_NE(b, nullptr);
+    SoundLock lock;
+    ASSERT_TRUE(lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock));
+    auto* pcm = static_cast<int16_t*>(lock.data1);
+    for (uint32_t i = 0; i < frames; ++i) {
+        pcm[2 * i] = int16_t(i + 1);
+        pcm[2 * i + 1] = int16_t(-int(i + 1));
+    }
+    ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    // The disk driver writes at the output's pace: about half a second of sound.
+    const uint64_t start = sound_device_frames_mixed(d);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sound_device_frames_mixed(d) < start + 30000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    close_sound_device(d);
+
+    std::FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<int16_t> out(1 << 20);
+    out.resize(std::fread(out.data(), sizeof(int16_t), out.size(), f));
+    std::fclose(f);
+    std::remove(path);
+    int last = 0;
+    size_t played = 0, wrong = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        if (out[i] == 0 && out[i + 1] == 0) continue;
+        const int want = last % int(frames) + 1;  // played from frame 0
+        if (out[i] != want || out[i + 1] != -want) ++wrong;
+        last = out[i];
+        ++played;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(played, 15000u);
 }
 
 TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
