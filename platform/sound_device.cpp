@@ -29,7 +29,9 @@ constexpr uint32_t mix_chunk_frames = 1024;
 // Mixes go in slices short enough that callers of the buffer functions never wait long for
 // the lock, and notifications fire at a fine grain.
 constexpr uint32_t mix_slice_frames = 256;
-constexpr uint64_t unit_step = uint64_t(1) << 32;  // 32.32 fixed point: one source frame
+constexpr uint64_t unit_step = uint64_t(1) << 32;
+// Locks of one buffer whose regions are kept; the writers hold one at a time.
+constexpr int max_open_locks = 4;  // 32.32 fixed point: one source frame
 // Source frames one chunk can take at the highest frequency, plus the two of a priming.
 constexpr uint32_t max_source_frames =
     uint32_t((uint64_t(mix_chunk_frames) * SOUND_FREQUENCY_MAX) / SOUND_RATE) + 8;
@@ -69,7 +71,11 @@ struct SoundBuffer {
     float h0[2], h1[2];
     uint32_t next_fetch;
     std::vector<SoundNotify> notifications;
+    // Locks not yet unlocked. The mixer reads their frames as silence: the writer may be
+    // writing them. Past the table, a lock is only counted and the whole buffer is silent.
     int lock_count;
+    int open_lock_count;  // regions in open_locks, at most max_open_locks
+    SoundLock open_locks[max_open_locks];
     uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
     int effect_count;
@@ -163,8 +169,30 @@ void set_gains(SoundBuffer* b) {
     b->gain_right = b->pan < 0 ? v * volume_gain(b->pan) : v;
 }
 
+// How many of the `count` frames from frame `f` (not wrapping) lie all inside or all outside
+// the buffer's locked regions, and which.
+uint32_t locked_run(const SoundBuffer* b, uint32_t f, uint32_t count, bool* locked) {
+    *locked = b->lock_count > b->open_lock_count;
+    if (b->lock_count == 0 || *locked) return count;
+    uint32_t open_run = count, locked_run = 0;
+    for (int k = 0; k < 2 * b->open_lock_count; ++k) {
+        const SoundLock& l = b->open_locks[k / 2];
+        const uint32_t first_byte = k % 2 ? 0 : uint32_t(static_cast<const uint8_t*>(l.data1) - b->data);
+        const uint32_t bytes = k % 2 ? l.bytes2 : l.bytes1;
+        if (bytes == 0) continue;
+        const uint32_t first = first_byte / SOUND_FRAME_BYTES;
+        const uint32_t end = uint32_t((uint64_t(first_byte) + bytes + SOUND_FRAME_BYTES - 1) / SOUND_FRAME_BYTES);
+        if (f >= first && f < end)
+            locked_run = std::max(locked_run, end - f);
+        else if (first > f)
+            open_run = std::min(open_run, first - f);
+    }
+    *locked = locked_run > 0;
+    return *locked ? std::min(count, locked_run) : open_run;
+}
+
 // Reads `count` frames from frame `first` as floats; a looping buffer wraps, a one-shot one
-// reads silence past its end.
+// reads silence past its end. Frames of a locked region read as silence.
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
     const int16_t* pcm = reinterpret_cast<const int16_t*>(b->data);
     uint32_t f = first;
@@ -176,9 +204,16 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             }
             f %= b->frames;
         }
-        const uint32_t run = std::min(count - i, b->frames - f);
-        const int16_t* in = pcm + 2 * size_t(f);
+        bool locked;
+        const uint32_t run = locked_run(b, f, std::min(count - i, b->frames - f), &locked);
         float* to = out + 2 * size_t(i);
+        i += run;
+        f += run;
+        if (locked) {
+            std::fill(to, to + 2 * size_t(run), 0.0f);
+            continue;
+        }
+        const int16_t* in = pcm + 2 * size_t(f - run);
         uint32_t j = 0;
         for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
             v8s s;
@@ -187,8 +222,6 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             std::memcpy(to + j, &v, sizeof v);
         }
         for (; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
-        i += run;
-        f += run;
     }
 }
 
@@ -776,6 +809,7 @@ bool lock_sound_buffer(SoundBuffer* b, uint32_t offset, uint32_t bytes, uint32_t
     out->bytes1 = first;
     out->data2 = bytes > first ? b->data : nullptr;
     out->bytes2 = bytes - first;
+    if (b->open_lock_count < max_open_locks) b->open_locks[b->open_lock_count++] = *out;
     ++b->lock_count;
     b->last_lock = ++lock_numbers;
     return true;
@@ -790,8 +824,19 @@ uint64_t sound_buffer_last_lock(const SoundBuffer* b) {
 bool unlock_sound_buffer(SoundBuffer* b, const SoundLock* region) {
     if (!b || !region) return false;
     std::lock_guard<std::mutex> lock(b->device->mutex);
+    // The parts as the lock gave them, with at most the bytes it gave.
+    for (int k = 0; k < b->open_lock_count; ++k) {
+        const SoundLock& l = b->open_locks[k];
+        if (region->data1 == l.data1 && region->bytes1 <= l.bytes1 &&
+            (region->bytes2 == 0 || (region->data2 == l.data2 && region->bytes2 <= l.bytes2))) {
+            b->open_locks[k] = b->open_locks[--b->open_lock_count];
+            --b->lock_count;
+            return true;
+        }
+    }
+    // A lock past the table: any region of the buffer.
     auto* p1 = static_cast<uint8_t*>(region->data1);
-    bool ok = b->lock_count > 0 && p1 >= b->data && p1 < b->data + b->bytes &&
+    bool ok = b->lock_count > b->open_lock_count && p1 >= b->data && p1 < b->data + b->bytes &&
               region->bytes1 <= uint32_t(b->data + b->bytes - p1) &&
               (region->bytes2 == 0 || (region->data2 == b->data && region->bytes2 <= b->bytes));
     if (!ok) return false;

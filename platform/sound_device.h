@@ -138,10 +138,14 @@ struct SoundLock {
     uint32_t bytes2 = 0;
 };
 // Locks `bytes` from `offset` (or from the write cursor, or the whole buffer, by flags).
-// Refused when the offset is past the end, or bytes is 0 or larger than the buffer.
+// Refused when the offset is past the end, or bytes is 0 or larger than the buffer. A playing
+// buffer may be locked: until the unlock the mixer takes the region's frames as silence and
+// never reads them (beyond four open locks of one buffer, the whole buffer), and the unlock
+// hands what was written to the mixer. Cursors and notifications move as ever.
 bool lock_sound_buffer(SoundBuffer* buffer, uint32_t offset, uint32_t bytes, uint32_t flags,
                        SoundLock* out);
-// Refused when the parts do not come from a lock of this buffer.
+// Takes the parts a lock gave, with byte counts up to those given (what was written);
+// refused when they do not come from an open lock of this buffer.
 bool unlock_sound_buffer(SoundBuffer* buffer, const SoundLock* region);
 // Every lock of any buffer takes the next number of one count for the process; this is the
 // number of the buffer's latest lock (0 before its first). A writer that remembers it can

@@ -183,6 +183,77 @@ TEST_F(SoundDeviceTest, LocksSplitWhenTheyWrap) {
     EXPECT_FALSE(unlock_sound_buffer(b, &bogus));
 }
 
+// A region locked for writing is not read by the mixer: its frames play as silence while
+// the lock is open (the writer may be writing them) and what was written once it closes.
+// The mixer holds the two frames after the play cursor already read.
+TEST_F(SoundDeviceTest, LockedRegionsPlayAsSilenceUntilUnlocked) {
+    SoundBuffer* b = make_buffer(4096);  // 1024 frames
+    auto value = [](uint32_t i) { return int(i) * 7 - 3000; };  // never 0
+    fill(b, value);
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    step(100);
+    ASSERT_EQ(play_cursor(b), 400u);
+
+    // Frames 90..299 over the play cursor, written while locked; and 1000..1023, 0..23 wrapping.
+    SoundLock over, wrapped;
+    ASSERT_TRUE(lock_sound_buffer(b, 90 * 4, 210 * 4, 0, &over));
+    ASSERT_TRUE(lock_sound_buffer(b, 1000 * 4, 48 * 4, 0, &wrapped));
+    ASSERT_EQ(wrapped.bytes2, 24u * 4);
+    auto* pcm = static_cast<int16_t*>(over.data1);
+    for (uint32_t i = 0; i < 2 * 210; ++i) pcm[i] = i % 2 ? -5 : 5;
+    // Steps `frames` and checks each against heard(buffer frame, output index); -1 skips it.
+    auto check = [&](uint32_t frames, auto heard) {
+        const uint32_t first = play_cursor(b) / 4;
+        std::vector<int16_t> out = step(frames);
+        for (uint32_t k = 0; k < frames; ++k) {
+            const uint32_t f = (first + k) % 1024;
+            const int want = heard(f, k);
+            if (want == -1) continue;
+            ASSERT_EQ(out[2 * k], want) << "frame " << f;
+            ASSERT_EQ(out[2 * k + 1], -want) << "frame " << f;
+        }
+    };
+    auto locked = [](uint32_t f) { return (f >= 90 && f < 300) || f >= 1000 || f < 24; };
+    check(300, [&](uint32_t f, uint32_t k) { return k < 2 ? -1 : locked(f) ? 0 : value(f); });
+    EXPECT_EQ(play_cursor(b), 1600u);  // the cursor moved as ever
+
+    // The first unlock publishes its writes; the wrapped region stays silent.
+    ASSERT_TRUE(unlock_sound_buffer(b, &over));
+    auto written = [&](uint32_t f) { return f >= 90 && f < 300 ? 5 : value(f); };
+    check(1000, [&](uint32_t f, uint32_t) { return f >= 1000 || f < 24 ? 0 : written(f); });
+    ASSERT_TRUE(unlock_sound_buffer(b, &wrapped));
+    check(1024, [&](uint32_t f, uint32_t k) { return k < 2 ? -1 : written(f); });
+}
+
+// Unlocks name an open lock (byte counts up to those locked); past four open locks the whole
+// buffer is silent until the unlocks bring them back within four.
+TEST_F(SoundDeviceTest, UnlocksNameOpenLocksAndManyLocksSilenceTheBuffer) {
+    SoundBuffer* b = make_buffer(4096);
+    fill(b, [](uint32_t) { return 1000; });
+    ASSERT_TRUE(play_sound_buffer(b, true));
+    SoundLock locks[5];
+    for (int k = 0; k < 5; ++k) ASSERT_TRUE(lock_sound_buffer(b, uint32_t(600 + k) * 4, 4, 0, &locks[k]));
+    std::vector<int16_t> out = step(1024);
+    for (uint32_t k = 2; k < 1024; ++k) ASSERT_EQ(out[2 * k], 0) << k;
+
+    SoundLock part = locks[4];
+    part.bytes1 = 0;  // nothing written
+    ASSERT_TRUE(unlock_sound_buffer(b, &part));
+    EXPECT_FALSE(unlock_sound_buffer(b, &part));  // closed already
+    out = step(1024);
+    for (uint32_t k = 2; k < 1024; ++k) {
+        const uint32_t f = k % 1024;
+        ASSERT_EQ(out[2 * k], f >= 600 && f < 604 ? 0 : 1000) << k;
+    }
+    SoundLock longer = locks[0];
+    longer.bytes1 = 8;
+    EXPECT_FALSE(unlock_sound_buffer(b, &longer));
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(unlock_sound_buffer(b, &locks[k]));
+    EXPECT_FALSE(unlock_sound_buffer(b, &locks[0]));
+    out = step(1024);
+    for (uint32_t k = 2; k < 1024; ++k) ASSERT_EQ(out[2 * k], 1000) << k;
+}
+
 TEST_F(SoundDeviceTest, NotificationsFireAsThePlayCursorPassesThem) {
     SoundBuffer* b = make_buffer(2048);  // 4 blocks of 512 bytes
     SoundNotify table[4];
