@@ -124,16 +124,25 @@ struct ShoreTiles {
     std::vector<ShoreCell> cells[landscape_tile_count];
 };
 
-void prepare_shore_tiles(const Landscape& l, const TileFrame& f, ShoreTiles* out) {
+// The shore directions that the level-0 lists will write are written here first with their
+// own value, so that their pages are taken in by all threads rather than by the compile loop.
+void touch_shore_direction(Landscape* l, const ShoreCell& c) {
+    if (c.direction_count <= 0) return;
+    volatile uint32_t* bits = reinterpret_cast<volatile uint32_t*>(&l->shore_directions[landscape_index(c.i, c.j)]);
+    bits[0] = bits[0];
+}
+
+void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
 #pragma omp parallel for schedule(dynamic)
     for (int32_t t = 0; t < landscape_tile_count; ++t) {
         std::vector<ShoreCell>& cells = out->cells[t];
-        cells.resize(static_cast<size_t>(l.tile_cell_counts[t]));
-        for (int32_t k = 0; k < l.tile_cell_counts[t]; ++k) {
+        cells.resize(static_cast<size_t>(l->tile_cell_counts[t]));
+        for (int32_t k = 0; k < l->tile_cell_counts[t]; ++k) {
             cells[k] = ShoreCell{};
-            cells[k].i = l.tile_cells[t][k].i;
-            cells[k].j = l.tile_cells[t][k].j;
-            prepare_shore_cell(l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
+            cells[k].i = l->tile_cells[t][k].i;
+            cells[k].j = l->tile_cells[t][k].j;
+            prepare_shore_cell(*l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
+            touch_shore_direction(l, cells[k]);
         }
     }
 }
@@ -541,7 +550,7 @@ void build_tile_lists(Zone* z) {
     }
 
     ShoreTiles shore;
-    prepare_shore_tiles(*l, f, &shore);
+    prepare_shore_tiles(l, f, &shore);
     ShoreStyle style{};
     style.zone_index = z->header.zone_index;
     style.divisor = style.zone_index % 3 == 0 ? 100 : style.zone_index % 3 == 1 ? 175 : 250;

@@ -1,18 +1,72 @@
 #include "world/zones.h"
 
 #include <new>
+#include <thread>
 
 #include "models/model_library.h"
 #include "platform/platform.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 void (*zone_release_frame_hook)() = nullptr;
 
+namespace {
+
+struct RecordReserve {
+    std::thread maker;
+    Zone* zones[zone_count] = {};
+    Landscape* landscapes[zone_count] = {};
+    int32_t zones_taken = zone_count;
+    int32_t landscapes_taken = zone_count;
+};
+RecordReserve reserve;
+
+void finish_reserve() {
+    if (reserve.maker.joinable()) reserve.maker.join();
+}
+
+}  // namespace
+
+void start_record_reserve() {
+    release_record_reserve();
+    reserve.zones_taken = reserve.landscapes_taken = 0;
+    reserve.maker = std::thread([] {
+        for (Zone*& z : reserve.zones) z = new (std::nothrow) Zone;
+        for (Landscape*& l : reserve.landscapes) l = allocate_fresh_landscape(true);
+    });
+}
+
+void release_record_reserve() {
+    finish_reserve();
+    for (; reserve.zones_taken < zone_count; ++reserve.zones_taken) {
+        delete reserve.zones[reserve.zones_taken];
+        reserve.zones[reserve.zones_taken] = nullptr;
+    }
+    for (; reserve.landscapes_taken < zone_count; ++reserve.landscapes_taken) {
+        delete_landscape(reserve.landscapes[reserve.landscapes_taken]);
+        reserve.landscapes[reserve.landscapes_taken] = nullptr;
+    }
+}
+
+Landscape* take_reserved_landscape() {
+    if (reserve.landscapes_taken >= zone_count) return nullptr;
+    finish_reserve();
+    Landscape* l = reserve.landscapes[reserve.landscapes_taken];
+    reserve.landscapes[reserve.landscapes_taken++] = nullptr;
+    return l;
+}
+
 void allocate_zones(World* w) {
     for (int32_t i = 0; i < zone_count; ++i) {
         show_model_progress(21);
-        Zone* z = new (std::nothrow) Zone;
+        Zone* z = nullptr;
+        if (reserve.zones_taken < zone_count) {
+            finish_reserve();
+            z = reserve.zones[reserve.zones_taken];
+            reserve.zones[reserve.zones_taken++] = nullptr;
+        }
+        if (z == nullptr) z = new (std::nothrow) Zone;
         if (z != nullptr) construct_zone(z);
         w->zone_slots[i] = z;
         reset_zone_state(&w->zone_states[i]);

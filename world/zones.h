@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct Landscape;
 struct World;
 
 constexpr int exit_zone_allocation = 4321;
@@ -11,6 +12,15 @@ constexpr int exit_zone_allocation = 4321;
 // Run between the zones that are freed: the shell sets it to take one window message off the
 // queue and show a black frame. Without it nothing is drawn.
 extern void (*zone_release_frame_hook)();
+
+// Records for the coming build, made on a thread of their own while the main thread waits
+// (the music fades): ten zones and ten landscape records with the pages that every build writes
+// already taken in. allocate_zones and allocate_landscape take them in order; what the build
+// leaves is freed by release_record_reserve. Main thread; the records hold nothing a build draws.
+void start_record_reserve();
+void release_record_reserve();
+// The reserve's next landscape record, or null when it has none left.
+Landscape* take_reserved_landscape();
 
 // Allocates and constructs the ten zones (loading-screen code 21 before each), resetting
 // each zone's state. Every slot must be empty. Exit 4321 when a zone cannot be allocated.
