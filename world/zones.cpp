@@ -20,7 +20,8 @@ struct RecordReserve {
     int32_t zones_taken = zone_count;
     int32_t landscapes_taken = zone_count;
 };
-RecordReserve reserve;
+// Never destroyed: a process that ends mid-build leaves no joinable thread to a destructor.
+RecordReserve& reserve = *new RecordReserve;
 
 void finish_reserve() {
     if (reserve.maker.joinable()) reserve.maker.join();
