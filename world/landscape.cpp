@@ -8,23 +8,8 @@
 
 #include "math/random_stream.h"
 #include "platform/platform.h"
-#include "world/zones.h"
 
-Landscape* allocate_fresh_landscape(bool touched) {
-    auto* l = static_cast<Landscape*>(std::calloc(1, sizeof(Landscape)));
-    if (l && touched) {
-        std::memset(l->cells, 0, sizeof l->cells);
-        std::memset(l->heights, 0, sizeof l->heights);
-        std::memset(l->island_ids, 0, sizeof l->island_ids);
-    }
-    return l;
-}
-
-// The reserve's next record when a level build made one, else a fresh one.
-Landscape* allocate_landscape() {
-    if (Landscape* l = take_reserved_landscape()) return l;
-    return allocate_fresh_landscape(false);
-}
+Landscape* allocate_landscape() { return static_cast<Landscape*>(std::calloc(1, sizeof(Landscape))); }
 
 namespace {
 

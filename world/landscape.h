@@ -132,9 +132,6 @@ inline int32_t landscape_tile_of(int32_t i, int32_t j) {
 
 // A zero-filled record (no GL), or null when it cannot be had.
 Landscape* allocate_landscape();
-// A zero-filled record of its own; with `touched` the per-cell flags, heights and island ids,
-// which every build writes whole, are already in memory.
-Landscape* allocate_fresh_landscape(bool touched);
 // Frees the record and its buffers; GL objects go through free_landscape_gl first.
 void delete_landscape(Landscape* landscape);
 

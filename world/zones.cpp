@@ -5,7 +5,6 @@
 
 #include "models/model_library.h"
 #include "platform/platform.h"
-#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -16,9 +15,7 @@ namespace {
 struct RecordReserve {
     std::thread maker;
     Zone* zones[zone_count] = {};
-    Landscape* landscapes[zone_count] = {};
     int32_t zones_taken = zone_count;
-    int32_t landscapes_taken = zone_count;
 };
 // Never destroyed: a process that ends mid-build leaves no joinable thread to a destructor.
 RecordReserve& reserve = *new RecordReserve;
@@ -31,10 +28,9 @@ void finish_reserve() {
 
 void start_record_reserve() {
     release_record_reserve();
-    reserve.zones_taken = reserve.landscapes_taken = 0;
+    reserve.zones_taken = 0;
     reserve.maker = std::thread([] {
         for (Zone*& z : reserve.zones) z = new (std::nothrow) Zone;
-        for (Landscape*& l : reserve.landscapes) l = allocate_fresh_landscape(true);
     });
 }
 
@@ -44,18 +40,6 @@ void release_record_reserve() {
         delete reserve.zones[reserve.zones_taken];
         reserve.zones[reserve.zones_taken] = nullptr;
     }
-    for (; reserve.landscapes_taken < zone_count; ++reserve.landscapes_taken) {
-        delete_landscape(reserve.landscapes[reserve.landscapes_taken]);
-        reserve.landscapes[reserve.landscapes_taken] = nullptr;
-    }
-}
-
-Landscape* take_reserved_landscape() {
-    if (reserve.landscapes_taken >= zone_count) return nullptr;
-    finish_reserve();
-    Landscape* l = reserve.landscapes[reserve.landscapes_taken];
-    reserve.landscapes[reserve.landscapes_taken++] = nullptr;
-    return l;
 }
 
 void allocate_zones(World* w) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-struct Landscape;
 struct World;
 
 constexpr int exit_zone_allocation = 4321;
@@ -13,14 +12,11 @@ constexpr int exit_zone_allocation = 4321;
 // queue and show a black frame. Without it nothing is drawn.
 extern void (*zone_release_frame_hook)();
 
-// Records for the coming build, made on a thread of their own while the main thread waits
-// (the music fades): ten zones and ten landscape records with the pages that every build writes
-// already taken in. allocate_zones and allocate_landscape take them in order; what the build
-// leaves is freed by release_record_reserve. Main thread; the records hold nothing a build draws.
+// Zone records for the coming build, made (their pages taken in) on a thread of their own while
+// the main thread waits for the music to fade. allocate_zones takes them in order; what the
+// build leaves is freed by release_record_reserve. Main thread; making a record takes no draws.
 void start_record_reserve();
 void release_record_reserve();
-// The reserve's next landscape record, or null when it has none left.
-Landscape* take_reserved_landscape();
 
 // Allocates and constructs the ten zones (loading-screen code 21 before each), resetting
 // each zone's state. Every slot must be empty. Exit 4321 when a zone cannot be allocated.
