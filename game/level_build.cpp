@@ -108,7 +108,6 @@ LevelBuildHooks level_build_hooks = {nullptr, nullptr, nullptr, fade_both_decks}
 int32_t level_song(int32_t level_number) { return level_number % 4 + 7; }
 
 void build_level(World* w) {
-    start_record_reserve();
     crt_srand(1);
     set_live_rand(true);
     set_random_cursor(0);
@@ -145,7 +144,6 @@ void build_level(World* w) {
         const uint8_t variant = fill_zone_recipe(w, k);
         build_zones(w, k, 1, true, false, false, variant);
     }
-    release_record_reserve();
     count_infection_target(w);
     for (TargetMarker& m : w->target_markers) m.active = 0;
     w->target_marker_count = 0;

@@ -12,12 +12,6 @@ constexpr int exit_zone_allocation = 4321;
 // queue and show a black frame. Without it nothing is drawn.
 extern void (*zone_release_frame_hook)();
 
-// Zone records for the coming build, made (their pages taken in) on a thread of their own while
-// the main thread waits for the music to fade. allocate_zones takes them in order; what the
-// build leaves is freed by release_record_reserve. Main thread; making a record takes no draws.
-void start_record_reserve();
-void release_record_reserve();
-
 // Allocates and constructs the ten zones (loading-screen code 21 before each), resetting
 // each zone's state. Every slot must be empty. Exit 4321 when a zone cannot be allocated.
 void allocate_zones(World* w);
