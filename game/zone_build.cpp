@@ -431,9 +431,12 @@ void build_zones(World* w, int32_t first, int32_t count, bool choose_goal, bool,
         spawn_lift_stop_items(w->zone_slots[k]);
         mark_level_build_step("lift-stop items", k);
     }
-    for (int32_t k = first; k < last; ++k) {
-        place_zone_platforms(w, w->zone_slots[k], k);
-        mark_level_build_step("platforms", k);
+    {
+        const plat::HeapScratchBlocks list_scratch;
+        for (int32_t k = first; k < last; ++k) {
+            place_zone_platforms(w, w->zone_slots[k], k);
+            mark_level_build_step("platforms", k);
+        }
     }
     show_loading_screen(137);
     for (int32_t k = first; k < last; ++k) show_loading_screen(30);
@@ -445,7 +448,10 @@ void build_zones(World* w, int32_t first, int32_t count, bool choose_goal, bool,
         mark_level_build_step("hub bends", k);
         finish_zone_build(z, w->zone_actors[k]);
         show_loading_screen(31);
-        zone_list_builders.draw_or_build_zone_maze(&z->maze, 0);
+        {
+            const plat::HeapScratchBlocks list_scratch;
+            zone_list_builders.draw_or_build_zone_maze(&z->maze, 0);
+        }
         mark_level_build_step("maze lists", k);
         show_loading_screen(31);
         bin_zone_items(z);

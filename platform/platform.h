@@ -99,6 +99,15 @@ void lock_memory(const void* address, size_t bytes);
 void unlock_memory(const void* address, size_t bytes);
 // Hands the pages of freed heap memory back to the system.
 void release_free_memory();
+// While one is alive, blocks up to a few MB come from the heap instead of mappings of their
+// own: for runs of display-list compiles, where the GL driver takes and frees a 1 MB scratch
+// block per list. Main thread; they nest.
+struct HeapScratchBlocks {
+    HeapScratchBlocks();
+    ~HeapScratchBlocks();
+    HeapScratchBlocks(const HeapScratchBlocks&) = delete;
+    HeapScratchBlocks& operator=(const HeapScratchBlocks&) = delete;
+};
 
 // ---- Embedded resources ----------------------------------------------------
 

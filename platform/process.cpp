@@ -18,9 +18,12 @@ namespace {
 // Blocks of 128 KB and more get mappings of their own, whatever has been freed before (by
 // default the bound grows with each large block freed, up to 32 MB): a freed zone or landscape
 // goes back to the system at once, and a large zero-filled block costs only the pages written.
+constexpr int mapped_block_bytes = 128 * 1024;
+constexpr int trimmed_top_bytes = 128 * 1024;  // the allocator's default
 struct LargeBlocksMapped {
-    LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
+    LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, mapped_block_bytes); }
 } large_blocks_mapped;
+int heap_scratch_depth = 0;
 
 constexpr int max_shutdown_hooks = 16;
 void (*shutdown_hooks[max_shutdown_hooks])();
@@ -109,6 +112,20 @@ void lock_memory(const void* address, size_t bytes) {
 }
 
 void release_free_memory() { malloc_trim(0); }
+
+// Without it each scratch block is a fresh mapping: a map, page faults and an unmap per list.
+// The heap's top is kept up to 8 MB, so a freed block is not handed back and taken again.
+HeapScratchBlocks::HeapScratchBlocks() {
+    if (heap_scratch_depth++ > 0) return;
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+}
+
+HeapScratchBlocks::~HeapScratchBlocks() {
+    if (--heap_scratch_depth > 0) return;
+    mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
+    mallopt(M_TRIM_THRESHOLD, trimmed_top_bytes);
+}
 
 void unlock_memory(const void* address, size_t bytes) {
     if (address && bytes) (void)munlock(address, bytes);

@@ -193,13 +193,16 @@ void build_landscape_ground(Zone* z, bool flat) {
 
 void build_landscape(Zone* z, bool flat) {
     build_landscape_ground(z, flat);
-    build_island_lists(z);
-    finish_step("island lists");
-    // The texture pattern reads the islands, which the tile lists leave as they are.
     LandscapePattern pattern;
-    start_landscape_pattern(*z, &pattern);
-    build_tile_lists(z);
-    finish_step("tile lists");
+    {
+        plat::HeapScratchBlocks scratch;
+        build_island_lists(z);
+        finish_step("island lists");
+        // The texture pattern reads the islands, which the tile lists leave as they are.
+        start_landscape_pattern(*z, &pattern);
+        build_tile_lists(z);
+        finish_step("tile lists");
+    }
     Landscape* l = z->landscape;
     build_landscape_textures(z, &pattern);
     finish_step("textures");

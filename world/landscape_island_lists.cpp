@@ -52,6 +52,18 @@ void hash_cell(IslandCell* c) {
     c->h3 = h3;
 }
 
+// Whether either list of the island's kind draws anything for the cell (the emitters below
+// pass over the others without a GL call or a draw).
+bool cell_decorated(const LandscapeIsland& is, int32_t i, int32_t j, bool shore) {
+    if (shore) return true;
+    if (is.textured) return i % 2 == 0 && j % 2 == 0;
+    if (is.decorated) return i % 4 == 0 && j % 4 == 0;
+    if (i == j) return false;
+    const int32_t e = (j / (i + 1)) - (i / (j + 1)) - j * j + i * i;
+    return unit_from_draw(st(e)) < 0.006f;
+}
+
+// The island's cells that its lists decorate, in scan order.
 std::vector<IslandCell> gather_island_cells(const Landscape& l, int32_t k) {
     const LandscapeIsland& is = l.islands[k];
     std::vector<IslandCell> cells;
@@ -60,6 +72,7 @@ std::vector<IslandCell> gather_island_cells(const Landscape& l, int32_t k) {
             const int32_t c = landscape_index(i, j);
             if (l.island_ids[c] != k) continue;
             IslandCell cell{i, j, 0, 0, 0, (l.cells[c].flags & cell_shore) != 0};
+            if (!cell_decorated(is, i, j, cell.shore)) continue;
             if (is.textured || is.decorated) hash_cell(&cell);
             cells.push_back(cell);
         }

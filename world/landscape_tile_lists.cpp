@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "math/float_convert.h"
@@ -45,6 +46,32 @@ Vec2 shape_point(int64_t s, int64_t k) {
     return Vec2{p.x / (b.c2.x - b.c0.x), p.y / (b.c0.y - b.c3.y)};
 }
 
+// One piece of a tile's clusters or of a shore cell's edge cluster: push, translate, grey, then a library object (at the list's
+// level of detail plus `style_step`) or a scaled branching list, pop. Nothing in a piece but
+// the style depends on the level of detail, so a tile's pieces are worked out once.
+struct ClusterPiece {
+    Vec3 at;
+    float grey;
+    int32_t style_step;  // -1: the branching list
+    int32_t index;       // group-3 object index, or the branching list's id
+    float w, h;          // object size, or the branching list's scale (50, 50, h)
+};
+
+void emit_pieces(const ClusterPiece* pieces, size_t count, int32_t level) {
+    for (const ClusterPiece& c : std::span(pieces, count)) {
+        push_matrix();
+        translate_matrix_vec3(c.at);
+        grey(c.grey);
+        if (c.style_step < 0) {
+            scale_matrix(c.w, c.w, c.h);
+            call(c.index);
+        } else {
+            object(level + c.style_step, 3, c.index, c.w, c.h);
+        }
+        pop_matrix();
+    }
+}
+
 // ---- Shore cells: what takes no draws -----------------------------------------------------------
 
 struct ShoreCell {
@@ -56,6 +83,7 @@ struct ShoreCell {
     float f1, f2, f3, f4;
     Vec3 warp;  // V before its normalisation
     bool textured;
+    int32_t edge_first;  // its edge cluster's first piece in the tile's edge pieces, or -1
 };
 
 // 32-bit integer arithmetic wraps round, as the hashes were made with it.
@@ -122,18 +150,50 @@ void prepare_shore_cell(const Landscape& l, const TileFrame& f, int32_t ti, int3
 
 struct ShoreTiles {
     std::vector<ShoreCell> cells[landscape_tile_count];
+    std::vector<ClusterPiece> edge_pieces[landscape_tile_count];
 };
 
-void prepare_shore_tiles(const Landscape& l, const TileFrame& f, ShoreTiles* out) {
+constexpr int32_t edge_cluster_size = 25;
+
+// The 25 objects round a shore cell near the field's edge (U(nc + j + i) < 0.08).
+void add_edge_cluster(const ShoreCell& c, int32_t nc, std::vector<ClusterPiece>* out) {
+    const int32_t h1 = abs32(c.h1), h3 = abs32(c.h3);
+    const float rho = unit(nc) * 150.0f + 250.0f;
+    const int32_t d13 = (h1 + 1) % 13 + 1;
+    for (int32_t u = 0; u < edge_cluster_size; ++u) {
+        const Vec2 p = shape_point(static_cast<int64_t>(h1) + nc, static_cast<int64_t>(h1) + u);
+        const int64_t index = static_cast<int64_t>(h1) + u % d13 + nc;
+        out->push_back({Vec3{c.x + rho * p.x, c.y + rho * p.y, c.z + 10.0f}, unit(static_cast<int64_t>(h3) + h1), 2,
+                        static_cast<int32_t>(index % library_group_objects), 17.5f, 17.5f});
+    }
+}
+
+// The shore directions that the level-0 lists will write are written here first with their
+// own value, so that their pages are taken in by all threads rather than by the compile loop.
+void touch_shore_direction(Landscape* l, const ShoreCell& c) {
+    if (c.direction_count <= 0) return;
+    volatile uint32_t* bits = reinterpret_cast<volatile uint32_t*>(&l->shore_directions[landscape_index(c.i, c.j)]);
+    bits[0] = bits[0];
+}
+
+void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
 #pragma omp parallel for schedule(dynamic)
     for (int32_t t = 0; t < landscape_tile_count; ++t) {
         std::vector<ShoreCell>& cells = out->cells[t];
-        cells.resize(static_cast<size_t>(l.tile_cell_counts[t]));
-        for (int32_t k = 0; k < l.tile_cell_counts[t]; ++k) {
+        cells.resize(static_cast<size_t>(l->tile_cell_counts[t]));
+        for (int32_t k = 0; k < l->tile_cell_counts[t]; ++k) {
             cells[k] = ShoreCell{};
-            cells[k].i = l.tile_cells[t][k].i;
-            cells[k].j = l.tile_cells[t][k].j;
-            prepare_shore_cell(l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
+            cells[k].i = l->tile_cells[t][k].i;
+            cells[k].j = l->tile_cells[t][k].j;
+            prepare_shore_cell(*l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
+            touch_shore_direction(l, cells[k]);
+            const ShoreCell& c = cells[k];
+            const bool edge = c.i < 64 || c.j < 64 || c.i > 960 || c.j > 960;
+            cells[k].edge_first = -1;
+            if (edge && static_cast<double>(unit(static_cast<int64_t>(k) + c.j + c.i)) < 0.08) {
+                cells[k].edge_first = static_cast<int32_t>(out->edge_pieces[t].size());
+                add_edge_cluster(c, k, &out->edge_pieces[t]);
+            }
         }
     }
 }
@@ -213,7 +273,8 @@ void emit_sculptures(Landscape* l, const TileFrame& f, int32_t ti, int32_t tj) {
 
 // ---- Tile lists --------------------------------------------------------------------------------
 
-void emit_clusters(const TileFrame& f, int32_t ti, int32_t tj, int32_t level) {
+std::vector<ClusterPiece> tile_clusters(const TileFrame& f, int32_t ti, int32_t tj) {
+    std::vector<ClusterPiece> out;
     const int32_t base = 2 * (ti * landscape_tile_row + tj) + 2;
     for (int32_t r = 0; r < 10; ++r) {
         if (unit(base + r) >= 0.5f) continue;
@@ -223,43 +284,33 @@ void emit_clusters(const TileFrame& f, int32_t ti, int32_t tj, int32_t level) {
         const int32_t key = i + j + r;
         const float hf = unit(key);
         const int32_t d = (std::abs(key) + 1) % 50 + 1;
+        const auto object_index = [](int64_t index) { return static_cast<int32_t>(index % library_group_objects); };
         if (static_cast<double>(unit(base + r + 808)) >= 0.8) {
             for (int32_t u = 0; u < 13; ++u) {
                 const float rho = unit(key + u) * 150.0f + 150.0f;
                 const Vec2 p = shape_point(j + key + u, key + 808 + u);
-                push_matrix();
-                translate_matrix(x + rho * p.x, y + rho * p.y, unit(u) * 30.0f + 10.0f);
-                grey(in_double(static_cast<double>(unit(u)) * 0.666));
-                object(level, 3, i + (j % d) + u, 70.0f, 70.0f);
-                pop_matrix();
+                out.push_back({Vec3{x + rho * p.x, y + rho * p.y, unit(u) * 30.0f + 10.0f},
+                               in_double(static_cast<double>(unit(u)) * 0.666), 0, object_index(i + (j % d) + u),
+                               70.0f, 70.0f});
             }
             continue;
         }
-        push_matrix();
-        translate_matrix(x, y, 0.0f);
-        grey(unit(j));
-        scale_matrix(50.0f, 50.0f, hf * 30.0f + 10.0f);
-        call(model_library.branching_list_ids[1][key % 2][key % 30]);
-        pop_matrix();
+        out.push_back({Vec3{x, y, 0.0f}, unit(j), -1, model_library.branching_list_ids[1][key % 2][key % 30], 50.0f,
+                       hf * 30.0f + 10.0f});
         for (int32_t u = 0; u < 20; ++u) {
             const float rho = unit(key + u) * 150.0f + 150.0f;
             const Vec2 p = shape_point(j + key + u, key + 808 + u);
-            push_matrix();
-            translate_matrix(x + rho * p.x, y + rho * p.y, 10.0f);
-            grey(hf);
-            object(level + 2, 3, i + (j % d) + u, 25.0f, 25.0f);
-            pop_matrix();
+            out.push_back({Vec3{x + rho * p.x, y + rho * p.y, 10.0f}, hf, 2, object_index(i + (j % d) + u), 25.0f,
+                           25.0f});
         }
         for (int32_t u = 0; u < 20; ++u) {
             const float rho = unit(key + u) * 50.0f + 50.0f;
             const Vec2 p = shape_point(i + key + u, key + 909 + u);
-            push_matrix();
-            translate_matrix(x + rho * p.x, y + rho * p.y, hf * 20.0f + 10.0f);
-            grey(unit(key + u));
-            object(level + 2, 3, (i % d) + j + u, 15.0f, 15.0f);
-            pop_matrix();
+            out.push_back({Vec3{x + rho * p.x, y + rho * p.y, hf * 20.0f + 10.0f}, unit(key + u), 2,
+                           object_index((i % d) + j + u), 15.0f, 15.0f});
         }
     }
+    return out;
 }
 
 struct Segment {
@@ -276,7 +327,7 @@ struct ShoreStyle {
 
 // One shore cell of a tile list; at level 0 its shore direction is finished first.
 void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, const ShoreCell& c, int32_t nc,
-                     std::vector<Segment>* segments) {
+                     const std::vector<ClusterPiece>& edge_pieces, std::vector<Segment>* segments) {
     Vec2& sd = l->shore_directions[landscape_index(c.i, c.j)];
     if (st_.level == 0 && c.direction_count > 0) {
         const float inv = 1.0f / static_cast<float>(c.direction_count);
@@ -390,18 +441,8 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
             segments->back() = seg;
     }
     // Edge cluster.
-    const bool edge = c.i < 64 || c.j < 64 || c.i > 960 || c.j > 960;
-    if (edge && static_cast<double>(unit(static_cast<int64_t>(nc) + c.j + c.i)) < 0.08) {
-        const float rho = unit(nc) * 150.0f + 250.0f;
-        const int32_t d13 = (h1 + 1) % 13 + 1;
-        for (int32_t u = 0; u < 25; ++u) {
-            const Vec2 p = shape_point(static_cast<int64_t>(h1) + nc, static_cast<int64_t>(h1) + u);
-            push_matrix();
-            translate_matrix(x + rho * p.x, y + rho * p.y, z + 10.0f);
-            grey(unit(static_cast<int64_t>(h3) + h1));
-            object(level + 2, 3, static_cast<int64_t>(h1) + u % d13 + nc, 17.5f, 17.5f);
-            pop_matrix();
-        }
+    if (c.edge_first >= 0) {
+        emit_pieces(edge_pieces.data() + c.edge_first, edge_cluster_size, level);
     }
 }
 
@@ -541,23 +582,27 @@ void build_tile_lists(Zone* z) {
     }
 
     ShoreTiles shore;
-    prepare_shore_tiles(*l, f, &shore);
+    prepare_shore_tiles(l, f, &shore);
     ShoreStyle style{};
     style.zone_index = z->header.zone_index;
     style.divisor = style.zone_index % 3 == 0 ? 100 : style.zone_index % 3 == 1 ? 175 : 250;
     style.variant = l->relief ? 0 : style.zone_index % 2;
     style.level_number = level;
+    std::vector<ClusterPiece> clusters[landscape_tile_count];
+#pragma omp parallel for schedule(dynamic)
+    for (int32_t n = 0; n < landscape_tile_count; ++n)
+        clusters[n] = tile_clusters(f, n / landscape_tile_row, n % landscape_tile_row);
     std::vector<Segment> segments;
     for (int32_t lv = 0; lv < landscape_lod_count; ++lv) {
         show_model_progress(12);
         style.level = lv;
         for (int32_t n = 0; n < landscape_tile_count; ++n) {
             compile_list(&l->tile_lists[lv][n], [&] {
-                emit_clusters(f, n / landscape_tile_row, n % landscape_tile_row, lv);
+                emit_pieces(clusters[n].data(), clusters[n].size(), lv);
                 segments.clear();
                 const std::vector<ShoreCell>& cells = shore.cells[n];
                 for (int32_t nc = 0; nc < static_cast<int32_t>(cells.size()); ++nc)
-                    emit_shore_cell(l, f, style, cells[nc], nc, &segments);
+                    emit_shore_cell(l, f, style, cells[nc], nc, shore.edge_pieces[n], &segments);
                 emit_beacon_lines(segments);
             });
         }

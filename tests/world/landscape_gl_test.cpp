@@ -7,6 +7,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <vector>
@@ -167,6 +169,104 @@ TEST_F(LandscapeGl, ListsTexturesAndTheirRelease) {
     EXPECT_EQ(glIsTexture(island_texture), GL_FALSE);
     EXPECT_EQ(mesh_count, 0);
     for (int32_t t = 0; t < landscape_tile_count; ++t) EXPECT_EQ(l.tile_vertices[0][t], nullptr);
+}
+
+// Every library object drawn as three points: its origin and the ends of its axes, the x end
+// at 1 + style and the y end at 1 + object number / 1200, so that the place, turn, scale,
+// colour, style and object of each piece all show in feedback. The library's own lists and
+// bounds come back after.
+class ProbeObjects {
+public:
+    ProbeObjects() {
+        std::memcpy(saved_objects_, model_library.object_list_ids, sizeof saved_objects_);
+        std::memcpy(saved_impostors_, model_library.impostor_list_ids, sizeof saved_impostors_);
+        std::memcpy(saved_bounds_, model_library.object_bounds, sizeof saved_bounds_);
+        base_ = glGenLists(probe_count);
+        for (int32_t style = 0; style < 7; ++style)
+            for (int32_t k = 0; k < 1200; ++k) {
+                const GLuint id = base_ + static_cast<GLuint>(style * 1200 + k);
+                glNewList(id, GL_COMPILE);
+                glBegin(GL_POINTS);
+                glVertex3f(0.0f, 0.0f, 0.0f);
+                glVertex3f(1.0f + static_cast<float>(style), 0.0f, 0.0f);
+                glVertex3f(0.0f, 1.0f + static_cast<float>(k) / 1200.0f, 0.0f);
+                glEnd();
+                glEndList();
+                if (style == 0)
+                    model_library.object_list_ids[k / 150][k % 150] = static_cast<int32_t>(id);
+                else
+                    model_library.impostor_list_ids[style][k] = static_cast<int32_t>(id);
+            }
+        for (RectRecord& r : model_library.object_bounds) make_rect(&r, -1.0f, -2.0f, 1.0f, 2.0f);
+    }
+    ~ProbeObjects() {
+        std::memcpy(model_library.object_list_ids, saved_objects_, sizeof saved_objects_);
+        std::memcpy(model_library.impostor_list_ids, saved_impostors_, sizeof saved_impostors_);
+        std::memcpy(model_library.object_bounds, saved_bounds_, sizeof saved_bounds_);
+        glDeleteLists(base_, probe_count);
+    }
+    ProbeObjects(const ProbeObjects&) = delete;
+    ProbeObjects& operator=(const ProbeObjects&) = delete;
+
+private:
+    static constexpr GLsizei probe_count = 7 * 1200;
+    GLuint base_ = 0;
+    int32_t saved_objects_[8][150];
+    int32_t saved_impostors_[7][1200];
+    RectRecord saved_bounds_[1200];
+};
+
+// FNV-1a over what a set of lists draws, positions to a thousandth of a pixel.
+uint64_t digest_feedback(const std::vector<uint32_t>& lists, int32_t* points) {
+    const auto prims = gltest::capture_feedback(
+        [&] {
+            for (uint32_t id : lists) glCallList(id);
+        },
+        1 << 24);
+    uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](int64_t v) {
+        for (int b = 0; b < 8; ++b) h = (h ^ static_cast<uint8_t>(v >> (8 * b))) * 1099511628211ull;
+    };
+    for (const auto& prim : prims) {
+        mix(prim.kind);
+        for (const auto& v : prim.vertices) {
+            for (float c : {v.x, v.y, v.z}) mix(std::llround(static_cast<double>(c) * 1000.0));
+            for (float c : v.rgba) mix(std::llround(static_cast<double>(c) * 1000.0));
+        }
+        *points += prim.kind == GL_POINTS;
+    }
+    return h;
+}
+
+TEST_F(LandscapeGl, ListsDrawTheSamePieces) {
+    const ProbeObjects probes;
+    ZonePtr z = build();
+    const Landscape& l = *z->landscape;
+    gltest::load_ortho_view(6000.0, 6000.0);
+    std::vector<uint32_t> tiles, sculptures, markers, islands;
+    for (int32_t p = 0; p < landscape_lod_count; ++p)
+        for (int32_t t = 0; t < landscape_tile_count; ++t) tiles.push_back(l.tile_lists[p][t]);
+    for (int32_t v = 0; v < 2; ++v)
+        for (int32_t t = 0; t < landscape_tile_count; ++t) {
+            sculptures.push_back(l.tile_lists_b[v][t]);
+            markers.push_back(l.tile_lists_d[v][t]);
+        }
+    for (int32_t k = 1; k < l.island_count; ++k)
+        for (int32_t p = 0; p < landscape_lod_count; ++p)
+            if (l.islands[k].lists[p]) islands.push_back(l.islands[k].lists[p]), islands.push_back(l.islands[k].lists_b[p]);
+    int32_t points[4] = {};
+    const uint64_t digests[4] = {digest_feedback(tiles, &points[0]), digest_feedback(sculptures, &points[1]),
+                                 digest_feedback(markers, &points[2]), digest_feedback(islands, &points[3])};
+    gltest::reset_gl_state();
+    EXPECT_EQ(points[0], 884568);
+    EXPECT_EQ(points[1], 34824);
+    EXPECT_EQ(points[2], 15264);
+    EXPECT_EQ(points[3], 184464);
+    EXPECT_EQ(digests[0], 2215374956505058859ull);
+    EXPECT_EQ(digests[1], 5697209054177785195ull);
+    EXPECT_EQ(digests[2], 11805436125743605382ull);
+    EXPECT_EQ(digests[3], 10204100382748738410ull);
+    release(z.get());
 }
 
 TEST_F(LandscapeGl, FlatBuildMakesNoMeshRecordsAndStillFindsIslands) {
