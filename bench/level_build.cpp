@@ -112,7 +112,12 @@ int64_t count_draws(uint32_t from, uint32_t to) {
 }
 
 double build_and_report(int32_t level_number) {
-    free_zones(&world);
+    if (world.zone_slots[0] != nullptr) {
+        const int64_t free_start = plat::perf_counter();
+        free_zones(&world);
+        std::printf("freeing the last level: %.1f ms, resident after %ld MB\n",
+                    1e3 * seconds_between(free_start, plat::perf_counter()), resident_kb() / 1024);
+    }
     level = level_number;
     steps.clear();
     const int32_t id_base = object_id_counter;

@@ -20,20 +20,33 @@ void allocate_zones(World* w) {
     }
 }
 
-void free_zones(World* w) {
+namespace {
+
+bool delete_zones(World* w) {
+    bool freed = false;
     for (Zone*& slot : w->zone_slots) {
         if (zone_release_frame_hook) zone_release_frame_hook();
         if (slot == nullptr) continue;
         destroy_zone(slot);
         delete slot;
         slot = nullptr;
+        freed = true;
     }
+    return freed;
+}
+
+}  // namespace
+
+void free_zones(World* w) {
+    // The driver's display lists leave the heap full of small free blocks: hand their pages
+    // back, or each level built after this one keeps the last one's memory resident.
+    if (delete_zones(w)) plat::release_free_memory();
 }
 
 void release_world_at_exit(World* w) {
     // No frames at exit: the window may be gone before the exit handlers run.
     zone_release_frame_hook = nullptr;
-    free_zones(w);
+    delete_zones(w);
     destroy_mark_rings(&w->mark_ring);
     w->picked_keys.clear();
 }

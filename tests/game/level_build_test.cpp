@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -241,9 +242,18 @@ size_t heap_in_use() {
     return m.uordblks + m.hblkhd;
 }
 
+size_t resident_bytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * 4096;
+}
+
 TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
     const BuiltLevel& reference = built(0);
-    size_t heap_after_second = 0;
+    size_t heap_after_second = 0, resident_after_second = 0, resident_most = 0;
     for (int32_t build = 1; build <= 10; ++build) {
         const BuiltLevel b = leveltest::build_level_now(0);
         EXPECT_EQ(b.digest, reference.digest);
@@ -256,10 +266,14 @@ TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
         for (uint32_t name : names.lists) ASSERT_FALSE(glIsList(name)) << "list " << name << " outlived its zone";
         for (uint32_t name : names.textures) ASSERT_FALSE(glIsTexture(name)) << "texture " << name;
         EXPECT_EQ(mesh_count, 0);
-        if (build == 2) heap_after_second = heap_in_use();
+        if (build == 2) heap_after_second = heap_in_use(), resident_after_second = resident_bytes();
+        if (build > 2) resident_most = std::max(resident_most, resident_bytes());
     }
     const size_t heap = heap_in_use();
     EXPECT_LT(heap, heap_after_second + (1u << 20)) << heap << " bytes in use, " << heap_after_second << " after two";
+    // Freed zones give their pages back: a level's worth (over 1 GB) stayed resident before.
+    EXPECT_LT(resident_most, resident_after_second + (128u << 20))
+        << resident_most << " bytes resident between builds, " << resident_after_second << " after two";
 }
 
 }  // namespace
