@@ -369,6 +369,35 @@ TEST(SoundEffectForms, EqualiserPairInOnePassIsExact) {
 
 // Chains run side by side (the compressors of four at a time in one pass) give each chain
 // exactly what it gives alone, over blocks of changing sizes.
+// Runs the chains of `together` side by side and those of `alone` one at a time over the
+// same signals in blocks of uneven sizes (each chain `per_chain` effects in a row, chain c
+// from effect per_chain * c): every chain must give exactly what it gives alone.
+void expect_side_by_side_is_each_alone(const std::vector<std::unique_ptr<SoundEffect>>& together,
+                                       const std::vector<std::unique_ptr<SoundEffect>>& alone, int per_chain,
+                                       std::vector<std::vector<float>> a, const std::vector<int>& sizes) {
+    const int chains = int(a.size()), frames = int(a[0].size() / 2);
+    std::vector<std::vector<float>> b = a;
+    std::vector<SoundEffect*> group(together.size());
+    for (size_t e = 0; e < together.size(); ++e) group[e] = together[e].get();
+    std::vector<SoundEffect* const*> lists(chains);
+    std::vector<float*> x(chains);
+    for (int done = 0, k = 0; done < frames; ++k) {
+        const int n = std::min(sizes[k % sizes.size()], frames - done);
+        for (int c = 0; c < chains; ++c) {
+            lists[c] = &group[per_chain * c];
+            x[c] = a[c].data() + 2 * done;
+        }
+        process_sound_effect_chains(lists.data(), chains, per_chain, x.data(), n, nullptr);
+        for (int c = 0; c < chains; ++c) {
+            std::vector<SoundEffect*> one(per_chain);
+            for (int e = 0; e < per_chain; ++e) one[e] = alone[per_chain * c + e].get();
+            process_sound_effect_chain(one.data(), per_chain, b[c].data() + 2 * done, n, nullptr);
+        }
+        done += n;
+    }
+    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+}
+
 TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
     const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Compressor, SoundEffectKind::Echo};
     // The first four share passes; the next four fall back (a release faster than the
@@ -379,7 +408,7 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
         {6, 20, 200, -30, 3, 1},    {3, 500, 50, -10, 4, 0},   {0, 5, 50, -20, 2.5f, 0},
         {0, 5, 50, -20, 2.5f, 2},   {0, 5, 50, -20, 2.5f, 2},  {60, 500, 50, 0, 1, 0}};
     std::vector<std::unique_ptr<SoundEffect>> together, alone;
-    std::vector<std::vector<float>> a, b;
+    std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         for (SoundEffectKind k : kinds) {
             together.push_back(make_effect(k));
@@ -394,27 +423,8 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
         if (c == 5)  // silence after a third: the envelope falls to its flush
             std::fill(x.begin() + 2 * (frames / 3), x.end(), 0.0f);
         a.push_back(x);
-        b.push_back(x);
     }
-    const int sizes[] = {256, 1, 255, 2, 300, 128};
-    for (int done = 0, k = 0; done < frames; ++k) {
-        const int n = std::min(sizes[k % 6], frames - done);
-        SoundEffect* const* lists[chains];
-        SoundEffect* group[chains][3];
-        float* x[chains];
-        for (int c = 0; c < chains; ++c) {
-            for (int e = 0; e < 3; ++e) group[c][e] = together[3 * c + e].get();
-            lists[c] = group[c];
-            x[c] = a[c].data() + 2 * done;
-        }
-        process_sound_effect_chains(lists, chains, 3, x, n, nullptr);
-        for (int c = 0; c < chains; ++c) {
-            SoundEffect* const one[] = {alone[3 * c].get(), alone[3 * c + 1].get(), alone[3 * c + 2].get()};
-            process_sound_effect_chain(one, 3, b[c].data() + 2 * done, n, nullptr);
-        }
-        done += n;
-    }
-    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+    expect_side_by_side_is_each_alone(together, alone, 3, a, {256, 1, 255, 2, 300, 128});
 }
 
 // Chains of two filters run side by side (2, 4 or 8 chains in one pass where the processor
@@ -427,7 +437,7 @@ TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
                                           {16000, 36, 7}, {440, 12, -6},  {90, 8, 2},     {3300, 5, -1},
                                           {150, 30, 11},  {9000, 2, -12}, {600, 20, 6}};
     std::vector<std::unique_ptr<SoundEffect>> together, alone;
-    std::vector<std::vector<float>> a, b;
+    std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         for (int e = 0; e < 2; ++e) {
             together.push_back(make_effect(SoundEffectKind::ParamEq));
@@ -438,27 +448,8 @@ TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
             apply_param_eq(&(*list)[2 * c + 1]->eq, {float(200 + 700 * c), float(1 + 3 * c), float(c % 5) - 2.0f});
         }
         a.push_back(test_signal(frames, 40 + c));
-        b.push_back(a.back());
     }
-    const int sizes[] = {256, 1, 255, 2, 300, 128, 7};
-    for (int done = 0, k = 0; done < frames; ++k) {
-        const int n = std::min(sizes[k % 7], frames - done);
-        SoundEffect* const* lists[chains];
-        SoundEffect* group[chains][2];
-        float* x[chains];
-        for (int c = 0; c < chains; ++c) {
-            for (int e = 0; e < 2; ++e) group[c][e] = together[2 * c + e].get();
-            lists[c] = group[c];
-            x[c] = a[c].data() + 2 * done;
-        }
-        process_sound_effect_chains(lists, chains, 2, x, n, nullptr);
-        for (int c = 0; c < chains; ++c) {
-            SoundEffect* const one[] = {alone[2 * c].get(), alone[2 * c + 1].get()};
-            process_sound_effect_chain(one, 2, b[c].data() + 2 * done, n, nullptr);
-        }
-        done += n;
-    }
-    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+    expect_side_by_side_is_each_alone(together, alone, 2, a, {256, 1, 255, 2, 300, 128, 7});
 }
 
 // Reverbs run two at a time where their lines stand at the same places give each chain
@@ -471,38 +462,19 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
                                           {0, -20, 50, 0.1f},
                                           {-1, -2, 800, 0.3f}};
     std::vector<std::unique_ptr<SoundEffect>> together, alone;
-    std::vector<std::vector<float>> a, b;
+    std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         together.push_back(make_effect(SoundEffectKind::Reverb));
         alone.push_back(make_effect(SoundEffectKind::Reverb));
         apply_reverb(&together.back()->reverb, settings[c]);
         apply_reverb(&alone.back()->reverb, settings[c]);
         a.push_back(test_signal(frames, 70 + c));
-        b.push_back(a.back());
     }
     // Chain 3 starts 37 frames on: it is out of step with chain 2.
     std::vector<float> lead = test_signal(37, 99), lead_copy = lead;
     process_sound_effect(together[3].get(), lead.data(), 37);
     process_sound_effect(alone[3].get(), lead_copy.data(), 37);
-    const int sizes[] = {256, 1, 255, 2, 300, 128, 7, 1024};
-    for (int done = 0, k = 0; done < frames; ++k) {
-        const int n = std::min(sizes[k % 8], frames - done);
-        SoundEffect* const* lists[chains];
-        SoundEffect* group[chains];
-        float* x[chains];
-        for (int c = 0; c < chains; ++c) {
-            group[c] = together[c].get();
-            lists[c] = &group[c];
-            x[c] = a[c].data() + 2 * done;
-        }
-        process_sound_effect_chains(lists, chains, 1, x, n, nullptr);
-        for (int c = 0; c < chains; ++c) {
-            SoundEffect* const one[] = {alone[c].get()};
-            process_sound_effect_chain(one, 1, b[c].data() + 2 * done, n, nullptr);
-        }
-        done += n;
-    }
-    for (int c = 0; c < chains; ++c) EXPECT_EQ(a[c], b[c]) << "chain " << c;
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1, 255, 2, 300, 128, 7, 1024});
 }
 
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
