@@ -39,19 +39,14 @@ void fill_channel(int c, plat::SoundBuffer* channel, const SampleSlot& sample) {
     const ChannelFill before = channel_fills[c];
     const bool known = before.buffer == channel && before.lock != 0 &&
                        plat::sound_buffer_last_lock(channel) == before.lock;
+    size_t left = sample.frames ? size_t(sample.bytes > 0 ? sample.bytes : 0) : 0;
+    if (left > size_t(SFX_CHANNEL_BYTES)) left = SFX_CHANNEL_BYTES;
+    const size_t copied = left;
+    if (known && before.sample == sample.frames && before.bytes == copied) return;  // it holds the sample already
     plat::SoundLock lock;
     if (!plat::lock_sound_buffer(channel, 0, plat::sound_buffer_bytes(channel),
                                  plat::SOUND_LOCK_ENTIRE_BUFFER, &lock))
         return;
-    size_t left = sample.frames ? size_t(sample.bytes > 0 ? sample.bytes : 0) : 0;
-    if (left > size_t(SFX_CHANNEL_BYTES)) left = SFX_CHANNEL_BYTES;
-    const size_t copied = left;
-    if (known && before.sample == sample.frames && before.bytes == copied) {
-        // The same sample again: the buffer already holds it.
-        channel_fills[c] = {channel, plat::sound_buffer_last_lock(channel), copied, sample.frames};
-        plat::unlock_sound_buffer(channel, &lock);
-        return;
-    }
     size_t sounding = known ? before.bytes : size_t(lock.bytes1) + lock.bytes2;  // may not be silent
     const unsigned char* from = reinterpret_cast<const unsigned char*>(sample.frames);
     void* parts[2] = {lock.data1, lock.data2};

@@ -16,6 +16,11 @@
 
 namespace {
 
+// Whether an oscillator makes the voice's frames (over the faded sample, for most types).
+inline bool voice_oscillates(const Voice* v) {
+    return v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+}
+
 // Frequency in Hz of a note number; a note outside the table has no pitch (the plain sample).
 int32_t note_frequency(int32_t note) {
     if (note < 0 || note >= NOTE_TABLE_SIZE) return 0;
@@ -534,7 +539,7 @@ inline void voice_frame(Voice* voice) {
 
     const float gain = fade_gain(voice->position, voice->remaining, voice->volume);
     const int32_t type = voice->sound_type;
-    const bool oscillates = voice->note_hz > 0 && type != SOUND_TYPE_PLAIN && voice->sample_bytes > 1024;
+    const bool oscillates = voice_oscillates(voice);
     // The faded sample, unless an oscillator writes the frame over it anyway.
     if (!oscillates || !(type == SOUND_TYPE_SAMPLE_BLOCKS || (type >= 1 && type <= 52))) {
         const int32_t frame = current_frame(voice);
@@ -590,10 +595,9 @@ inline v4i truncate_to_int16x4(v4f x) {
 
 // Frames of a plain sample voice, up to `frames`, while they lie inside the instrument: each
 // the instrument's frame at the voice's volume, faded over the first and last 256 frames, as
-// voice_frame makes it. Returns the frames made (0 where a frame is not of that kind).
+// voice_frame makes it. Returns the frames made (0 where a frame is not of that kind). For
+// voices at full speed that do not oscillate.
 int plain_run(Voice* v, int16_t* samples, int frames) {
-    const bool oscillates = v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (oscillates || v->half_speed) return 0;
     const int32_t first = current_frame(v);
     const int32_t last_in = (v->sample_bytes - 4) / 4;  // last frame whose both words exist
     int64_t n = std::min<int64_t>(frames, int64_t(v->length_frames) - v->position);
@@ -820,11 +824,9 @@ int formula_run_n(Voice* v, int16_t* samples, int n) {
 }
 
 // A run of oscillator frames: the phase-only types at full volume, the formula types from
-// any frame before the end.
+// any frame before the end. For oscillating voices at full speed.
 int oscillator_run(Voice* v, int16_t* samples, int frames) {
     const int32_t type = v->sound_type;
-    const bool oscillates = v->note_hz > 0 && type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
-    if (!oscillates || v->half_speed) return 0;
     const bool formula = type >= 48 && type <= 52;
     if (!formula && (!plain_oscillator(type) || v->position <= 256)) return 0;
     // The formula types' runs take the fades too; the others stay inside them.
@@ -855,8 +857,10 @@ int oscillator_run(Voice* v, int16_t* samples, int frames) {
 int generate_voice_frames(Voice* voice, int16_t* samples, int frames) {
     int i = 0;
     while (i < frames && !voice->done) {
-        int run = plain_run(voice, samples + 2 * i, frames - i);
-        if (run == 0) run = oscillator_run(voice, samples + 2 * i, frames - i);
+        int run = 0;
+        if (!voice->half_speed)
+            run = voice_oscillates(voice) ? oscillator_run(voice, samples + 2 * i, frames - i)
+                                          : plain_run(voice, samples + 2 * i, frames - i);
         if (run > 0) {
             i += run;
             continue;

@@ -53,6 +53,17 @@ inline int32_t take_random_int() {
     return random_stream.random_table[cursor];
 }
 
+// The stream as `count` take_random_int calls whose values are not used would leave it.
+inline void skip_random_ints(uint64_t count) {
+    if (random_stream.use_live_rand.load(std::memory_order_relaxed) != 0) {
+        crt_rand_state = crt_rand_state_after(crt_rand_state, count);
+        return;
+    }
+    const uint64_t cursor = random_stream.random_cursor.load(std::memory_order_relaxed);
+    random_stream.random_cursor.store(static_cast<uint32_t>((cursor + count % k_random_table_size) % k_random_table_size),
+                                      std::memory_order_relaxed);
+}
+
 // Mode switches (main thread, workers idle).
 inline void set_live_rand(bool live) {
     random_stream.use_live_rand.store(live ? 1 : 0, std::memory_order_relaxed);

@@ -29,9 +29,9 @@ constexpr uint32_t mix_chunk_frames = 1024;
 // Mixes go in slices short enough that callers of the buffer functions never wait long for
 // the lock, and notifications fire at a fine grain.
 constexpr uint32_t mix_slice_frames = 256;
-constexpr uint64_t unit_step = uint64_t(1) << 32;
+constexpr uint64_t unit_step = uint64_t(1) << 32;  // 32.32 fixed point: one source frame
 // Locks of one buffer whose regions are kept; the writers hold one at a time.
-constexpr int max_open_locks = 4;  // 32.32 fixed point: one source frame
+constexpr int max_open_locks = 4;
 // Source frames one chunk can take at the highest frequency, plus the two of a priming.
 constexpr uint32_t max_source_frames =
     uint32_t((uint64_t(mix_chunk_frames) * SOUND_FREQUENCY_MAX) / SOUND_RATE) + 8;
@@ -357,9 +357,8 @@ void take_frames(SoundBuffer* b, uint32_t count, float* to) {
 // Buffers that play at the output rate with chains of the same kinds take their `n` frames
 // and run their chains side by side before the mix (each chain the same arithmetic as alone).
 void run_chains_together(SoundDevice* d, uint32_t n) {
-    if (n > mix_slice_frames) return;
+    if (n > mix_slice_frames) return;  // chained_frames holds one slice
     SoundBuffer* group[SOUND_MAX_BUFFERS];
-    int member[SOUND_MAX_BUFFERS];
     bool grouped[SOUND_MAX_BUFFERS] = {};
     auto joins = [&](int i) {
         const SoundBuffer* b = d->buffers[i];
@@ -378,13 +377,9 @@ void run_chains_together(SoundDevice* d, uint32_t n) {
                 if (!same) continue;
             }
             grouped[i] = true;
-            member[count] = i;
             group[count++] = b;
         }
-        if (count < 2) {
-            if (count == 1) grouped[member[0]] = false;  // mixed alone as before
-            continue;
-        }
+        if (count < 2) continue;  // mixed alone as before
         SoundEffect* const* chains[SOUND_MAX_BUFFERS];
         float* frames[SOUND_MAX_BUFFERS];
         for (int k = 0; k < count; ++k) {

@@ -287,15 +287,21 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
     process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
 }
 
-bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
+// The widest vectors the processor runs: 2 AVX-512 (with its 256-bit forms), 1 AVX2, 0 neither.
+int vector_level() {
+    static const int level =
+        !__builtin_cpu_supports("avx2")
+            ? 0
+            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
+    return level;
 }
 
-// Chains the processor can take at once: 8 with AVX-512 (and AVX2), 4 with AVX2, else 1.
+bool has_avx2() { return vector_level() >= 1; }
+
+// Chains the processor can take at once: 8 with AVX-512, 4 with AVX2, else 1.
 int eq_chains_at_once() {
-    static const int n = !__builtin_cpu_supports("avx2") ? 1 : (__builtin_cpu_supports("avx512f") ? 8 : 4);
-    return n;
+    static const int n[] = {1, 4, 8};
+    return n[vector_level()];
 }
 
 // Runs the first `together` (2 to 8, no more than eq_chains_at_once()) chains' pairs side by
@@ -1148,8 +1154,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs2_avx512(Re
 }
 
 void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
-    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-    if (wide)
+    if (vector_level() == 2)
         process_reverbs2_avx512(a, b, xa, xb, frames);
     else
         process_reverbs2_avx2(a, b, xa, xb, frames);

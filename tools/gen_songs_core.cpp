@@ -591,7 +591,7 @@ void write_shaker(const Plan& p, Song* s, int pat, int track, bool sparse, int v
         put(s, pat, track, st, p.sounds[role_shaker], 36, 1, volume_offset + (st % 4 == 2 ? 1 : -2));
 }
 
-void write_song_a(const Plan& p, Song* s, bool with_lead) {
+void write_song_a(const Plan& p, Song* s) {
     for (int pat = 0; pat < p.length_a; ++pat) {
         write_drums_a(p, s, pat);
         write_bass_a(p, s, pat);
@@ -600,7 +600,7 @@ void write_song_a(const Plan& p, Song* s, bool with_lead) {
         // mix, its accents a step over the role's level.
         if (!p.deck_b) write_shaker(p, s, pat, a_chord_high, pattern_density(p, pat) == density_sparse, 1);
         write_arp_a(p, s, pat);
-        if (with_lead) {
+        if (!p.deck_b) {  // the level songs: deck A carries the lead
             write_motif_bar(p, s, pat, a_extra, (pat / 4) & 1, pat % 4, p.sounds[role_lead], p.lead_octave, chord_degree(p, pat));
         } else if (pat % 4 == 0 && pat > 0) {
             put(s, pat, a_extra, 0, k_crash, 36, 8, 0);
@@ -846,7 +846,7 @@ SongKey song_key(int number) {
 
 void song_roles(int number, SongRole out[k_measured_roles]) {
     const Plan p = make_plan(number);
-    const bool level_lead = number >= 1 && number <= 5;
+    const bool level_lead = !p.deck_b;
     out[0] = {"kick", 1 << a_kick, 0, 0};
     out[1] = {"snare", 1 << a_snare, 0, 0};
     out[2] = {"bass", 1 << a_bass, 0, 0};
@@ -861,9 +861,9 @@ void generate_song_resources(std::vector<SongResource>* out) {
     out->clear();
     for (int n = 0; n <= 11; ++n) {
         Plan p = make_plan(n);
-        bool full_set = n == 0 || n >= 6;
-        auto a = new_song(p.tempo, p.length_a, p.gain_a, n >= 1 && n <= 5);
-        write_song_a(p, a.get(), !full_set);
+        const bool full_set = p.deck_b;
+        auto a = new_song(p.tempo, p.length_a, p.gain_a, !p.deck_b);
+        write_song_a(p, a.get());
         if (full_set) {
             // Deck A's levels: echoes on the arp, feedback on the bell.
             a->repeat_delay_mask = (n & 1) ? (1 << a_arp) : 0;

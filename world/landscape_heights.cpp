@@ -199,7 +199,7 @@ void make_landscape_heights(Landscape* l, int32_t seed, int32_t level_number) {
         return;
     }
     const std::vector<RowState> rows = running_row_starts();
-    const std::vector<WarpColumn> columns = warp_columns(p, 2);
+    const std::vector<WarpColumn> columns = formula == 1 ? warp_columns(p, 2) : std::vector<WarpColumn>{};
     const auto row = [&](int32_t n) {
         if (formula == 0)
             formula0_row(l, n, rows[n], p);

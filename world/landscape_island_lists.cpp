@@ -80,8 +80,6 @@ std::vector<IslandCell> gather_island_cells(const Landscape& l, int32_t k) {
 }
 
 void emit_textured_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p, const IslandCell& c) {
-    const bool even = c.i % 2 == 0 && c.j % 2 == 0;
-    if (!c.shore && !even) return;
     const float u = unit(static_cast<int64_t>(k) + table_at(c.i, c.j));
     push_matrix();
     translate_matrix(f.x(c.i), f.y(c.j), l.heights[landscape_index(c.i, c.j)]);
@@ -98,7 +96,6 @@ void emit_textured_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p
 
 void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p, const IslandCell& c) {
     const int32_t i = c.i, j = c.j, o = c.o;
-    if (!c.shore && (i % 4 != 0 || j % 4 != 0)) return;
     const float x = f.x(i), y = f.y(j), z = l.heights[landscape_index(i, j)];
     const float sz = l.islands[k].decoration_size;
     const int32_t kind = c.shore ? 1 : st(o) % 5;

@@ -256,16 +256,6 @@ int64_t build_tile(const MeshContext& c, Landscape* l, int32_t ti, int32_t tj) {
     return quads;
 }
 
-// The state after `count` take_random_int calls whose values are not used, without making them.
-void skip_random_draws(uint64_t count) {
-    if (random_stream.use_live_rand.load(std::memory_order_relaxed) != 0) {
-        crt_rand_state = crt_rand_state_after(crt_rand_state, count);
-        return;
-    }
-    const uint64_t cursor = get_random_cursor();
-    set_random_cursor(static_cast<uint32_t>((cursor + count % k_random_table_size) % k_random_table_size));
-}
-
 }  // namespace
 
 int64_t build_landscape_meshes(Landscape* l, const LandscapeMeshStyle& style) {
@@ -294,6 +284,6 @@ int64_t build_landscape_meshes(Landscape* l, const LandscapeMeshStyle& style) {
     if (degenerate) plat::fatal_exit(exit_landscape_normal);
     int64_t total = 0;
     for (int64_t q : quads) total += q;
-    skip_random_draws(4 * static_cast<uint64_t>(total));
+    skip_random_ints(4 * static_cast<uint64_t>(total));
     return total;
 }

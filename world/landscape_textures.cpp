@@ -204,16 +204,10 @@ void build_landscape_textures(Zone* z, LandscapePattern* job) {
     ZoneHeader& hd = z->header;
     const Landscape& l = *z->landscape;
     for (uint32_t& name : hd.landscape_textures) glGenTextures(1, &name);
-    uint8_t* image;
-    if (job) {
-        show_pattern_progress();
-        job->worker.join();
-        image = job->image;
-        job->image = nullptr;
-    } else {
-        image = allocate_pattern_image();
-        make_landscape_pattern(l, hd.seed, image);
-    }
+    show_pattern_progress();
+    job->worker.join();
+    uint8_t* const image = job->image;
+    job->image = nullptr;
     upload_landscape_texture(hd.landscape_textures[0], image);
 #pragma omp parallel for schedule(static)
     for (int32_t k = 0; k < landscape_cell_count; ++k) {

@@ -72,6 +72,25 @@ TEST_F(MathRandomFixture, LiveDrawsLeaveCursorAlone) {
     EXPECT_EQ(get_random_cursor(), 1234u);
 }
 
+// Skipping leaves the stream where the same number of draws would, in both modes and
+// across the table's wrap.
+TEST_F(MathRandomFixture, SkippingEqualsDrawing) {
+    for (bool live : {true, false})
+        for (uint64_t count : {0ull, 1ull, 4ull, 99999ull, 100000ull, 250003ull}) {
+            SCOPED_TRACE(count);
+            set_live_rand(live);
+            crt_srand(77);
+            set_random_cursor(99990);
+            for (uint64_t i = 0; i < count; ++i) take_random_int();
+            const uint32_t state = crt_rand_state, cursor = get_random_cursor();
+            crt_srand(77);
+            set_random_cursor(99990);
+            skip_random_ints(count);
+            EXPECT_EQ(crt_rand_state, state);
+            EXPECT_EQ(get_random_cursor(), cursor);
+        }
+}
+
 TEST_F(MathRandomFixture, FillTableUsesLiveGeneratorAndResetsCursor) {
     set_random_cursor(77);
     crt_srand(1);
