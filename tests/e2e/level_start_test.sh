@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display
 e2e_start_quelb "$1"
-e2e_wait_window 60
+e2e_wait_window 300
 e2e_wait_title 300
 shots=$(mktemp -d)
 

@@ -44,10 +44,13 @@ e2e_wait_window() {
   local i
   for i in $(seq 1 $(($1 * 10))); do
     kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended before its window appeared: $(cat "$E2E_DIR/err")"
-    QUELB_WINDOW=$(xdotool search --onlyvisible --name '^quelb' 2>/dev/null | head -n 1)
+    QUELB_WINDOW=$(xdotool search --onlyvisible --name '^quelb' 2>"$E2E_DIR/xdotool" | head -n 1)
     [ -n "$QUELB_WINDOW" ] && return 0
     sleep 0.1
   done
+  # What the display holds instead, and what the program was doing.
+  { echo "windows on $DISPLAY:"; xwininfo -root -tree 2>&1 | grep -v "^ *$" | head -n 20
+    echo "xdotool said:"; cat "$E2E_DIR/xdotool"; } >&2
   e2e_fail "no window within $1 s"
 }
 

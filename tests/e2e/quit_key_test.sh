@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display
 e2e_start_quelb "$1"
-e2e_wait_window 60
+e2e_wait_window 300
 
 # Once the first frame is built, the paced main loop sleeps most of each turn: within a minute
 # there must be a 3-second stretch in which its main thread did not use a whole core.

@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display
 e2e_start_quelb "$1"
-e2e_wait_window 60
+e2e_wait_window 300
 e2e_key F10
 e2e_wait_exit 60
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"

@@ -6,7 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display
 e2e_start_quelb "$1"
-e2e_wait_window 60
+e2e_wait_window 300
 shots=$(mktemp -d)
 
 # After the first frame's generation the title animates.

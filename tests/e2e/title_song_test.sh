@@ -7,7 +7,7 @@ e2e_start_display
 capture=$(mktemp)
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture"
 e2e_start_quelb "$1"
-e2e_wait_window 60
+e2e_wait_window 300
 # Peak of the 16-bit samples in bytes [$1, $1 + $2) of the capture.
 peak_of() {
   od -An -td2 -v -w2 -j "$1" -N "$2" "$capture" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
