@@ -2,12 +2,15 @@
 // platforms, craft, grids, landscape, lists, mask, markers, goal), with the level's digest,
 // its live draws and the process's resident memory.
 //
-//   bench_level_build      (needs a display: xvfb-run -a build/bench/bench_level_build)
+//   bench_level_build              (needs a display: xvfb-run -a build/bench/bench_level_build)
+//   bench_level_build FIRST LAST   every level from FIRST to LAST in turn, as the game plays
+//                                  them (a code past the table follows from the one before)
 #include <GL/gl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -164,7 +167,16 @@ double build_and_report(int32_t level_number) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int32_t first = 0, last = 1;
+    if (argc == 3) {
+        first = std::atoi(argv[1]);
+        last = std::atoi(argv[2]);
+    }
+    if (argc != 1 && (argc != 3 || first < 0 || last < first)) {
+        std::fprintf(stderr, "usage: bench_level_build [FIRST LAST]\n");
+        return 2;
+    }
     plat::start_parallel_pool();
     plat::WindowHandle window = plat::create_window("quelb level build bench", false);
     if (!window || !plat::create_gl_context(window)) {
@@ -192,7 +204,11 @@ int main() {
     loading_screen_hook = timed_loading_screen;
     landscape_step_hook = record_landscape_step;
     double slowest = 0.0;
-    for (int32_t n : {0, 1}) slowest = std::max(slowest, build_and_report(n));
+    // Levels past the table advance the code of the level before, so those before FIRST pass
+    // through the code choice without a build.
+    if (first > level_code_table_size) choose_current_level_code(level_code_table_size - 1);
+    for (int32_t n = level_code_table_size; n < first; ++n) choose_current_level_code(n);
+    for (int32_t n = first; n <= last; ++n) slowest = std::max(slowest, build_and_report(n));
     std::printf("total %.3f\n", slowest);
     return 0;
 }
