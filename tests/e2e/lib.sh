@@ -124,3 +124,26 @@ e2e_wait_title() {
   [ -z "${2:-}" ] && rm -rf "$shots"
   e2e_fail "no animated title within $1 s"
 }
+
+# The level loading screen's disc: a patch of plain dark blue (0, 0, 0.2) above the screen's
+# middle. Prints 1 while the window shows it.
+e2e_loading_disc_shown() {
+  local shot w h
+  shot=$(mktemp --suffix=.png)
+  e2e_shot "$shot" || { rm -f "$shot"; echo 0; return; }
+  read -r w h < <(identify -format "%w %h" "$shot")
+  convert "$shot" -crop "40x12+$((w / 2 - 20))+$((h / 4 - 6))" +repage \
+    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] %[fx:standard_deviation]\n" info: |
+    awk '{ print ($1 < 0.02 && $2 < 0.02 && $3 > 0.15 && $3 < 0.25 && $4 < 0.02) ? 1 : 0 }'
+  rm -f "$shot"
+}
+
+# Polls up to $2 seconds until e2e_loading_disc_shown prints $1; fails if the program ends.
+e2e_wait_disc() {
+  for _ in $(seq 1 $(($2 * 2))); do
+    kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended during the level build: $(cat "$E2E_DIR/err")"
+    [ "$(e2e_loading_disc_shown)" = "$1" ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
