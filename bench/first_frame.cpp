@@ -65,6 +65,8 @@ int main() {
     app.resize_viewport(1280, 1024);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
+    // As build_model_library does: the driver's scratch blocks from the heap.
+    const plat::HeapScratchBlocks list_scratch;
     ModelLibrary* lib = &model_library;
     double total = 0.0;
     total += timed("wavetables", [] { generate_wavetables(); });

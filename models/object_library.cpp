@@ -202,6 +202,8 @@ void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step) {
 }
 
 void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool timed_bake) {
+    // Thousands of list compiles, each taking the driver's scratch block.
+    const plat::HeapScratchBlocks list_scratch;
     build_object_groups(lib, stats);
     play_object_library_sound();
     // The bake mostly waits on the renderer: the texture pictures without draws start beside it.
