@@ -147,3 +147,26 @@ e2e_wait_disc() {
   done
   return 1
 }
+
+# Taps $1 on the title and waits for the level build behind the loading screen to finish.
+e2e_build_level() {
+  e2e_key "$1"
+  e2e_wait_disc 1 60 || e2e_fail "$1 showed no loading screen"
+  e2e_wait_disc 0 600 || e2e_fail "the level build after $1 did not finish within 600 s"
+}
+
+# F10 ends the program within $1 seconds, with status 0 and nothing on stderr.
+e2e_quit_cleanly() {
+  e2e_key F10
+  e2e_wait_exit "$1"
+  [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
+  [ ! -s "$E2E_DIR/err" ] || e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
+}
+
+# The program $1 on a display of its own, waited for until its title animates.
+e2e_start_at_title() {
+  e2e_start_display
+  e2e_start_quelb "$1"
+  e2e_wait_window 300
+  e2e_wait_title 300
+}

@@ -31,8 +31,5 @@ for w in "${workers[@]}"; do
   [ "$n" -lt 60 ] || e2e_fail "$w woke $n times in 3 s at the title"
 done
 
-e2e_key F10
-e2e_wait_exit 10
-[ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
-[ ! -s "$E2E_DIR/err" ] || e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
+e2e_quit_cleanly 10
 echo "ok: window, pacing, idle workers, F10 -> 0"
