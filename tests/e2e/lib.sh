@@ -50,6 +50,9 @@ e2e_wait_window() {
   done
   # What the display holds instead, and what the program was doing.
   { echo "windows on $DISPLAY:"; xwininfo -root -tree 2>&1 | grep -v "^ *$" | head -n 20
+    for w in $(xdotool search --name '^quelb' 2>/dev/null); do
+      xwininfo -id "$w" 2>&1 | grep -E "Window id|Map State|geometry"
+    done
     echo "xdotool said:"; cat "$E2E_DIR/xdotool"; } >&2
   e2e_fail "no window within $1 s"
 }
