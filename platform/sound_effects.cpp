@@ -1159,6 +1159,162 @@ void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int 
     else
         process_reverbs2_avx2(a, b, xa, xb, frames);
 }
+
+// Four reverbs in step in one pass with AVX-512: reverb r's four lines in the r-th quarter
+// of each vector of sixteen floats, lane by lane the arithmetic of run_reverb_network. The
+// feedback's common part is taken off before the lines are written, in one pass.
+#define REVERB_AVX512 __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline
+
+typedef float v16f __attribute__((vector_size(64)));
+
+REVERB_AVX512 v16f join16(v4f a, v4f b, v4f c, v4f d) {
+    const v8f ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const v8f cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+template <int R>
+REVERB_AVX512 v4f quarter(v16f v) {
+    return __builtin_shufflevector(v, v, 4 * R, 4 * R + 1, 4 * R + 2, 4 * R + 3);
+}
+REVERB_AVX512 v16f splat4(const float* f) {
+    return join16(v4f{} + f[0], v4f{} + f[1], v4f{} + f[2], v4f{} + f[3]);
+}
+
+// transpose4 in each quarter.
+typedef double v8d_bits __attribute__((vector_size(64)));
+REVERB_AVX512 void transpose4x4(v16f& a, v16f& b, v16f& c, v16f& d) {
+    // Within each quarter: t0 = a0 b0 a1 b1, t2 = a2 b2 a3 b3 (and c, d likewise), then
+    // their halves paired.
+    const v16f t0 = __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f t1 = __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f t2 = __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v16f t3 = __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v8d_bits d0 = v8d_bits(t0), d1 = v8d_bits(t1), d2 = v8d_bits(t2), d3 = v8d_bits(t3);
+    a = v16f(__builtin_shufflevector(d0, d1, 0, 8, 2, 10, 4, 12, 6, 14));
+    b = v16f(__builtin_shufflevector(d0, d1, 1, 9, 3, 11, 5, 13, 7, 15));
+    c = v16f(__builtin_shufflevector(d2, d3, 0, 8, 2, 10, 4, 12, 6, 14));
+    d = v16f(__builtin_shufflevector(d2, d3, 1, 9, 3, 11, 5, 13, 7, 15));
+}
+
+struct ReverbLanes4 {
+    v16f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1, pole, lg;
+};
+
+// Four lines of four frames (o[k]: line k) through their absorption, in place; adds their
+// share of the wet sides.
+REVERB_AVX512 void absorb4(v16f& lp, v16f& last, v16f direct, v16f shelf, v16f pole, v16f lg, v16f* o,
+                           v16f* wet_l, v16f* wet_r) {
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4x4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4x4(o[0], o[1], o[2], o[3]);
+}
+
+REVERB_AVX512 void reverb_four_frames4(ReverbLanes4& q, float* const (*p)[REVERB_LINES], int i,
+                                       const float* const* mono, float* const* x, v16f gain) {
+    const v16f in = join16(load4(mono[0] + i), load4(mono[1] + i), load4(mono[2] + i), load4(mono[3] + i)) *
+                    REVERB_INPUT_SCALE;
+    v16f o[REVERB_LINES];
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k)
+        o[k] = join16(load4(p[0][k] + i), load4(p[1][k] + i), load4(p[2][k] + i), load4(p[3][k] + i));
+    v16f wet_l = {}, wet_r = {};
+    absorb4(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, o, &wet_l, &wet_r);
+    absorb4(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, o + 4, &wet_l, &wet_r);
+    const v16f sum0 = (o[0] + o[1]) + (o[2] + o[3]);
+    const v16f sum1 = (o[4] + o[5]) + (o[6] + o[7]);
+    // Householder feedback: lossless, every line feeds every other.
+    const v16f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) {
+        const v16f w = (o[k] + (k & 1 ? -in : in)) - h;
+        store4(p[0][k] + i, quarter<0>(w));
+        store4(p[1][k] + i, quarter<1>(w));
+        store4(p[2][k] + i, quarter<2>(w));
+        store4(p[3][k] + i, quarter<3>(w));
+    }
+    // Each reverb's frames: left and right of frame j side by side.
+    const v16f gl = gain * wet_l, gr = gain * wet_r;
+    const v16f lo = __builtin_shufflevector(gl, gr, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f hi = __builtin_shufflevector(gl, gr, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v4f los[4] = {quarter<0>(lo), quarter<1>(lo), quarter<2>(lo), quarter<3>(lo)};
+    const v4f his[4] = {quarter<0>(hi), quarter<1>(hi), quarter<2>(hi), quarter<3>(hi)};
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+        float* out = x[r] + 2 * i;
+        store4(out, load4(out) + los[r]);
+        store4(out + 4, load4(out + 4) + his[r]);
+    }
+}
+
+// run_reverb_network for four in step over the same `frames`.
+REVERB_AVX512 void run_reverb_networks4_body(ReverbState* const* s, const float* const* mono, float* const* x,
+                                             int frames) {
+    float* p[4][REVERB_LINES];
+    ReverbLanes one[4];
+    for (int r = 0; r < 4; ++r) {
+        line_pointers(s[r], p[r]);
+        one[r] = load_reverb_lanes(s[r]);
+    }
+    const float poles[4] = {one[0].pole, one[1].pole, one[2].pole, one[3].pole};
+    const float gains[4] = {one[0].lg, one[1].lg, one[2].lg, one[3].lg};
+    const float outs[4] = {one[0].out_gain, one[1].out_gain, one[2].out_gain, one[3].out_gain};
+    ReverbLanes4 q = {join16(one[0].direct0, one[1].direct0, one[2].direct0, one[3].direct0),
+                      join16(one[0].direct1, one[1].direct1, one[2].direct1, one[3].direct1),
+                      join16(one[0].shelf0, one[1].shelf0, one[2].shelf0, one[3].shelf0),
+                      join16(one[0].shelf1, one[1].shelf1, one[2].shelf1, one[3].shelf1),
+                      join16(one[0].lp0, one[1].lp0, one[2].lp0, one[3].lp0),
+                      join16(one[0].lp1, one[1].lp1, one[2].lp1, one[3].lp1),
+                      join16(one[0].last0, one[1].last0, one[2].last0, one[3].last0),
+                      join16(one[0].last1, one[1].last1, one[2].last1, one[3].last1),
+                      splat4(poles),
+                      splat4(gains)};
+    const v16f gain = splat4(outs);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames4(q, p, i, mono, x, gain);
+    const v16f* rows[4] = {&q.lp0, &q.lp1, &q.last0, &q.last1};
+    v4f* fields[4][4] = {{&one[0].lp0, &one[1].lp0, &one[2].lp0, &one[3].lp0},
+                         {&one[0].lp1, &one[1].lp1, &one[2].lp1, &one[3].lp1},
+                         {&one[0].last0, &one[1].last0, &one[2].last0, &one[3].last0},
+                         {&one[0].last1, &one[1].last1, &one[2].last1, &one[3].last1}};
+    for (int f = 0; f < 4; ++f) {
+        *fields[f][0] = quarter<0>(*rows[f]);
+        *fields[f][1] = quarter<1>(*rows[f]);
+        *fields[f][2] = quarter<2>(*rows[f]);
+        *fields[f][3] = quarter<3>(*rows[f]);
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int k = i; k < frames; ++k) reverb_frame(one[r], p[r], k, mono[r][k], x[r] + 2 * k);
+        store_reverb_lanes(s[r], one[r], frames);
+    }
+}
+
+// process_reverb for four reverbs in step.
+__attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs4(ReverbState* const* s, float* const* x,
+                                                                       int frames) {
+    float mono[4][reverb_block];
+    for (int done = 0; done < frames; done += reverb_block) {
+        const int n = std::min(reverb_block, frames - done);
+        float* xb[4];
+        for (int r = 0; r < 4; ++r) {
+            xb[r] = x[r] + 2 * done;
+            diffuse_reverb_input(s[r], xb[r], mono[r], n);
+        }
+        for (int i = 0; i < n;) {
+            const int run = reverb_run(s[0], n - i);
+            const float* m[4] = {mono[0] + i, mono[1] + i, mono[2] + i, mono[3] + i};
+            float* xi[4] = {xb[0] + 2 * i, xb[1] + 2 * i, xb[2] + 2 * i, xb[3] + 2 * i};
+            run_reverb_networks4_body(s, m, xi, run);
+            i += run;
+        }
+    }
+}
 #endif
 
 void process_one(SoundEffect* e, float* samples, int frames) {
@@ -1367,6 +1523,15 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             for (; c + 2 <= chain_count; c += 2) {
                 ReverbState* a = &chains[c][i]->reverb;
                 ReverbState* b = &chains[c + 1][i]->reverb;
+                if (vector_level() == 2 && c + 4 <= chain_count) {
+                    ReverbState* four[4] = {a, b, &chains[c + 2][i]->reverb, &chains[c + 3][i]->reverb};
+                    if (reverbs_in_step(a, b) && reverbs_in_step(a, four[2]) && reverbs_in_step(a, four[3])) {
+                        float* const x[4] = {samples[c], samples[c + 1], samples[c + 2], samples[c + 3]};
+                        process_reverbs4(four, x, frames);
+                        c += 2;
+                        continue;
+                    }
+                }
                 if (reverbs_in_step(a, b)) {
                     process_reverbs2(a, b, samples[c], samples[c + 1], frames);
                 } else {

@@ -477,6 +477,27 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1, 255, 2, 300, 128, 7, 1024});
 }
 
+// Four reverbs in step share one pass where the processor allows; a group of four with one
+// out of step falls back to pairs and single reverbs, each chain exactly as alone.
+TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
+    constexpr int chains = 11, frames = 7000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        const ReverbParams p{-float(c % 4), -float(3 * c), 100.0f + 290.0f * c, 0.001f + 0.09f * c};
+        together.push_back(make_effect(SoundEffectKind::Reverb));
+        alone.push_back(make_effect(SoundEffectKind::Reverb));
+        apply_reverb(&together.back()->reverb, p);
+        apply_reverb(&alone.back()->reverb, p);
+        a.push_back(test_signal(frames, 120 + c));
+    }
+    // Chain 6 starts 5 frames on: chains 4..7 are not all in step.
+    std::vector<float> lead = test_signal(5, 98), lead_copy = lead;
+    process_sound_effect(together[6].get(), lead.data(), 5);
+    process_sound_effect(alone[6].get(), lead_copy.data(), 5);
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 3, 253, 1, 300, 64, 1024});
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
