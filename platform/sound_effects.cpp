@@ -3,6 +3,7 @@
 #include "platform/prefetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -287,14 +288,7 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
     process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
 }
 
-// The widest vectors the processor runs: 2 AVX-512 (with its 256-bit forms), 1 AVX2, 0 neither.
-int vector_level() {
-    static const int level =
-        !__builtin_cpu_supports("avx2")
-            ? 0
-            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
-    return level;
-}
+int vector_level() { return sound_vector_level(); }
 
 bool has_avx2() { return vector_level() >= 1; }
 
@@ -396,23 +390,24 @@ inline float pick_if_greater(float a, float b, float x, float y) {
 constexpr int compressor_block = 256;
 
 // log2 and exp2 by short series, to about 1e-7, of J vectors side by side: each step is
-// taken for all of them before the next, so that their chains overlap.
-template <int J>
-inline void log2_approx(v4f* x) {
-    v4f m[J], e[J];
-    v4i high[J];
+// taken for all of them before the next, so that their chains overlap. V is a vector of
+// floats, I the ints of its lanes; every width the same arithmetic lane by lane.
+template <class V, class I, int J>
+[[gnu::always_inline]] inline void log2_approx_n(V* x) {
+    V m[J], e[J];
+    I high[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
-        v4i bits;
+        I bits;
         std::memcpy(&bits, &x[j], sizeof bits);
-        const v4i exponent = ((bits >> 23) & 0xFF) - 127;
-        const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
+        const I exponent = ((bits >> 23) & 0xFF) - 127;
+        const I mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
         std::memcpy(&m[j], &mantissa_bits, sizeof m[j]);  // 1 <= m < 2
         high[j] = m[j] > 1.41421356f;                     // -1 where m is halved
         m[j] = high[j] ? m[j] * 0.5f : m[j];              // sqrt 0.5 <= m <= sqrt 2
-        e[j] = __builtin_convertvector(exponent - high[j], v4f);
+        e[j] = __builtin_convertvector(exponent - high[j], V);
     }
-    v4f s[J], s2[J], series[J];
+    V s[J], s2[J], series[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
         s[j] = (m[j] - 1.0f) / (m[j] + 1.0f);
@@ -427,16 +422,16 @@ inline void log2_approx(v4f* x) {
     for (int j = 0; j < J; ++j) x[j] = e[j] + s[j] * (1.0f + s2[j] * series[j]) * float(2.0 / 0.6931471805599453);
 }
 
-template <int J>
-inline void exp2_approx(v4f* y) {
-    v4f z[J], p[J], scale[J];
+template <class V, class I, int J>
+[[gnu::always_inline]] inline void exp2_approx_n(V* y) {
+    V z[J], p[J], scale[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
-        v4f v = y[j] < -126.0f ? v4f{} - 126.0f : y[j];
-        v = v > 126.0f ? v4f{} + 126.0f : v;
-        const v4i n = __builtin_convertvector(v + (v < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
-        z[j] = (v - __builtin_convertvector(n, v4f)) * 0.6931471805599453f;  // from -0.5 .. 0.5
-        const v4i scale_bits = (n + 127) << 23;
+        V v = y[j] < -126.0f ? V{} - 126.0f : y[j];
+        v = v > 126.0f ? V{} + 126.0f : v;
+        const I n = __builtin_convertvector(v + (v < 0.0f ? V{} - 0.5f : V{} + 0.5f), I);  // nearest
+        z[j] = (v - __builtin_convertvector(n, V)) * 0.6931471805599453f;  // from -0.5 .. 0.5
+        const I scale_bits = (n + 127) << 23;
         std::memcpy(&scale[j], &scale_bits, sizeof scale[j]);
         p[j] = 1.0f / 720.0f + z[j] * (1.0f / 5040.0f);
     }
@@ -449,11 +444,82 @@ inline void exp2_approx(v4f* y) {
     for (int j = 0; j < J; ++j) y[j] = p[j] * scale[j];
 }
 
+template <int J>
+inline void log2_approx(v4f* x) {
+    log2_approx_n<v4f, v4i, J>(x);
+}
+template <int J>
+inline void exp2_approx(v4f* y) {
+    exp2_approx_n<v4f, v4i, J>(y);
+}
+
+#if defined(__x86_64__)
+typedef float v8f __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+typedef float v16f __attribute__((vector_size(64)));
+typedef int32_t v16i __attribute__((vector_size(64)));
+
+// Whether any lane is set.
+[[gnu::always_inline]] inline bool any_lane(v4i v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+[[gnu::always_inline]] inline bool any_lane(v8i v) {
+    return any_lane(v4i(__builtin_shufflevector(v, v, 0, 1, 2, 3) | __builtin_shufflevector(v, v, 4, 5, 6, 7)));
+}
+[[gnu::always_inline]] inline bool any_lane(v16i v) {
+    return any_lane(v8i(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7) |
+                        __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15)));
+}
+
+// compressor_gains a vector of V (eight or sixteen lanes) a step, the same gains; returns
+// the frames done.
+template <class V, class I>
+[[gnu::always_inline]] inline int compressor_gains_wide(const CompressorState* s, const float* env, float* gain,
+                                                        int frames) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
+    const float inv_threshold = 1.0f / s->threshold;
+    int i = 0;
+    for (; i + lanes <= frames; i += lanes) {
+        V e;
+        std::memcpy(&e, env + i, sizeof e);
+        const I over = e > s->threshold;
+        V g = e * inv_threshold;
+        if (any_lane(over)) {
+            log2_approx_n<V, I, 1>(&g);
+            g = -s->slope * g;
+            exp2_approx_n<V, I, 1>(&g);
+        }
+        const V out = over ? s->makeup * g : V{} + s->makeup;
+        std::memcpy(gain + i, &out, sizeof out);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int compressor_gains_avx2(const CompressorState* s, const float* env, float* gain,
+                                                          int frames) {
+    return compressor_gains_wide<v8f, v8i>(s, env, gain, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) int compressor_gains_avx512(const CompressorState* s,
+                                                                            const float* env, float* gain,
+                                                                            int frames) {
+    return compressor_gains_wide<v16f, v16i>(s, env, gain, frames);
+}
+#endif
+
 // gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup; sixteen
 // frames a step.
 void compressor_gains(const CompressorState* s, const float* env, float* gain, int frames) {
     const float inv_threshold = 1.0f / s->threshold;
     int i = 0;
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2)
+        i = compressor_gains_avx512(s, env, gain, frames);
+    else if (sound_vector_level() == 1)
+        i = compressor_gains_avx2(s, env, gain, frames);
+#endif
     for (; i + 16 <= frames; i += 16) {
         v4f e[4], g[4];
         v4i over[4];
@@ -1016,7 +1082,6 @@ void process_reverb(ReverbState* s, float* x, int frames) {
 // by lane the arithmetic of run_reverb_network (no FMA in this target).
 #define REVERB_AVX __attribute__((target("avx2"), always_inline)) inline
 
-typedef float v8f __attribute__((vector_size(32)));
 
 REVERB_AVX v8f join4(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
 REVERB_AVX v4f low4(v8f v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
@@ -1165,7 +1230,6 @@ void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int 
 // feedback's common part is taken off before the lines are written, in one pass.
 #define REVERB_AVX512 __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline
 
-typedef float v16f __attribute__((vector_size(64)));
 
 REVERB_AVX512 v16f join16(v4f a, v4f b, v4f c, v4f d) {
     const v8f ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -1334,6 +1398,24 @@ int64_t now_ns() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> vector_level_limit{2};
+}
+
+int sound_vector_level() {
+#if defined(__x86_64__)
+    static const int level =
+        !__builtin_cpu_supports("avx2")
+            ? 0
+            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
+    return std::min(level, vector_level_limit.load(std::memory_order_relaxed));
+#else
+    return 0;
+#endif
+}
+
+void limit_sound_vector_level(int level) { vector_level_limit.store(level, std::memory_order_relaxed); }
 
 // ---- Parameter checks --------------------------------------------------------------------------
 

@@ -498,6 +498,57 @@ TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 3, 253, 1, 300, 64, 1024});
 }
 
+// Chains of a track's kinds, side by side and in uneven blocks, give the same bits with
+// every width of vectors the processor offers (the widest forms against the plain ones).
+TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
+    const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,       SoundEffectKind::ParamEq,
+                                     SoundEffectKind::Compressor, SoundEffectKind::Chorus, SoundEffectKind::Reverb,
+                                     SoundEffectKind::ParamEq,    SoundEffectKind::ParamEq};
+    constexpr int per_chain = 8, chains = 11, frames = 6000;
+    auto run = [&](int level) {
+        limit_sound_vector_level(level);
+        std::vector<std::unique_ptr<SoundEffect>> effects;
+        std::vector<std::vector<float>> x;
+        for (int c = 0; c < chains; ++c) {
+            for (SoundEffectKind k : kinds) effects.push_back(make_effect(k));
+            SoundEffect* chain[per_chain];
+            for (int k = 0; k < per_chain; ++k) chain[k] = effects[per_chain * c + k].get();
+            apply_param_eq(&chain[0]->eq, {float(100 + 150 * c), 12, c % 3 == 0 ? 0.0f : -6.0f});
+            apply_echo(&chain[1]->echo, {100, float(5 * c), c % 2 ? 1.0f : 4.0f, c % 2 ? 4.0f : 1.0f, 0});
+            apply_param_eq(&chain[2]->eq, {float(500 + 300 * c), 6, float(c % 5) - 2.0f});
+            apply_compressor(&chain[3]->compressor, {float(3 * c), 5, 50, -20 - float(c), 2.5f, c % 4 ? 2.0f : 0.0f});
+            apply_chorus(&chain[4]->chorus, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, c == 7 ? 3 : 2});
+            apply_reverb(&chain[5]->reverb, {-2, -30 + 2.0f * c, 300 + 100.0f * c, 0.001f + 0.05f * c});
+            apply_param_eq(&chain[6]->eq, {80, 36, -9});
+            apply_param_eq(&chain[7]->eq, {2500, 36, 9});
+            x.push_back(test_signal(frames, 200 + c));
+        }
+        std::vector<SoundEffect*> all(effects.size());
+        for (size_t e = 0; e < effects.size(); ++e) all[e] = effects[e].get();
+        const int sizes[] = {256, 1, 255, 3, 100, 256, 17};
+        for (int done = 0, k = 0; done < frames; ++k) {
+            const int n = std::min(sizes[k % 7], frames - done);
+            std::vector<SoundEffect* const*> lists(chains);
+            std::vector<float*> xs(chains);
+            for (int c = 0; c < chains; ++c) {
+                lists[c] = &all[per_chain * c];
+                xs[c] = x[c].data() + 2 * done;
+            }
+            // Chains 8..10 alone, the rest side by side.
+            process_sound_effect_chains(lists.data(), 8, per_chain, xs.data(), n, nullptr);
+            for (int c = 8; c < chains; ++c) process_sound_effect_chain(lists[c], per_chain, xs[c], n, nullptr);
+            done += n;
+        }
+        limit_sound_vector_level(2);
+        return x;
+    };
+    const std::vector<std::vector<float>> plain = run(0);
+    for (int level = 1; level <= 2; ++level) {
+        const std::vector<std::vector<float>> wide = run(level);
+        for (int c = 0; c < chains; ++c) EXPECT_EQ(wide[c], plain[c]) << "level " << level << " chain " << c;
+    }
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
