@@ -1231,14 +1231,23 @@ void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int 
 #define REVERB_AVX512 __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline
 
 
+template <int R>
+REVERB_AVX512 v4f quarter(v16f v) {
+    return __builtin_shufflevector(v, v, 4 * R, 4 * R + 1, 4 * R + 2, 4 * R + 3);
+}
+
+// Four quarters read from memory: each a load into its lanes of the vector.
+REVERB_AVX512 v16f load16(const float* a, const float* b, const float* c, const float* d) {
+    __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(a));
+    v = _mm512_mask_broadcast_f32x4(v, 0x00F0, _mm_loadu_ps(b));
+    v = _mm512_mask_broadcast_f32x4(v, 0x0F00, _mm_loadu_ps(c));
+    return v16f(_mm512_mask_broadcast_f32x4(v, 0xF000, _mm_loadu_ps(d)));
+}
+
 REVERB_AVX512 v16f join16(v4f a, v4f b, v4f c, v4f d) {
     const v8f ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
     const v8f cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
     return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
-template <int R>
-REVERB_AVX512 v4f quarter(v16f v) {
-    return __builtin_shufflevector(v, v, 4 * R, 4 * R + 1, 4 * R + 2, 4 * R + 3);
 }
 REVERB_AVX512 v16f splat4(const float* f) {
     return join16(v4f{} + f[0], v4f{} + f[1], v4f{} + f[2], v4f{} + f[3]);
@@ -1282,12 +1291,11 @@ REVERB_AVX512 void absorb4(v16f& lp, v16f& last, v16f direct, v16f shelf, v16f p
 
 REVERB_AVX512 void reverb_four_frames4(ReverbLanes4& q, float* const (*p)[REVERB_LINES], int i,
                                        const float* const* mono, float* const* x, v16f gain) {
-    const v16f in = join16(load4(mono[0] + i), load4(mono[1] + i), load4(mono[2] + i), load4(mono[3] + i)) *
-                    REVERB_INPUT_SCALE;
+    const v16f in = load16(mono[0] + i, mono[1] + i, mono[2] + i, mono[3] + i) * REVERB_INPUT_SCALE;
     v16f o[REVERB_LINES];
 #pragma GCC unroll 8
     for (int k = 0; k < REVERB_LINES; ++k)
-        o[k] = join16(load4(p[0][k] + i), load4(p[1][k] + i), load4(p[2][k] + i), load4(p[3][k] + i));
+        o[k] = load16(p[0][k] + i, p[1][k] + i, p[2][k] + i, p[3][k] + i);
     v16f wet_l = {}, wet_r = {};
     absorb4(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, o, &wet_l, &wet_r);
     absorb4(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, o + 4, &wet_l, &wet_r);
