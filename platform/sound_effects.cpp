@@ -755,6 +755,24 @@ constexpr int chorus_block = 256;
 
 // The shared sweep's delays for `n` frames (a multiple of four, rounded up) from a
 // (cos, sin) pair set exactly: four pairs side by side, each turned four steps at a time.
+#if defined(__x86_64__)
+// The turning of chorus_delays with the four pairs in one vector.
+__attribute__((target("avx2"))) void turn_chorus_delays_avx2(const double* seed_c, const double* seed_s, double r4c,
+                                                             double r4s, float centre_frames, float sweep_frames,
+                                                             float* delay, int n) {
+    v4d c, sn;
+    std::memcpy(&c, seed_c, sizeof c);
+    std::memcpy(&sn, seed_s, sizeof sn);
+    const v4f centre = v4f{} + centre_frames, sweep = v4f{} + sweep_frames;
+    for (int j = 0; j < n; j += 4) {
+        store4(delay + j, centre + sweep * __builtin_convertvector(sn, v4f));
+        const v4d next = c * r4c - sn * r4s;
+        sn = sn * r4c + c * r4s;
+        c = next;
+    }
+}
+#endif
+
 void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int n) {
     const double rc = s->step_cos, rs = s->step_sin;
     const double c2 = rc * rc - rs * rs, s2 = 2.0 * rc * rs;
@@ -767,6 +785,12 @@ void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int 
         sn = sn * rc + c * rs;
         c = nc;
     }
+#if defined(__x86_64__)
+    if (sound_vector_level() >= 1) {
+        turn_chorus_delays_avx2(seed_c, seed_s, r4c, r4s, s->centre_frames, s->sweep_frames, delay, n);
+        return;
+    }
+#endif
     v2d c01 = {seed_c[0], seed_c[1]}, s01 = {seed_s[0], seed_s[1]};
     v2d c23 = {seed_c[2], seed_c[3]}, s23 = {seed_s[2], seed_s[3]};
     const v4f centre = v4f{} + s->centre_frames, sweep = v4f{} + s->sweep_frames;
@@ -797,6 +821,55 @@ inline v4f chorus_taps(const float* line, int32_t at, v4i whole, v4f part) {
     return later + (earlier - later) * part;
 }
 
+#if defined(__x86_64__)
+// The four-frame steps of process_chorus eight frames at once, from the start of a run in
+// which the line does not wrap, while all eight taps lie at least eight frames back; the
+// same arithmetic frame by frame. Returns the frames done.
+__attribute__((target("avx2"))) int chorus_eights_avx2(float* left, float* right, int32_t w, const float* delays,
+                                                       float* x, int run, float wet, float dry, float fb) {
+    int j = 0;
+    for (; j + 8 <= run; j += 8) {
+        v8f delay;
+        std::memcpy(&delay, delays + j, sizeof delay);
+        if (any_lane(v8i(delay < 8.0f))) break;
+        const v8i whole = __builtin_convertvector(delay, v8i);
+        const v8f part = delay - __builtin_convertvector(whole, v8f);
+        const int32_t at = w + j + CHORUS_LINE_FRAMES;
+        float* xi = x + 2 * j;
+        v8f a, b;
+        std::memcpy(&a, xi, sizeof a);
+        std::memcpy(&b, xi + 8, sizeof b);
+        const v8f in[2] = {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
+                           __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
+        const bool same = !any_lane(v8i(whole != whole[0]));
+        v8f out[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            float* line = ch ? right : left;
+            v8f later, earlier;
+            if (same) {
+                std::memcpy(&later, line + at - whole[0], sizeof later);
+                std::memcpy(&earlier, line + at - whole[0] - 1, sizeof earlier);
+            } else {
+                for (int k = 0; k < 8; ++k) {
+                    later[k] = line[at + k - whole[k]];
+                    earlier[k] = line[at + k - whole[k] - 1];
+                }
+            }
+            const v8f delayed = later + (earlier - later) * part;
+            const v8f fed = in[ch] + fb * delayed;
+            std::memcpy(line + w + j, &fed, sizeof fed);
+            std::memcpy(line + at, &fed, sizeof fed);
+            out[ch] = dry * in[ch] + wet * delayed;
+        }
+        const v8f low = __builtin_shufflevector(out[0], out[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        const v8f high = __builtin_shufflevector(out[0], out[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        std::memcpy(xi, &low, sizeof low);
+        std::memcpy(xi + 8, &high, sizeof high);
+    }
+    return j;
+}
+#endif
+
 void process_chorus(ChorusState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
@@ -817,6 +890,10 @@ void process_chorus(ChorusState* s, float* x, int frames) {
                 // then reads only frames written before the four) and the line does not wrap.
                 const int run = std::min(n - i, CHORUS_LINE_FRAMES - w) & ~3;
                 int j = 0;
+#if defined(__x86_64__)
+                if (sound_vector_level() >= 1)
+                    j = chorus_eights_avx2(left, right, w, delays + i, xb + 2 * i, run, wet, dry, fb);
+#endif
                 for (; j < run; j += 4) {
                     const v4f delay = load4(delays + i + j);
                     const v4i far = delay >= 4.0f;
