@@ -46,6 +46,7 @@ uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
 typedef int16_t v8s __attribute__((vector_size(16)));
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v4f __attribute__((vector_size(16)));
+typedef float v16f __attribute__((vector_size(64)));
 
 float volume_gain(int32_t hundredths_db) {
     if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
@@ -194,6 +195,44 @@ uint32_t locked_run(const SoundBuffer* b, uint32_t f, uint32_t count, bool* lock
     return *locked ? std::min(count, locked_run) : open_run;
 }
 
+// Samples to floats of full scale 1: sixteen at once with AVX-512, eight with AVX2. Returns
+// the samples done.
+#if defined(__x86_64__)
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t to_floats_avx512(const int16_t* in, float* out,
+                                                                          uint32_t n) {
+    typedef int16_t v16s __attribute__((vector_size(32)));
+    uint32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        v16s s;
+        std::memcpy(&s, in + j, sizeof s);
+        const v16f v = __builtin_convertvector(s, v16f) * (1.0f / 32768.0f);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    return j;
+}
+
+__attribute__((target("avx2"))) uint32_t to_floats_avx2(const int16_t* in, float* out, uint32_t n) {
+    uint32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        v8s s;
+        std::memcpy(&s, in + j, sizeof s);
+        const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    return j;
+}
+#endif
+
+uint32_t to_floats_wide(const int16_t* in, float* out, uint32_t n) {
+#if defined(__x86_64__)
+    switch (sound_vector_level()) {
+    case 2: return to_floats_avx512(in, out, n);
+    case 1: return to_floats_avx2(in, out, n);
+    }
+#endif
+    return 0;
+}
+
 // Reads `count` frames from frame `first` as floats; a looping buffer wraps, a one-shot one
 // reads silence past its end. Frames of a locked region read as silence.
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
@@ -217,7 +256,7 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             continue;
         }
         const int16_t* in = pcm + 2 * size_t(f - run);
-        uint32_t j = 0;
+        uint32_t j = to_floats_wide(in, to, 2 * run);
         for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
             v8s s;
             std::memcpy(&s, in + j, sizeof s);
@@ -280,11 +319,10 @@ void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
 // Returns the frames done; the caller does the rest.
 __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(float* acc, const float* src,
                                                                             uint32_t n, float gl, float gr) {
-    typedef float v16 __attribute__((vector_size(64)));
-    const v16 g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
+    const v16f g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
     uint32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        v16 a, v;
+        v16f a, v;
         std::memcpy(&a, acc + 2 * i, sizeof a);
         std::memcpy(&v, src + 2 * i, sizeof v);
         a += v * g;
@@ -308,7 +346,6 @@ __attribute__((target("avx2"))) uint32_t add_scaled_avx2(float* acc, const float
 // both sides' lanes. Returns the frames done.
 typedef uint64_t v8u64 __attribute__((vector_size(64)));
 typedef int32_t v16i __attribute__((vector_size(64)));
-typedef float v16f __attribute__((vector_size(64)));
 
 __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t resample_avx512(const float* seq, uint64_t frac,
                                                                          uint64_t step, uint32_t m, float* acc,

@@ -551,6 +551,34 @@ void compressor_gains(const CompressorState* s, const float* env, float* gain, i
     }
 }
 
+#if defined(__x86_64__)
+// A run of compressor_delay eight frames at once; returns the frames done.
+__attribute__((target("avx2,avx512f,avx512vl"))) int delay_run_avx512(float* __restrict to, float* __restrict in_line,
+                                                                      const float* __restrict out_line,
+                                                                      const float* g, int run) {
+    int j = 0;
+    for (; j + 8 <= run; j += 8) {
+        v16f in, out;
+        v8f gains;
+        std::memcpy(&in, to + 2 * j, sizeof in);
+        std::memcpy(&out, out_line + 2 * j, sizeof out);
+        std::memcpy(&gains, g + j, sizeof gains);
+        out *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+        std::memcpy(to + 2 * j, &out, sizeof out);
+        std::memcpy(in_line + 2 * j, &in, sizeof in);
+    }
+    return j;
+}
+#endif
+
+int delay_run_wide(float* __restrict to, float* __restrict in_line, const float* __restrict out_line, const float* g,
+                   int run) {
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2) return delay_run_avx512(to, in_line, out_line, g, run);
+#endif
+    return 0;
+}
+
 // The predelay and the gains: each frame goes into the line at the write position and
 // leaves it `delay_frames` later, scaled. Worked in runs in which neither position wraps
 // and the run writes none of the places it reads. Returns the new write position.
@@ -580,7 +608,7 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
         float* __restrict in_line = line + 2 * w;
         const float* __restrict out_line = line + 2 * r;
         const float* g = gain + i;
-        int j = 0;
+        int j = delay_run_wide(to, in_line, out_line, g, run);
         for (; j + 2 <= run; j += 2) {  // two frames at once
             const v4f in = load4(to + 2 * j);
             store4(to + 2 * j, load4(out_line + 2 * j) * v4f{g[j], g[j], g[j + 1], g[j + 1]});
@@ -606,9 +634,39 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
 constexpr float compressor_flush_free = 2e-20f;
 
 // level[i] = max(|left|, |right|) of frame i; returns the lowest.
+#if defined(__x86_64__)
+// The first frames of compressor_levels eight at once; returns the frames done and lowers
+// `lowest` to their lowest level.
+__attribute__((target("avx2,avx512f,avx512vl"))) int levels_avx512(const float* x, float* level, int frames,
+                                                                   float* lowest) {
+    v8f low = v8f{} + *lowest;
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        v16f a;
+        std::memcpy(&a, x + 2 * i, sizeof a);
+        v8f l = __builtin_shufflevector(a, a, 0, 2, 4, 6, 8, 10, 12, 14);
+        v8f r = __builtin_shufflevector(a, a, 1, 3, 5, 7, 9, 11, 13, 15);
+        l = l < 0.0f ? -l : l;
+        r = r < 0.0f ? -r : r;
+        const v8f m = l > r ? l : r;
+        std::memcpy(level + i, &m, sizeof m);
+        low = m < low ? m : low;
+    }
+    for (int k = 0; k < 8; ++k) *lowest = std::min(*lowest, low[k]);
+    return i;
+}
+#endif
+
 float compressor_levels(const float* x, float* level, int frames) {
     v4f lowest = v4f{} + 1e30f;
     int i = 0;
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2) {
+        float low = 1e30f;
+        i = levels_avx512(x, level, frames, &low);
+        lowest = v4f{} + low;
+    }
+#endif
     for (; i + 4 <= frames; i += 4) {
         const v4f a = load4(x + 2 * i), b = load4(x + 2 * i + 4);
         v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
