@@ -728,51 +728,69 @@ void process_compressor(CompressorState* s, float* x, int frames) {
     s->envelope = env;
 }
 
-// Four compressors over the same number of frames (at most a block), their envelopes side by
-// side in the lanes of one loop: each lane the arithmetic of process_compressor. Where a lane
-// could flush or its release is the faster, each runs alone.
-void process_compressors4(CompressorState* const* s, float* const* x, int frames) {
-    float levels[4][compressor_block];
+// G groups of four compressors over the same number of frames (at most a block), each
+// group's envelopes side by side in the lanes of a vector and the groups' recursions stepped
+// together: each lane the arithmetic of process_compressor. Where a lane could flush or its
+// release is the faster, the groups of four run on their own (and there each alone).
+template <int G>
+void process_compressors_n(CompressorState* const* s, float* const* x, int frames) {
+    constexpr int K = 4 * G;
+    float levels[K][compressor_block];
     bool together = frames <= compressor_block;
-    for (int k = 0; k < 4 && together; ++k) {
+    for (int k = 0; k < K && together; ++k) {
         const float quietest = compressor_levels(x[k], levels[k], frames);
         together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free &&
                    quietest >= compressor_flush_free;
     }
     if (!together) {
-        for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        if constexpr (G == 1) {
+            for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        } else {
+            for (int g = 0; g < G; ++g) process_compressors_n<1>(s + 4 * g, x + 4 * g, frames);
+        }
         return;
     }
-    v4f attack, attack_in, release, release_in, env;
-    for (int k = 0; k < 4; ++k) {
-        attack[k] = s[k]->attack_coef;
-        attack_in[k] = 1.0f - s[k]->attack_coef;
-        release[k] = s[k]->release_coef;
-        release_in[k] = 1.0f - s[k]->release_coef;
-        env[k] = s[k]->envelope;
+    v4f attack[G], attack_in[G], release[G], release_in[G], env[G];
+    for (int k = 0; k < K; ++k) {
+        attack[k / 4][k % 4] = s[k]->attack_coef;
+        attack_in[k / 4][k % 4] = 1.0f - s[k]->attack_coef;
+        release[k / 4][k % 4] = s[k]->release_coef;
+        release_in[k / 4][k % 4] = 1.0f - s[k]->release_coef;
+        env[k / 4][k % 4] = s[k]->envelope;
     }
-    auto step = [&](v4f level) {
-        const v4f rising = attack * env + attack_in * level;
-        const v4f falling = release * env + release_in * level;
-        env = rising > falling ? rising : falling;
-        return env;
+    auto step = [&](int g, v4f level) {
+        const v4f rising = attack[g] * env[g] + attack_in[g] * level;
+        const v4f falling = release[g] * env[g] + release_in[g] * level;
+        env[g] = rising > falling ? rising : falling;
+        return env[g];
     };
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
-        v4f f[4] = {load4(levels[0] + i), load4(levels[1] + i), load4(levels[2] + i), load4(levels[3] + i)};
-        transpose4(f[0], f[1], f[2], f[3]);  // f[j]: frame i + j of each compressor
+        v4f f[G][4];
+        for (int g = 0; g < G; ++g) {
+            for (int k = 0; k < 4; ++k) f[g][k] = load4(levels[4 * g + k] + i);
+            transpose4(f[g][0], f[g][1], f[g][2], f[g][3]);  // f[g][j]: frame i + j of each of the four
+        }
+        // The groups' recursions step side by side.
 #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) f[j] = step(f[j]);
-        transpose4(f[0], f[1], f[2], f[3]);
-        for (int k = 0; k < 4; ++k) store4(levels[k] + i, f[k]);
+        for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) f[g][j] = step(g, f[g][j]);
+        }
+        for (int g = 0; g < G; ++g) {
+            transpose4(f[g][0], f[g][1], f[g][2], f[g][3]);
+            for (int k = 0; k < 4; ++k) store4(levels[4 * g + k] + i, f[g][k]);
+        }
     }
     for (; i < frames; ++i) {
-        const v4f e = step(v4f{levels[0][i], levels[1][i], levels[2][i], levels[3][i]});
-        for (int k = 0; k < 4; ++k) levels[k][i] = e[k];
+        for (int g = 0; g < G; ++g) {
+            const v4f e = step(g, v4f{levels[4 * g][i], levels[4 * g + 1][i], levels[4 * g + 2][i], levels[4 * g + 3][i]});
+            for (int k = 0; k < 4; ++k) levels[4 * g + k][i] = e[k];
+        }
     }
     float gain[compressor_block];
-    for (int k = 0; k < 4; ++k) {
-        s[k]->envelope = env[k];
+    for (int k = 0; k < K; ++k) {
+        s[k]->envelope = env[k / 4][k % 4];
         compressor_gains(s[k], levels[k], gain, frames);
         s[k]->write = compressor_delay(s[k], s[k]->write, x[k], gain, frames);
     }
@@ -1767,6 +1785,15 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
         }
 #endif
         if (kind == SoundEffectKind::Compressor) {
+            for (; c + 16 <= chain_count; c += 16) {
+                CompressorState* states[16];
+                float* x[16];
+                for (int k = 0; k < 16; ++k) {
+                    states[k] = &chains[c + k][i]->compressor;
+                    x[k] = samples[c + k];
+                }
+                process_compressors_n<4>(states, x, frames);
+            }
             for (; c + 4 <= chain_count; c += 4) {
                 CompressorState* states[4];
                 float* x[4];
@@ -1774,7 +1801,7 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
                     states[k] = &chains[c + k][i]->compressor;
                     x[k] = samples[c + k];
                 }
-                process_compressors4(states, x, frames);
+                process_compressors_n<1>(states, x, frames);
             }
         }
         for (; c < chain_count; ++c) {

@@ -498,6 +498,27 @@ TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 3, 253, 1, 300, 64, 1024});
 }
 
+// Sixteen compressors step their envelopes together; where one of them could flush, its
+// group of four runs alone and the other groups in fours; each chain exactly as alone.
+TEST(SoundEffectForms, CompressorsSixteenAtATimeAreEachChainAlone) {
+    constexpr int chains = 34, frames = 5000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        const CompressorParams p{float(c % 7), 1.0f + c, 50.0f + 20.0f * c, -10.0f - c, 1.5f + 0.25f * c,
+                                 float(c % 5)};
+        together.push_back(make_effect(SoundEffectKind::Compressor));
+        alone.push_back(make_effect(SoundEffectKind::Compressor));
+        apply_compressor(&together.back()->compressor, p);
+        apply_compressor(&alone.back()->compressor, p);
+        std::vector<float> x = test_signal(frames, 300 + c);
+        if (c == 21)  // silence after a third: the envelope falls to its flush
+            std::fill(x.begin() + 2 * (frames / 3), x.end(), 0.0f);
+        a.push_back(x);
+    }
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 5, 251, 1, 128, 77});
+}
+
 // Chains of a track's kinds, side by side and in uneven blocks, give the same bits with
 // every width of vectors the processor offers (the widest forms against the plain ones).
 TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
