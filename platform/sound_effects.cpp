@@ -1034,16 +1034,26 @@ void process_chorus(ChorusState* s, float* x, int frames) {
 constexpr int reverb_block = 256;
 
 
+template <class V>
+[[gnu::always_inline]] inline void allpass_step(float* line, const float* in, float* out) {
+    V m, held;
+    std::memcpy(&m, in, sizeof m);
+    std::memcpy(&held, line, sizeof held);
+    const V y = -REVERB_DIFFUSER_COEF * m + held;
+    const V fed = m + REVERB_DIFFUSER_COEF * y;
+    std::memcpy(line, &fed, sizeof fed);
+    std::memcpy(out, &y, sizeof y);
+}
+
 // One diffusing all-pass over frames whose positions in its line do not wrap, no more of
-// them than the line is long: each frame reads the line before the run writes it back.
+// them than the line is long: each frame reads the line before the run writes it back. V's
+// lanes at a time (four or sixteen), then four, then one.
+template <class V>
 [[gnu::always_inline]] inline void allpass_run(float* line, const float* in, float* out, int n) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const v4f m = load4(in + i);
-        const v4f y = -REVERB_DIFFUSER_COEF * m + load4(line + i);
-        store4(line + i, m + REVERB_DIFFUSER_COEF * y);
-        store4(out + i, y);
-    }
+    for (; i + lanes <= n; i += lanes) allpass_step<V>(line + i, in + i, out + i);
+    for (; i + 4 <= n; i += 4) allpass_step<v4f>(line + i, in + i, out + i);
     for (; i < n; ++i) {
         const float y = -REVERB_DIFFUSER_COEF * in[i] + line[i];
         line[i] = in[i] + REVERB_DIFFUSER_COEF * y;
@@ -1051,17 +1061,40 @@ constexpr int reverb_block = 256;
     }
 }
 
-// Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
+// Frames i .. i + lanes of V scaled by g in place; their mono sum into mono_out.
+[[gnu::always_inline]] inline v4f even_lanes(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
+[[gnu::always_inline]] inline v4f odd_lanes(v4f a, v4f b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
+#if defined(__x86_64__)
+[[gnu::always_inline]] inline v16f even_lanes(v16f a, v16f b) {
+    return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+[[gnu::always_inline]] inline v16f odd_lanes(v16f a, v16f b) {
+    return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+}
+#endif
+template <class V>
+[[gnu::always_inline]] inline void scale_and_sum(float* x, float* mono_out, float g) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
+    V a, b;
+    std::memcpy(&a, x, sizeof a);
+    std::memcpy(&b, x + lanes, sizeof b);
+    a *= g;
+    b *= g;
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(x + lanes, &b, sizeof b);
+    const V mono = 0.5f * (even_lanes(a, b) + odd_lanes(a, b));
+    std::memcpy(mono_out, &mono, sizeof mono);
+}
+
+// Input gain on both sides (the dry sound too) and the diffused mono sum for the network;
+// V's lanes of frames a step (four, or sixteen in the AVX-512 reverbs).
+template <class V = v4f>
 [[gnu::always_inline]] inline void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
     const float g = s->in_gain;
     int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const v4f a = load4(x + 2 * i) * g, b = load4(x + 2 * i + 4) * g;
-        store4(x + 2 * i, a);
-        store4(x + 2 * i + 4, b);
-        const v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-        store4(mono_out + i, 0.5f * (l + r));
-    }
+    for (; i + lanes <= frames; i += lanes) scale_and_sum<V>(x + 2 * i, mono_out + i, g);
+    for (; i + 4 <= frames; i += 4) scale_and_sum<v4f>(x + 2 * i, mono_out + i, g);
     for (; i < frames; ++i) {
         const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
         x[2 * i] = il;
@@ -1073,7 +1106,7 @@ constexpr int reverb_block = 256;
         int32_t& c = s->diffuser_cursor[d];
         for (int i = 0; i < frames;) {
             const int run = std::min({frames - i, s->diffuser_length[d] - c, s->diffuser_length[d]});
-            allpass_run(line + c, mono_out + i, mono_out + i, run);
+            allpass_run<V>(line + c, mono_out + i, mono_out + i, run);
             i += run;
             c += run;
             if (c == s->diffuser_length[d]) c = 0;
@@ -1529,7 +1562,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs4(ReverbSta
         float* xb[4];
         for (int r = 0; r < 4; ++r) {
             xb[r] = x[r] + 2 * done;
-            diffuse_reverb_input(s[r], xb[r], mono[r], n);
+            diffuse_reverb_input<v16f>(s[r], xb[r], mono[r], n);
         }
         for (int i = 0; i < n;) {
             const int run = reverb_run(s[0], n - i);
