@@ -117,11 +117,6 @@ void process_sound_effect_chain(SoundEffect* const* effects, int count, float* s
 void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
                                  float* const* samples, int frames, int64_t* kind_ns);
 
-// The widest vectors the processor runs: 2 AVX-512 (with its 256-bit forms), 1 AVX2, 0 neither;
-// at most the limit (2 unless a test lowers it to compare the forms, which give the same bits).
-int sound_vector_level();
-void limit_sound_vector_level(int level);
-
 // Sets flush-to-zero and denormals-are-zero on the calling thread; returns the previous
 // control word so that restore_denormal_mode can put it back.
 uint32_t flush_denormals();
