@@ -946,6 +946,33 @@ __attribute__((target("avx2"))) int chorus_eights_avx2(float* left, float* right
 }
 #endif
 
+// The last block's sweep, kept for the next chorus whose sweep stands at the same place with
+// the same settings (the tracks' choruses move in step): the delays are a function of these.
+struct SweepMemo {
+    bool valid;
+    double phase, step, step_cos, step_sin;
+    float centre, sweep;
+    int done, n;
+    float delays[chorus_block + 4];
+};
+thread_local SweepMemo sweep_memo;
+
+// The shared sine sweep's delays for the `n` frames from frame `done` of the block.
+void sweep_delays(const ChorusState* s, int done, int n, float* delays) {
+    SweepMemo& m = sweep_memo;
+    const size_t bytes = sizeof(float) * size_t((n + 3) & ~3);  // what chorus_delays writes
+    if (m.valid && m.phase == s->lfo_phase && m.step == s->lfo_step && m.done == done && m.n == n &&
+        m.step_cos == s->step_cos && m.step_sin == s->step_sin && m.centre == s->centre_frames &&
+        m.sweep == s->sweep_frames) {
+        std::memcpy(delays, m.delays, bytes);
+        return;
+    }
+    const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
+    chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+    m = {true, s->lfo_phase, s->lfo_step, s->step_cos, s->step_sin, s->centre_frames, s->sweep_frames, done, n, {}};
+    std::memcpy(m.delays, delays, bytes);
+}
+
 void process_chorus(ChorusState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
@@ -957,8 +984,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
         float delays[chorus_block + 4];
         for (int done = 0; done < frames; done += chorus_block) {
             const int n = std::min(chorus_block, frames - done);
-            const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
-            chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+            sweep_delays(s, done, n, delays);
             float* xb = x + 2 * done;
             int i = 0;
             while (i < n) {

@@ -519,6 +519,30 @@ TEST(SoundEffectForms, CompressorsSixteenAtATimeAreEachChainAlone) {
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 5, 251, 1, 128, 77});
 }
 
+// Choruses whose sweeps stand at the same place share the sweep's delays; one a few frames
+// ahead and ones of other settings work out their own: each chain exactly as alone.
+TEST(SoundEffectForms, ChorusesInStepAreEachChainAlone) {
+    const ChorusParams settings[] = {{25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2}, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2}, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {25, 10, 10, 3, CHORUS_WAVE_SIN, 2, 2}, {25, 30, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {50, 10, 10, 2, CHORUS_WAVE_SIN, 5, 2}, {25, 10, -20, 2, CHORUS_WAVE_SIN, 2, 2}};
+    constexpr int chains = 8, frames = 6000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        together.push_back(make_effect(SoundEffectKind::Chorus));
+        alone.push_back(make_effect(SoundEffectKind::Chorus));
+        apply_chorus(&together.back()->chorus, settings[c]);
+        apply_chorus(&alone.back()->chorus, settings[c]);
+        a.push_back(test_signal(frames, 400 + c));
+    }
+    // Chain 2 starts 9 frames on: its sweep is ahead of the others'.
+    std::vector<float> lead = test_signal(9, 97), lead_copy = lead;
+    process_sound_effect(together[2].get(), lead.data(), 9);
+    process_sound_effect(alone[2].get(), lead_copy.data(), 9);
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1024, 3, 253, 300, 1, 700});
+}
+
 // Chains of a track's kinds, side by side and in uneven blocks, give the same bits with
 // every width of vectors the processor offers (the widest forms against the plain ones).
 TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
