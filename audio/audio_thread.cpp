@@ -202,16 +202,80 @@ inline void track_delays_four(Track* track, const VoiceFrames* v, uint32_t i, in
     store8(out + 2 * i, narrow(low, high));
 }
 
+// The eight-frame form's helpers are always inlined into its AVX2 loop: their 32-byte
+// vectors cross no call. (Its templates are instantiated further on, so the warning stays
+// off from here.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int16_t v16s __attribute__((vector_size(32)));
+typedef uint16_t v16u __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline v16s load16(const void* p) {
+    v16s v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+[[gnu::always_inline]] inline void store16(void* p, v16s v) { std::memcpy(p, &v, sizeof v); }
+
+[[gnu::always_inline]] inline v8i frame_out8(v8i sum) {
+    sum = sum > SAMPLE_LIMIT ? SAMPLE_LIMIT : sum;
+    sum = sum < -SAMPLE_LIMIT ? -SAMPLE_LIMIT : sum;
+    return ((sum >= -1) & (sum <= 1)) ? SILENCE_FLOOR : sum;
+}
+
+// The first or last eight samples as int32.
+[[gnu::always_inline]] inline v8i low8(v16s s) {
+    return __builtin_convertvector(__builtin_shufflevector(s, s, 0, 1, 2, 3, 4, 5, 6, 7), v8i);
+}
+[[gnu::always_inline]] inline v8i high8(v16s s) {
+    return __builtin_convertvector(__builtin_shufflevector(s, s, 8, 9, 10, 11, 12, 13, 14, 15), v8i);
+}
+
+// track_delays_four for eight frames (AVX2), the positions at least nine frames from the
+// lines' ends: the same integer arithmetic.
+template <bool Silent>
+[[gnu::always_inline]] inline void track_delays_eight(Track* track, const VoiceFrames* v, uint32_t i, int16_t* out,
+                                                      int32_t cursor, int32_t k) {
+    v16s x = {}, repeat = {}, feedback = {};
+    if constexpr (!Silent) {
+        x = load16(v->samples + 2 * i);
+        repeat = load16(v->repeat + 2 * i);
+        feedback = load16(v->feedback + 2 * i);
+    }
+    const v16s old = load16(&track->feedback_line[k]);
+    const v16s next_feedback = load16(&track->feedback_line[k + 1]);
+    const v16s next_repeat = load16(&track->repeat_line[cursor + 1]);
+    x = repeat ? x / 2 : x;
+    store16(&track->repeat_line[cursor], x & repeat);
+    x = feedback ? x / 2 : x;
+    store16(&track->feedback_line[k], v16s(v16u(old / 3) + v16u(x & feedback)));  // wraps as int16
+    const v8i first = frame_out8(low8(next_feedback) + low8(next_repeat) + low8(x));
+    const v8i second = frame_out8(high8(next_feedback) + high8(next_repeat) + high8(x));
+    typedef int16_t v8h __attribute__((vector_size(16)));
+    const v8h a = __builtin_convertvector(first, v8h), b = __builtin_convertvector(second, v8h);
+    store16(out + 2 * i, __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
 // The frames through the two delay lines. Silent: no voice sounds in the block, so only
 // the tails play (the repeat line is cleared as the cursor passes and the feedback line
-// decays by a third) and `v` is not read.
-template <bool Silent>
-void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
+// decays by a third) and `v` is not read. Wide: eight frames at a step where they fit.
+template <bool Silent, bool Wide>
+[[gnu::always_inline]] inline void run_track_delays_body(Track* track, const VoiceFrames* v, int16_t* out,
+                                                         uint32_t frames) {
     const int32_t half = std::max(track->delay_length / 2, 1);
     const int32_t length = std::max(track->delay_length, 1);
     int32_t cursor = track->delay_cursor;
     int32_t k = cursor % half;  // cursor % half, stepped along with the cursor
     for (uint32_t i = 0; i < frames; ++i) {
+        if constexpr (Wide) {
+            if (i + 8 <= frames && cursor + 8 < length && k + 8 < half) {
+                track_delays_eight<Silent>(track, v, i, out, cursor, k);
+                cursor += 8;
+                k += 8;
+                i += 7;
+                continue;
+            }
+        }
         if (i + 4 <= frames && cursor + 4 < length && k + 4 < half) {
             track_delays_four<Silent>(track, v, i, out, cursor, k);
             cursor += 4;
@@ -259,6 +323,25 @@ void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t
         out[2 * i + 1] = int16_t(sample_floor(std::clamp(out_right, -SAMPLE_LIMIT, SAMPLE_LIMIT)));
     }
     track->delay_cursor = cursor;
+}
+
+#if defined(__x86_64__)
+template <bool Silent>
+__attribute__((target("avx2"))) void run_track_delays_avx2(Track* track, const VoiceFrames* v, int16_t* out,
+                                                           uint32_t frames) {
+    run_track_delays_body<Silent, true>(track, v, out, frames);
+}
+#endif
+
+template <bool Silent>
+void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
+#if defined(__x86_64__)
+    if (plat::sound_vector_level() >= 1) {
+        run_track_delays_avx2<Silent>(track, v, out, frames);
+        return;
+    }
+#endif
+    run_track_delays_body<Silent, false>(track, v, out, frames);
 }
 
 // The delay lines' slots the next `frames` frames touch (up to the lines' ends) and the

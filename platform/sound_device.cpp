@@ -20,6 +20,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace plat {
 
@@ -43,6 +46,7 @@ uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
 typedef int16_t v8s __attribute__((vector_size(16)));
 typedef float v8f __attribute__((vector_size(32)));
 typedef float v4f __attribute__((vector_size(16)));
+typedef float v16f __attribute__((vector_size(64)));
 
 float volume_gain(int32_t hundredths_db) {
     if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
@@ -191,6 +195,44 @@ uint32_t locked_run(const SoundBuffer* b, uint32_t f, uint32_t count, bool* lock
     return *locked ? std::min(count, locked_run) : open_run;
 }
 
+// Samples to floats of full scale 1: sixteen at once with AVX-512, eight with AVX2. Returns
+// the samples done.
+#if defined(__x86_64__)
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t to_floats_avx512(const int16_t* in, float* out,
+                                                                          uint32_t n) {
+    typedef int16_t v16s __attribute__((vector_size(32)));
+    uint32_t j = 0;
+    for (; j + 16 <= n; j += 16) {
+        v16s s;
+        std::memcpy(&s, in + j, sizeof s);
+        const v16f v = __builtin_convertvector(s, v16f) * (1.0f / 32768.0f);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    return j;
+}
+
+__attribute__((target("avx2"))) uint32_t to_floats_avx2(const int16_t* in, float* out, uint32_t n) {
+    uint32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        v8s s;
+        std::memcpy(&s, in + j, sizeof s);
+        const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    return j;
+}
+#endif
+
+uint32_t to_floats_wide(const int16_t* in, float* out, uint32_t n) {
+#if defined(__x86_64__)
+    switch (sound_vector_level()) {
+    case 2: return to_floats_avx512(in, out, n);
+    case 1: return to_floats_avx2(in, out, n);
+    }
+#endif
+    return 0;
+}
+
 // Reads `count` frames from frame `first` as floats; a looping buffer wraps, a one-shot one
 // reads silence past its end. Frames of a locked region read as silence.
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
@@ -214,7 +256,7 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             continue;
         }
         const int16_t* in = pcm + 2 * size_t(f - run);
-        uint32_t j = 0;
+        uint32_t j = to_floats_wide(in, to, 2 * run);
         for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
             v8s s;
             std::memcpy(&s, in + j, sizeof s);
@@ -270,6 +312,108 @@ void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
     if (count > to_end) fire_from(0, count - to_end);
 }
 
+// ---- Wide forms of the sums, chosen by the processor: lane by lane the scalar arithmetic ----
+
+#if defined(__x86_64__)
+// acc's frames += src's frames x (gl, gr): eight frames a step with AVX-512, four with AVX2.
+// Returns the frames done; the caller does the rest.
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(float* acc, const float* src,
+                                                                            uint32_t n, float gl, float gr) {
+    const v16f g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        v16f a, v;
+        std::memcpy(&a, acc + 2 * i, sizeof a);
+        std::memcpy(&v, src + 2 * i, sizeof v);
+        a += v * g;
+        std::memcpy(acc + 2 * i, &a, sizeof a);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) uint32_t add_scaled_avx2(float* acc, const float* src, uint32_t n, float gl,
+                                                         float gr) {
+    const __m256 g = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_ps(acc + 2 * i,
+                         _mm256_add_ps(_mm256_loadu_ps(acc + 2 * i), _mm256_mul_ps(_mm256_loadu_ps(src + 2 * i), g)));
+    return i;
+}
+
+// The resampled sum of mix_resampled for its first frames, eight (AVX-512) or four (AVX2) a
+// step: each frame's two neighbours gathered as one 8-byte piece each, its fraction set in
+// both sides' lanes. Returns the frames done.
+typedef uint64_t v8u64 __attribute__((vector_size(64)));
+typedef int32_t v16i __attribute__((vector_size(64)));
+
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t resample_avx512(const float* seq, uint64_t frac,
+                                                                         uint64_t step, uint32_t m, float* acc,
+                                                                         float gl, float gr) {
+    const v16f g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
+    v8u64 at = frac + v8u64{0, 1, 2, 3, 4, 5, 6, 7} * step;
+    const double* frames = reinterpret_cast<const double*>(seq);
+    uint32_t i = 0;
+    for (; i + 8 <= m; i += 8) {
+        const v8u64 whole = at >> 32;
+        const v16f h0 = v16f(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, __m512i(whole), frames, 8));
+        const v16f h1 = v16f(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, __m512i(whole + 1), frames, 8));
+        const v8u64 part = (at >> 8) & 0xFFFFFF;
+        const v16f t = __builtin_convertvector(v16i(part | (part << 32)), v16f) * (1.0f / 16777216.0f);
+        v16f a;
+        std::memcpy(&a, acc + 2 * i, sizeof a);
+        a += (h0 + (h1 - h0) * t) * g;
+        std::memcpy(acc + 2 * i, &a, sizeof a);
+        at += 8 * step;
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) uint32_t resample_avx2(const float* seq, uint64_t frac, uint64_t step, uint32_t m,
+                                                       float* acc, float gl, float gr) {
+    const __m256 g = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    const __m256 unit = _mm256_set1_ps(1.0f / 16777216.0f);
+    __m256i at = _mm256_setr_epi64x(int64_t(frac), int64_t(frac + step), int64_t(frac + 2 * step),
+                                    int64_t(frac + 3 * step));
+    const __m256i advance = _mm256_set1_epi64x(int64_t(4 * step));
+    const __m256i fraction_mask = _mm256_set1_epi64x(0xFFFFFF);
+    const __m256i one = _mm256_set1_epi64x(1);
+    const double* frames = reinterpret_cast<const double*>(seq);
+    uint32_t i = 0;
+    for (; i + 4 <= m; i += 4) {
+        const __m256i whole = _mm256_srli_epi64(at, 32);
+        const __m256 h0 = _mm256_castpd_ps(_mm256_i64gather_pd(frames, whole, 8));
+        const __m256 h1 = _mm256_castpd_ps(_mm256_i64gather_pd(frames, _mm256_add_epi64(whole, one), 8));
+        const __m256i part = _mm256_and_si256(_mm256_srli_epi64(at, 8), fraction_mask);
+        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_or_si256(part, _mm256_slli_epi64(part, 32))), unit);
+        const __m256 v = _mm256_add_ps(h0, _mm256_mul_ps(_mm256_sub_ps(h1, h0), t));
+        _mm256_storeu_ps(acc + 2 * i, _mm256_add_ps(_mm256_loadu_ps(acc + 2 * i), _mm256_mul_ps(v, g)));
+        at = _mm256_add_epi64(at, advance);
+    }
+    return i;
+}
+#endif
+
+uint32_t add_scaled_wide(float* acc, const float* src, uint32_t n, float gl, float gr) {
+#if defined(__x86_64__)
+    switch (sound_vector_level()) {
+    case 2: return add_scaled_avx512(acc, src, n, gl, gr);
+    case 1: return add_scaled_avx2(acc, src, n, gl, gr);
+    }
+#endif
+    return 0;
+}
+
+uint32_t resample_wide(const float* seq, uint64_t frac, uint64_t step, uint32_t m, float* acc, float gl, float gr) {
+#if defined(__x86_64__)
+    switch (sound_vector_level()) {
+    case 2: return resample_avx512(seq, frac, step, m, acc, gl, gr);
+    case 1: return resample_avx2(seq, frac, step, m, acc, gl, gr);
+    }
+#endif
+    return 0;
+}
+
 // At the output rate and on a whole frame: output frame i is frame i of h0, h1, src[0], ...
 // Returns the frames played (fewer than n when a one-shot buffer ends).
 uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc, bool* ended) {
@@ -285,6 +429,7 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
         acc[2 * i + 1] += at(i)[1] * gr;
     }
     uint32_t i = 2;
+    if (m > 2) i += add_scaled_wide(acc + 4, src, m - 2, gl, gr);
     const v4f gains = {gl, gr, gl, gr};
     for (; i + 2 <= m; i += 2) {  // two frames at once
         v4f a, v;
@@ -323,7 +468,7 @@ uint64_t mix_resampled(SoundBuffer* b, const float* seq, uint32_t n, float* acc,
         *ended = true;
     }
     const float gl = b->gain_left, gr = b->gain_right;
-    for (uint32_t i = 0; i < m; ++i) {
+    for (uint32_t i = resample_wide(seq, frac, step, m, acc, gl, gr); i < m; ++i) {
         const uint64_t at = frac + uint64_t(i) * step;
         const float* h = seq + 2 * (at >> 32);
         const float t = float(uint32_t(at) >> 8) * (1.0f / 16777216.0f);

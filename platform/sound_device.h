@@ -97,6 +97,12 @@ struct SoundMixProfile {
 void set_sound_mix_profiling(SoundDevice* device, bool on);
 SoundMixProfile get_sound_mix_profile(SoundDevice* device);
 
+// The widest vectors the processor runs for the sound's loops: 2 AVX-512 (with its 256-bit
+// forms), 1 AVX2, 0 neither; at most the limit (2 unless a test lowers it to compare the
+// forms, which give the same bits).
+int sound_vector_level();
+void limit_sound_vector_level(int level);
+
 // ---- Buffers ---------------------------------------------------------------------------------
 
 // A buffer of `bytes` (a multiple of 4 in SOUND_MIN_BYTES..SOUND_MAX_BYTES) filled with

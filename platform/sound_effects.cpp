@@ -3,6 +3,7 @@
 #include "platform/prefetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -287,14 +288,7 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
     process_eq_pairs_n<v8d, 4, GROUPS>(first, second, x, frames);
 }
 
-// The widest vectors the processor runs: 2 AVX-512 (with its 256-bit forms), 1 AVX2, 0 neither.
-int vector_level() {
-    static const int level =
-        !__builtin_cpu_supports("avx2")
-            ? 0
-            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
-    return level;
-}
+int vector_level() { return sound_vector_level(); }
 
 bool has_avx2() { return vector_level() >= 1; }
 
@@ -396,23 +390,24 @@ inline float pick_if_greater(float a, float b, float x, float y) {
 constexpr int compressor_block = 256;
 
 // log2 and exp2 by short series, to about 1e-7, of J vectors side by side: each step is
-// taken for all of them before the next, so that their chains overlap.
-template <int J>
-inline void log2_approx(v4f* x) {
-    v4f m[J], e[J];
-    v4i high[J];
+// taken for all of them before the next, so that their chains overlap. V is a vector of
+// floats, I the ints of its lanes; every width the same arithmetic lane by lane.
+template <class V, class I, int J>
+[[gnu::always_inline]] inline void log2_approx_n(V* x) {
+    V m[J], e[J];
+    I high[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
-        v4i bits;
+        I bits;
         std::memcpy(&bits, &x[j], sizeof bits);
-        const v4i exponent = ((bits >> 23) & 0xFF) - 127;
-        const v4i mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
+        const I exponent = ((bits >> 23) & 0xFF) - 127;
+        const I mantissa_bits = (bits & 0x7FFFFF) | 0x3F800000;
         std::memcpy(&m[j], &mantissa_bits, sizeof m[j]);  // 1 <= m < 2
         high[j] = m[j] > 1.41421356f;                     // -1 where m is halved
         m[j] = high[j] ? m[j] * 0.5f : m[j];              // sqrt 0.5 <= m <= sqrt 2
-        e[j] = __builtin_convertvector(exponent - high[j], v4f);
+        e[j] = __builtin_convertvector(exponent - high[j], V);
     }
-    v4f s[J], s2[J], series[J];
+    V s[J], s2[J], series[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
         s[j] = (m[j] - 1.0f) / (m[j] + 1.0f);
@@ -427,16 +422,16 @@ inline void log2_approx(v4f* x) {
     for (int j = 0; j < J; ++j) x[j] = e[j] + s[j] * (1.0f + s2[j] * series[j]) * float(2.0 / 0.6931471805599453);
 }
 
-template <int J>
-inline void exp2_approx(v4f* y) {
-    v4f z[J], p[J], scale[J];
+template <class V, class I, int J>
+[[gnu::always_inline]] inline void exp2_approx_n(V* y) {
+    V z[J], p[J], scale[J];
 #pragma GCC unroll 4
     for (int j = 0; j < J; ++j) {
-        v4f v = y[j] < -126.0f ? v4f{} - 126.0f : y[j];
-        v = v > 126.0f ? v4f{} + 126.0f : v;
-        const v4i n = __builtin_convertvector(v + (v < 0.0f ? v4f{} - 0.5f : v4f{} + 0.5f), v4i);  // nearest
-        z[j] = (v - __builtin_convertvector(n, v4f)) * 0.6931471805599453f;  // from -0.5 .. 0.5
-        const v4i scale_bits = (n + 127) << 23;
+        V v = y[j] < -126.0f ? V{} - 126.0f : y[j];
+        v = v > 126.0f ? V{} + 126.0f : v;
+        const I n = __builtin_convertvector(v + (v < 0.0f ? V{} - 0.5f : V{} + 0.5f), I);  // nearest
+        z[j] = (v - __builtin_convertvector(n, V)) * 0.6931471805599453f;  // from -0.5 .. 0.5
+        const I scale_bits = (n + 127) << 23;
         std::memcpy(&scale[j], &scale_bits, sizeof scale[j]);
         p[j] = 1.0f / 720.0f + z[j] * (1.0f / 5040.0f);
     }
@@ -449,11 +444,82 @@ inline void exp2_approx(v4f* y) {
     for (int j = 0; j < J; ++j) y[j] = p[j] * scale[j];
 }
 
+template <int J>
+inline void log2_approx(v4f* x) {
+    log2_approx_n<v4f, v4i, J>(x);
+}
+template <int J>
+inline void exp2_approx(v4f* y) {
+    exp2_approx_n<v4f, v4i, J>(y);
+}
+
+#if defined(__x86_64__)
+typedef float v8f __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
+typedef float v16f __attribute__((vector_size(64)));
+typedef int32_t v16i __attribute__((vector_size(64)));
+
+// Whether any lane is set.
+[[gnu::always_inline]] inline bool any_lane(v4i v) {
+    uint64_t halves[2];
+    std::memcpy(halves, &v, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+[[gnu::always_inline]] inline bool any_lane(v8i v) {
+    return any_lane(v4i(__builtin_shufflevector(v, v, 0, 1, 2, 3) | __builtin_shufflevector(v, v, 4, 5, 6, 7)));
+}
+[[gnu::always_inline]] inline bool any_lane(v16i v) {
+    return any_lane(v8i(__builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7) |
+                        __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15)));
+}
+
+// compressor_gains a vector of V (eight or sixteen lanes) a step, the same gains; returns
+// the frames done.
+template <class V, class I>
+[[gnu::always_inline]] inline int compressor_gains_wide(const CompressorState* s, const float* env, float* gain,
+                                                        int frames) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
+    const float inv_threshold = 1.0f / s->threshold;
+    int i = 0;
+    for (; i + lanes <= frames; i += lanes) {
+        V e;
+        std::memcpy(&e, env + i, sizeof e);
+        const I over = e > s->threshold;
+        V g = e * inv_threshold;
+        if (any_lane(over)) {
+            log2_approx_n<V, I, 1>(&g);
+            g = -s->slope * g;
+            exp2_approx_n<V, I, 1>(&g);
+        }
+        const V out = over ? s->makeup * g : V{} + s->makeup;
+        std::memcpy(gain + i, &out, sizeof out);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"))) int compressor_gains_avx2(const CompressorState* s, const float* env, float* gain,
+                                                          int frames) {
+    return compressor_gains_wide<v8f, v8i>(s, env, gain, frames);
+}
+
+__attribute__((target("avx2,avx512f,avx512vl"))) int compressor_gains_avx512(const CompressorState* s,
+                                                                            const float* env, float* gain,
+                                                                            int frames) {
+    return compressor_gains_wide<v16f, v16i>(s, env, gain, frames);
+}
+#endif
+
 // gain[i] = makeup x (env / threshold) ^ -slope above the threshold, else makeup; sixteen
 // frames a step.
 void compressor_gains(const CompressorState* s, const float* env, float* gain, int frames) {
     const float inv_threshold = 1.0f / s->threshold;
     int i = 0;
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2)
+        i = compressor_gains_avx512(s, env, gain, frames);
+    else if (sound_vector_level() == 1)
+        i = compressor_gains_avx2(s, env, gain, frames);
+#endif
     for (; i + 16 <= frames; i += 16) {
         v4f e[4], g[4];
         v4i over[4];
@@ -485,6 +551,34 @@ void compressor_gains(const CompressorState* s, const float* env, float* gain, i
     }
 }
 
+#if defined(__x86_64__)
+// A run of compressor_delay eight frames at once; returns the frames done.
+__attribute__((target("avx2,avx512f,avx512vl"))) int delay_run_avx512(float* __restrict to, float* __restrict in_line,
+                                                                      const float* __restrict out_line,
+                                                                      const float* g, int run) {
+    int j = 0;
+    for (; j + 8 <= run; j += 8) {
+        v16f in, out;
+        v8f gains;
+        std::memcpy(&in, to + 2 * j, sizeof in);
+        std::memcpy(&out, out_line + 2 * j, sizeof out);
+        std::memcpy(&gains, g + j, sizeof gains);
+        out *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+        std::memcpy(to + 2 * j, &out, sizeof out);
+        std::memcpy(in_line + 2 * j, &in, sizeof in);
+    }
+    return j;
+}
+#endif
+
+int delay_run_wide(float* __restrict to, float* __restrict in_line, const float* __restrict out_line, const float* g,
+                   int run) {
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2) return delay_run_avx512(to, in_line, out_line, g, run);
+#endif
+    return 0;
+}
+
 // The predelay and the gains: each frame goes into the line at the write position and
 // leaves it `delay_frames` later, scaled. Worked in runs in which neither position wraps
 // and the run writes none of the places it reads. Returns the new write position.
@@ -514,7 +608,7 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
         float* __restrict in_line = line + 2 * w;
         const float* __restrict out_line = line + 2 * r;
         const float* g = gain + i;
-        int j = 0;
+        int j = delay_run_wide(to, in_line, out_line, g, run);
         for (; j + 2 <= run; j += 2) {  // two frames at once
             const v4f in = load4(to + 2 * j);
             store4(to + 2 * j, load4(out_line + 2 * j) * v4f{g[j], g[j], g[j + 1], g[j + 1]});
@@ -540,9 +634,39 @@ int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* g
 constexpr float compressor_flush_free = 2e-20f;
 
 // level[i] = max(|left|, |right|) of frame i; returns the lowest.
+#if defined(__x86_64__)
+// The first frames of compressor_levels eight at once; returns the frames done and lowers
+// `lowest` to their lowest level.
+__attribute__((target("avx2,avx512f,avx512vl"))) int levels_avx512(const float* x, float* level, int frames,
+                                                                   float* lowest) {
+    v8f low = v8f{} + *lowest;
+    int i = 0;
+    for (; i + 8 <= frames; i += 8) {
+        v16f a;
+        std::memcpy(&a, x + 2 * i, sizeof a);
+        v8f l = __builtin_shufflevector(a, a, 0, 2, 4, 6, 8, 10, 12, 14);
+        v8f r = __builtin_shufflevector(a, a, 1, 3, 5, 7, 9, 11, 13, 15);
+        l = l < 0.0f ? -l : l;
+        r = r < 0.0f ? -r : r;
+        const v8f m = l > r ? l : r;
+        std::memcpy(level + i, &m, sizeof m);
+        low = m < low ? m : low;
+    }
+    for (int k = 0; k < 8; ++k) *lowest = std::min(*lowest, low[k]);
+    return i;
+}
+#endif
+
 float compressor_levels(const float* x, float* level, int frames) {
     v4f lowest = v4f{} + 1e30f;
     int i = 0;
+#if defined(__x86_64__)
+    if (sound_vector_level() == 2) {
+        float low = 1e30f;
+        i = levels_avx512(x, level, frames, &low);
+        lowest = v4f{} + low;
+    }
+#endif
     for (; i + 4 <= frames; i += 4) {
         const v4f a = load4(x + 2 * i), b = load4(x + 2 * i + 4);
         v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
@@ -604,51 +728,69 @@ void process_compressor(CompressorState* s, float* x, int frames) {
     s->envelope = env;
 }
 
-// Four compressors over the same number of frames (at most a block), their envelopes side by
-// side in the lanes of one loop: each lane the arithmetic of process_compressor. Where a lane
-// could flush or its release is the faster, each runs alone.
-void process_compressors4(CompressorState* const* s, float* const* x, int frames) {
-    float levels[4][compressor_block];
+// G groups of four compressors over the same number of frames (at most a block), each
+// group's envelopes side by side in the lanes of a vector and the groups' recursions stepped
+// together: each lane the arithmetic of process_compressor. Where a lane could flush or its
+// release is the faster, the groups of four run on their own (and there each alone).
+template <int G>
+void process_compressors_n(CompressorState* const* s, float* const* x, int frames) {
+    constexpr int K = 4 * G;
+    float levels[K][compressor_block];
     bool together = frames <= compressor_block;
-    for (int k = 0; k < 4 && together; ++k) {
+    for (int k = 0; k < K && together; ++k) {
         const float quietest = compressor_levels(x[k], levels[k], frames);
         together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free &&
                    quietest >= compressor_flush_free;
     }
     if (!together) {
-        for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        if constexpr (G == 1) {
+            for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);
+        } else {
+            for (int g = 0; g < G; ++g) process_compressors_n<1>(s + 4 * g, x + 4 * g, frames);
+        }
         return;
     }
-    v4f attack, attack_in, release, release_in, env;
-    for (int k = 0; k < 4; ++k) {
-        attack[k] = s[k]->attack_coef;
-        attack_in[k] = 1.0f - s[k]->attack_coef;
-        release[k] = s[k]->release_coef;
-        release_in[k] = 1.0f - s[k]->release_coef;
-        env[k] = s[k]->envelope;
+    v4f attack[G], attack_in[G], release[G], release_in[G], env[G];
+    for (int k = 0; k < K; ++k) {
+        attack[k / 4][k % 4] = s[k]->attack_coef;
+        attack_in[k / 4][k % 4] = 1.0f - s[k]->attack_coef;
+        release[k / 4][k % 4] = s[k]->release_coef;
+        release_in[k / 4][k % 4] = 1.0f - s[k]->release_coef;
+        env[k / 4][k % 4] = s[k]->envelope;
     }
-    auto step = [&](v4f level) {
-        const v4f rising = attack * env + attack_in * level;
-        const v4f falling = release * env + release_in * level;
-        env = rising > falling ? rising : falling;
-        return env;
+    auto step = [&](int g, v4f level) {
+        const v4f rising = attack[g] * env[g] + attack_in[g] * level;
+        const v4f falling = release[g] * env[g] + release_in[g] * level;
+        env[g] = rising > falling ? rising : falling;
+        return env[g];
     };
     int i = 0;
     for (; i + 4 <= frames; i += 4) {
-        v4f f[4] = {load4(levels[0] + i), load4(levels[1] + i), load4(levels[2] + i), load4(levels[3] + i)};
-        transpose4(f[0], f[1], f[2], f[3]);  // f[j]: frame i + j of each compressor
+        v4f f[G][4];
+        for (int g = 0; g < G; ++g) {
+            for (int k = 0; k < 4; ++k) f[g][k] = load4(levels[4 * g + k] + i);
+            transpose4(f[g][0], f[g][1], f[g][2], f[g][3]);  // f[g][j]: frame i + j of each of the four
+        }
+        // The groups' recursions step side by side.
 #pragma GCC unroll 4
-        for (int j = 0; j < 4; ++j) f[j] = step(f[j]);
-        transpose4(f[0], f[1], f[2], f[3]);
-        for (int k = 0; k < 4; ++k) store4(levels[k] + i, f[k]);
+        for (int j = 0; j < 4; ++j) {
+#pragma GCC unroll 4
+            for (int g = 0; g < G; ++g) f[g][j] = step(g, f[g][j]);
+        }
+        for (int g = 0; g < G; ++g) {
+            transpose4(f[g][0], f[g][1], f[g][2], f[g][3]);
+            for (int k = 0; k < 4; ++k) store4(levels[4 * g + k] + i, f[g][k]);
+        }
     }
     for (; i < frames; ++i) {
-        const v4f e = step(v4f{levels[0][i], levels[1][i], levels[2][i], levels[3][i]});
-        for (int k = 0; k < 4; ++k) levels[k][i] = e[k];
+        for (int g = 0; g < G; ++g) {
+            const v4f e = step(g, v4f{levels[4 * g][i], levels[4 * g + 1][i], levels[4 * g + 2][i], levels[4 * g + 3][i]});
+            for (int k = 0; k < 4; ++k) levels[4 * g + k][i] = e[k];
+        }
     }
     float gain[compressor_block];
-    for (int k = 0; k < 4; ++k) {
-        s[k]->envelope = env[k];
+    for (int k = 0; k < K; ++k) {
+        s[k]->envelope = env[k / 4][k % 4];
         compressor_gains(s[k], levels[k], gain, frames);
         s[k]->write = compressor_delay(s[k], s[k]->write, x[k], gain, frames);
     }
@@ -689,6 +831,24 @@ constexpr int chorus_block = 256;
 
 // The shared sweep's delays for `n` frames (a multiple of four, rounded up) from a
 // (cos, sin) pair set exactly: four pairs side by side, each turned four steps at a time.
+#if defined(__x86_64__)
+// The turning of chorus_delays with the four pairs in one vector.
+__attribute__((target("avx2"))) void turn_chorus_delays_avx2(const double* seed_c, const double* seed_s, double r4c,
+                                                             double r4s, float centre_frames, float sweep_frames,
+                                                             float* delay, int n) {
+    v4d c, sn;
+    std::memcpy(&c, seed_c, sizeof c);
+    std::memcpy(&sn, seed_s, sizeof sn);
+    const v4f centre = v4f{} + centre_frames, sweep = v4f{} + sweep_frames;
+    for (int j = 0; j < n; j += 4) {
+        store4(delay + j, centre + sweep * __builtin_convertvector(sn, v4f));
+        const v4d next = c * r4c - sn * r4s;
+        sn = sn * r4c + c * r4s;
+        c = next;
+    }
+}
+#endif
+
 void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int n) {
     const double rc = s->step_cos, rs = s->step_sin;
     const double c2 = rc * rc - rs * rs, s2 = 2.0 * rc * rs;
@@ -701,6 +861,12 @@ void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int 
         sn = sn * rc + c * rs;
         c = nc;
     }
+#if defined(__x86_64__)
+    if (sound_vector_level() >= 1) {
+        turn_chorus_delays_avx2(seed_c, seed_s, r4c, r4s, s->centre_frames, s->sweep_frames, delay, n);
+        return;
+    }
+#endif
     v2d c01 = {seed_c[0], seed_c[1]}, s01 = {seed_s[0], seed_s[1]};
     v2d c23 = {seed_c[2], seed_c[3]}, s23 = {seed_s[2], seed_s[3]};
     const v4f centre = v4f{} + s->centre_frames, sweep = v4f{} + s->sweep_frames;
@@ -731,6 +897,82 @@ inline v4f chorus_taps(const float* line, int32_t at, v4i whole, v4f part) {
     return later + (earlier - later) * part;
 }
 
+#if defined(__x86_64__)
+// The four-frame steps of process_chorus eight frames at once, from the start of a run in
+// which the line does not wrap, while all eight taps lie at least eight frames back; the
+// same arithmetic frame by frame. Returns the frames done.
+__attribute__((target("avx2"))) int chorus_eights_avx2(float* left, float* right, int32_t w, const float* delays,
+                                                       float* x, int run, float wet, float dry, float fb) {
+    int j = 0;
+    for (; j + 8 <= run; j += 8) {
+        v8f delay;
+        std::memcpy(&delay, delays + j, sizeof delay);
+        if (any_lane(v8i(delay < 8.0f))) break;
+        const v8i whole = __builtin_convertvector(delay, v8i);
+        const v8f part = delay - __builtin_convertvector(whole, v8f);
+        const int32_t at = w + j + CHORUS_LINE_FRAMES;
+        float* xi = x + 2 * j;
+        v8f a, b;
+        std::memcpy(&a, xi, sizeof a);
+        std::memcpy(&b, xi + 8, sizeof b);
+        const v8f in[2] = {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
+                           __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
+        const bool same = !any_lane(v8i(whole != whole[0]));
+        v8f out[2];
+        for (int ch = 0; ch < 2; ++ch) {
+            float* line = ch ? right : left;
+            v8f later, earlier;
+            if (same) {
+                std::memcpy(&later, line + at - whole[0], sizeof later);
+                std::memcpy(&earlier, line + at - whole[0] - 1, sizeof earlier);
+            } else {
+                for (int k = 0; k < 8; ++k) {
+                    later[k] = line[at + k - whole[k]];
+                    earlier[k] = line[at + k - whole[k] - 1];
+                }
+            }
+            const v8f delayed = later + (earlier - later) * part;
+            const v8f fed = in[ch] + fb * delayed;
+            std::memcpy(line + w + j, &fed, sizeof fed);
+            std::memcpy(line + at, &fed, sizeof fed);
+            out[ch] = dry * in[ch] + wet * delayed;
+        }
+        const v8f low = __builtin_shufflevector(out[0], out[1], 0, 8, 1, 9, 2, 10, 3, 11);
+        const v8f high = __builtin_shufflevector(out[0], out[1], 4, 12, 5, 13, 6, 14, 7, 15);
+        std::memcpy(xi, &low, sizeof low);
+        std::memcpy(xi + 8, &high, sizeof high);
+    }
+    return j;
+}
+#endif
+
+// The last block's sweep, kept for the next chorus whose sweep stands at the same place with
+// the same settings (the tracks' choruses move in step): the delays are a function of these.
+struct SweepMemo {
+    bool valid;
+    double phase, step, step_cos, step_sin;
+    float centre, sweep;
+    int done, n;
+    float delays[chorus_block + 4];
+};
+thread_local SweepMemo sweep_memo;
+
+// The shared sine sweep's delays for the `n` frames from frame `done` of the block.
+void sweep_delays(const ChorusState* s, int done, int n, float* delays) {
+    SweepMemo& m = sweep_memo;
+    const size_t bytes = sizeof(float) * size_t((n + 3) & ~3);  // what chorus_delays writes
+    if (m.valid && m.phase == s->lfo_phase && m.step == s->lfo_step && m.done == done && m.n == n &&
+        m.step_cos == s->step_cos && m.step_sin == s->step_sin && m.centre == s->centre_frames &&
+        m.sweep == s->sweep_frames) {
+        std::memcpy(delays, m.delays, bytes);
+        return;
+    }
+    const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
+    chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+    m = {true, s->lfo_phase, s->lfo_step, s->step_cos, s->step_sin, s->centre_frames, s->sweep_frames, done, n, {}};
+    std::memcpy(m.delays, delays, bytes);
+}
+
 void process_chorus(ChorusState* s, float* x, int frames) {
     float* left = s->line[0].data();
     float* right = s->line[1].data();
@@ -742,8 +984,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
         float delays[chorus_block + 4];
         for (int done = 0; done < frames; done += chorus_block) {
             const int n = std::min(chorus_block, frames - done);
-            const double start = two_pi * (s->lfo_phase + s->lfo_step * done);
-            chorus_delays(s, std::cos(start), std::sin(start), delays, n);
+            sweep_delays(s, done, n, delays);
             float* xb = x + 2 * done;
             int i = 0;
             while (i < n) {
@@ -751,6 +992,10 @@ void process_chorus(ChorusState* s, float* x, int frames) {
                 // then reads only frames written before the four) and the line does not wrap.
                 const int run = std::min(n - i, CHORUS_LINE_FRAMES - w) & ~3;
                 int j = 0;
+#if defined(__x86_64__)
+                if (sound_vector_level() >= 1)
+                    j = chorus_eights_avx2(left, right, w, delays + i, xb + 2 * i, run, wet, dry, fb);
+#endif
                 for (; j < run; j += 4) {
                     const v4f delay = load4(delays + i + j);
                     const v4i far = delay >= 4.0f;
@@ -815,16 +1060,26 @@ void process_chorus(ChorusState* s, float* x, int frames) {
 constexpr int reverb_block = 256;
 
 
+template <class V>
+[[gnu::always_inline]] inline void allpass_step(float* line, const float* in, float* out) {
+    V m, held;
+    std::memcpy(&m, in, sizeof m);
+    std::memcpy(&held, line, sizeof held);
+    const V y = -REVERB_DIFFUSER_COEF * m + held;
+    const V fed = m + REVERB_DIFFUSER_COEF * y;
+    std::memcpy(line, &fed, sizeof fed);
+    std::memcpy(out, &y, sizeof y);
+}
+
 // One diffusing all-pass over frames whose positions in its line do not wrap, no more of
-// them than the line is long: each frame reads the line before the run writes it back.
+// them than the line is long: each frame reads the line before the run writes it back. V's
+// lanes at a time (four or sixteen), then four, then one.
+template <class V>
 [[gnu::always_inline]] inline void allpass_run(float* line, const float* in, float* out, int n) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const v4f m = load4(in + i);
-        const v4f y = -REVERB_DIFFUSER_COEF * m + load4(line + i);
-        store4(line + i, m + REVERB_DIFFUSER_COEF * y);
-        store4(out + i, y);
-    }
+    for (; i + lanes <= n; i += lanes) allpass_step<V>(line + i, in + i, out + i);
+    for (; i + 4 <= n; i += 4) allpass_step<v4f>(line + i, in + i, out + i);
     for (; i < n; ++i) {
         const float y = -REVERB_DIFFUSER_COEF * in[i] + line[i];
         line[i] = in[i] + REVERB_DIFFUSER_COEF * y;
@@ -832,17 +1087,40 @@ constexpr int reverb_block = 256;
     }
 }
 
-// Input gain on both sides (the dry sound too) and the diffused mono sum for the network.
+// Frames i .. i + lanes of V scaled by g in place; their mono sum into mono_out.
+[[gnu::always_inline]] inline v4f even_lanes(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 2, 4, 6); }
+[[gnu::always_inline]] inline v4f odd_lanes(v4f a, v4f b) { return __builtin_shufflevector(a, b, 1, 3, 5, 7); }
+#if defined(__x86_64__)
+[[gnu::always_inline]] inline v16f even_lanes(v16f a, v16f b) {
+    return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+}
+[[gnu::always_inline]] inline v16f odd_lanes(v16f a, v16f b) {
+    return __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+}
+#endif
+template <class V>
+[[gnu::always_inline]] inline void scale_and_sum(float* x, float* mono_out, float g) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
+    V a, b;
+    std::memcpy(&a, x, sizeof a);
+    std::memcpy(&b, x + lanes, sizeof b);
+    a *= g;
+    b *= g;
+    std::memcpy(x, &a, sizeof a);
+    std::memcpy(x + lanes, &b, sizeof b);
+    const V mono = 0.5f * (even_lanes(a, b) + odd_lanes(a, b));
+    std::memcpy(mono_out, &mono, sizeof mono);
+}
+
+// Input gain on both sides (the dry sound too) and the diffused mono sum for the network;
+// V's lanes of frames a step (four, or sixteen in the AVX-512 reverbs).
+template <class V = v4f>
 [[gnu::always_inline]] inline void diffuse_reverb_input(ReverbState* s, float* x, float* mono_out, int frames) {
+    constexpr int lanes = int(sizeof(V) / sizeof(float));
     const float g = s->in_gain;
     int i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const v4f a = load4(x + 2 * i) * g, b = load4(x + 2 * i + 4) * g;
-        store4(x + 2 * i, a);
-        store4(x + 2 * i + 4, b);
-        const v4f l = __builtin_shufflevector(a, b, 0, 2, 4, 6), r = __builtin_shufflevector(a, b, 1, 3, 5, 7);
-        store4(mono_out + i, 0.5f * (l + r));
-    }
+    for (; i + lanes <= frames; i += lanes) scale_and_sum<V>(x + 2 * i, mono_out + i, g);
+    for (; i + 4 <= frames; i += 4) scale_and_sum<v4f>(x + 2 * i, mono_out + i, g);
     for (; i < frames; ++i) {
         const float il = x[2 * i] * g, ir = x[2 * i + 1] * g;
         x[2 * i] = il;
@@ -854,7 +1132,7 @@ constexpr int reverb_block = 256;
         int32_t& c = s->diffuser_cursor[d];
         for (int i = 0; i < frames;) {
             const int run = std::min({frames - i, s->diffuser_length[d] - c, s->diffuser_length[d]});
-            allpass_run(line + c, mono_out + i, mono_out + i, run);
+            allpass_run<V>(line + c, mono_out + i, mono_out + i, run);
             i += run;
             c += run;
             if (c == s->diffuser_length[d]) c = 0;
@@ -1016,7 +1294,6 @@ void process_reverb(ReverbState* s, float* x, int frames) {
 // by lane the arithmetic of run_reverb_network (no FMA in this target).
 #define REVERB_AVX __attribute__((target("avx2"), always_inline)) inline
 
-typedef float v8f __attribute__((vector_size(32)));
 
 REVERB_AVX v8f join4(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
 REVERB_AVX v4f low4(v8f v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
@@ -1159,6 +1436,169 @@ void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int 
     else
         process_reverbs2_avx2(a, b, xa, xb, frames);
 }
+
+// Four reverbs in step in one pass with AVX-512: reverb r's four lines in the r-th quarter
+// of each vector of sixteen floats, lane by lane the arithmetic of run_reverb_network. The
+// feedback's common part is taken off before the lines are written, in one pass.
+#define REVERB_AVX512 __attribute__((target("avx2,avx512f,avx512vl"), always_inline)) inline
+
+
+template <int R>
+REVERB_AVX512 v4f quarter(v16f v) {
+    return __builtin_shufflevector(v, v, 4 * R, 4 * R + 1, 4 * R + 2, 4 * R + 3);
+}
+
+// Four quarters read from memory: each a load into its lanes of the vector.
+REVERB_AVX512 v16f load16(const float* a, const float* b, const float* c, const float* d) {
+    __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(a));
+    v = _mm512_mask_broadcast_f32x4(v, 0x00F0, _mm_loadu_ps(b));
+    v = _mm512_mask_broadcast_f32x4(v, 0x0F00, _mm_loadu_ps(c));
+    return v16f(_mm512_mask_broadcast_f32x4(v, 0xF000, _mm_loadu_ps(d)));
+}
+
+REVERB_AVX512 v16f join16(v4f a, v4f b, v4f c, v4f d) {
+    const v8f ab = __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7);
+    const v8f cd = __builtin_shufflevector(c, d, 0, 1, 2, 3, 4, 5, 6, 7);
+    return __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+REVERB_AVX512 v16f splat4(const float* f) {
+    return join16(v4f{} + f[0], v4f{} + f[1], v4f{} + f[2], v4f{} + f[3]);
+}
+
+// transpose4 in each quarter.
+typedef double v8d_bits __attribute__((vector_size(64)));
+REVERB_AVX512 void transpose4x4(v16f& a, v16f& b, v16f& c, v16f& d) {
+    // Within each quarter: t0 = a0 b0 a1 b1, t2 = a2 b2 a3 b3 (and c, d likewise), then
+    // their halves paired.
+    const v16f t0 = __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f t1 = __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f t2 = __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v16f t3 = __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v8d_bits d0 = v8d_bits(t0), d1 = v8d_bits(t1), d2 = v8d_bits(t2), d3 = v8d_bits(t3);
+    a = v16f(__builtin_shufflevector(d0, d1, 0, 8, 2, 10, 4, 12, 6, 14));
+    b = v16f(__builtin_shufflevector(d0, d1, 1, 9, 3, 11, 5, 13, 7, 15));
+    c = v16f(__builtin_shufflevector(d2, d3, 0, 8, 2, 10, 4, 12, 6, 14));
+    d = v16f(__builtin_shufflevector(d2, d3, 1, 9, 3, 11, 5, 13, 7, 15));
+}
+
+struct ReverbLanes4 {
+    v16f direct0, direct1, shelf0, shelf1, lp0, lp1, last0, last1, pole, lg;
+};
+
+// Four lines of four frames (o[k]: line k) through their absorption, in place; adds their
+// share of the wet sides.
+REVERB_AVX512 void absorb4(v16f& lp, v16f& last, v16f direct, v16f shelf, v16f pole, v16f lg, v16f* o,
+                           v16f* wet_l, v16f* wet_r) {
+    *wet_l += (o[0] + o[1]) - (o[2] + o[3]);
+    *wet_r += (o[0] - o[1]) + (o[2] - o[3]);
+    transpose4x4(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        lp = lg * (o[j] + last) + pole * lp;
+        last = o[j];
+        o[j] = direct * o[j] + shelf * lp;
+    }
+    transpose4x4(o[0], o[1], o[2], o[3]);
+}
+
+REVERB_AVX512 void reverb_four_frames4(ReverbLanes4& q, float* const (*p)[REVERB_LINES], int i,
+                                       const float* const* mono, float* const* x, v16f gain) {
+    const v16f in = load16(mono[0] + i, mono[1] + i, mono[2] + i, mono[3] + i) * REVERB_INPUT_SCALE;
+    v16f o[REVERB_LINES];
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k)
+        o[k] = load16(p[0][k] + i, p[1][k] + i, p[2][k] + i, p[3][k] + i);
+    v16f wet_l = {}, wet_r = {};
+    absorb4(q.lp0, q.last0, q.direct0, q.shelf0, q.pole, q.lg, o, &wet_l, &wet_r);
+    absorb4(q.lp1, q.last1, q.direct1, q.shelf1, q.pole, q.lg, o + 4, &wet_l, &wet_r);
+    const v16f sum0 = (o[0] + o[1]) + (o[2] + o[3]);
+    const v16f sum1 = (o[4] + o[5]) + (o[6] + o[7]);
+    // Householder feedback: lossless, every line feeds every other.
+    const v16f h = (sum0 + sum1) * (2.0f / REVERB_LINES);
+#pragma GCC unroll 8
+    for (int k = 0; k < REVERB_LINES; ++k) {
+        const v16f w = (o[k] + (k & 1 ? -in : in)) - h;
+        store4(p[0][k] + i, quarter<0>(w));
+        store4(p[1][k] + i, quarter<1>(w));
+        store4(p[2][k] + i, quarter<2>(w));
+        store4(p[3][k] + i, quarter<3>(w));
+    }
+    // Each reverb's frames: left and right of frame j side by side.
+    const v16f gl = gain * wet_l, gr = gain * wet_r;
+    const v16f lo = __builtin_shufflevector(gl, gr, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const v16f hi = __builtin_shufflevector(gl, gr, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const v4f los[4] = {quarter<0>(lo), quarter<1>(lo), quarter<2>(lo), quarter<3>(lo)};
+    const v4f his[4] = {quarter<0>(hi), quarter<1>(hi), quarter<2>(hi), quarter<3>(hi)};
+#pragma GCC unroll 4
+    for (int r = 0; r < 4; ++r) {
+        float* out = x[r] + 2 * i;
+        store4(out, load4(out) + los[r]);
+        store4(out + 4, load4(out + 4) + his[r]);
+    }
+}
+
+// run_reverb_network for four in step over the same `frames`.
+REVERB_AVX512 void run_reverb_networks4_body(ReverbState* const* s, const float* const* mono, float* const* x,
+                                             int frames) {
+    float* p[4][REVERB_LINES];
+    ReverbLanes one[4];
+    for (int r = 0; r < 4; ++r) {
+        line_pointers(s[r], p[r]);
+        one[r] = load_reverb_lanes(s[r]);
+    }
+    const float poles[4] = {one[0].pole, one[1].pole, one[2].pole, one[3].pole};
+    const float gains[4] = {one[0].lg, one[1].lg, one[2].lg, one[3].lg};
+    const float outs[4] = {one[0].out_gain, one[1].out_gain, one[2].out_gain, one[3].out_gain};
+    ReverbLanes4 q = {join16(one[0].direct0, one[1].direct0, one[2].direct0, one[3].direct0),
+                      join16(one[0].direct1, one[1].direct1, one[2].direct1, one[3].direct1),
+                      join16(one[0].shelf0, one[1].shelf0, one[2].shelf0, one[3].shelf0),
+                      join16(one[0].shelf1, one[1].shelf1, one[2].shelf1, one[3].shelf1),
+                      join16(one[0].lp0, one[1].lp0, one[2].lp0, one[3].lp0),
+                      join16(one[0].lp1, one[1].lp1, one[2].lp1, one[3].lp1),
+                      join16(one[0].last0, one[1].last0, one[2].last0, one[3].last0),
+                      join16(one[0].last1, one[1].last1, one[2].last1, one[3].last1),
+                      splat4(poles),
+                      splat4(gains)};
+    const v16f gain = splat4(outs);
+    int i = 0;
+    for (; i + 4 <= frames; i += 4) reverb_four_frames4(q, p, i, mono, x, gain);
+    const v16f* rows[4] = {&q.lp0, &q.lp1, &q.last0, &q.last1};
+    v4f* fields[4][4] = {{&one[0].lp0, &one[1].lp0, &one[2].lp0, &one[3].lp0},
+                         {&one[0].lp1, &one[1].lp1, &one[2].lp1, &one[3].lp1},
+                         {&one[0].last0, &one[1].last0, &one[2].last0, &one[3].last0},
+                         {&one[0].last1, &one[1].last1, &one[2].last1, &one[3].last1}};
+    for (int f = 0; f < 4; ++f) {
+        *fields[f][0] = quarter<0>(*rows[f]);
+        *fields[f][1] = quarter<1>(*rows[f]);
+        *fields[f][2] = quarter<2>(*rows[f]);
+        *fields[f][3] = quarter<3>(*rows[f]);
+    }
+    for (int r = 0; r < 4; ++r) {
+        for (int k = i; k < frames; ++k) reverb_frame(one[r], p[r], k, mono[r][k], x[r] + 2 * k);
+        store_reverb_lanes(s[r], one[r], frames);
+    }
+}
+
+// process_reverb for four reverbs in step.
+__attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs4(ReverbState* const* s, float* const* x,
+                                                                       int frames) {
+    float mono[4][reverb_block];
+    for (int done = 0; done < frames; done += reverb_block) {
+        const int n = std::min(reverb_block, frames - done);
+        float* xb[4];
+        for (int r = 0; r < 4; ++r) {
+            xb[r] = x[r] + 2 * done;
+            diffuse_reverb_input<v16f>(s[r], xb[r], mono[r], n);
+        }
+        for (int i = 0; i < n;) {
+            const int run = reverb_run(s[0], n - i);
+            const float* m[4] = {mono[0] + i, mono[1] + i, mono[2] + i, mono[3] + i};
+            float* xi[4] = {xb[0] + 2 * i, xb[1] + 2 * i, xb[2] + 2 * i, xb[3] + 2 * i};
+            run_reverb_networks4_body(s, m, xi, run);
+            i += run;
+        }
+    }
+}
 #endif
 
 void process_one(SoundEffect* e, float* samples, int frames) {
@@ -1178,6 +1618,24 @@ int64_t now_ns() {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int> vector_level_limit{2};
+}
+
+int sound_vector_level() {
+#if defined(__x86_64__)
+    static const int level =
+        !__builtin_cpu_supports("avx2")
+            ? 0
+            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
+    return std::min(level, vector_level_limit.load(std::memory_order_relaxed));
+#else
+    return 0;
+#endif
+}
+
+void limit_sound_vector_level(int level) { vector_level_limit.store(level, std::memory_order_relaxed); }
 
 // ---- Parameter checks --------------------------------------------------------------------------
 
@@ -1367,6 +1825,15 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             for (; c + 2 <= chain_count; c += 2) {
                 ReverbState* a = &chains[c][i]->reverb;
                 ReverbState* b = &chains[c + 1][i]->reverb;
+                if (vector_level() == 2 && c + 4 <= chain_count) {
+                    ReverbState* four[4] = {a, b, &chains[c + 2][i]->reverb, &chains[c + 3][i]->reverb};
+                    if (reverbs_in_step(a, b) && reverbs_in_step(a, four[2]) && reverbs_in_step(a, four[3])) {
+                        float* const x[4] = {samples[c], samples[c + 1], samples[c + 2], samples[c + 3]};
+                        process_reverbs4(four, x, frames);
+                        c += 2;
+                        continue;
+                    }
+                }
                 if (reverbs_in_step(a, b)) {
                     process_reverbs2(a, b, samples[c], samples[c + 1], frames);
                 } else {
@@ -1377,6 +1844,15 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
         }
 #endif
         if (kind == SoundEffectKind::Compressor) {
+            for (; c + 16 <= chain_count; c += 16) {
+                CompressorState* states[16];
+                float* x[16];
+                for (int k = 0; k < 16; ++k) {
+                    states[k] = &chains[c + k][i]->compressor;
+                    x[k] = samples[c + k];
+                }
+                process_compressors_n<4>(states, x, frames);
+            }
             for (; c + 4 <= chain_count; c += 4) {
                 CompressorState* states[4];
                 float* x[4];
@@ -1384,7 +1860,7 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
                     states[k] = &chains[c + k][i]->compressor;
                     x[k] = samples[c + k];
                 }
-                process_compressors4(states, x, frames);
+                process_compressors_n<1>(states, x, frames);
             }
         }
         for (; c < chain_count; ++c) {

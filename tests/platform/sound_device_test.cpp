@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/sound_device.h"
+#include "platform/sound_effects.h"
 
 namespace {
 
@@ -485,6 +486,43 @@ TEST_F(SoundDeviceTest, OfflineRunsAreDeterministicWithTheirOwnClock) {
     int nonzero = 0;
     for (int16_t s : first) nonzero += s != 0;
     EXPECT_GT(nonzero, 40000);
+}
+
+// Buffers at several rates, volumes and pans, some with chains, mix to the same bits with
+// every width of vectors the processor offers.
+TEST(SoundDeviceForms, EveryVectorWidthMixesTheSameBits) {
+    auto run = [](int level) {
+        limit_sound_vector_level(level);
+        SoundDevice* d = open_offline_sound_device();
+        const uint32_t rates[] = {44100, 22050, 30001, 44100, 123457, 11025, 44100, 96000};
+        for (int k = 0; k < 8; ++k) {
+            SoundBuffer* b = create_sound_buffer(d, 4000 + 1000 * k);
+            SoundLock lock;
+            lock_sound_buffer(b, 0, 0, SOUND_LOCK_ENTIRE_BUFFER, &lock);
+            auto* pcm = static_cast<int16_t*>(lock.data1);
+            for (uint32_t i = 0; i < lock.bytes1 / 2; ++i) pcm[i] = int16_t((i * (7919 + 2 * k)) % 16000 - 8000);
+            unlock_sound_buffer(b, &lock);
+            if (k % 3 == 0) {
+                const SoundEffectKind chain[] = {SoundEffectKind::ParamEq, SoundEffectKind::Compressor,
+                                                 SoundEffectKind::Reverb};
+                set_sound_effects(b, 3, chain);
+                set_param_eq(find_sound_effect(b, SoundEffectKind::ParamEq, 0), {2500, 36, 9});
+            }
+            set_sound_frequency(b, rates[k]);
+            set_sound_volume(b, -150 * k);
+            set_sound_pan(b, 700 * (k % 3) - 700);
+            play_sound_buffer(b, k != 5);
+        }
+        std::vector<int16_t> out(2 * 20000);
+        for (uint32_t done = 0, n = 1; done < 20000; done += n, n = (n * 37 + 11) % 700 + 1)
+            step_sound_device(d, std::min(n, 20000 - done), out.data() + 2 * done);
+        close_sound_device(d);
+        limit_sound_vector_level(2);
+        return out;
+    };
+    const std::vector<int16_t> plain = run(0);
+    EXPECT_EQ(run(1), plain);
+    EXPECT_EQ(run(2), plain);
 }
 
 TEST(SoundDeviceFaults, OfflineOptionsRefuseWhatTheyName) {

@@ -477,6 +477,123 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1, 255, 2, 300, 128, 7, 1024});
 }
 
+// Four reverbs in step share one pass where the processor allows; a group of four with one
+// out of step falls back to pairs and single reverbs, each chain exactly as alone.
+TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
+    constexpr int chains = 11, frames = 7000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        const ReverbParams p{-float(c % 4), -float(3 * c), 100.0f + 290.0f * c, 0.001f + 0.09f * c};
+        together.push_back(make_effect(SoundEffectKind::Reverb));
+        alone.push_back(make_effect(SoundEffectKind::Reverb));
+        apply_reverb(&together.back()->reverb, p);
+        apply_reverb(&alone.back()->reverb, p);
+        a.push_back(test_signal(frames, 120 + c));
+    }
+    // Chain 6 starts 5 frames on: chains 4..7 are not all in step.
+    std::vector<float> lead = test_signal(5, 98), lead_copy = lead;
+    process_sound_effect(together[6].get(), lead.data(), 5);
+    process_sound_effect(alone[6].get(), lead_copy.data(), 5);
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 3, 253, 1, 300, 64, 1024});
+}
+
+// Sixteen compressors step their envelopes together; where one of them could flush, its
+// group of four runs alone and the other groups in fours; each chain exactly as alone.
+TEST(SoundEffectForms, CompressorsSixteenAtATimeAreEachChainAlone) {
+    constexpr int chains = 34, frames = 5000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        const CompressorParams p{float(c % 7), 1.0f + c, 50.0f + 20.0f * c, -10.0f - c, 1.5f + 0.25f * c,
+                                 float(c % 5)};
+        together.push_back(make_effect(SoundEffectKind::Compressor));
+        alone.push_back(make_effect(SoundEffectKind::Compressor));
+        apply_compressor(&together.back()->compressor, p);
+        apply_compressor(&alone.back()->compressor, p);
+        std::vector<float> x = test_signal(frames, 300 + c);
+        if (c == 21)  // silence after a third: the envelope falls to its flush
+            std::fill(x.begin() + 2 * (frames / 3), x.end(), 0.0f);
+        a.push_back(x);
+    }
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 5, 251, 1, 128, 77});
+}
+
+// Choruses whose sweeps stand at the same place share the sweep's delays; one a few frames
+// ahead and ones of other settings work out their own: each chain exactly as alone.
+TEST(SoundEffectForms, ChorusesInStepAreEachChainAlone) {
+    const ChorusParams settings[] = {{25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2}, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2}, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {25, 10, 10, 3, CHORUS_WAVE_SIN, 2, 2}, {25, 30, 10, 2, CHORUS_WAVE_SIN, 2, 2},
+                                     {50, 10, 10, 2, CHORUS_WAVE_SIN, 5, 2}, {25, 10, -20, 2, CHORUS_WAVE_SIN, 2, 2}};
+    constexpr int chains = 8, frames = 6000;
+    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::vector<float>> a;
+    for (int c = 0; c < chains; ++c) {
+        together.push_back(make_effect(SoundEffectKind::Chorus));
+        alone.push_back(make_effect(SoundEffectKind::Chorus));
+        apply_chorus(&together.back()->chorus, settings[c]);
+        apply_chorus(&alone.back()->chorus, settings[c]);
+        a.push_back(test_signal(frames, 400 + c));
+    }
+    // Chain 2 starts 9 frames on: its sweep is ahead of the others'.
+    std::vector<float> lead = test_signal(9, 97), lead_copy = lead;
+    process_sound_effect(together[2].get(), lead.data(), 9);
+    process_sound_effect(alone[2].get(), lead_copy.data(), 9);
+    expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1024, 3, 253, 300, 1, 700});
+}
+
+// Chains of a track's kinds, side by side and in uneven blocks, give the same bits with
+// every width of vectors the processor offers (the widest forms against the plain ones).
+TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
+    const SoundEffectKind kinds[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,       SoundEffectKind::ParamEq,
+                                     SoundEffectKind::Compressor, SoundEffectKind::Chorus, SoundEffectKind::Reverb,
+                                     SoundEffectKind::ParamEq,    SoundEffectKind::ParamEq};
+    constexpr int per_chain = 8, chains = 11, frames = 6000;
+    auto run = [&](int level) {
+        limit_sound_vector_level(level);
+        std::vector<std::unique_ptr<SoundEffect>> effects;
+        std::vector<std::vector<float>> x;
+        for (int c = 0; c < chains; ++c) {
+            for (SoundEffectKind k : kinds) effects.push_back(make_effect(k));
+            SoundEffect* chain[per_chain];
+            for (int k = 0; k < per_chain; ++k) chain[k] = effects[per_chain * c + k].get();
+            apply_param_eq(&chain[0]->eq, {float(100 + 150 * c), 12, c % 3 == 0 ? 0.0f : -6.0f});
+            apply_echo(&chain[1]->echo, {100, float(5 * c), c % 2 ? 1.0f : 4.0f, c % 2 ? 4.0f : 1.0f, 0});
+            apply_param_eq(&chain[2]->eq, {float(500 + 300 * c), 6, float(c % 5) - 2.0f});
+            apply_compressor(&chain[3]->compressor, {float(3 * c), 5, 50, -20 - float(c), 2.5f, c % 4 ? 2.0f : 0.0f});
+            apply_chorus(&chain[4]->chorus, {25, 10, 10, 2, CHORUS_WAVE_SIN, 2, c == 7 ? 3 : 2});
+            apply_reverb(&chain[5]->reverb, {-2, -30 + 2.0f * c, 300 + 100.0f * c, 0.001f + 0.05f * c});
+            apply_param_eq(&chain[6]->eq, {80, 36, -9});
+            apply_param_eq(&chain[7]->eq, {2500, 36, 9});
+            x.push_back(test_signal(frames, 200 + c));
+        }
+        std::vector<SoundEffect*> all(effects.size());
+        for (size_t e = 0; e < effects.size(); ++e) all[e] = effects[e].get();
+        const int sizes[] = {256, 1, 255, 3, 100, 256, 17};
+        for (int done = 0, k = 0; done < frames; ++k) {
+            const int n = std::min(sizes[k % 7], frames - done);
+            std::vector<SoundEffect* const*> lists(chains);
+            std::vector<float*> xs(chains);
+            for (int c = 0; c < chains; ++c) {
+                lists[c] = &all[per_chain * c];
+                xs[c] = x[c].data() + 2 * done;
+            }
+            // Chains 8..10 alone, the rest side by side.
+            process_sound_effect_chains(lists.data(), 8, per_chain, xs.data(), n, nullptr);
+            for (int c = 8; c < chains; ++c) process_sound_effect_chain(lists[c], per_chain, xs[c], n, nullptr);
+            done += n;
+        }
+        limit_sound_vector_level(2);
+        return x;
+    };
+    const std::vector<std::vector<float>> plain = run(0);
+    for (int level = 1; level <= 2; ++level) {
+        const std::vector<std::vector<float>> wide = run(level);
+        for (int c = 0; c < chains; ++c) EXPECT_EQ(wide[c], plain[c]) << "level " << level << " chain " << c;
+    }
+}
+
 // From a valid block with `kept` at `value`, each change is refused and `kept` stays.
 template <class P>
 void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
