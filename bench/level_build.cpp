@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     double slowest = 0.0;
     // Levels past the table advance the code of the level before, so those before FIRST pass
     // through the code choice without a build.
-    if (first > level_code_table_size) choose_current_level_code(level_code_table_size - 1);
+    if (first >= level_code_table_size) choose_current_level_code(level_code_table_size - 1);
     for (int32_t n = level_code_table_size; n < first; ++n) choose_current_level_code(n);
     for (int32_t n = first; n <= last; ++n) slowest = std::max(slowest, build_and_report(n));
     std::printf("total %.3f\n", slowest);
