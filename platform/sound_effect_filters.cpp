@@ -13,9 +13,23 @@ namespace plat::detail {
 
 namespace {
 
-struct EqLanes {
-    v2d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+// One biquad's coefficients and history, V holding two channels of one chain or more.
+template <class V>
+struct EqLanesN {
+    V b0, b1, b2, a1, a2, x1, x2, y1, y2;
 };
+using EqLanes = EqLanesN<v2d>;
+
+template <class V>
+[[gnu::always_inline]] inline V eq_step_n(EqLanesN<V>& q, V in) {
+    const V partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
+    const V y = partial - q.a1 * q.y1;
+    q.x2 = q.x1;
+    q.x1 = in;
+    q.y2 = q.y1;
+    q.y1 = y;
+    return y;
+}
 
 EqLanes load_eq(const EqState* s) {
     EqLanes q;
@@ -39,16 +53,6 @@ void store_eq(EqState* s, const EqLanes& q) {
         s->y1[c] = std::fabs(q.y1[c]) < 1e-30 ? 0.0 : q.y1[c];
         s->y2[c] = std::fabs(q.y2[c]) < 1e-30 ? 0.0 : q.y2[c];
     }
-}
-
-inline v2d eq_step(EqLanes& q, v2d in) {
-    const v2d partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
-    const v2d y = partial - q.a1 * q.y1;
-    q.x2 = q.x1;
-    q.x1 = in;
-    q.y2 = q.y1;
-    q.y1 = y;
-    return y;
 }
 
 inline v2d load_frame(const float* x) { return v2d{double(x[0]), double(x[1])}; }
@@ -99,7 +103,7 @@ void process_eq(EqState* s, float* x, int frames) {
         return;
     }
     EqLanes q = load_eq(s);
-    for (int i = 0; i < frames; ++i) store_frame(x + 2 * i, eq_step(q, load_frame(x + 2 * i)));
+    for (int i = 0; i < frames; ++i) store_frame(x + 2 * i, eq_step_n(q, load_frame(x + 2 * i)));
     store_eq(s, q);
 }
 
@@ -112,8 +116,8 @@ void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
     }
     EqLanes p = load_eq(first), q = load_eq(second);
     for (int i = 0; i < frames; ++i) {
-        const v2d mid = eq_step(p, load_frame(x + 2 * i));
-        store_frame(x + 2 * i, eq_step(q, round_to_float(mid)));
+        const v2d mid = eq_step_n(p, load_frame(x + 2 * i));
+        store_frame(x + 2 * i, eq_step_n(q, round_to_float(mid)));
     }
     store_eq(first, p);
     store_eq(second, q);
@@ -139,11 +143,6 @@ struct FloatsOf<v4d> {
 template <>
 struct FloatsOf<v8d> {
     typedef F8 type;
-};
-
-template <class V>
-struct EqLanesN {
-    V b0, b1, b2, a1, a2, x1, x2, y1, y2;
 };
 
 template <class V, int CHAINS>
@@ -173,16 +172,6 @@ template <class V, int CHAINS>
     }
 }
 
-template <class V>
-[[gnu::always_inline]] inline V eq_step_n(EqLanesN<V>& q, V in) {
-    const V partial = q.b0 * in + q.b1 * q.x1 + q.b2 * q.x2 - q.a2 * q.y2;
-    const V y = partial - q.a1 * q.y1;
-    q.x2 = q.x1;
-    q.x1 = in;
-    q.y2 = q.y1;
-    q.y1 = y;
-    return y;
-}
 
 // Chain c's pair (first[c], second[c]) on the frames of x[c]; no filter passes through.
 // GROUPS vectors of CHAINS chains each step side by side (their recursions overlap).

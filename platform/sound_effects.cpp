@@ -230,6 +230,28 @@ void process_sound_effect(SoundEffect* e, float* samples, int frames) {
     if (frames > 0) process_one(e, samples, frames);
 }
 
+namespace {
+
+// Effect i of the chains from c on, in runs of 4 * Groups compressors stepped together;
+// returns the first chain left.
+template <int Groups>
+int compress_in_groups(SoundEffect* const* const* chains, int i, int chain_count, float* const* samples,
+                       int frames, int c) {
+    constexpr int n = 4 * Groups;
+    for (; c + n <= chain_count; c += n) {
+        CompressorState* states[n];
+        float* x[n];
+        for (int k = 0; k < n; ++k) {
+            states[k] = &chains[c + k][i]->compressor;
+            x[k] = samples[c + k];
+        }
+        process_compressors_n<Groups>(states, x, frames);
+    }
+    return c;
+}
+
+}  // namespace
+
 void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
                                  float* const* samples, int frames, int64_t* kind_ns) {
     if (frames <= 0) return;
@@ -264,24 +286,8 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
         }
 #endif
         if (kind == SoundEffectKind::Compressor) {
-            for (; c + 16 <= chain_count; c += 16) {
-                CompressorState* states[16];
-                float* x[16];
-                for (int k = 0; k < 16; ++k) {
-                    states[k] = &chains[c + k][i]->compressor;
-                    x[k] = samples[c + k];
-                }
-                process_compressors_n<4>(states, x, frames);
-            }
-            for (; c + 4 <= chain_count; c += 4) {
-                CompressorState* states[4];
-                float* x[4];
-                for (int k = 0; k < 4; ++k) {
-                    states[k] = &chains[c + k][i]->compressor;
-                    x[k] = samples[c + k];
-                }
-                process_compressors_n<1>(states, x, frames);
-            }
+            c = compress_in_groups<4>(chains, i, chain_count, samples, frames, c);
+            c = compress_in_groups<1>(chains, i, chain_count, samples, frames, c);
         }
         for (; c < chain_count; ++c) {
             if (pair) {
