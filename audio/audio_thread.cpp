@@ -152,8 +152,15 @@ bool generate_track_frames(Track* track, VoiceFrames* v, uint32_t frames) {
 typedef int16_t v8s __attribute__((vector_size(16)));
 typedef uint16_t v8u __attribute__((vector_size(16)));
 typedef int32_t v4i __attribute__((vector_size(16)));
+// The eight-frame forms below are always inlined into their AVX2 loop: their 32-byte vectors
+// cross no call. (The templates are instantiated further on, so the warning stays off from
+// here.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef int16_t v16s __attribute__((vector_size(32)));
+typedef uint16_t v16u __attribute__((vector_size(32)));
+typedef int32_t v8i __attribute__((vector_size(32)));
 
-// The first or last four samples as int32, and eight int32 in the int16 range back.
+// The first or last half of the samples as int32, and int32 in the int16 range back.
 inline v4i widen_low(v8s x) { return v4i(__builtin_shufflevector(x, x, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16; }
 inline v4i widen_high(v8s x) { return v4i(__builtin_shufflevector(x, x, 4, 4, 5, 5, 6, 6, 7, 7)) >> 16; }
 inline v8s narrow(v4i low, v4i high) {
@@ -163,97 +170,59 @@ inline v8s narrow(v4i low, v4i high) {
     return __builtin_shufflevector(v8s(low), v8s(high), 0, 2, 4, 6, 8, 10, 12, 14);
 #endif
 }
-
-// A frame's sum clamped and kept off the silent values, as the scalar form.
-inline v4i frame_out(v4i sum) {
-    sum = sum > SAMPLE_LIMIT ? SAMPLE_LIMIT : sum;
-    sum = sum < -SAMPLE_LIMIT ? -SAMPLE_LIMIT : sum;
-    return ((sum >= -1) & (sum <= 1)) ? SILENCE_FLOOR : sum;
-}
-
-inline v8s load8(const void* p) {
-    v8s v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store8(void* p, v8s v) { std::memcpy(p, &v, sizeof v); }
-
-// Four frames of the delay lines at once, the lines' positions `cursor` and `k` at least
-// five frames from their ends: each frame writes its slots and reads the next, which the
-// frame after it writes, so every read sees the slot as it was before the four.
-template <bool Silent>
-inline void track_delays_four(Track* track, const VoiceFrames* v, uint32_t i, int16_t* out, int32_t cursor,
-                              int32_t k) {
-    v8s x = {}, repeat = {}, feedback = {};
-    if constexpr (!Silent) {
-        x = load8(v->samples + 2 * i);
-        repeat = load8(v->repeat + 2 * i);
-        feedback = load8(v->feedback + 2 * i);
-    }
-    const v8s old = load8(&track->feedback_line[k]);
-    const v8s next_feedback = load8(&track->feedback_line[k + 1]);
-    const v8s next_repeat = load8(&track->repeat_line[cursor + 1]);
-    x = repeat ? x / 2 : x;
-    store8(&track->repeat_line[cursor], x & repeat);
-    x = feedback ? x / 2 : x;
-    store8(&track->feedback_line[k], v8s(v8u(old / 3) + v8u(x & feedback)));  // wraps as int16
-    const v4i low = frame_out(widen_low(next_feedback) + widen_low(next_repeat) + widen_low(x));
-    const v4i high = frame_out(widen_high(next_feedback) + widen_high(next_repeat) + widen_high(x));
-    store8(out + 2 * i, narrow(low, high));
-}
-
-// The eight-frame form's helpers are always inlined into its AVX2 loop: their 32-byte
-// vectors cross no call. (Its templates are instantiated further on, so the warning stays
-// off from here.)
-#pragma GCC diagnostic ignored "-Wpsabi"
-typedef int16_t v16s __attribute__((vector_size(32)));
-typedef uint16_t v16u __attribute__((vector_size(32)));
-typedef int32_t v8i __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline v16s load16(const void* p) {
-    v16s v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-[[gnu::always_inline]] inline void store16(void* p, v16s v) { std::memcpy(p, &v, sizeof v); }
-
-[[gnu::always_inline]] inline v8i frame_out8(v8i sum) {
-    sum = sum > SAMPLE_LIMIT ? SAMPLE_LIMIT : sum;
-    sum = sum < -SAMPLE_LIMIT ? -SAMPLE_LIMIT : sum;
-    return ((sum >= -1) & (sum <= 1)) ? SILENCE_FLOOR : sum;
-}
-
-// The first or last eight samples as int32.
-[[gnu::always_inline]] inline v8i low8(v16s s) {
+[[gnu::always_inline]] inline v8i widen_low(v16s s) {
     return __builtin_convertvector(__builtin_shufflevector(s, s, 0, 1, 2, 3, 4, 5, 6, 7), v8i);
 }
-[[gnu::always_inline]] inline v8i high8(v16s s) {
+[[gnu::always_inline]] inline v8i widen_high(v16s s) {
     return __builtin_convertvector(__builtin_shufflevector(s, s, 8, 9, 10, 11, 12, 13, 14, 15), v8i);
 }
+[[gnu::always_inline]] inline v16s narrow(v8i low, v8i high) {
+    const v8s a = __builtin_convertvector(low, v8s), b = __builtin_convertvector(high, v8s);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
 
-// track_delays_four for eight frames (AVX2), the positions at least nine frames from the
-// lines' ends: the same integer arithmetic.
-template <bool Silent>
-[[gnu::always_inline]] inline void track_delays_eight(Track* track, const VoiceFrames* v, uint32_t i, int16_t* out,
-                                                      int32_t cursor, int32_t k) {
-    v16s x = {}, repeat = {}, feedback = {};
+// A frame's sum clamped and kept off the silent values, as the scalar form.
+template <class I>
+[[gnu::always_inline]] inline I frame_out(I sum) {
+    sum = sum > SAMPLE_LIMIT ? SAMPLE_LIMIT : sum;
+    sum = sum < -SAMPLE_LIMIT ? -SAMPLE_LIMIT : sum;
+    return ((sum >= -1) & (sum <= 1)) ? SILENCE_FLOOR : sum;
+}
+
+template <class S>
+[[gnu::always_inline]] inline S load(const void* p) {
+    S v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class S>
+[[gnu::always_inline]] inline void store(void* p, S v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Frames of the delay lines at once (four in a v8s, eight in a v16s, U its unsigned form),
+// the lines' positions `cursor` and `k` at least one frame more than that from their ends:
+// each frame writes its slots and reads the next, which the frame after it writes, so every
+// read sees the slot as it was before the run.
+template <bool Silent, class S, class U>
+[[gnu::always_inline]] inline void track_delays_n(Track* track, const VoiceFrames* v, uint32_t i, int16_t* out,
+                                                  int32_t cursor, int32_t k) {
+    S x = {}, repeat = {}, feedback = {};
     if constexpr (!Silent) {
-        x = load16(v->samples + 2 * i);
-        repeat = load16(v->repeat + 2 * i);
-        feedback = load16(v->feedback + 2 * i);
+        x = load<S>(v->samples + 2 * i);
+        repeat = load<S>(v->repeat + 2 * i);
+        feedback = load<S>(v->feedback + 2 * i);
     }
-    const v16s old = load16(&track->feedback_line[k]);
-    const v16s next_feedback = load16(&track->feedback_line[k + 1]);
-    const v16s next_repeat = load16(&track->repeat_line[cursor + 1]);
+    const S old = load<S>(&track->feedback_line[k]);
+    const S next_feedback = load<S>(&track->feedback_line[k + 1]);
+    const S next_repeat = load<S>(&track->repeat_line[cursor + 1]);
     x = repeat ? x / 2 : x;
-    store16(&track->repeat_line[cursor], x & repeat);
+    store(&track->repeat_line[cursor], S(x & repeat));
     x = feedback ? x / 2 : x;
-    store16(&track->feedback_line[k], v16s(v16u(old / 3) + v16u(x & feedback)));  // wraps as int16
-    const v8i first = frame_out8(low8(next_feedback) + low8(next_repeat) + low8(x));
-    const v8i second = frame_out8(high8(next_feedback) + high8(next_repeat) + high8(x));
-    typedef int16_t v8h __attribute__((vector_size(16)));
-    const v8h a = __builtin_convertvector(first, v8h), b = __builtin_convertvector(second, v8h);
-    store16(out + 2 * i, __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    store(&track->feedback_line[k], S(U(old / 3) + U(x & feedback)));  // wraps as int16
+    const auto low = frame_out(widen_low(next_feedback) + widen_low(next_repeat) + widen_low(x));
+    const auto high = frame_out(widen_high(next_feedback) + widen_high(next_repeat) + widen_high(x));
+    store(out + 2 * i, narrow(low, high));
 }
 
 // The frames through the two delay lines. Silent: no voice sounds in the block, so only
@@ -269,7 +238,7 @@ template <bool Silent, bool Wide>
     for (uint32_t i = 0; i < frames; ++i) {
         if constexpr (Wide) {
             if (i + 8 <= frames && cursor + 8 < length && k + 8 < half) {
-                track_delays_eight<Silent>(track, v, i, out, cursor, k);
+                track_delays_n<Silent, v16s, v16u>(track, v, i, out, cursor, k);
                 cursor += 8;
                 k += 8;
                 i += 7;
@@ -277,7 +246,7 @@ template <bool Silent, bool Wide>
             }
         }
         if (i + 4 <= frames && cursor + 4 < length && k + 4 < half) {
-            track_delays_four<Silent>(track, v, i, out, cursor, k);
+            track_delays_n<Silent, v8s, v8u>(track, v, i, out, cursor, k);
             cursor += 4;
             k += 4;
             i += 3;

@@ -708,7 +708,6 @@ struct RunSmoothing {
 template <int N>
 int oscillator_run_n(Voice* v, int16_t* samples, int n) {
     const float hz = static_cast<float>(v->note_hz);
-    const float gain = v->volume;
     RunSmoothing<N> run(v);
     for (int i = 0; i < n;) {
         if (i + 4 <= n) {
@@ -724,8 +723,8 @@ int oscillator_run_n(Voice* v, int16_t* samples, int n) {
                 // Built from registers: a vector read of what was just stored a lane at a
                 // time waits for the stores.
                 const v4i lv = {left[0], left[1], left[2], left[3]}, rv = {right[0], right[1], right[2], right[3]};
-                const v4i l = truncate_to_int16x4(__builtin_convertvector(lv, v4f) * gain);
-                const v4i r = truncate_to_int16x4(__builtin_convertvector(rv, v4f) * gain);
+                const v4i l = truncate_to_int16x4(__builtin_convertvector(lv, v4f) * run.gain);
+                const v4i r = truncate_to_int16x4(__builtin_convertvector(rv, v4f) * run.gain);
                 for (int k = 0; k < 4; ++k) {
                     samples[2 * (i + k)] = int16_t(l[k]);
                     samples[2 * (i + k) + 1] = int16_t(r[k]);
@@ -755,8 +754,9 @@ template <int N>
 int formula_run_n(Voice* v, int16_t* samples, int n) {
     constexpr int STRETCH = 128;
     float values[STRETCH];
-    // The last N - 1 values before the stretch, then the stretch's; left and right.
-    alignas(16) int32_t left[N - 1 + STRETCH + 3], right[N - 1 + STRETCH + 3];
+    // The last N - 1 values before the stretch, then the stretch's (the ring's two sides
+    // always hold the same value).
+    alignas(16) int32_t values_in[N - 1 + STRETCH + 3];
     alignas(16) float gains[STRETCH + 3];
     const bool even = (v->track_index & 1) == 0;
     for (int first = 0; first < n; first += STRETCH) {
@@ -765,42 +765,33 @@ int formula_run_n(Voice* v, int16_t* samples, int n) {
         compute_formula_values(v->sound_type, p0, m, static_cast<float>(v->note_hz), sample_word(v, 514),
                                sample_word(v, 1024), sample_word(v, 2050), values);
         for (int d = 1; d < N; ++d) {
-            const int16_t* slot = v->smoothing_ring[((p0 - d) % N + N) % N];
-            left[N - 1 - d] = slot[0];
-            right[N - 1 - d] = slot[1];
+            values_in[N - 1 - d] = v->smoothing_ring[((p0 - d) % N + N) % N][0];
         }
         int i = 0;
         for (; i + 4 <= m; i += 4) {
             v4f x;
             std::memcpy(&x, values + i, sizeof x);
             const v4i s = truncate_to_int16x4(x * 32760.0f);
-            std::memcpy(left + N - 1 + i, &s, sizeof s);
-            std::memcpy(right + N - 1 + i, &s, sizeof s);
+            std::memcpy(values_in + N - 1 + i, &s, sizeof s);
         }
-        for (; i < m; ++i) left[N - 1 + i] = right[N - 1 + i] = to_int16(values[i] * 32760.0f);
+        for (; i < m; ++i) values_in[N - 1 + i] = to_int16(values[i] * 32760.0f);
         for (i = 0; i < m; ++i) {
             const int32_t position = p0 + i, remaining = v->length_frames - position;
             gains[i] = fade_gain(position, remaining, v->volume);
         }
         for (i = m; i < m + 3; ++i) {  // the lanes past the stretch, read and dropped
-            left[N - 1 + i] = right[N - 1 + i] = 0;
+            values_in[N - 1 + i] = 0;
             gains[i] = 0.0f;
         }
         for (i = 0; i < m; i += 4) {
-            v4i sum_l = {}, sum_r = {};
+            v4i sum = {};
             for (int d = 0; d < N; ++d) {
-                v4i l, r;
-                std::memcpy(&l, left + N - 1 + i - d, sizeof l);
-                std::memcpy(&r, right + N - 1 + i - d, sizeof r);
-                sum_l += l;
-                sum_r += r;
+                v4i x;
+                std::memcpy(&x, values_in + N - 1 + i - d, sizeof x);
+                sum += x;
             }
-            v4i avg_l = __builtin_convertvector(__builtin_convertvector(sum_l, v4f) / float(N), v4i);
-            v4i avg_r = __builtin_convertvector(__builtin_convertvector(sum_r, v4f) / float(N), v4i);
-            if (even)
-                avg_r = -avg_r;
-            else
-                avg_l = -avg_l;
+            const v4i avg = __builtin_convertvector(__builtin_convertvector(sum, v4f) / float(N), v4i);
+            const v4i avg_l = even ? avg : -avg, avg_r = even ? -avg : avg;
             v4f g;
             std::memcpy(&g, gains + i, sizeof g);
             const v4i out_l = truncate_to_int16x4(__builtin_convertvector((avg_l << 16) >> 16, v4f) * g);
@@ -814,8 +805,7 @@ int formula_run_n(Voice* v, int16_t* samples, int n) {
         // The ring holds the last N values written.
         for (i = m > N ? m - N : 0; i < m; ++i) {
             int16_t* slot = v->smoothing_ring[(p0 + i) % N];
-            slot[0] = int16_t(left[N - 1 + i]);
-            slot[1] = int16_t(right[N - 1 + i]);
+            slot[0] = slot[1] = int16_t(values_in[N - 1 + i]);
         }
         v->position += m;
         v->tick_count += m;

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "app/app_window.h"
 #include "bench/app_bench.h"
@@ -65,11 +66,12 @@ int main() {
     app.resize_viewport(1280, 1024);
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
-    // As build_model_library does: the driver's scratch blocks from the heap.
-    const plat::HeapScratchBlocks list_scratch;
     ModelLibrary* lib = &model_library;
     double total = 0.0;
     total += timed("wavetables", [] { generate_wavetables(); });
+    // As build_model_library does: the driver's scratch blocks from the heap while it runs.
+    std::optional<plat::HeapScratchBlocks> list_scratch;
+    list_scratch.emplace();
     ObjectGroupStats stats{};
     lib->turtle_segment_count = 0;
     lib->turtle_program_length = 200;
@@ -93,6 +95,7 @@ int main() {
         total += timed(name, [&] { run_model_builder_step(lib, step); });
     }
     show_model_progress(model_build_end_code);
+    list_scratch.reset();
     const TexturePreworkTimes prework = texture_prework_times();
     std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
                 1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);

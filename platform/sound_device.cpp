@@ -195,31 +195,30 @@ uint32_t locked_run(const SoundBuffer* b, uint32_t f, uint32_t count, bool* lock
     return *locked ? std::min(count, locked_run) : open_run;
 }
 
-// Samples to floats of full scale 1: sixteen at once with AVX-512, eight with AVX2. Returns
-// the samples done.
-#if defined(__x86_64__)
-__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t to_floats_avx512(const int16_t* in, float* out,
-                                                                          uint32_t n) {
-    typedef int16_t v16s __attribute__((vector_size(32)));
-    uint32_t j = 0;
-    for (; j + 16 <= n; j += 16) {
-        v16s s;
+// Samples in..n to floats of full scale 1, as many at a step as S holds (F the floats of as
+// many), from sample j; returns the samples done.
+template <class S, class F>
+[[gnu::always_inline]] inline uint32_t to_floats_by(const int16_t* in, float* out, uint32_t n, uint32_t j) {
+    constexpr uint32_t lanes = sizeof(S) / sizeof(int16_t);
+    for (; j + lanes <= n; j += lanes) {
+        S s;
         std::memcpy(&s, in + j, sizeof s);
-        const v16f v = __builtin_convertvector(s, v16f) * (1.0f / 32768.0f);
+        const F v = __builtin_convertvector(s, F) * (1.0f / 32768.0f);
         std::memcpy(out + j, &v, sizeof v);
     }
     return j;
 }
 
+#if defined(__x86_64__)
+typedef int16_t v16s __attribute__((vector_size(32)));
+
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t to_floats_avx512(const int16_t* in, float* out,
+                                                                          uint32_t n) {
+    return to_floats_by<v16s, v16f>(in, out, n, 0);
+}
+
 __attribute__((target("avx2"))) uint32_t to_floats_avx2(const int16_t* in, float* out, uint32_t n) {
-    uint32_t j = 0;
-    for (; j + 8 <= n; j += 8) {
-        v8s s;
-        std::memcpy(&s, in + j, sizeof s);
-        const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
-        std::memcpy(out + j, &v, sizeof v);
-    }
-    return j;
+    return to_floats_by<v8s, v8f>(in, out, n, 0);
 }
 #endif
 
@@ -256,13 +255,7 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             continue;
         }
         const int16_t* in = pcm + 2 * size_t(f - run);
-        uint32_t j = to_floats_wide(in, to, 2 * run);
-        for (; j + 8 <= 2 * run; j += 8) {  // eight samples at once
-            v8s s;
-            std::memcpy(&s, in + j, sizeof s);
-            const v8f v = __builtin_convertvector(s, v8f) * (1.0f / 32768.0f);
-            std::memcpy(to + j, &v, sizeof v);
-        }
+        uint32_t j = to_floats_by<v8s, v8f>(in, to, 2 * run, to_floats_wide(in, to, 2 * run));
         for (; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
     }
 }
@@ -314,15 +307,16 @@ void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
 
 // ---- Wide forms of the sums, chosen by the processor: lane by lane the scalar arithmetic ----
 
-#if defined(__x86_64__)
-// acc's frames += src's frames x (gl, gr): eight frames a step with AVX-512, four with AVX2.
-// Returns the frames done; the caller does the rest.
-__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(float* acc, const float* src,
-                                                                            uint32_t n, float gl, float gr) {
-    const v16f g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        v16f a, v;
+// acc's frames += src's frames x (gl, gr) from frame i, as many frames a step as V holds;
+// returns the frames done.
+template <class V>
+[[gnu::always_inline]] inline uint32_t add_scaled_by(float* acc, const float* src, uint32_t n, float gl, float gr,
+                                                     uint32_t i) {
+    constexpr uint32_t frames = sizeof(V) / (2 * sizeof(float));
+    V g;
+    for (uint32_t k = 0; k < 2 * frames; ++k) g[k] = k & 1 ? gr : gl;
+    for (; i + frames <= n; i += frames) {
+        V a, v;
         std::memcpy(&a, acc + 2 * i, sizeof a);
         std::memcpy(&v, src + 2 * i, sizeof v);
         a += v * g;
@@ -331,14 +325,16 @@ __attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(floa
     return i;
 }
 
+#if defined(__x86_64__)
+// Eight frames a step with AVX-512, four with AVX2.
+__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(float* acc, const float* src,
+                                                                            uint32_t n, float gl, float gr) {
+    return add_scaled_by<v16f>(acc, src, n, gl, gr, 0);
+}
+
 __attribute__((target("avx2"))) uint32_t add_scaled_avx2(float* acc, const float* src, uint32_t n, float gl,
                                                          float gr) {
-    const __m256 g = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
-    uint32_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        _mm256_storeu_ps(acc + 2 * i,
-                         _mm256_add_ps(_mm256_loadu_ps(acc + 2 * i), _mm256_mul_ps(_mm256_loadu_ps(src + 2 * i), g)));
-    return i;
+    return add_scaled_by<v8f>(acc, src, n, gl, gr, 0);
 }
 
 // The resampled sum of mix_resampled for its first frames, eight (AVX-512) or four (AVX2) a
@@ -429,15 +425,7 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
         acc[2 * i + 1] += at(i)[1] * gr;
     }
     uint32_t i = 2;
-    if (m > 2) i += add_scaled_wide(acc + 4, src, m - 2, gl, gr);
-    const v4f gains = {gl, gr, gl, gr};
-    for (; i + 2 <= m; i += 2) {  // two frames at once
-        v4f a, v;
-        std::memcpy(&a, acc + 2 * i, sizeof a);
-        std::memcpy(&v, src + 2 * (i - 2), sizeof v);
-        a += v * gains;
-        std::memcpy(acc + 2 * i, &a, sizeof a);
-    }
+    if (m > 2) i += add_scaled_by<v4f>(acc + 4, src, m - 2, gl, gr, add_scaled_wide(acc + 4, src, m - 2, gl, gr));
     for (; i < m; ++i) {
         acc[2 * i] += src[2 * (i - 2)] * gl;
         acc[2 * i + 1] += src[2 * (i - 2) + 1] * gr;

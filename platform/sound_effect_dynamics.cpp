@@ -350,11 +350,10 @@ void process_compressors_n(CompressorState* const* s, float* const* x, int frame
     constexpr int K = 4 * G;
     float levels[K][compressor_block];
     bool together = frames <= compressor_block;
-    for (int k = 0; k < K && together; ++k) {
-        const float quietest = compressor_levels(x[k], levels[k], frames);
-        together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free &&
-                   quietest >= compressor_flush_free;
-    }
+    // The states first: they settle most groups before any level is taken.
+    for (int k = 0; k < K && together; ++k)
+        together = s[k]->release_coef >= s[k]->attack_coef && s[k]->envelope >= compressor_flush_free;
+    for (int k = 0; k < K && together; ++k) together = compressor_levels(x[k], levels[k], frames) >= compressor_flush_free;
     if (!together) {
         if constexpr (G == 1) {
             for (int k = 0; k < 4; ++k) process_compressor(s[k], x[k], frames);

@@ -127,8 +127,8 @@ void process_eq_pair(EqState* first, EqState* second, float* x, int frames) {
 namespace {
 
 // Several chains' filter pairs in one pass: each chain's two sides in two lanes of a wider
-// vector of doubles, lane by lane the arithmetic of process_eq_pair (the targets below have
-// no FMA, so nothing is contracted). Two chains with AVX2, four with AVX-512.
+// vector of doubles, lane by lane the arithmetic of process_eq_pair (the build contracts
+// nothing into fused steps: -ffp-contract=off). Two chains with AVX2, four with AVX-512.
 typedef float F2 __attribute__((vector_size(8)));
 typedef float F4 __attribute__((vector_size(16)));
 typedef float F8 __attribute__((vector_size(32)));
@@ -233,7 +233,7 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
 // Chains the processor can take at once: 8 with AVX-512, 4 with AVX2, else 1.
 int eq_chains_at_once() {
     static const int n[] = {1, 4, 8};
-    return n[vector_level()];
+    return n[sound_vector_level()];
 }
 
 // Runs the first `together` (2 to 8, no more than eq_chains_at_once()) chains' pairs side by

@@ -80,10 +80,6 @@ typedef int32_t v16i __attribute__((vector_size(64)));
 }
 #endif
 
-inline int vector_level() { return sound_vector_level(); }
-
-inline bool has_avx2() { return vector_level() >= 1; }
-
 // ---- Each effect's processing, in its own file -------------------------------------------------
 
 // Equaliser and echo.

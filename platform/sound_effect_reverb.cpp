@@ -247,7 +247,7 @@ namespace {
 
 // Two reverbs whose lines stand at the same places, in one pass with AVX2: the first's four
 // lines in the low half of each vector of eight floats, the second's in the high half, lane
-// by lane the arithmetic of run_reverb_network (no FMA in this target).
+// by lane the arithmetic of run_reverb_network (no fused steps: -ffp-contract=off).
 #define REVERB_AVX __attribute__((target("avx2"), always_inline)) inline
 
 REVERB_AVX v8f join4(v4f a, v4f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7); }
@@ -392,7 +392,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs2_avx512(Re
 }  // namespace
 
 void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
-    if (vector_level() == 2)
+    if (sound_vector_level() == 2)
         process_reverbs2_avx512(a, b, xa, xb, frames);
     else
         process_reverbs2_avx2(a, b, xa, xb, frames);

@@ -55,7 +55,9 @@ int sound_vector_level() {
 #endif
 }
 
-void limit_sound_vector_level(int level) { vector_level_limit.store(level, std::memory_order_relaxed); }
+void limit_sound_vector_level(int level) {
+    vector_level_limit.store(std::clamp(level, 0, 2), std::memory_order_relaxed);
+}
 
 // ---- Parameter checks --------------------------------------------------------------------------
 
@@ -262,12 +264,12 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
         int c = 0;
 #if defined(__x86_64__)
-        if (kind == SoundEffectKind::Reverb && has_avx2()) {
+        if (kind == SoundEffectKind::Reverb && sound_vector_level() >= 1) {
             // Two at once where their lines stand at the same places; the others alone.
             for (; c + 2 <= chain_count; c += 2) {
                 ReverbState* a = &chains[c][i]->reverb;
                 ReverbState* b = &chains[c + 1][i]->reverb;
-                if (vector_level() == 2 && c + 4 <= chain_count) {
+                if (sound_vector_level() == 2 && c + 4 <= chain_count) {
                     ReverbState* four[4] = {a, b, &chains[c + 2][i]->reverb, &chains[c + 3][i]->reverb};
                     if (reverbs_in_step(a, b) && reverbs_in_step(a, four[2]) && reverbs_in_step(a, four[3])) {
                         float* const x[4] = {samples[c], samples[c + 1], samples[c + 2], samples[c + 3]};

@@ -28,8 +28,8 @@ struct LandscapePattern {
 };
 void start_landscape_pattern(const Zone& zone, LandscapePattern* job);
 
-// Creates and uploads the header's landscape_textures[0..3]; the pattern is taken from `job`
-// when given, else made here.
+// Creates and uploads the header's landscape_textures[0..3], the pattern taken from `job`
+// (started by start_landscape_pattern).
 void build_landscape_textures(Zone* zone, LandscapePattern* job);
 // Creates island a's texture (its cells in grey 50 (a mod 5 + 1)) and sets its texture_rect
 // and centre. `scratch` holds at least 1024 x 1024 RGBA8 pixels (exit 16662 without it).

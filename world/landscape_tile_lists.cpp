@@ -168,12 +168,13 @@ void add_edge_cluster(const ShoreCell& c, int32_t nc, std::vector<ClusterPiece>*
     }
 }
 
-// The shore directions that the level-0 lists will write are written here first with their
-// own value, so that their pages are taken in by all threads rather than by the compile loop.
-void touch_shore_direction(Landscape* l, const ShoreCell& c) {
+// The cell's shore direction: away from the land its spiral met.
+void finish_shore_direction(Landscape* l, const ShoreCell& c) {
     if (c.direction_count <= 0) return;
-    volatile uint32_t* bits = reinterpret_cast<volatile uint32_t*>(&l->shore_directions[landscape_index(c.i, c.j)]);
-    bits[0] = bits[0];
+    const float inv = 1.0f / static_cast<float>(c.direction_count);
+    Vec2 v{-(c.direction_sum.x * inv), -(c.direction_sum.y * inv)};
+    normalize_vec2(&v);
+    l->shore_directions[landscape_index(c.i, c.j)] = v;
 }
 
 void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
@@ -186,7 +187,7 @@ void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
             cells[k].i = l->tile_cells[t][k].i;
             cells[k].j = l->tile_cells[t][k].j;
             prepare_shore_cell(*l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
-            touch_shore_direction(l, cells[k]);
+            finish_shore_direction(l, cells[k]);
             const ShoreCell& c = cells[k];
             const bool edge = c.i < 64 || c.j < 64 || c.i > 960 || c.j > 960;
             cells[k].edge_first = -1;
@@ -325,16 +326,10 @@ struct ShoreStyle {
     int32_t level_number;
 };
 
-// One shore cell of a tile list; at level 0 its shore direction is finished first.
+// One shore cell of a tile list.
 void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, const ShoreCell& c, int32_t nc,
                      const std::vector<ClusterPiece>& edge_pieces, std::vector<Segment>* segments) {
-    Vec2& sd = l->shore_directions[landscape_index(c.i, c.j)];
-    if (st_.level == 0 && c.direction_count > 0) {
-        const float inv = 1.0f / static_cast<float>(c.direction_count);
-        Vec2 v{-(c.direction_sum.x * inv), -(c.direction_sum.y * inv)};
-        normalize_vec2(&v);
-        sd = v;
-    }
+    const Vec2 sd = l->shore_directions[landscape_index(c.i, c.j)];
     Vec3 v = c.warp;
     normalize_vec3(&v);
     const int32_t level = st_.level, div = st_.divisor;

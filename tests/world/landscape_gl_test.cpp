@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gl/cached_lists.h"
+#include "support/fnv_digest.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
@@ -224,9 +225,7 @@ uint64_t digest_feedback(const std::vector<uint32_t>& lists, int32_t* points) {
         },
         1 << 24);
     uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](int64_t v) {
-        for (int b = 0; b < 8; ++b) h = (h ^ static_cast<uint8_t>(v >> (8 * b))) * 1099511628211ull;
-    };
+    const auto mix = [&h](int64_t v) { h = fnv_digest(&v, sizeof v, h); };
     for (const auto& prim : prims) {
         mix(prim.kind);
         for (const auto& v : prim.vertices) {
