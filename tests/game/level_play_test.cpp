@@ -14,6 +14,7 @@
 #include "game/game_frame.h"
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
+#include "gl/view_state.h"
 #include "hud/pending_camfx.h"
 #include "scene/culling.h"
 #include "support/level_fixture.h"
@@ -63,6 +64,10 @@ protected:
         gluPerspective(60.0, double(width) / height, 1.0, 30000.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
+        // As the frame step keeps them for the window-anchored drawers.
+        keep_view_state();
+        viewport_width = width;
+        viewport_height = height;
         run_game_frame(&world);
     }
     // Lit pixels in a window rectangle given as fractions from the top left.
