@@ -52,14 +52,8 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     static AppWindow app;
     if (!open_bench_window("quelb game-frame bench", &app)) return 1;
-    seed_random_tables(uint32_t(std::time(nullptr)));
-    init_gl_and_workers();
-    build_startup_data();
-    mark_startup_done();
-    bind_program_resources();
-    set_subsystem_hooks();
+    start_bench_program(&app, 1280, 720);
     level_build_hooks.fade_decks = nullptr;
-    app.resize_viewport(1280, 720);
     std::printf("renderer: %s, %d frames at 1280 x 720\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 frames);
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title

@@ -7,14 +7,14 @@ set -u
 . "$(dirname "$0")/lib.sh"
 SHOTS=$(cd "$(dirname "$1")" && pwd)
 
-# Lit pixels (any channel above 0.25) in a rectangle of screenshot $1 given as fractions of
+# Lit pixels (grey above 0.02: the background is black) in a rectangle of screenshot $1 given as fractions of
 # its width and height from the top left: $2 $3 to $4 $5.
 lit_pixels() {
   local w h
   read -r w h < <(identify -format "%w %h" "$1")
   convert "$1" -crop "$(awk -v w="$w" -v h="$h" -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
     'BEGIN { printf "%dx%d+%d+%d", (c - a) * w, (d - b) * h, a * w, b * h }')" +repage \
-    -colorspace gray -threshold 25% -format "%[fx:round(mean * w * h)]" info:
+    -colorspace gray -threshold 2% -format "%[fx:round(mean * w * h)]" info:
 }
 
 # Holds key $1 for $2 seconds.
