@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/app_window.h"
+#include "app/frame_state.h"
 #include "app/start_up.h"
 #include "platform/platform.h"
 
