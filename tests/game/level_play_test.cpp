@@ -45,6 +45,10 @@ protected:
         game_paused = 0;
         restart_request = 0;
         world.ship.health = world.ship.health_max > 0 ? world.ship.health_max : 100;
+        // Whichever level the program built last: one platform left to clear, so that no
+        // frame completes it unless a test asks.
+        world.infections_target = 1;
+        world.infections_destroyed = 0;
     }
     void TearDown() override {
         gltest::destroy_offscreen_target(&frame_target);
