@@ -28,7 +28,12 @@ hold_key() {
 
 e2e_start_at_title "$1"
 e2e_build_level F1
-e2e_shot "$SHOTS/game_frame_welcome.png"
+# The first game frame follows the loading screen's last black frames: wait for it.
+for _ in $(seq 1 30); do
+  e2e_shot "$SHOTS/game_frame_welcome.png"
+  [ "$(lit_pixels "$SHOTS/game_frame_welcome.png" 0.38 0.40 0.8 0.5)" -gt 50 ] && break
+  sleep 0.5
+done
 [ "$(lit_pixels "$SHOTS/game_frame_welcome.png" 0.38 0.40 0.8 0.5)" -gt 50 ] ||
   e2e_fail "no welcome banner in game_frame_welcome.png"
 [ "$(lit_pixels "$SHOTS/game_frame_welcome.png" 0.0 0.0 0.3 0.12)" -gt 20 ] ||
