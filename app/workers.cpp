@@ -100,9 +100,9 @@ void start_worker_threads() {
     scene_worker = plat::create_thread(run_scene_worker, nullptr, false);
     simulation_worker = plat::create_thread(run_simulation_worker, nullptr, false);
     half_worker = plat::create_thread(run_half_worker, nullptr, false);
-    if (!scene_worker) plat::fatal_exit(1909);
-    if (!simulation_worker) plat::fatal_exit(2909);
-    if (!half_worker) plat::fatal_exit(3909);
+    if (!scene_worker) plat::fatal_exit(plat::ExitPlace::scene_worker_not_started);
+    if (!simulation_worker) plat::fatal_exit(plat::ExitPlace::simulation_worker_not_started);
+    if (!half_worker) plat::fatal_exit(plat::ExitPlace::half_worker_not_started);
     // Each starts free of this thread's placement. A preferred processor is a preference:
     // one that does not exist, or the main thread's own, leaves its worker unplaced.
     const struct { plat::Thread* thread; int processor; const char* name; } placement[3] = {

@@ -470,9 +470,9 @@ int run_audio_turn(AudioThreadState* state) {
 void render_track_block(Track* track, int bytes, int block) {
     plat::SoundLock region;
     if (!plat::lock_sound_buffer(track->buffer, uint32_t(block * TRACK_BLOCK_BYTES), uint32_t(bytes), 0, &region))
-        plat::fatal_exit(TRACK_LOCK_EXIT);
-    if (region.bytes1 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
-    if (region.bytes2 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
+        plat::fatal_exit(plat::ExitPlace::track_lock_failed);
+    if (region.bytes1 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(plat::ExitPlace::track_region_first_part_split);
+    if (region.bytes2 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(plat::ExitPlace::track_region_second_part_split);
     render_frames(track, static_cast<int16_t*>(region.data1), region.bytes1);
     if (region.bytes2 != 0) render_frames(track, static_cast<int16_t*>(region.data2), region.bytes2);
     plat::unlock_sound_buffer(track->buffer, &region);

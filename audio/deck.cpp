@@ -228,15 +228,13 @@ void restore_current_song(Deck* deck) {
 
 namespace {
 
-constexpr int CONTROL_TABLE_FULL_EXIT = 3874234;
-
 void construct_control(Control* control) {
     std::memset(control, 0, sizeof *control);
     control->kind = KIND_NONE;
 }
 
 void register_control(ControlTable* table, Control* control) {
-    if (table->control_count >= CONTROL_CAPACITY) plat::fatal_exit(CONTROL_TABLE_FULL_EXIT);
+    if (table->control_count >= CONTROL_CAPACITY) plat::fatal_exit(plat::ExitPlace::control_table_full);
     table->controls_by_id[table->control_count] = control;
     control->id = table->control_count;
     table->control_count += 1;

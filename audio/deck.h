@@ -300,10 +300,8 @@ void restore_current_song(Deck* deck);
 // Fills the deck's slots from the bound MUS resources (deck_a: songs 0..11, automation 0 and
 // 6..11; deck_b: songs and automation 0 and 6..11). Every song loaded into deck_a is also
 // kept as its pristine copy. Null cells leave a slot as constructed; an image of the wrong
-// size ends the process (SONG_IMAGE_EXIT / AUTOMATION_IMAGE_EXIT).
+// size ends the process.
 void load_deck_songs(Deck* deck);
-constexpr int SONG_IMAGE_EXIT = 428840;
-constexpr int AUTOMATION_IMAGE_EXIT = 49616;
 // Copies one image into a slot; the same size checks.
 void load_song_image(Song* slot, const unsigned char* image, size_t bytes);
 void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes);
@@ -312,13 +310,12 @@ void load_automation_image(AutomationRecord* slot, const unsigned char* image, s
 
 // Minimum retrigger intervals, channel owners free.
 void init_sfx_schedule(SfxSchedule* schedule);
-// Plays effect `id` (0..31; more ends the process with SFX_ID_EXIT) at volume step `level`
+// Plays effect `id` (0..31; more ends the process) at volume step `level`
 // 0..10 (or the float level with `use_float_level`), at a random lower rate with
 // `random_rate`; `steal` lets it restart its oldest copy when it cannot have a channel.
 // At most once per frame per id, at most four copies, not before the id's interval.
 void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
                        bool use_float_level, float float_level, bool steal);
-constexpr int SFX_ID_EXIT = 225519;
 // The game frame's once-per-frame reset of sfx_played_this_frame.
 void clear_sfx_frame(Deck* deck);
 

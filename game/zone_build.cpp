@@ -416,11 +416,11 @@ void finish_zone_build(Zone* z, const ZoneActor* templates) {
 }
 
 void build_zones(World* w, int32_t first, int32_t count, bool choose_goal, bool, bool, uint8_t landscape_variant) {
-    if (count == 0) plat::fatal_exit(exit_no_zones);
-    if (first + count > zone_count) plat::fatal_exit(exit_zones_past_end);
+    if (count == 0) plat::fatal_exit(plat::ExitPlace::no_zones_to_build);
+    if (first + count > zone_count) plat::fatal_exit(plat::ExitPlace::zones_past_end);
     const int32_t last = first + count;
     for (int32_t k = first; k < last; ++k)
-        if (w->zone_params[k].maze_layout > 12) plat::fatal_exit(exit_unknown_layout);
+        if (w->zone_params[k].maze_layout > 12) plat::fatal_exit(plat::ExitPlace::unknown_maze_layout);
     for (int32_t k = first; k < last; ++k) {
         build_zone_maze(w, w->zone_slots[k], k, landscape_variant);
         mark_level_build_step("maze", k);

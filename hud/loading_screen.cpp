@@ -46,7 +46,7 @@ int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s))
 // over its own.
 int32_t build_own_disc_list() {
     const int32_t id = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
     glBegin(GL_TRIANGLE_FAN);

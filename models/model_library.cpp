@@ -57,12 +57,12 @@ ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
     for (int32_t& v : library->seeded_table.values) v = crt_rand();
     std::memset(library->sample_point_counts, 0, sizeof library->sample_point_counts);
     library->texture_pixels = allocate_zeroed(k_texture_pixels_bytes);
-    if (!library->texture_pixels) plat::fatal_exit(83746);
+    if (!library->texture_pixels) plat::fatal_exit(plat::ExitPlace::texture_pixels_not_allocated);
     library->large_texture_pixels = allocate_zeroed(k_large_texture_pixels_bytes);
-    if (!library->large_texture_pixels) plat::fatal_exit(83746);
+    if (!library->large_texture_pixels) plat::fatal_exit(plat::ExitPlace::large_texture_pixels_not_allocated);
     for (unsigned char*& buffer : library->snapshot_ring) {
         buffer = allocate_zeroed(k_snapshot_bytes);
-        if (!buffer) plat::fatal_exit(87324);
+        if (!buffer) plat::fatal_exit(plat::ExitPlace::snapshot_buffer_not_allocated);
         plat::lock_memory(buffer, k_snapshot_bytes);
     }
     for (auto& row : library->lift_list_ids)

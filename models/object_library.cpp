@@ -48,6 +48,12 @@ constexpr ObjectGroupRecipe k_group_recipes[library_groups] = {
 };
 
 constexpr int32_t k_group_attempt_limit = 2000;
+// Where a group that runs past the limit ends the process.
+constexpr plat::ExitPlace k_group_attempt_exits[library_groups] = {
+    plat::ExitPlace::object_group_0_runs, plat::ExitPlace::object_group_1_runs, plat::ExitPlace::object_group_2_runs,
+    plat::ExitPlace::object_group_3_runs, plat::ExitPlace::object_group_4_runs, plat::ExitPlace::object_group_5_runs,
+    plat::ExitPlace::object_group_6_runs,
+};
 constexpr int32_t k_random_steps = 200;
 constexpr float k_random_step_scale = 2500.0f;
 
@@ -157,7 +163,7 @@ int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_co
     for (int32_t i = 0; i < library_group_objects; ++i) {
         for (;;) {
             show_model_progress(model_splash_code);
-            if (attempts > k_group_attempt_limit) plat::fatal_exit(exit_object_group_attempts + group);
+            if (attempts > k_group_attempt_limit) plat::fatal_exit(k_group_attempt_exits[group]);
             ++attempts;
             write_group_program(lib, recipe.writer, i, attempts);
             run_group_program(lib, recipe);

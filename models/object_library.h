@@ -43,7 +43,6 @@ void build_lattice_walk_lists(ModelLibrary* lib);
 
 constexpr int32_t model_splash_code = 1000;          // shown before every object run
 constexpr int32_t model_build_end_code = 1162;
-constexpr int exit_object_group_attempts = 774311;   // + group: more than 2000 runs in a group
 
 // 1. The object groups. Each reseeds the generator and builds its 150 objects, retrying an
 // index until its shape is accepted; colour black before group 3, white before group 6.

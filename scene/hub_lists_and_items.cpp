@@ -244,7 +244,7 @@ void build_hub_outline_lists(MazeGraph* maze) {
         hub.marks_flag = 1;
         Outline* o = &maze->hub_outlines[i];
         const bool spin = hub.lift_stop != 0, ring_off = hub.bent != 0;
-        if (spin && ring_off) plat::fatal_exit(exit_hub_spin_and_ring_off);
+        if (spin && ring_off) plat::fatal_exit(plat::ExitPlace::hub_spin_and_ring_off);
         for (bool far : {true, false}) {
             if (ring_off) build_outline_lists(o, band, colour, true, false, false, far, false);
             else build_outline_lists(o, band, colour, !spin, true, spin, far, !spin);

@@ -62,7 +62,7 @@ MazeListSettings read_maze_list_settings(const MazeSettings& s) {
 
 void open_maze_list(int32_t* slot) {
     *slot = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(static_cast<GLuint>(*slot), GL_COMPILE);
 }

@@ -118,7 +118,7 @@ void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zon
 }
 
 void build_maze_minimap_list(MazeGraph* maze) {
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(static_cast<GLuint>(maze->maze_minimap_list), GL_COMPILE);
     const RectRecord& a = maze->arena;

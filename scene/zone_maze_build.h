@@ -20,8 +20,6 @@ constexpr int32_t picture_rows = 83;
 // Refilled from a fixed picture by every zone's maze build; nothing reads it.
 extern float picture_table[picture_rows][picture_columns][3];
 
-constexpr int exit_hub_spin_and_ring_off = 48611;
-
 // ---- Zone maze build steps ------------------------------------------------------------------
 
 // Before the maze layout: counters, widths, arena, the picture table, and the colour grid in

@@ -57,9 +57,9 @@ bool shore_row_taken(int32_t i) {
 }
 
 template <class T>
-T* allocate_scratch(size_t count, int exit_code) {
+T* allocate_scratch(size_t count, plat::ExitPlace place) {
     void* p = std::calloc(count, sizeof(T));
-    if (!p) plat::fatal_exit(exit_code);
+    if (!p) plat::fatal_exit(place);
     return static_cast<T*>(p);
 }
 
@@ -115,7 +115,8 @@ void collect_tile_shore_cells(Landscape* l) {
     int32_t total = 0;
     for (int32_t c : counts) total += c;
     std::free(l->tile_cell_block);
-    l->tile_cell_block = allocate_scratch<CellIndex>(static_cast<size_t>(std::max(total, 1)), exit_landscape_record);
+    l->tile_cell_block = allocate_scratch<CellIndex>(static_cast<size_t>(std::max(total, 1)),
+                                                     plat::ExitPlace::landscape_shore_cells_not_allocated);
     int32_t offset = 0;
     for (int32_t t = 0; t < landscape_tile_count; ++t) {
         if (t % landscape_tile_row == 0) show_model_progress(10);
@@ -135,10 +136,11 @@ void collect_tile_shore_cells(Landscape* l) {
 void build_landscape_ground(Zone* z, bool flat) {
     ZoneHeader& hd = z->header;
     show_model_progress(1);
-    auto* stack = allocate_scratch<uint16_t[2]>(flood_stack_capacity, exit_landscape_scratch);
+    auto* stack =
+        allocate_scratch<uint16_t[2]>(flood_stack_capacity, plat::ExitPlace::landscape_flood_scratch_not_allocated);
     z->landscape = nullptr;
     Landscape* l = allocate_landscape();
-    if (!l) plat::fatal_exit(exit_landscape_record);
+    if (!l) plat::fatal_exit(plat::ExitPlace::landscape_record_not_allocated);
     reset_landscape(l, !flat, z);
     z->landscape = l;
     l->height_offset = -50.0f;
@@ -162,7 +164,7 @@ void build_landscape_ground(Zone* z, bool flat) {
     flatten_landscape_under_maze(z);
     show_model_progress(6);
     finish_step("flattening");
-    if (model_library.sample_count <= 0) plat::fatal_exit(exit_landscape_no_shapes);
+    if (model_library.sample_count <= 0) plat::fatal_exit(plat::ExitPlace::landscape_without_point_shapes);
 
     take_random_int();
     LandscapeMeshStyle style{};
@@ -206,7 +208,8 @@ void build_landscape(Zone* z, bool flat) {
     Landscape* l = z->landscape;
     build_landscape_textures(z, &pattern);
     finish_step("textures");
-    auto* image = allocate_scratch<uint32_t>(static_cast<size_t>(landscape_cell_count), exit_landscape_texture_scratch);
+    auto* image = allocate_scratch<uint32_t>(static_cast<size_t>(landscape_cell_count),
+                                             plat::ExitPlace::landscape_texture_scratch_not_allocated);
     for (int32_t a = 1; a < l->island_count; ++a) {
         if (!l->islands[a].textured) continue;
         show_model_progress(13);

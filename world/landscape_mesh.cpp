@@ -281,7 +281,7 @@ int64_t build_landscape_meshes(Landscape* l, const LandscapeMeshStyle& style) {
         quads[t] = build_tile(c, l, t / landscape_tile_row, t % landscape_tile_row);
         if (quads[t] < 0) degenerate = true;
     }
-    if (degenerate) plat::fatal_exit(exit_landscape_normal);
+    if (degenerate) plat::fatal_exit(plat::ExitPlace::landscape_normal_zero);
     int64_t total = 0;
     for (int64_t q : quads) total += q;
     skip_random_ints(4 * static_cast<uint64_t>(total));

@@ -184,7 +184,7 @@ void show_pattern_progress() {
 
 uint8_t* allocate_pattern_image() {
     auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(landscape_cell_count) * 4));
-    if (!image) plat::fatal_exit(exit_landscape_texture_image);
+    if (!image) plat::fatal_exit(plat::ExitPlace::landscape_pattern_image_not_allocated);
     return image;
 }
 
@@ -234,7 +234,7 @@ int32_t texture_side(int32_t span) {
 }  // namespace
 
 void build_island_texture(Zone* z, int32_t a, uint8_t* scratch) {
-    if (!scratch) plat::fatal_exit(exit_landscape_texture_image);
+    if (!scratch) plat::fatal_exit(plat::ExitPlace::island_texture_without_scratch);
     Landscape* l = z->landscape;
     LandscapeIsland& is = l->islands[a];
     glGenTextures(1, &is.texture);
@@ -294,7 +294,7 @@ void submit_mask_quad(uint32_t texture, float x0, float y0, float x1, float y1, 
 void build_mask_list(Zone* z) {
     ZoneHeader& hd = z->header;
     hd.mask_list = glGenLists(1);
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(hd.mask_list, GL_COMPILE);
     disable_gl_cap(GL_DEPTH_TEST);

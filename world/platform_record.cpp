@@ -39,10 +39,10 @@ PlatformAppendage* init_platform_appendage(PlatformAppendage* a) {
 
 void attach_platform_appendage(Platform* p) {
     const Outline& o = p->outline;
-    if (o.segment_count == 0) plat::fatal_exit(exit_appendage_no_segments);
-    if (p->appendage != nullptr) plat::fatal_exit(exit_appendage_twice);
+    if (o.segment_count == 0) plat::fatal_exit(plat::ExitPlace::appendage_without_segments);
+    if (p->appendage != nullptr) plat::fatal_exit(plat::ExitPlace::appendage_attached_twice);
     PlatformAppendage* a = new (std::nothrow) PlatformAppendage;
-    if (a == nullptr) plat::fatal_exit(exit_appendage_allocation);
+    if (a == nullptr) plat::fatal_exit(plat::ExitPlace::appendage_not_allocated);
     p->appendage = init_platform_appendage(a);
     const int32_t n = take_random_int() % 10 + 3;
     a->part_count = n;

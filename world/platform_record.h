@@ -11,9 +11,6 @@
 using CurveChain = CurveChainPose;
 
 constexpr int32_t appendage_part_capacity = 30;
-constexpr int exit_appendage_no_segments = 2323663;
-constexpr int exit_appendage_twice = 64739;
-constexpr int exit_appendage_allocation = 64738;
 
 struct PlatformAppendage {
     CurveChain parts[appendage_part_capacity];

@@ -182,7 +182,7 @@ void trace_island_boundary(Zone* z, int32_t island, Outline* o) {
 }
 
 void append_platform(Zone* z) {
-    if (z->platform_count >= platform_append_limit) plat::fatal_exit(exit_platforms_full);
+    if (z->platform_count >= platform_append_limit) plat::fatal_exit(plat::ExitPlace::platform_table_full);
     ++z->platform_count;
 }
 
@@ -253,7 +253,7 @@ bool make_platform_outline(Zone* z, Vec2 a, Vec2 b, int32_t kind, float size, Re
     const auto candidate = std::make_unique<Outline>();
     init_outline(candidate.get());
     const InsetArea inset = inset_area(area, 50.0f);
-    if (model_library.sample_count == 0) plat::fatal_exit(exit_no_point_shapes);
+    if (model_library.sample_count == 0) plat::fatal_exit(plat::ExitPlace::platforms_without_point_shapes);
     take_random_int();
     const int32_t owner = z->header.zone_index;
     const PlacedSet placed(*z);
@@ -325,7 +325,7 @@ bool find_free_platform_spot(const Zone& z, Vec2* out) {
 void place_platforms_from_shape(Zone* z, int32_t type, int32_t shape_key, int32_t divisor, RectRecord area,
                                 float size, float max_length, bool random_size) {
     // The strips need shapes; the placer would end the program without them all the same.
-    if (model_library.sample_count == 0) plat::fatal_exit(exit_no_point_shapes);
+    if (model_library.sample_count == 0) plat::fatal_exit(plat::ExitPlace::platforms_without_point_shapes);
     const float w = std::fabs(area.c2.x - area.c0.x), h = std::fabs(area.c0.y - area.c3.y);
     const float cx = area.c0.x + w / 2.0f, cy = area.c3.y + h / 2.0f;
     const int32_t shape = shape_key % model_library.sample_count;

@@ -10,8 +10,6 @@
 struct Platform;
 struct Zone;
 
-constexpr int exit_no_point_shapes = 8899;
-constexpr int exit_platforms_full = 16061;
 constexpr int32_t platform_append_limit = 398;
 constexpr int32_t platform_attempts = 1500;
 

@@ -16,7 +16,7 @@ void allocate_zones(World* w) {
         if (z != nullptr) construct_zone(z);
         w->zone_slots[i] = z;
         reset_zone_state(&w->zone_states[i]);
-        if (z == nullptr) plat::fatal_exit(exit_zone_allocation);
+        if (z == nullptr) plat::fatal_exit(plat::ExitPlace::zone_not_allocated);
     }
 }
 

@@ -166,7 +166,7 @@ void build_logo_image_list() {
     static LogoPoint points[logo_columns * logo_rows];
     fill_logo_points(points);
     logo_list = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(static_cast<GLuint>(logo_list), GL_COMPILE);
     glBegin(GL_POINTS);

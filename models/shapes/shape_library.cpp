@@ -97,7 +97,7 @@ void open_shape_list(int32_t* slot) {
 }
 
 void reopen_shape_list(int32_t id) {
-    if (list_compile_guard) plat::fatal_exit(9499);
+    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
     glNewList(static_cast<GLuint>(id), GL_COMPILE);
 }

@@ -510,7 +510,7 @@ const TextureBuildStep texture_build_steps[texture_build_step_count] = {
 void generate_textures(ModelLibrary* lib) {
     if (!lib->large_texture_pixels) {
         lib->large_texture_pixels = static_cast<unsigned char*>(std::calloc(k_large_texture_pixels_bytes, 1));
-        if (!lib->large_texture_pixels) plat::fatal_exit(83746);
+        if (!lib->large_texture_pixels) plat::fatal_exit(plat::ExitPlace::large_texture_pixels_not_allocated);
     }
     for (const TextureBuildStep& step : texture_build_steps) step.build(lib);
 }

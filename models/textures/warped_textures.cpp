@@ -181,7 +181,7 @@ void mask_row(Field& f, std::vector<uint8_t>& mask, int32_t r) {
         const float e1 = 321.0f * (fv - at(f, r + 1, x));
         const float e2 = 321.0f * (at(f, r + 1, x + 1) - fv);
         Vec3 n{e1 * dc, -dr * (e2 + e1), dr * dc};
-        if (!(double(vec_length(n)) >= 1e-5)) plat::fatal_exit(178781);
+        if (!(double(vec_length(n)) >= 1e-5)) plat::fatal_exit(plat::ExitPlace::warped_texture_normal_zero);
         normalize_vec3(&n);
         if (n.z <= 0.0f) n = Vec3{-n.x, -n.y, -n.z};
         if (r % 128 == 0 || x % 128 == 0) reference = n;

@@ -134,7 +134,7 @@ void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32
 ReadbackTarget& bake_target() {
     static ReadbackTarget target;
     if (target.framebuffer == 0 && !create_readback_target(&target, impostor_size, impostor_size))
-        plat::fatal_exit(exit_impostor_target);
+        plat::fatal_exit(plat::ExitPlace::impostor_target_not_made);
     return target;
 }
 
@@ -193,9 +193,9 @@ void bake_point_impostors(ModelLibrary* lib, bool timed) {
     viewport_width = w;
     viewport_height = h;
     BakeBuffers buffers{static_cast<float*>(std::calloc(impostor_point_capacity * 2, sizeof(float))), nullptr};
-    if (!buffers.positions) plat::fatal_exit(exit_impostor_positions);
+    if (!buffers.positions) plat::fatal_exit(plat::ExitPlace::impostor_positions_not_allocated);
     buffers.colours = static_cast<float*>(std::calloc(impostor_point_capacity * 3, sizeof(float)));
-    if (!buffers.colours) plat::fatal_exit(exit_impostor_colours);
+    if (!buffers.colours) plat::fatal_exit(plat::ExitPlace::impostor_colours_not_allocated);
     const ReadbackTarget& target = bake_target();
     std::memset(lib->impostor_times, 0, sizeof lib->impostor_times);
     std::memset(lib->full_list_times, 0, sizeof lib->full_list_times);

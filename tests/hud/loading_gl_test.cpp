@@ -14,6 +14,7 @@
 #include "hud/vector_font.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
 
@@ -240,21 +241,21 @@ TEST_F(LogoGl, ListLeavesTheLastPixelsColour) {
 }
 
 TEST_F(LogoGl, BuildingInsideAnOpenListEnds9499) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_logo_image_list();
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 TEST_F(FontGl, BuildingInsideAnOpenListEnds9499) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_font_lists();
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 }  // namespace

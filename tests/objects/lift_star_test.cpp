@@ -17,6 +17,7 @@
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/lift_star.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
 
@@ -144,12 +145,12 @@ TEST_F(LiftStarTest, TwentyShapesAtEightLevelsAreCompiled) {
 }
 
 TEST_F(LiftStarTest, AListAlreadyOpenEndsTheBuild) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             compile_lift_display_lists(&model_library);
         },
-        ::testing::ExitedWithCode(9499 % 256), "");
+        9499, "display list opened inside another");
 }
 
 TEST_F(LiftStarTest, PictureOfOneBody) {

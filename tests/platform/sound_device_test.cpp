@@ -651,9 +651,9 @@ TEST(SoundDeviceSdl, ProcessExitStopsTheCallbackFirst) {
             SoundBuffer* b = create_sound_buffer(exiting_device, 131072);
             play_sound_buffer(b, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            fatal_exit(77);
+            fatal_exit(ExitPlace::track_buffer_not_created);
         },
-        ::testing::ExitedWithCode(77), "quelb: exit 77\nstopped");
+        ::testing::ExitedWithCode(888 % 256), "^quelb: exit 888: track buffer not created\nstopped\n$");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/scene_test_support.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -226,8 +227,7 @@ TEST_F(MazeListCases, HubListsMarkLiveHubs) {
     EXPECT_EQ(g->hub_outlines[1].list_ids[outline_body_list], 0);
     // A live hub both lifting and bent has its own exit code.
     g->hubs[0].bent = g->hubs[0].lift_stop = 1;
-    EXPECT_EXIT(build_hub_outline_lists(g.get()), ::testing::ExitedWithCode(plat::exit_status_for(48611)),
-                "quelb: exit 48611");
+    EXPECT_FATAL_EXIT(build_hub_outline_lists(g.get()), 48611, "hub with both spin and ring off");
 }
 
 // Library bounds of 100 x 50 for the groups the Items use.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "models/model_library.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/platforms.h"
 #include "zone_test_support.h"
@@ -139,24 +140,24 @@ TEST_F(PlatformGlTest, TheThreeHundredNinetyNinthPlatformEndsTheProgram) {
     EXPECT_TRUE(make_platform_outline(zone.get(), Vec2{0.0f, 0.0f}, Vec2{100.0f, 0.0f}, platform_strip, 10.0f, &area,
                                       0, true));
     EXPECT_EQ(zone->platform_count, 398);
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             RectRecord a = zone->header.arena_rect;
             make_platform_outline(zone.get(), Vec2{0.0f, 1000.0f}, Vec2{100.0f, 1000.0f}, platform_strip, 10.0f, &a,
                                   0, true);
         },
-        ::testing::ExitedWithCode(exit_platforms_full % 256), "");
+        16061, "platform table of the zone full");
     zone->platform_count = 0;
 }
 
 TEST_F(PlatformGlTest, WithoutPointShapesThePlacerEndsTheProgram) {
     model_library.sample_count = 0;
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             RectRecord a = zone->header.arena_rect;
             make_platform_outline(zone.get(), Vec2{}, Vec2{}, platform_round_pad, 50.0f, &a, 0, true);
         },
-        ::testing::ExitedWithCode(exit_no_point_shapes % 256), "");
+        8899, "platforms placed without point shapes");
 }
 
 TEST_F(PlatformGlTest, FreeSpotIsFixedForAnArenaAndAvoidsPlatforms) {

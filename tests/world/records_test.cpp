@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "world/maze_graph.h"
 #include "world/platform_record.h"
 #include "world/wall.h"
@@ -197,15 +198,14 @@ TEST_F(PlatformDraws, AppendageDrawCount) {
 TEST(PlatformDeathTest, AppendageFailures) {
     auto p = std::make_unique<Platform>();
     init_platform(p.get());
-    EXPECT_EXIT(attach_platform_appendage(p.get()),
-                ::testing::ExitedWithCode(plat::exit_status_for(exit_appendage_no_segments)), "exit 2323663");
+    EXPECT_FATAL_EXIT(attach_platform_appendage(p.get()), 2323663, "appendage for an outline without segments");
     make_rect_outline(&p->outline, Vec2{0, 0}, Vec2{100, 0}, 20.0f, 0);
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             attach_platform_appendage(p.get());
             attach_platform_appendage(p.get());
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(exit_appendage_twice)), "exit 64739");
+        64739, "platform appendage attached twice");
 }
 
 }  // namespace
