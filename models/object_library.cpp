@@ -49,11 +49,12 @@ constexpr ObjectGroupRecipe k_group_recipes[library_groups] = {
 
 constexpr int32_t k_group_attempt_limit = 2000;
 // Where a group that runs past the limit ends the process.
-constexpr plat::ExitPlace k_group_attempt_exits[library_groups] = {
+constexpr plat::ExitPlace k_group_attempt_exits[] = {
     plat::ExitPlace::object_group_0_runs, plat::ExitPlace::object_group_1_runs, plat::ExitPlace::object_group_2_runs,
     plat::ExitPlace::object_group_3_runs, plat::ExitPlace::object_group_4_runs, plat::ExitPlace::object_group_5_runs,
     plat::ExitPlace::object_group_6_runs,
 };
+static_assert(sizeof k_group_attempt_exits / sizeof k_group_attempt_exits[0] == library_groups);
 constexpr int32_t k_random_steps = 200;
 constexpr float k_random_step_scale = 2500.0f;
 
