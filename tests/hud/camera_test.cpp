@@ -27,10 +27,6 @@ void expect_vec3(Vec3 v, float x, float y, float z, float t = tol) {
     EXPECT_NEAR(v.z, z, t);
 }
 
-struct LandscapeRelease {
-    void operator()(Landscape* l) const { delete_landscape(l); }
-};
-
 // A World with the ship at (1000, 2000), height 300, heading (0.6, 0.8), over no landscape;
 // eye and target at the origin (a level's first call); the camera's kept values restored after.
 class CameraTest : public ::testing::Test {
@@ -202,38 +198,52 @@ TEST_F(CameraTest, InfectionHighChaseCapsANewlyLoadedEyeAt1750) {
 // under the desired eyes of the low and high chase.
 class CameraClearanceTest : public CameraTest {
 protected:
-    std::unique_ptr<Zone> zone = std::make_unique<Zone>();
-    std::unique_ptr<Landscape, LandscapeRelease> land{allocate_landscape()};
+    // One zone and landscape for the suite: a landscape is 17 MB, a zone 29 MB.
+    static Zone* zone;
+    static Landscape* land;
+
+    static void SetUpTestSuite() {
+        zone = new Zone();
+        land = allocate_landscape();
+        for (int32_t k = 0; k < landscape_cell_count; ++k) {
+            land->cells[k].flags = cell_ground;
+            land->heights[k] = 0.25f;
+        }
+        make_square_around(&zone->header.arena_rect, Vec2{}, 3125.0f);
+        raise_cell(Vec2{250.0f - 200.0f, 1000.0f - 500.0f});
+        raise_cell(Vec2{550.0f - 200.0f, 1400.0f - 500.0f});
+    }
+    static void TearDownTestSuite() {
+        delete_landscape(land);
+        delete zone;
+        land = nullptr;
+        zone = nullptr;
+    }
+    static void raise_cell(Vec2 p) {
+        const RectRecord& r = zone->header.arena_rect;
+        land->heights[landscape_index(lookup_landscape_column(r, p.x), lookup_landscape_row(r, p.y))] = 0.5f;
+    }
 
     void SetUp() override {
         CameraTest::SetUp();
         ASSERT_NE(land, nullptr);
         ZoneHeader& h = zone->header;
-        make_square_around(&h.arena_rect, Vec2{}, 3125.0f);
         h.origin[0] = 200.0f;
         h.origin[1] = 500.0f;
         h.has_landscape = 1;
         h.landscape_variant = 1;
         land->height_scale = 400.0f;
-        for (int32_t k = 0; k < landscape_cell_count; ++k) {
-            land->cells[k].flags = cell_ground;
-            land->heights[k] = 0.25f;
-        }
-        raise_cell(Vec2{250.0f - 200.0f, 1000.0f - 500.0f});
-        raise_cell(Vec2{550.0f - 200.0f, 1400.0f - 500.0f});
-        zone->landscape = land.get();
-        w->zone_slots[0] = zone.get();
+        zone->landscape = land;
+        w->zone_slots[0] = zone;
     }
     void TearDown() override {
         w->zone_slots[0] = nullptr;
         zone->landscape = nullptr;
         CameraTest::TearDown();
     }
-    void raise_cell(Vec2 p) {
-        const RectRecord& r = zone->header.arena_rect;
-        land->heights[landscape_index(lookup_landscape_column(r, p.x), lookup_landscape_row(r, p.y))] = 0.5f;
-    }
 };
+Zone* CameraClearanceTest::zone = nullptr;
+Landscape* CameraClearanceTest::land = nullptr;
 
 TEST_F(CameraClearanceTest, ChasesClearTheLandscapeUnderTheDesiredEye) {
     struct Case {
