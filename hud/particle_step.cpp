@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstddef>
-#include <cstring>
 
 #include "hud/particle_drawing.h"
 #include "math/random_stream.h"
@@ -42,10 +40,37 @@ ParticlePool* pool_of_flag(uint8_t pool_flag) {
     return pool_flag == particle_pool_ambient ? &ambient_particles : &effect_particles;
 }
 
-// Every byte of the template but `alive`, which a walk on another thread may be reading.
-void copy_particle_body(Particle* slot, const Particle& from) {
-    static_assert(offsetof(Particle, alive) == 0);
-    std::memcpy(reinterpret_cast<char*>(slot) + 1, reinterpret_cast<const char*>(&from) + 1, sizeof(Particle) - 1);
+void copy3(float* to, const float* from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
+// Every field of the template but `alive`, which a walk on another thread may be reading. Field
+// by field rather than one block copy, so that a thread checker sees each store.
+void copy_particle_body(Particle* to, const Particle& from) {
+    static_assert(sizeof(Particle) == 128, "a new Particle field must be copied here");
+    to->spawns_child = from.spawns_child;
+    to->kind = from.kind;
+    to->follows_landscape = from.follows_landscape;
+    to->zone = from.zone;
+    to->group = from.group;
+    copy3(to->position, from.position);
+    copy3(to->velocity, from.velocity);
+    copy3(to->colour, from.colour);
+    copy3(to->blend_colour, from.blend_colour);
+    to->life = from.life;
+    to->child_threshold = from.child_threshold;
+    to->child_life_gain = from.child_life_gain;
+    to->child_turn = from.child_turn;
+    to->random_turn = from.random_turn;
+    to->list = from.list;
+    to->list2 = from.list2;
+    copy3(to->scale, from.scale);
+    copy3(to->zone_origin, from.zone_origin);
+    to->decay = from.decay;
+    to->seed = from.seed;
+    to->life_cut = from.life_cut;
 }
 
 void free_particle_slot(ParticlePool* pool, Particle* p, int32_t slot) {

@@ -429,23 +429,29 @@ TEST_F(ParticlePoolTest, AmbientBatchPassStepsOnlyKindsFromThirtyAndClearsTheBat
 
 // Two threads spawn into the ambient pool (under its lock) while a third walks it as the
 // simulation worker does, freeing its sprite kinds; the walk reads the slots without the lock.
+// The threads meet only through the pool (relaxed flags), so every slot the walk reads must be
+// published by the spawn's release of `alive`.
 TEST_F(ParticlePoolTest, TwoThreadsSpawnIntoTheAmbientPoolWhileItIsStepped) {
     constexpr int32_t per_thread = 4000;
     std::atomic<int32_t> running{2};
+    std::atomic<bool> go{false};
     auto spawner = [&](int16_t kind, int32_t group) {
         Particle t = make_particle(kind);
         t.group = group;
         t.decay = 0.3f;
+        while (!go.load(std::memory_order_relaxed)) std::this_thread::yield();
         for (int32_t i = 0; i < per_thread; ++i) {
             t.position[0] = float(i);
             spawn_particle(&ambient_particles, &t, -1);
+            if (i % 64 == 0) std::this_thread::yield();
         }
-        running.fetch_sub(1);
+        running.fetch_sub(1, std::memory_order_relaxed);
     };
     std::thread sprites(spawner, int16_t(30), particle_group_landscape);
     std::thread glitter(spawner, int16_t(13), particle_group_island_dust);
+    go.store(true, std::memory_order_relaxed);
     int32_t walks = 0;
-    while (running.load() > 0) {
+    while (running.load(std::memory_order_relaxed) > 0) {
         step_ambient_particle_batches();
         ++walks;
     }
