@@ -10,6 +10,10 @@ World* world_ref = nullptr;
 int32_t level;
 int16_t game_mode;
 uint32_t frame_counter;
+Vec3 eye_position;
+Vec3 look_at_point;
+Vec3 last_view_eye;
+Vec3 last_view_target;
 
 namespace {
 
