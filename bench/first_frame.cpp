@@ -87,7 +87,7 @@ int main() {
     int32_t full_slots = 0;
     for (int32_t j = 0; j < impostor_levels; ++j)
         for (int32_t k = 0; k < library_groups * library_group_objects; ++k)
-            full_slots += lib->impostor_list_ids[j][k] == lib->object_list_ids[k / 150][k % 150];
+            full_slots += lib->impostor_list_ids[j][k] == lib->object_list_ids[k / library_group_objects][k % library_group_objects];
     total += timed("point-shape store", [&] { load_point_shapes_after_seed(lib); });
     for (const ModelBuilderStep& step : model_builder_steps) {
         char name[64];

@@ -71,6 +71,12 @@ struct CurveSlot {
 
 constexpr int k_curve_slot_count = 8 * 8 * 48;
 
+// The object library: seven groups of 150 turtle objects, in tables of eight group rows.
+constexpr int32_t library_groups = 7;
+constexpr int32_t library_group_objects = 150;
+constexpr int32_t library_group_rows = 8;
+constexpr int32_t library_object_slots = library_group_rows * library_group_objects;
+
 struct ModelLibrary {
     int32_t turtle_opcode_count;
     SeededTable seeded_table;
@@ -91,11 +97,11 @@ struct ModelLibrary {
     unsigned char* large_texture_pixels;
     float trail_path_points[10000][3];
     TurtleStep turtle_program[k_turtle_program_capacity];
-    int32_t object_list_ids[8][150];
-    int32_t impostor_list_ids[7][1200];
-    float impostor_times[7][1200];
-    float full_list_times[1200];
-    RectRecord object_bounds[1200];
+    int32_t object_list_ids[library_group_rows][library_group_objects];
+    int32_t impostor_list_ids[7][library_object_slots];
+    float impostor_times[7][library_object_slots];
+    float full_list_times[library_object_slots];
+    RectRecord object_bounds[library_object_slots];
     SamplePoint sample_points[k_sample_slots][k_sample_slot_points];
     int32_t sample_point_counts[k_sample_slots];
     RectRecord sample_bounds[k_sample_slots];
@@ -109,7 +115,7 @@ struct ModelLibrary {
     int32_t piece_list_ids[7][8][8], ribbon_chain_list_ids[8][8][20], swarm_list_ids[8][8][50];
     int32_t object_trail_lists[5][40];
     RectRecord object_trail_bounds[200];
-    int32_t mirrored_object_lists[2][8][150];
+    int32_t mirrored_object_lists[2][8][library_group_objects];
     int32_t object_stack_lists[8][7][8], lattice_walk_lists[8][7][20];
     // The two animated level textures and the frame's blended effects; their GL names are
     // deleted at exit when nonzero.

@@ -52,7 +52,7 @@ constexpr int exit_object_group_attempts = 774311;   // + group: more than 2000 
 int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_counts);
 struct ObjectGroupStats {
     int32_t attempts[7];
-    int32_t segment_counts[7 * 150];
+    int32_t segment_counts[library_groups * library_group_objects];
     uint32_t end_rand_states[7];  // the generator's state after each group
 };
 // Groups 0..6 in order (stats may be null).

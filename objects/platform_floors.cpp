@@ -297,7 +297,7 @@ void draw_body_scatter(const BodyBuild& b) {
         const float s = make_random_signed_value(&pair, 1.0f, true);
         translate_matrix(c.x + rho * s * std::cos(t), c.y + rho * s * std::sin(t), height_offset_plus_5);
         const int32_t d1 = take_random_int(), d2 = take_random_int();
-        const int32_t object = (d1 % 6) * 150 + d2 % 150;
+        const int32_t object = (d1 % 6) * library_group_objects + d2 % library_group_objects;
         const RectRecord& bounds = model_library.object_bounds[object];
         scale_matrix(lr / std::fabs(bounds.c2.x - bounds.c0.x), lr / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
         call_display_list(model_library.impostor_list_ids[3][object]);
@@ -306,8 +306,8 @@ void draw_body_scatter(const BodyBuild& b) {
     if (!b.top_object) return;
     push_matrix();
     translate_matrix(c.x, c.y, height_offset_plus_5);
-    const int32_t i = take_random_int() % 150;
-    const RectRecord& bounds = model_library.object_bounds[5 * 150 + i];
+    const int32_t i = take_random_int() % library_group_objects;
+    const RectRecord& bounds = model_library.object_bounds[5 * library_group_objects + i];
     const float size = static_cast<float>(0.95 * static_cast<double>(r));
     scale_matrix(size / std::fabs(bounds.c2.x - bounds.c0.x), size / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
     call_display_list(model_library.object_list_ids[5][i]);

@@ -46,8 +46,8 @@ void hash_cell(IslandCell* c) {
     const int32_t h3 = (h2 * 11) % 17 + (h1 * 5) % 11;
     int32_t sum = 0;
     for (int32_t h : {h1, h2, h3})
-        if (h % 5 == 0) sum += h % 150;
-    c->o = sum % 150;
+        if (h % 5 == 0) sum += h % library_group_objects;
+    c->o = sum % library_group_objects;
     c->h2 = h2;
     c->h3 = h3;
 }
@@ -328,7 +328,7 @@ void emit_shore_piece(const Landscape& l, const Frame& f, int32_t k, int32_t p, 
         } else {
             scale_matrix(3.3f, 3.3f, 1.0f);
             grey(g6);
-            call(model_library.mirrored_object_lists[1][0][cc % 150]);
+            call(model_library.mirrored_object_lists[1][0][cc % library_group_objects]);
         }
         pop_matrix();
     }

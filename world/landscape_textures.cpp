@@ -294,9 +294,7 @@ void submit_mask_quad(uint32_t texture, float x0, float y0, float x1, float y1, 
 void build_mask_list(Zone* z) {
     ZoneHeader& hd = z->header;
     hd.mask_list = glGenLists(1);
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(hd.mask_list, GL_COMPILE);
+    open_guarded_list(hd.mask_list);
     disable_gl_cap(GL_DEPTH_TEST);
     const uint32_t field = static_cast<uint32_t>(model_library.field_texture_4096);
     for (float s : {0.5f, 0.53f}) {
@@ -340,8 +338,7 @@ void build_mask_list(Zone* z) {
         }
     }
     enable_gl_cap(GL_DEPTH_TEST);
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 void mark_masked_cells(Landscape* l, const uint8_t* rgba) {

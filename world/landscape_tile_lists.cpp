@@ -392,7 +392,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
             } else if (static_cast<double>(unit(c.i + c.j)) < 0.4) {
                 scale_matrix(1.42f, 1.42f, 1.0f);
                 call(model_library.mirrored_object_lists[0][std::clamp(level, 0, 7)]
-                                                        [(5 * (st_.level_number % 3) + h1 / div) % 150]);
+                                                        [(5 * (st_.level_number % 3) + h1 / div) % library_group_objects]);
             }
             pop_matrix();
         }
@@ -512,7 +512,7 @@ void emit_marker(Landscape* l, const Zone& z, const TileFrame& f, int32_t v, con
     push_matrix();
     grey(in_double(0.2 + 0.8 * static_cast<double>(unit(m.key))));
     translate_matrix(at.x, at.y, m.h);
-    object(v + 5, 3, z.header.seed % 150 + m.key % 20, 8.0f * f.hw, 8.0f * f.hh);
+    object(v + 5, 3, z.header.seed % library_group_objects + m.key % 20, 8.0f * f.hw, 8.0f * f.hh);
     pop_matrix();
     LandscapeCell& cell = l->cells[landscape_index(m.i, m.j)];
     if (m.key % 17 == 5) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t placed_objects = 150;
+constexpr int32_t placed_objects = library_group_objects;
 
 // The fixed grid with each point's texture coordinates (factor 1) and normal.
 struct SectionGrid {
