@@ -15,6 +15,7 @@
 #include "models/shapes/shape_library.h"
 #include "objects/lift_star.h"
 #include "platform/platform.h"
+#include "models/model_library.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void make_stand_in_objects(ModelLibrary* lib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_model_library();  // as main does first
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!open_bench_gl("quelb composites bench")) return 1;
     set_live_rand(true);

@@ -21,6 +21,7 @@
 #include "math/random_stream.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
@@ -55,6 +56,7 @@ double timed(const char* name, Step&& step) {
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
     static AppWindow app;  // the shell's cells keep its address
     if (!open_bench_window("quelb first-frame bench", &app)) return 1;
     set_subsystem_hooks();
@@ -100,9 +102,9 @@ int main() {
     std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
                 1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);
     total += timed("blob lists, song 0, title frame", [&] {
-        show_loading_screen(300);
+        show_loading_screen(progress_first_frame_objects);
         build_blob_display_lists(&world);
-        show_loading_screen(301);
+        show_loading_screen(progress_first_frame_marks);
         restart_game(&world);
         set_frame_phase(FramePhase::title);
         run_title_screen(&app);

@@ -7,6 +7,7 @@
 #include "gl/gl_wrappers.h"
 #include "math/random_stream.h"
 #include "models/library_objects.h"
+#include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
@@ -192,7 +193,7 @@ void play_object_library_sound() {
 
 void load_point_shapes_after_seed(ModelLibrary* lib) {
     crt_srand(909808);
-    show_model_progress(100);
+    show_model_progress(progress_point_shapes);
     load_point_shape_store(lib);
 }
 

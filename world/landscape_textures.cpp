@@ -19,6 +19,7 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "models/textures/texture_upload.h"
 #include "platform/platform.h"
 #include "world/zone.h"
@@ -179,7 +180,7 @@ void fill_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
 }
 
 void show_pattern_progress() {
-    for (int32_t x = 0; x < landscape_side; x += 5) show_model_progress(14);
+    for (int32_t x = 0; x < landscape_side; x += 5) show_model_progress(progress_landscape_pattern);
 }
 
 uint8_t* allocate_pattern_image() {

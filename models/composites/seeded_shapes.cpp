@@ -50,7 +50,7 @@ std::vector<Tile> plan_tile_column(const ModelLibrary* lib, int32_t level, int32
             tile.corners[k] = Vec3{px * ca - py * sa, px * sa + py * ca, z};
         }
         tile.grey = float(double(signed_value(lib, walk(lib, m, 5, 1))) * 0.2);
-        tile.texture = uint32_t(lib->small_texture_ids[11 + 2 * (m % 6)]);
+        tile.texture = uint32_t(lib->small_texture_ids[interference_slot + 2 * (m % interference_pairs)]);
         tiles.push_back(tile);
         y += h;
         ++l;

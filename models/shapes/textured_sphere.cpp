@@ -9,6 +9,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "models/shapes/sphere_grid.h"
 
 namespace {
