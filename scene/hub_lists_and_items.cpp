@@ -7,6 +7,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
