@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "math/random_stream.h"
+
 class ProgramRecordsEnvironment : public ::testing::Environment {
 public:
     explicit ProgramRecordsEnvironment(void (*construct)()) : construct_(construct) {}
     void SetUp() override {
         if (done_) return;  // once, however often the tests repeat
+        // No static constructor may draw: the generator is as the thread started it.
+        EXPECT_EQ(crt_rand_state, 1u) << "a random value was drawn before the start-up steps";
         construct_();
         done_ = true;
     }
