@@ -96,7 +96,7 @@ int main() {
         std::snprintf(name, sizeof name, "%d %s", step.progress_code, step.name);
         total += timed(name, [&] { run_model_builder_step(lib, step); });
     }
-    show_model_progress(model_build_end_code);
+    show_model_progress(progress_model_build_end);
     list_scratch.reset();
     const TexturePreworkTimes prework = texture_prework_times();
     std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",

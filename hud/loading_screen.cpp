@@ -13,6 +13,7 @@
 #include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
+#include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -144,7 +145,7 @@ void show_loading_screen(int32_t code) {
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
     ++loading_screen_redraws;
     run_splash_frame([code] {
-        if (code == loading_splash_code)
+        if (code == progress_splash)
             draw_loading_splash();
         else
             draw_loading_stage_screen(code);

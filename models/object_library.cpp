@@ -157,7 +157,7 @@ int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_co
     int32_t attempts = 0;
     for (int32_t i = 0; i < library_group_objects; ++i) {
         for (;;) {
-            show_model_progress(model_splash_code);
+            show_model_progress(progress_splash);
             if (attempts > k_group_attempt_limit) plat::fatal_exit(exit_object_group_attempts + group);
             ++attempts;
             write_group_program(lib, recipe.writer, i, attempts);
@@ -212,7 +212,7 @@ void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool t
     bake_point_impostors(lib, timed_bake);
     load_point_shapes_after_seed(lib);
     for (const ModelBuilderStep& step : model_builder_steps) run_model_builder_step(lib, step);
-    show_model_progress(model_build_end_code);
+    show_model_progress(progress_model_build_end);
 }
 
 void build_model_library() { build_model_library_into(&model_library, nullptr); }

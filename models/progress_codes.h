@@ -106,8 +106,17 @@ enum ProgressCode : int32_t {
     progress_wave_directions = 97,
     progress_wave_columns = 99,
 
-    // Object library and the first frame.
+    // Object library, the start-up shape lists and the first frame.
     progress_point_shapes = 100,
+    progress_bumpy_spheres = 111,
+    progress_lattice_walks = 116,
+    progress_object_stacks = 117,
+    progress_seeded_shapes = 119,
+    progress_model_build_end = 1162,
+    progress_curve_table = 6060,
     progress_first_frame_objects = 300,
     progress_first_frame_marks = 301,
+
+    // The splash picture instead of the stage screen, before every object run.
+    progress_splash = 1000,
 };
