@@ -16,6 +16,7 @@
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "objects/mark_blobs.h"
 #include "world/world.h"
 #include "world/zones.h"
@@ -44,9 +45,9 @@ void run_first_frame(AppWindow* window) {
     // The first frame counts as the title: the builders below draw no level code.
     generate_wavetables();
     build_model_library();
-    show_loading_screen(300);
+    show_loading_screen(progress_first_frame_objects);
     build_blob_display_lists(&world);
-    show_loading_screen(301);
+    show_loading_screen(progress_first_frame_marks);
     restart_game(&world);
     if (title_mode()) run_title_screen(window);
     // A game started on that title frame keeps its phase.

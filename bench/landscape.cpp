@@ -86,6 +86,7 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
     plat::WindowHandle window = plat::create_window("bench landscape", false);
     if (!window || !plat::create_gl_context(window)) {
         std::fprintf(stderr, "no GL context (run under xvfb-run)\n");

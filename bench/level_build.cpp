@@ -185,6 +185,7 @@ LevelTime build_and_report(int32_t level_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_records();  // as main does first
     int32_t first = 0, last = 1;
     if (argc == 3) {
         first = std::atoi(argv[1]);

@@ -129,6 +129,7 @@ void build_platform_bodies(std::vector<std::unique_ptr<Platform>>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_records();  // as main does first
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     plat::WindowHandle window = plat::create_window("quelb maze lists bench", false);
     if (!window || !plat::create_gl_context(window)) {

@@ -13,6 +13,7 @@
 #include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
+#include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -48,16 +49,13 @@ int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s))
 // over its own.
 int32_t build_own_disc_list() {
     const int32_t id = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(id), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(id));
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(0.0f, 0.0f, 0.0f);
     for (float a = 0.0f; a < 6.283f; a += 0.2f) glVertex3f(std::cos(a), std::sin(a), 0.0f);
     glVertex3f(1.0f, 0.0f, 0.0f);
     glEnd();
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
     return id;
 }
 
@@ -149,7 +147,7 @@ void show_loading_screen(int32_t code) {
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
     ++loading_screen_redraws;
     run_splash_frame([code] {
-        if (code == loading_splash_code)
+        if (code == progress_splash)
             draw_loading_splash();
         else
             draw_loading_stage_screen(code);

@@ -2,8 +2,9 @@
 // splash drawn while its wavetables are generated.
 //
 // show_loading_screen redraws a full-screen progress picture when 100 ms have passed since the
-// end of its last redraw, and presents it at once; code 1000 shows the splash, any other code the stage screen with that
-// code. F10 held at a redraw ends the process with code 0. Recording off.
+// end of its last redraw, and presents it at once; progress_splash (1000) shows the splash, any
+// other code the stage screen with that code. F10 held at a redraw ends the process with code
+// 0. Recording off.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,6 @@ struct LoadingScreenHooks {
 };
 void set_loading_screen_hooks(const LoadingScreenHooks& hooks);
 
-constexpr int32_t loading_splash_code = 1000;
 constexpr uint32_t loading_redraw_interval_ms = 100;
 
 extern uint32_t loading_screen_last_ms;  // clock at the end of the last redraw

@@ -9,7 +9,7 @@ Platform* init_platform(Platform* p) {
     p->emitter = p->charge_platform = 0;
     p->effect_end_frame = 0;
     p->cleared = p->collision_off = 0;
-    p->type = 0;
+    p->type = PlatformType::none;
     p->contact_kind = 0;
     p->triggered = 0;
     p->size = p->wall_height = 0.0f;

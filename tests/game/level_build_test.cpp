@@ -109,8 +109,8 @@ TEST_F(LevelTest, RecipesFollowTheWorldType) {
                 EXPECT_EQ(p.spawner_kind, 8);
                 EXPECT_EQ(p.hub_count, 25);
                 EXPECT_EQ(p.height_scale, even ? 600.0f : 550.0f);
-                EXPECT_EQ(p.type10_platform_count, even ? 10 : 0);
-                EXPECT_LT(p.type5_platform_count, even ? 8 : 3);
+                EXPECT_EQ(p.guarded_pad_count, even ? 10 : 0);
+                EXPECT_LT(p.emitter_pad_count, even ? 8 : 3);
                 EXPECT_EQ(p.maze_settings.deck_height, 100.0f);
                 if (even) {
                     EXPECT_EQ(p.has_maze_grid, 0);
@@ -120,8 +120,8 @@ TEST_F(LevelTest, RecipesFollowTheWorldType) {
                 EXPECT_EQ(p.spawner_kind, 0);
                 EXPECT_EQ(p.hub_count, 48);
                 EXPECT_EQ(p.height_scale, 750.0f);
-                EXPECT_EQ(p.type10_platform_count, even ? 3 : 0);
-                EXPECT_EQ(p.type5_platform_count, 0);
+                EXPECT_EQ(p.guarded_pad_count, even ? 3 : 0);
+                EXPECT_EQ(p.emitter_pad_count, 0);
                 EXPECT_EQ(p.population_kind, even ? 7 : 4);
                 if (!even) {
                     EXPECT_EQ(p.actor_count, 150);
