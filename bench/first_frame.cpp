@@ -28,6 +28,7 @@
 #include "objects/mark_blobs.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 
 namespace {
@@ -57,6 +58,7 @@ double timed(const char* name, Step&& step) {
 
 int main() {
     construct_program_records();  // as main does first
+    construct_particle_pools();
     static AppWindow app;  // the shell's cells keep its address
     if (!open_bench_window("quelb first-frame bench", &app)) return 1;
     set_subsystem_hooks();

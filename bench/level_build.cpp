@@ -30,6 +30,7 @@
 #include "world/landscape.h"
 #include "world/level_digest.h"
 #include "world/outline.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 #include "world/zone.h"
 #include "world/zones.h"
@@ -186,6 +187,7 @@ LevelTime build_and_report(int32_t level_number) {
 
 int main(int argc, char** argv) {
     construct_program_records();  // as main does first
+    construct_particle_pools();
     int32_t first = 0, last = 1;
     if (argc == 3) {
         first = std::atoi(argv[1]);

@@ -44,26 +44,17 @@ void fill_free_slots(ParticlePool* pool) {
 void free_effect_particles() { free_particle_pool(&effect_particles); }
 void free_ambient_particles() { free_particle_pool(&ambient_particles); }
 
-ParticlePool* construct_effect_particles() {
-    init_particle_pool(&effect_particles, 0);
-    std::atexit(free_effect_particles);
-    return &effect_particles;
-}
-
-ParticlePool* construct_ambient_particles() {
-    init_particle_pool(&ambient_particles, 1);
-    std::atexit(free_ambient_particles);
-    return &ambient_particles;
-}
-
 }  // namespace
 
 ParticlePool effect_particles;
 ParticlePool ambient_particles;
 
-// Both pools exist before main runs.
-static ParticlePool* const effect_particles_built = construct_effect_particles();
-static ParticlePool* const ambient_particles_built = construct_ambient_particles();
+void construct_particle_pools() {
+    init_particle_pool(&effect_particles, 0);
+    std::atexit(free_effect_particles);
+    init_particle_pool(&ambient_particles, 1);
+    std::atexit(free_ambient_particles);
+}
 
 void reset_particle_record(Particle* particle) { write_particle_defaults(particle); }
 

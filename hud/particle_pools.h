@@ -77,6 +77,9 @@ extern plat::CriticalSection particle_pool_lock;
 
 // Construction (static initialisers): the six arrays, every slot at its defaults with its own
 // seed drawn in slot order, every slot free. Exit 4323 when an array cannot be had.
+// The effect pool, then the ambient pool (each seed drawn), each freed at exit: a start-up
+// step, after the program's World and model library.
+void construct_particle_pools();
 ParticlePool* init_particle_pool(ParticlePool* pool, uint8_t uses_lock);
 // Empties one pool for a new level: counters 0, every slot at its defaults with a fresh seed
 // (30,000 draws), the free list in slot order. The batch counts and uses_lock stay.
