@@ -1,0 +1,167 @@
+#include "game/ship_motion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "math/geometry.h"
+#include "math/random_stream.h"
+#include "world/broadphase.h"
+#include "world/world.h"
+#include "world/zone.h"
+
+namespace {
+
+float length2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+Vec2 scale(Vec2 a, float s) { return {a.x * s, a.y * s}; }
+Vec2 unit(Vec2 v) {
+    const float l = length2(v);
+    return l > 0.0f ? scale(v, 1.0f / l) : Vec2{};
+}
+
+// The cell range a probe sweeps, clamped to the grid.
+int32_t cell_of(float p, float origin, float extent, bool columns) {
+    const float f = columns ? (p - origin) / extent * 16.0f : (origin - p) / extent * 16.0f;
+    return static_cast<int32_t>(f);
+}
+
+bool in_vertical_reach(const Zone& zone, const BroadPhaseEntry& e, float z, float r) {
+    const float b = zone.header.base_height;
+    const bool near_base = std::fabs(z - b) < r;
+    if (e.kind != broadphase_platform) return near_base;
+    const float p = zone.platforms[e.owner].wall_height;
+    if (p < 0.01f) return near_base;
+    return (b - r <= z && z < b + p + r) || near_base;
+}
+
+// The segment of a broad-phase entry while its piece still blocks.
+bool blocking_segment(const Zone& zone, const BroadPhaseEntry& e, Vec2* p0, Vec2* p1) {
+    const OutlineSegment* s = nullptr;
+    switch (e.kind) {
+    case broadphase_line_a:
+        s = &zone.maze.lines_a[e.owner];
+        if (!s->live) return false;
+        break;
+    case broadphase_line_b:
+        s = &zone.maze.lines_b[e.owner];
+        if (!s->live) return false;
+        break;
+    case broadphase_hub:
+        if (zone.maze.hubs[e.owner].rim_open) return false;
+        s = &zone.maze.hub_outlines[e.owner].segments[e.segment];
+        if (!s->live) return false;
+        break;
+    case broadphase_wall:
+        if (zone.walls[e.owner].open) return false;
+        s = &zone.walls[e.owner].segments[e.segment];
+        break;
+    case broadphase_platform:
+        if (zone.platforms[e.owner].collision_off) return false;
+        s = &zone.platforms[e.owner].outline.segments[e.segment];
+        break;
+    default:
+        return false;
+    }
+    *p0 = s->start;
+    *p1 = s->end;
+    return true;
+}
+
+}  // namespace
+
+void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
+    if (length2(*move) < 0.0001f) return;
+    const float r = ship->ship_radius;
+    const float h = r * 0.5f;
+    Vec2 position{ship->ship_position[0], ship->ship_position[1]};
+    const Vec2 u = unit(*move);
+    const Vec2 d = scale(u, r);
+    const Vec2 f = add(position, d), b = sub(position, d);
+    const RectRecord& arena = zone->header.arena_rect;
+    const float x0 = arena.c0.x, y0 = arena.c0.y;
+    const float width = std::fabs(arena.c2.x - x0), height = std::fabs(y0 - arena.c3.y);
+    const Vec2 probes[4] = {f, add(f, *move), b, add(b, *move)};
+    int32_t c_lo = 15, c_hi = 0, r_lo = 15, r_hi = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int32_t c = cell_of(probes[i].x, x0, width, true), w = cell_of(probes[i].y, y0, height, false);
+        if (i == 0 || c < c_lo) c_lo = c;
+        if (i == 0 || c > c_hi) c_hi = c;
+        if (i == 0 || w < r_lo) r_lo = w;
+        if (i == 0 || w > r_hi) r_hi = w;
+    }
+    c_lo = std::max(c_lo, 0), r_lo = std::max(r_lo, 0);
+    c_hi = std::min(c_hi, 15), r_hi = std::min(r_hi, 15);
+    const Vec2 velocity{ship->ship_velocity[0], ship->ship_velocity[1]};
+    for (int32_t c = c_lo; c <= c_hi; ++c) {
+        for (int32_t w = r_lo; w <= r_hi; ++w) {
+            const BroadPhaseCell& cell = zone->broadphase.cells[c * broadphase_side + w];
+            const int32_t first = zone->rerolled ? cell.kept_count : 0;
+            for (int32_t i = first; i < cell.count; ++i) {
+                const BroadPhaseEntry& e = cell.entries[i];
+                if (!in_vertical_reach(*zone, e, ship->ship_height, r)) continue;
+                Vec2 p0, p1;
+                if (!blocking_segment(*zone, e, &p0, &p1)) continue;
+                const Vec2 edge = sub(p1, p0);
+                if (measure_point_segment_distance(p0, p1, position) < 0.001f) {
+                    if (length2(velocity) >= 1e-6f) position = sub(position, scale(unit(velocity), 0.1f));
+                    else position = add(position, scale(Vec2{-edge.y, edge.x}, 0.1f / length2(edge)));
+                }
+                Vec2 n = unit(Vec2{-edge.y, edge.x});
+                const float side = dot2(sub(position, p0), n);
+                if (side < 0.0f || (side == 0.0f && take_random_int() % 2 == 0)) n = scale(n, -1.0f);
+                const Vec2 lead = sub(add(position, *move), scale(n, r * 1.1f));
+                const Vec2 q1 = add(p1, scale(unit(edge), h));
+                const Vec2 q0 = add(p0, scale(unit(sub(p0, q1)), h));
+                Vec2 crossing;
+                if (!intersect_segments2(position, lead, q0, q1, &crossing, false)) continue;
+                *move = add(*move, sub(crossing, lead));
+                if (e.kind == broadphase_wall) {
+                    ship->wall_contact_pending = 1;
+                    ship->contact_wall = e.owner;
+                    ship->contact_wall_segment = e.segment;
+                    ship->contact_zone = zone->header.zone_index;
+                } else if (e.kind == broadphase_platform) {
+                    ship->platform_contact_pending = 1;
+                    ship->contact_platform = e.owner;
+                    ship->contact_platform_segment = e.segment;
+                    ship->contact_zone = zone->header.zone_index;
+                }
+            }
+        }
+    }
+}
+
+void integrate_player_ship_velocity(PlayerShip* ship) {
+    Vec2 v{ship->ship_velocity[0], ship->ship_velocity[1]};
+    const float r = ship->ship_radius;
+    const float cap = r * r * r;
+    if (length2(v) > cap) v = scale(unit(v), cap);
+    v = add(v, Vec2{ship->ship_impulse[0], ship->ship_impulse[1]});
+    v = scale(v, 1.0f / (std::log(length2(v) + 1.0f) + 1.0f));
+    ship->ship_velocity[0] = v.x;
+    ship->ship_velocity[1] = v.y;
+    ship->ship_position[0] += v.x * 0.6f;
+    ship->ship_position[1] += v.y * 0.6f;
+    ship->ship_impulse[0] = ship->ship_impulse[1] = 0.0f;
+}
+
+void follow_player_ship_path(PlayerShip* ship) {
+    if (ship->riding) advance_key_path(&ship->path);
+    const bool finished = ship->path.finished && ship->riding;
+    if (ship->riding) {
+        const Vec3 was = ship->previous_path_position;
+        const Vec3 now = ship->path.position;
+        ship->previous_path_position = now;
+        ship->ship_velocity[0] = now.x - was.x;
+        ship->ship_velocity[1] = now.y - was.y;
+        ship->ship_position[0] = now.x;
+        ship->ship_position[1] = now.y;
+        ship->ship_height = now.z;
+        ship->ship_heading = ship->path.heading;
+    }
+    if (finished) {
+        ship->riding = 0;
+        ship->supported = 1;
+    }
+}
