@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/frame_state.h"
 #include "audio/deck.h"
+#include "game/ship_actions.h"
 #include "hud/camera.h"
 #include "hud/pending_camfx.h"
 #include "models/model_library.h"
@@ -105,6 +107,16 @@ struct ControlsTest : ::testing::Test {
     }
 };
 
+TEST(InputSeam, FrameKeysGoThroughThePlatformReadersByDefault) {
+    EXPECT_EQ(plat::input_readers.key_state, &plat::get_async_key_state);
+    EXPECT_EQ(plat::input_readers.joystick, &plat::read_joystick);
+    const plat::InputReaders saved = plat::input_readers;
+    plat::input_readers.key_state = [](int vk) -> int16_t { return vk == 'Q' ? int16_t(0x8000) : 0; };
+    EXPECT_NE(frame_key_reader('Q'), 0);
+    EXPECT_EQ(frame_key_reader('R'), 0);
+    plat::input_readers = saved;
+}
+
 TEST_F(ControlsTest, ZoomStepsAndStopsAtItsLimitsInEachMode) {
     struct Case {
         int16_t mode;
@@ -124,7 +136,9 @@ TEST_F(ControlsTest, ZoomStepsAndStopsAtItsLimitsInEachMode) {
             if (frames_to_low < 0 && std::fabs(view_zoom - c.low) < 1e-6f) frames_to_low = f;
         }
         EXPECT_FLOAT_EQ(view_zoom, c.low);
-        if (c.low == 0.2f) EXPECT_LE(frames_to_low, 13);
+        if (c.low == 0.2f) {
+            EXPECT_LE(frames_to_low, 13);
+        }
         held_keys = {plat::vk::fkey(2)};
         for (int f = 0; f < 30; ++f) play_frame();
         EXPECT_FLOAT_EQ(view_zoom, c.high);
@@ -148,6 +162,7 @@ TEST_F(ControlsTest, CameraKeysSetTypesAndF3ClampsZoomOnlyInInfectionMode) {
         EXPECT_FLOAT_EQ(view_zoom, c.zoom);
     }
     // A held camera ignores every camera key.
+    deck_a.action_request = 0;
     world.camera_hold = 1;
     world.camera_type = 6;
     view_zoom = 0.5f;
@@ -164,7 +179,10 @@ TEST_F(ControlsTest, HeldF2PostsOneJumpUntilReleased) {
     int32_t value = 0;
     for (int f = 0; f < 30; ++f) {
         play_frame();
-        if (take_request(&value)) ++posts, EXPECT_EQ(value, seeded_value(12));
+        if (take_request(&value)) {
+            ++posts;
+            EXPECT_EQ(value, seeded_value(12));
+        }
     }
     EXPECT_EQ(posts, 1);
     held_keys.clear();
@@ -288,7 +306,9 @@ TEST_F(ControlsTest, OneArrowTurnsByATenthAndPushes) {
         handle_steering_keys(&in);
         EXPECT_NEAR(std::atan2(world.ship.ship_heading.y, world.ship.ship_heading.x), c.angle, 1e-6f);
         EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], c.push);
-        if (c.direction) EXPECT_EQ(last_move_direction, c.direction);
+        if (c.direction) {
+            EXPECT_EQ(last_move_direction, c.direction);
+        }
         EXPECT_EQ(in.moved, c.direction != 0);
     }
 }
@@ -296,6 +316,8 @@ TEST_F(ControlsTest, OneArrowTurnsByATenthAndPushes) {
 TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     deck_a.current_song = 6;
     deck_a.automation_playing = 0;
+    std::vector<int32_t> saved_table(deck_a.deck_random_table, deck_a.deck_random_table + DECK_RANDOM_VALUES);
+    for (int32_t i = 0; i < DECK_RANDOM_VALUES; ++i) deck_a.deck_random_table[i] = 1000 + i;
     Song& song = deck_a.songs[6];
     std::memcpy(&deck_a.pristine_songs[6], &song, sizeof(Song));
     for (Pattern& p : song.patterns)
@@ -329,6 +351,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     EXPECT_EQ(std::memcmp(&song, &deck_a.pristine_songs[6], sizeof(Song)), 0);
     deck_a.automation_playing = 0;
     deck_a.current_song = -1;
+    std::copy(saved_table.begin(), saved_table.end(), deck_a.deck_random_table);
 }
 
 TEST_F(ControlsTest, TurboScalesThePushAndCruiseOutlivesTheArrow) {
