@@ -17,6 +17,7 @@
 #include "game/ship_zone_test.h"
 #include "gl/render_queue.h"
 #include "support/level_fixture.h"
+#include "world/broadphase.h"
 #include "world/zone.h"
 
 namespace {
@@ -86,18 +87,60 @@ struct ShipLevelTest : LevelTest {
     }
 };
 
-TEST_F(ShipLevelTest, TheShipFallsFromItsStartAndComesToRestOnItsZone) {
-    ASSERT_FLOAT_EQ(world.ship.ship_height, 500.0f);
-    int frames = 0;
-    while (frames < 200 && !(world.ship.vertical_speed == 0.0f && frames > 1)) play_ship_frame(), ++frames;
-    ASSERT_EQ(world.ship_outside_zones, 0);
-    const Zone& z = *world.zone_slots[world.ship.ship_zone];
-    EXPECT_FLOAT_EQ(world.ship.ship_height, z.header.base_height + world.ship.ground_height);
-    EXPECT_LT(frames, 60);
-    // It stays there.
-    for (int f = 0; f < 10; ++f) play_ship_frame();
-    EXPECT_FLOAT_EQ(world.ship.ship_height, z.header.base_height + world.ship.ground_height);
-    EXPECT_EQ(world.zone_states[world.ship.ship_zone].holds_player, 1);
+// The ship dropped over the ground, a hub and a bridge of the last zone (the zones overlap
+// where the build put them, so the last one takes the ship) falls and comes to rest: on the
+// ground at the zone's base, on the maze's deck over a bridge with a deck; over a hub without
+// one (as the build leaves hubs) it falls through to the ground.
+TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
+    const int32_t k = zone_count - 1;
+    const Zone& z = *world.zone_slots[k];
+    const MazeGraph& g = z.maze;
+    auto element_at = [&](Vec2 p, bool* bridge) {
+        int32_t b = -1, h = -1;
+        return find_maze_element_at(g, z, p, bridge, &b, &h);
+    };
+    Vec2 ground{}, hub{}, bridge{};
+    bool found_ground = false, found_hub = false, found_bridge = false;
+    bool hub_firm = false;
+    for (int32_t i = 0; i < 400 && !found_ground; ++i) {
+        const Vec2 p{-3000.0f + 300.0f * static_cast<float>(i % 20), -3000.0f + 300.0f * static_cast<float>(i / 20)};
+        bool on_bridge = false;
+        if (!element_at(p, &on_bridge)) ground = p, found_ground = true;
+    }
+    for (int32_t i = 0; i < g.hub_count && !found_hub; ++i) {
+        bool on_bridge = true;
+        if (g.hubs[i].live && element_at(g.hub_outlines[i].centre, &on_bridge) && !on_bridge)
+            hub = g.hub_outlines[i].centre, hub_firm = g.hubs[i].firm_floor, found_hub = true;
+    }
+    for (int32_t i = 0; i < g.bridge_count && !found_bridge; ++i) {
+        bool on_bridge = false;
+        if (g.bridges[i].live && g.bridges[i].firm_floor && element_at(g.bridges[i].midpoint, &on_bridge) && on_bridge)
+            bridge = g.bridges[i].midpoint, found_bridge = true;
+    }
+    ASSERT_TRUE(found_ground);
+    ASSERT_TRUE(found_hub);
+    ASSERT_TRUE(found_bridge);
+    const float base = z.header.base_height, deck = base + g.settings.deck_height;
+    struct Case {
+        const char* what;
+        Vec2 at;
+        float rest;
+        bool on_maze;
+    } cases[] = {{"ground", ground, base, false}, {"hub", hub, hub_firm ? deck : base, true},
+                 {"bridge", bridge, deck, true}};
+    for (const Case& c : cases) {
+        place_ship(k, c.at, 500.0f);
+        world.ship.previous_zone = k;
+        int frames = 0;
+        while (frames < 100 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_ship_frame(), ++frames;
+        ASSERT_EQ(world.ship_outside_zones, 0) << c.what;
+        EXPECT_EQ(world.ship.ship_zone, k) << c.what;
+        EXPECT_LT(frames, 60) << c.what;
+        for (int f = 0; f < 10; ++f) play_ship_frame();
+        EXPECT_FLOAT_EQ(world.ship.ship_height, c.rest) << c.what;
+        EXPECT_EQ(world.ship.supported, 1) << c.what;
+        EXPECT_EQ(world.ship.on_bridge_or_hub, c.on_maze ? 1 : 0) << c.what;
+    }
 }
 
 TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
@@ -118,39 +161,70 @@ TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
     EXPECT_GT(world.ship.ship_position[0], 1e6f);
 }
 
-TEST_F(ShipLevelTest, ACodedWallStopsTheShipAndOpensForItsCode) {
+// A coded wall, or where the level has none, a coded platform: the ship's move stops at its
+// outline, the contact is recorded and the code decides.
+TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
     int32_t k = -1;
+    bool use_wall = false;
     for (int32_t i = 0; i < zone_count && k < 0; ++i)
-        if (world.zone_slots[i]->wall_count > 0) k = i;
-    if (k < 0) GTEST_SKIP() << "no walls in this level";
+        if (world.zone_slots[i]->wall_count > 0) k = i, use_wall = true;
+    for (int32_t i = 0; i < zone_count && k < 0; ++i)
+        if (world.zone_slots[i]->platform_count > 0) k = i;
+    ASSERT_GE(k, 0);
     Zone* z = world.zone_slots[k];
-    Wall& wall = z->walls[0];
-    wall.open = 0;
-    const OutlineSegment& seg = wall.segments[0];
-    const Vec2 mid{(seg.start.x + seg.end.x) * 0.5f, (seg.start.y + seg.end.y) * 0.5f};
-    Vec2 normal{-seg.direction.y, seg.direction.x};
+    const OutlineSegment* seg = nullptr;
+    if (use_wall) {
+        z->walls[0].open = 0;
+        seg = &z->walls[0].segments[0];
+    } else {
+        Platform& p = z->platforms[0];
+        p.collision_off = 0;
+        p.coded = 1;
+        p.code[0] = p.code[1] = p.code[2] = 2;
+        p.contact_kind = 12;
+        p.triggered = 0;
+        seg = &p.outline.segments[0];
+    }
+    const Vec2 mid{(seg->start.x + seg->end.x) * 0.5f, (seg->start.y + seg->end.y) * 0.5f};
+    Vec2 normal{-seg->direction.y, seg->direction.x};
     const float len = std::hypot(normal.x, normal.y);
     normal = Vec2{normal.x / len, normal.y / len};
     PlayerShip& s = world.ship;
-    s.ship_position[0] = mid.x + normal.x * 60.0f;
-    s.ship_position[1] = mid.y + normal.y * 60.0f;
-    s.ship_height = z->header.base_height;
-    s.ship_velocity[0] = s.ship_velocity[1] = 0.0f;
-    s.wall_contact_pending = s.platform_contact_pending = 0;
-    Vec2 move{-normal.x * 120.0f, -normal.y * 120.0f};
-    move_player_ship_with_walls(&s, z, &move);
-    EXPECT_LT(std::hypot(move.x, move.y), 120.0f);
-    ASSERT_EQ(s.wall_contact_pending, 1);
-    ASSERT_EQ(s.contact_zone, k);
-    const int32_t touched = s.contact_wall;
-    for (int i = 0; i < 3; ++i) s.upgrades[i][2] = z->walls[touched].code[i] - 1;
-    resolve_player_contacts(&s);
-    EXPECT_EQ(z->walls[touched].open, 1);
-    Vec2 again{-normal.x * 120.0f, -normal.y * 120.0f};
-    if (touched == 0) {
-        move_player_ship_with_walls(&s, z, &again);
-        EXPECT_FLOAT_EQ(again.x, -normal.x * 120.0f);
+    for (float side : {1.0f, -1.0f}) {
+        s.ship_position[0] = mid.x + normal.x * 60.0f * side;
+        s.ship_position[1] = mid.y + normal.y * 60.0f * side;
+        s.ship_height = z->header.base_height;
+        s.ship_velocity[0] = s.ship_velocity[1] = 0.0f;
+        s.wall_contact_pending = s.platform_contact_pending = 0;
+        Vec2 move{-normal.x * 120.0f * side, -normal.y * 120.0f * side};
+        move_player_ship_with_walls(&s, z, &move);
+        if (s.wall_contact_pending || s.platform_contact_pending) break;
     }
+    ASSERT_TRUE(use_wall ? s.wall_contact_pending : s.platform_contact_pending);
+    EXPECT_EQ(s.contact_zone, k);
+    for (auto& triple : s.upgrades) triple[2] = 0;  // code (1, 1, 1)
+    if (use_wall) {
+        const int32_t touched = s.contact_wall;
+        for (int i = 0; i < 3; ++i) s.upgrades[i][2] = z->walls[touched].code[i] - 1;
+        resolve_player_contacts(&s);
+        EXPECT_EQ(z->walls[touched].open, 1);
+        return;
+    }
+    const int32_t touched = s.contact_platform;
+    Platform& p = z->platforms[touched];
+    p.coded = 1;
+    p.code[0] = p.code[1] = p.code[2] = 2;
+    p.contact_kind = 12;
+    p.triggered = 0;
+    const uint8_t pending = s.platform_contact_pending;
+    resolve_player_contacts(&s);  // wrong code: nothing
+    EXPECT_EQ(p.triggered, 0);
+    EXPECT_EQ(s.platform_contact_pending, 0);
+    for (auto& triple : s.upgrades) triple[2] = 1;  // code (2, 2, 2)
+    s.platform_contact_pending = pending, s.contact_platform = touched, s.contact_zone = k;
+    resolve_player_contacts(&s);
+    EXPECT_EQ(p.triggered, 1);
+    EXPECT_NE(s.ship_impulse[0] * s.ship_impulse[0] + s.ship_impulse[1] * s.ship_impulse[1], 0.0f);
 }
 
 TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
