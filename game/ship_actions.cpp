@@ -224,6 +224,7 @@ void run_shot(PlayerShip* s, Zone* zone) {
     if (zone->ring_pool_count <= 0) return;
     const int32_t slot = zone->ring_pool[zone->ring_pool_cursor % static_cast<uint32_t>(zone->ring_pool_count)];
     Craft& c = zone->craft[slot];
+    if (!c.dead) emit_craft_particle(&c);
     const float reach = s->ship_radius + 15.0f;
     c.position = Vec2{s->ship_position[0] + s->ship_heading.x * reach, s->ship_position[1] + s->ship_heading.y * reach};
     c.velocity = Vec2{s->ship_velocity[0], s->ship_velocity[1]};

@@ -20,54 +20,6 @@ Vec2 unit(Vec2 v) {
     return l > 0.0f ? scale(v, 1.0f / l) : Vec2{};
 }
 
-// The cell range a probe sweeps, clamped to the grid.
-int32_t cell_of(float p, float origin, float extent, bool columns) {
-    const float f = columns ? (p - origin) / extent * 16.0f : (origin - p) / extent * 16.0f;
-    return static_cast<int32_t>(f);
-}
-
-bool in_vertical_reach(const Zone& zone, const BroadPhaseEntry& e, float z, float r) {
-    const float b = zone.header.base_height;
-    const bool near_base = std::fabs(z - b) < r;
-    if (e.kind != broadphase_platform) return near_base;
-    const float p = zone.platforms[e.owner].wall_height;
-    if (p < 0.01f) return near_base;
-    return (b - r <= z && z < b + p + r) || near_base;
-}
-
-// The segment of a broad-phase entry while its piece still blocks.
-bool blocking_segment(const Zone& zone, const BroadPhaseEntry& e, Vec2* p0, Vec2* p1) {
-    const OutlineSegment* s = nullptr;
-    switch (e.kind) {
-    case broadphase_line_a:
-        s = &zone.maze.lines_a[e.owner];
-        if (!s->live) return false;
-        break;
-    case broadphase_line_b:
-        s = &zone.maze.lines_b[e.owner];
-        if (!s->live) return false;
-        break;
-    case broadphase_hub:
-        if (zone.maze.hubs[e.owner].rim_open) return false;
-        s = &zone.maze.hub_outlines[e.owner].segments[e.segment];
-        if (!s->live) return false;
-        break;
-    case broadphase_wall:
-        if (zone.walls[e.owner].open) return false;
-        s = &zone.walls[e.owner].segments[e.segment];
-        break;
-    case broadphase_platform:
-        if (zone.platforms[e.owner].collision_off) return false;
-        s = &zone.platforms[e.owner].outline.segments[e.segment];
-        break;
-    default:
-        return false;
-    }
-    *p0 = s->start;
-    *p1 = s->end;
-    return true;
-}
-
 }  // namespace
 
 void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
@@ -78,13 +30,10 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
     const Vec2 u = unit(*move);
     const Vec2 d = scale(u, r);
     const Vec2 f = add(position, d), b = sub(position, d);
-    const RectRecord& arena = zone->header.arena_rect;
-    const float x0 = arena.c0.x, y0 = arena.c0.y;
-    const float width = std::fabs(arena.c2.x - x0), height = std::fabs(y0 - arena.c3.y);
     const Vec2 probes[4] = {f, add(f, *move), b, add(b, *move)};
     int32_t c_lo = 15, c_hi = 0, r_lo = 15, r_hi = 0;
     for (int i = 0; i < 4; ++i) {
-        const int32_t c = cell_of(probes[i].x, x0, width, true), w = cell_of(probes[i].y, y0, height, false);
+        const int32_t c = compute_broadphase_column(*zone, probes[i].x), w = compute_broadphase_row(*zone, probes[i].y);
         if (i == 0 || c < c_lo) c_lo = c;
         if (i == 0 || c > c_hi) c_hi = c;
         if (i == 0 || w < r_lo) r_lo = w;
@@ -99,9 +48,10 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
             const int32_t first = zone->rerolled ? cell.kept_count : 0;
             for (int32_t i = first; i < cell.count; ++i) {
                 const BroadPhaseEntry& e = cell.entries[i];
-                if (!in_vertical_reach(*zone, e, ship->ship_height, r)) continue;
-                Vec2 p0, p1;
-                if (!blocking_segment(*zone, e, &p0, &p1)) continue;
+                if (!test_broadphase_piece_in_reach(*zone, e, ship->ship_height, r)) continue;
+                if (!test_broadphase_piece_present(*zone, e)) continue;
+                const OutlineSegment& piece = get_broadphase_piece(*zone, e);
+                const Vec2 p0 = piece.start, p1 = piece.end;
                 const Vec2 edge = sub(p1, p0);
                 if (measure_point_segment_distance(p0, p1, position) < 0.001f) {
                     if (length2(velocity) >= 1e-6f) position = sub(position, scale(unit(velocity), 0.1f));

@@ -141,10 +141,8 @@ void test_ship_zones(World* w) {
         const int32_t z = ship.ship_zone;
         w->zone_states[z].holds_player = 1;
         if (z != w->last_lift_zone) {
-            for (int32_t i = 0; i < w->lift_count; ++i) {
-                Lift& lift = w->lifts[i];
+            for (Lift& lift : w->lifts)
                 if (lift.in_use && lift.current_stop != z) send_lift_to_stop(&lift, z);
-            }
             w->last_lift_zone = z;
         }
     }

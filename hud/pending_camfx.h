@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct Craft;
 struct ModelLibrary;
 
 struct Particle {
@@ -47,3 +48,5 @@ void emit_particle_spiral(const float origin[3], const float direction[3], float
 void emit_object_particles(const float point[3], int32_t count, float speed, int32_t flag, int32_t zone);
 void spawn_particle_burst(ModelLibrary* library, const float point[3], float radius, int32_t steps, int32_t mode,
                           int32_t zone);
+// One particle where a craft was.
+void emit_craft_particle(const Craft* craft);

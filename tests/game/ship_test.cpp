@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <algorithm>
 #include <set>
 
 #include "audio/deck.h"
@@ -558,7 +559,12 @@ struct ZoneTestTest : ::testing::Test {
     std::unique_ptr<Zone> zones[2] = {zonetest::make_bare_zone(), zonetest::make_bare_zone()};
     Zone* saved[zone_count] = {};
     ZoneState saved_states[zone_count];
+    std::unique_ptr<Lift[]> saved_lifts = std::make_unique<Lift[]>(lift_capacity);
+    int32_t saved_lift_count = 0;
     void SetUp() override {
+        std::copy(world.lifts, world.lifts + lift_capacity, saved_lifts.get());
+        saved_lift_count = world.lift_count;
+        for (Lift& l : world.lifts) l.in_use = 0;
         game_mode = 0;
         for (int32_t k = 0; k < zone_count; ++k) {
             saved[k] = world.zone_slots[k], world.zone_slots[k] = nullptr;
@@ -585,8 +591,8 @@ struct ZoneTestTest : ::testing::Test {
     }
     void TearDown() override {
         for (int32_t k = 0; k < zone_count; ++k) world.zone_slots[k] = saved[k], world.zone_states[k] = saved_states[k];
-        for (Lift& l : world.lifts) init_lift(&l);
-        world.lift_count = 0;
+        std::copy(saved_lifts.get(), saved_lifts.get() + lift_capacity, world.lifts);
+        world.lift_count = saved_lift_count;
     }
 };
 
@@ -792,6 +798,146 @@ TEST_F(PlayerStepTest, OutsideTheZonesTheShipFliesFreely) {
     step_player_on_scene_worker(&world);
     EXPECT_EQ(world.ship.vertical_speed, 0.0f);
     EXPECT_EQ(world.ship.airborne, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Actions ------------------------------------------------------------------------------
+
+struct ActionTest : MotionTest {
+    Zone* saved_slot = nullptr;
+    ZoneState saved_state;
+    void SetUp() override {
+        MotionTest::SetUp();
+        saved_slot = world.zone_slots[2];
+        saved_state = world.zone_states[2];
+        world.zone_slots[2] = zone.get();
+        world.zone_states[2].active = 1;
+        world.zone_states[2].holds_player = 1;
+        world.ship_outside_zones = 0;
+        world.camera_hold = 0;
+        world.ship = fresh_ship();
+        world.ship.ship_zone = 2;
+        reset_mark_rings(&world.mark_ring);
+        game_mode = 0;
+        frame_counter = 50;
+        clear_sfx_frame(&deck_a);
+    }
+    void TearDown() override {
+        world.zone_slots[2] = saved_slot;
+        world.zone_states[2] = saved_state;
+        world.ship_outside_zones = 1;
+        reset_mark_rings(&world.mark_ring);
+        clear_sfx_frame(&deck_a);
+    }
+    int32_t marks_in_use() const {
+        int32_t n = 0;
+        for (const MarkEntry& e : world.mark_ring.entries[2]) n += e.in_use;
+        return n;
+    }
+};
+
+TEST_F(ActionTest, UpThrustNeedsMoreThanAHundredWind) {
+    PlayerShip& s = world.ship;
+    s.wind = 100;
+    fire_up_thrust(&s);
+    EXPECT_EQ(s.wind, 100);
+    EXPECT_FLOAT_EQ(s.vertical_speed, 0.0f);
+    s.wind = 150;
+    fire_up_thrust(&s);
+    EXPECT_EQ(s.wind, 0);
+    EXPECT_FLOAT_EQ(s.vertical_speed, 40.0f);
+    EXPECT_EQ(s.flash_timers[flash_wind_loss], 65u);
+}
+
+TEST_F(ActionTest, SuckSpendsItsLastWindThenStops) {
+    PlayerShip& s = world.ship;
+    s.wind = 5;
+    apply_suck_wind(&world);
+    EXPECT_EQ(s.wind, 0);
+    EXPECT_EQ(s.suck_active, 1);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[3], 1);
+    clear_sfx_frame(&deck_a);
+    s.suck_active = 0;
+    apply_suck_wind(&world);
+    EXPECT_EQ(s.suck_active, 0);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[3], 0);
+    // The goal mode's blow key sucks (sound 4).
+    s.wind = 100;
+    apply_blow_wind(&world);
+    EXPECT_EQ(s.suck_active, 1);
+    EXPECT_EQ(s.blow_active, 0);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
+}
+
+TEST_F(ActionTest, BombsNeedABombAZoneAndAFreeCamera) {
+    PlayerShip& s = world.ship;
+    s.bombs = 0;
+    drop_bomb(&s);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 0);
+    EXPECT_EQ(world.bomb_record.flag, 0);
+    s.bombs = 2;
+    world.camera_hold = 1;
+    drop_bomb(&s);
+    EXPECT_EQ(s.bombs, 2);
+    world.camera_hold = 0;
+    drop_bomb(&s);
+    EXPECT_EQ(s.bombs, 1);
+    EXPECT_EQ(world.bomb_record.flag, 1);
+    EXPECT_EQ(world.bomb_record.frame, 50);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
+    world.bomb_record = BombRecord{0, 0, 60};
+}
+
+TEST_F(ActionTest, TheLazerHitsAWallMarksItAndGrowsTheMarkOnTheNextHit) {
+    add_wall(1);
+    PlayerShip& s = world.ship;
+    s.ship_position[0] = 50.0f, s.ship_position[1] = 10.0f;
+    fire_current_weapon(&world, true);
+    EXPECT_EQ(s.lazer_hit, 1);
+    EXPECT_EQ(s.lazer_active, 1);
+    EXPECT_NEAR(s.hit_distance, 50.0f, 20.5f);
+    EXPECT_EQ(deck_a.sfx_played_this_frame[0], 1);
+    ASSERT_EQ(marks_in_use(), 1);
+    const MarkEntry& m = world.mark_ring.entries[2][0];
+    EXPECT_EQ(m.kind, 2);
+    EXPECT_EQ(m.keyed, 0);
+    EXPECT_FLOAT_EQ(m.position[0], 50.0f + s.hit_distance);
+    EXPECT_EQ(s.previous_aim_valid, 1);
+    EXPECT_FLOAT_EQ(s.previous_aim_vector.x, s.hit_distance);
+    fire_current_weapon(&world, false);
+    EXPECT_EQ(marks_in_use(), 1);
+    EXPECT_EQ(m.stage, 31);
+    EXPECT_EQ(m.size_class, 0);
+}
+
+TEST_F(ActionTest, TheEmitterShootsAtMostEveryTwoFramesAndOnlyOnAPress) {
+    zone->ring_pool_count = 2;
+    zone->ring_pool[0] = 5, zone->ring_pool[1] = 6;
+    zone->ring_pool_cursor = 0;
+    PlayerShip& s = world.ship;
+    s.ship_weapon = 1;
+    int shots = 0;
+    for (int f = 0; f < 6; ++f) {
+        const uint32_t before = zone->ring_pool_cursor;
+        fire_pressed = 1;
+        fire_current_weapon(&world, true);
+        shots += zone->ring_pool_cursor != before;
+        frame_counter += 1;
+    }
+    EXPECT_EQ(shots, 3);
+    EXPECT_EQ(zone->craft[5].kind, 8);
+    EXPECT_FLOAT_EQ(zone->craft[5].impulse.x, 500.0f);
+    fire_pressed = 0;
+    const uint32_t before = zone->ring_pool_cursor;
+    fire_current_weapon(&world, true);
+    frame_counter += 2;
+    fire_pressed = 1;
+    fire_current_weapon(&world, false);
+    EXPECT_EQ(zone->ring_pool_cursor, before);
+    EXPECT_EQ(s.previous_aim_valid, 0);
 }
 
 }  // namespace
