@@ -10,14 +10,13 @@
 #include "game/ship_motion.h"
 #include "game/ship_zone_test.h"
 #include "world/landscape.h"
+#include "world/outline.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 namespace {
 
 constexpr int32_t proxy_kind = 666;
-
-float planar_distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // The maze deck counts unless the supporting bridge or hub has no deck.
 bool deck_counts(const Zone& zone, const PlayerShip& s) {
@@ -74,7 +73,7 @@ void take_pickups(World* w, PlayerShip* s) {
         if (!zone || !w->zone_states[k].active || !w->zone_states[k].holds_player) continue;
         for (PickupMarker& m : zone->marker_pool.slots) {
             if (!m.alive) continue;
-            if (planar_distance(Vec2{m.position[0], m.position[1]}, ship) > m.radius + s->ship_radius) continue;
+            if (measure_distance2(Vec2{m.position[0], m.position[1]}, ship) > m.radius + s->ship_radius) continue;
             apply_pickup_to_player(s, m.kind, m.value);
             m.alive = 0;
         }
@@ -102,7 +101,7 @@ void take_craft_hits(PlayerShip* s, Zone* zone, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const Craft& c = zone->craft[i];
         if (c.dead) continue;
-        const float d = planar_distance(c.position, Vec2{s->ship_position[0], s->ship_position[1]});
+        const float d = measure_distance2(c.position, Vec2{s->ship_position[0], s->ship_position[1]});
         const float dz = std::fabs(c.height + c.ground_height - s->ship_height);
         if (d < 1.2f * r + 1.2f * c.radius && dz < 1.3f * (c.radius + r)) apply_damage_event_to_player(s, &c);
     }
@@ -114,7 +113,7 @@ void open_coded_hub(PlayerShip* s, Zone* zone) {
     const Vec2 ship{s->ship_position[0], s->ship_position[1]};
     for (int32_t h = 0; h < g.hub_count; ++h) {
         Hub& hub = g.hubs[h];
-        if (!hub.live || planar_distance(hub.centre, ship) >= std::max(hub.radius - 3.0f * r, r)) continue;
+        if (!hub.live || measure_distance2(hub.centre, ship) >= std::max(hub.radius - 3.0f * r, r)) continue;
         bool matches = hub.kind == 1 && hub.coded;
         for (int i = 0; i < 3 && matches; ++i) matches = hub.code[i] - 1 == s->upgrades[i][2];
         if (matches) {

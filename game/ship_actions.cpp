@@ -12,6 +12,7 @@
 #include "math/random_stream.h"
 #include "world/broadphase.h"
 #include "world/landscape_queries.h"
+#include "world/outline.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -24,8 +25,6 @@ constexpr float spread_angle = 0.785375f;
 void play(int32_t id, int32_t volume, bool random_rate) {
     play_sound_effect(&deck_a, id, volume, random_rate, false, 0.0f, true);
 }
-
-float planar_length(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 void lose_wind(PlayerShip* s, int32_t amount) {
     s->wind = std::clamp(s->wind - amount, 0, s->wind_max);
@@ -91,8 +90,8 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
     s->lazer_active = 1;
     s->lazer_hit = 0;
     Vec2 heading = s->ship_heading;
-    if (planar_length(heading) < 1e-7f) make_random_vec2(&heading, 1.0f, true);
-    const float hl = planar_length(heading);
+    if (measure_length2(heading) < 1e-7f) make_random_vec2(&heading, 1.0f, true);
+    const float hl = measure_length2(heading);
     const Vec2 probe{heading.x / hl * s->lazer_range, heading.y / hl * s->lazer_range};
     const Vec2 position{s->ship_position[0], s->ship_position[1]};
     const int32_t z = zone->header.zone_index;
@@ -108,7 +107,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
     const Vec3 aim{s->previous_aim_vector.x, s->previous_aim_vector.y, s->previous_aim_vertical};
     const int32_t craft = find_nearest_craft_on_path(zone, from, ground, aim_origin, aim, zone->craft,
                                                      std::max(zone->craft_count, 0), s->previous_aim_valid);
-    const float dw = planar_length(wall_hit), dg = planar_length(Vec2{ground.x, ground.y});
+    const float dw = measure_length2(wall_hit), dg = measure_length2(Vec2{ground.x, ground.y});
     // 0 none, 1 wall, 2 ground
     int winner = 0;
     float best = 0.0f;
@@ -119,7 +118,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
     bool result = false;
     if (craft >= 0) {
         const Craft& c = zone->craft[craft];
-        const float dk = planar_length(Vec2{c.position.x - position.x, c.position.y - position.y});
+        const float dk = measure_length2(Vec2{c.position.x - position.x, c.position.y - position.y});
         if (!winner || dk < best) {
             s->lazer_hit = 1;
             s->hit_distance = dk;
@@ -160,7 +159,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
         Vec3 bi{};
         const bool hit = cast_ship_aim_ray(s, position, pi, &bi, game_mode == 1, z);
         if (!hit) {
-            s->spread_lengths[i - 1] = planar_length(pi);
+            s->spread_lengths[i - 1] = measure_length2(pi);
         } else {
             s->lazer_hit = 1;
             result = true;
@@ -173,7 +172,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
                                                     true, s->ship_height, bi.z);
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
-        s->free_lazer_length = planar_length(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
+        s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
         apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
         result = true;
     }
@@ -198,7 +197,7 @@ void run_wind(PlayerShip* s, Zone* zone, bool fire, bool blow) {
         Craft& c = zone->craft[i];
         if (c.dead) continue;
         Vec2 u{ship.x - c.position.x, ship.y - c.position.y};
-        const float d = planar_length(u);
+        const float d = measure_length2(u);
         if (d >= radius) continue;
         normalize_vec2(&u);
         const float k = std::clamp(s->suck_radius / (d + 0.0001f), 0.0f, 2.0f) * strength;
@@ -215,7 +214,7 @@ void run_platform_beam(PlayerShip* s, Zone* zone, Vec2 start, Vec2 end) {
                                                     zone->craft, std::max(zone->craft_count, 0), false, 0.0f, 0.0f);
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
-        s->free_lazer_length = planar_length(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
+        s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
         apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
     }
 }

@@ -6,31 +6,28 @@
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "world/broadphase.h"
+#include "world/outline.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 namespace {
 
-float length2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-Vec2 add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
-Vec2 sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
-Vec2 scale(Vec2 a, float s) { return {a.x * s, a.y * s}; }
 Vec2 unit(Vec2 v) {
-    const float l = length2(v);
-    return l > 0.0f ? scale(v, 1.0f / l) : Vec2{};
+    const float l = measure_length2(v);
+    return l > 0.0f ? scale_vec2(v, 1.0f / l) : Vec2{};
 }
 
 }  // namespace
 
 void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
-    if (length2(*move) < 0.0001f) return;
+    if (measure_length2(*move) < 0.0001f) return;
     const float r = ship->ship_radius;
     const float h = r * 0.5f;
     Vec2 position{ship->ship_position[0], ship->ship_position[1]};
     const Vec2 u = unit(*move);
-    const Vec2 d = scale(u, r);
-    const Vec2 f = add(position, d), b = sub(position, d);
-    const Vec2 probes[4] = {f, add(f, *move), b, add(b, *move)};
+    const Vec2 d = scale_vec2(u, r);
+    const Vec2 f = add_vec2(position, d), b = sub_vec2(position, d);
+    const Vec2 probes[4] = {f, add_vec2(f, *move), b, add_vec2(b, *move)};
     int32_t c_lo = 15, c_hi = 0, r_lo = 15, r_hi = 0;
     for (int i = 0; i < 4; ++i) {
         const int32_t c = compute_broadphase_column(*zone, probes[i].x), w = compute_broadphase_row(*zone, probes[i].y);
@@ -52,20 +49,20 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
                 if (!test_broadphase_piece_present(*zone, e)) continue;
                 const OutlineSegment& piece = get_broadphase_piece(*zone, e);
                 const Vec2 p0 = piece.start, p1 = piece.end;
-                const Vec2 edge = sub(p1, p0);
+                const Vec2 edge = sub_vec2(p1, p0);
                 if (measure_point_segment_distance(p0, p1, position) < 0.001f) {
-                    if (length2(velocity) >= 1e-6f) position = sub(position, scale(unit(velocity), 0.1f));
-                    else position = add(position, scale(Vec2{-edge.y, edge.x}, 0.1f / length2(edge)));
+                    if (measure_length2(velocity) >= 1e-6f) position = sub_vec2(position, scale_vec2(unit(velocity), 0.1f));
+                    else position = add_vec2(position, scale_vec2(Vec2{-edge.y, edge.x}, 0.1f / measure_length2(edge)));
                 }
                 Vec2 n = unit(Vec2{-edge.y, edge.x});
-                const float side = dot2(sub(position, p0), n);
-                if (side < 0.0f || (side == 0.0f && take_random_int() % 2 == 0)) n = scale(n, -1.0f);
-                const Vec2 lead = sub(add(position, *move), scale(n, r * 1.1f));
-                const Vec2 q1 = add(p1, scale(unit(edge), h));
-                const Vec2 q0 = add(p0, scale(unit(sub(p0, q1)), h));
+                const float side = dot2(sub_vec2(position, p0), n);
+                if (side < 0.0f || (side == 0.0f && take_random_int() % 2 == 0)) n = scale_vec2(n, -1.0f);
+                const Vec2 lead = sub_vec2(add_vec2(position, *move), scale_vec2(n, r * 1.1f));
+                const Vec2 q1 = add_vec2(p1, scale_vec2(unit(edge), h));
+                const Vec2 q0 = add_vec2(p0, scale_vec2(unit(sub_vec2(p0, q1)), h));
                 Vec2 crossing;
                 if (!intersect_segments2(position, lead, q0, q1, &crossing, false)) continue;
-                *move = add(*move, sub(crossing, lead));
+                *move = add_vec2(*move, sub_vec2(crossing, lead));
                 if (e.kind == broadphase_wall) {
                     ship->wall_contact_pending = 1;
                     ship->contact_wall = e.owner;
@@ -86,9 +83,9 @@ void integrate_player_ship_velocity(PlayerShip* ship) {
     Vec2 v{ship->ship_velocity[0], ship->ship_velocity[1]};
     const float r = ship->ship_radius;
     const float cap = r * r * r;
-    if (length2(v) > cap) v = scale(unit(v), cap);
-    v = add(v, Vec2{ship->ship_impulse[0], ship->ship_impulse[1]});
-    v = scale(v, 1.0f / (std::log(length2(v) + 1.0f) + 1.0f));
+    if (measure_length2(v) > cap) v = scale_vec2(unit(v), cap);
+    v = add_vec2(v, Vec2{ship->ship_impulse[0], ship->ship_impulse[1]});
+    v = scale_vec2(v, 1.0f / (std::log(measure_length2(v) + 1.0f) + 1.0f));
     ship->ship_velocity[0] = v.x;
     ship->ship_velocity[1] = v.y;
     ship->ship_position[0] += v.x * 0.6f;
