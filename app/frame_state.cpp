@@ -12,6 +12,7 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
+#include "game/ship_actions.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
@@ -27,8 +28,11 @@ uint8_t gamepad_mode;
 uint8_t restart_request;
 uint8_t flyover_active;
 int32_t scroll_frame_count;
-uint8_t fire_pressed;
-KeyReader frame_key_reader = plat::get_async_key_state;
+
+namespace {
+int16_t read_key_through_seam(int vk) { return plat::input_readers.key_state(vk); }
+}  // namespace
+KeyReader frame_key_reader = read_key_through_seam;
 
 namespace {
 

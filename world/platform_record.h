@@ -72,6 +72,10 @@ struct Platform {
     float wave_to[2];
     float wave_progress;
     PlatformAppendage* appendage;  // owned
+    // ship contacts
+    uint8_t coded;           // answers only a ship whose upgrade code equals `code`
+    int32_t code[3];         // each 1..3
+    uint8_t random_reaction; // the contact reaction is drawn (0..2) at each touch
 };
 
 // Two draws: the outline's seed, then the platform's.
