@@ -12,10 +12,12 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
+#include "game/ship_actions.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "objects/mark_blobs.h"
 #include "world/world.h"
 #include "world/zones.h"
@@ -26,8 +28,11 @@ uint8_t gamepad_mode;
 uint8_t restart_request;
 uint8_t flyover_active;
 int32_t scroll_frame_count;
-uint8_t fire_pressed;
-KeyReader frame_key_reader = plat::get_async_key_state;
+
+namespace {
+int16_t read_key_through_seam(int vk) { return plat::input_readers.key_state(vk); }
+}  // namespace
+KeyReader frame_key_reader = read_key_through_seam;
 
 namespace {
 
@@ -44,9 +49,9 @@ void run_first_frame(AppWindow* window) {
     // The first frame counts as the title: the builders below draw no level code.
     generate_wavetables();
     build_model_library();
-    show_loading_screen(300);
+    show_loading_screen(progress_first_frame_objects);
     build_blob_display_lists(&world);
-    show_loading_screen(301);
+    show_loading_screen(progress_first_frame_marks);
     restart_game(&world);
     if (title_mode()) run_title_screen(window);
     // A game started on that title frame keeps its phase.

@@ -26,7 +26,6 @@ extern uint8_t gamepad_mode;
 extern uint8_t restart_request;
 extern uint8_t flyover_active;
 extern int32_t scroll_frame_count;
-extern uint8_t fire_pressed;
 // animation_phase[4] is declared with the random helpers that read it.
 
 // Moves the four animation clocks by 0.1, 0.01, 0.001 and 0.0001.

@@ -20,7 +20,6 @@ plat::Thread* scene_worker;
 plat::Thread* simulation_worker;
 plat::Thread* half_worker;
 
-plat::CriticalSection particle_pool_lock;
 int32_t render_phase;
 WorkerHooks worker_hooks;
 

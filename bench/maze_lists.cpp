@@ -23,6 +23,7 @@
 #include "world/maze_layout.h"
 #include "world/outline_lists.h"
 #include "world/platform_record.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 #include "world/zone.h"
 #include "world/zones.h"
@@ -129,6 +130,8 @@ void build_platform_bodies(std::vector<std::unique_ptr<Platform>>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     plat::WindowHandle window = plat::create_window("quelb maze lists bench", false);
     if (!window || !plat::create_gl_context(window)) {

@@ -18,6 +18,7 @@
 #include "hud/loading_screen.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
+#include "models/progress_codes.h"
 #include "world/level_codes.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -129,7 +130,7 @@ void build_level(World* w) {
     set_current_level_code_text(code);
     run_hook(level_build_hooks.init_lighting);
     run_hook(level_build_hooks.reset_lighting);
-    show_loading_screen(118);
+    show_loading_screen(progress_level_reset);
     mark_level_build_step("level reset", -1);
     allocate_zones(w);
     mark_level_build_step("zone construction", -1);

@@ -66,8 +66,8 @@ void add_outline_items(const BodyBuild& b) {
             item.rotation_axis[0] = axis.x, item.rotation_axis[1] = axis.y, item.rotation_axis[2] = axis.z;
             item.copy_offset[0] = -inward.x, item.copy_offset[1] = -inward.y, item.copy_offset[2] = 0.0f;
             item.rotation_angle = static_cast<float>(static_cast<double>(angle) * radians_to_degrees);
-            item.object_index = static_cast<int16_t>(take_random_int() % 150);
-            const RectRecord& bounds = model_library.object_bounds[3 * 150 + item.object_index];
+            item.object_index = static_cast<int16_t>(take_random_int() % library_group_objects);
+            const RectRecord& bounds = model_library.object_bounds[3 * library_group_objects + item.object_index];
             item.corners = bounds;
             const float w = std::fabs(bounds.c2.x - bounds.c0.x), bh = std::fabs(bounds.c0.y - bounds.c1.y);
             const float dy = 0.5f * bh + bounds.c1.y - bounds.c0.y;

@@ -55,8 +55,8 @@ void draw_quad_stack(const BodyBuild& b) {
     const Outline& o = *b.outline;
     Vec3 c[4];
     for (int k = 0; k < 4; ++k) c[k] = Vec3{o.segments[k].start.x, o.segments[k].start.y, 0.0f};
-    emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[10]), c[0], c[1], c[2], c[3],
-                    0.2f, o.seed, Vec3{0.5f, 0.5f, 0.5f}, 60, 0.3f, 5.0f);
+    emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[frayed_shapes_slot]), c[0],
+                    c[1], c[2], c[3], 0.2f, o.seed, Vec3{0.5f, 0.5f, 0.5f}, 60, 0.3f, 5.0f);
 }
 
 // Two signed draws times j: the first moves y, the second x.
@@ -166,7 +166,7 @@ void draw_crown(const BodyBuild& b) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
     if (unit_from_draw(seeded_value(o.seed)) > 0.5f) {
-        bind(tex[25 + 2 * (o.seed % 6)]);
+        bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         set_object_planes(1.5f);
         grey(0.2f);
         push_matrix();
@@ -176,7 +176,13 @@ void draw_crown(const BodyBuild& b) {
         pop_matrix();
     } else {
         set_object_planes(0.5f);
-        static const int32_t pairs[5][2] = {{5, 9}, {10, 14}, {11, 15}, {6, 5}, {6, 22}};
+        // Fields and twins of the first pairs by their offset from its first slot.
+        constexpr int32_t i = interference_slot;
+        static const int32_t pairs[5][2] = {{grid_specks_slot, tiny_dots_slot},
+                                            {frayed_shapes_slot, i + 3},
+                                            {i, i + 4},
+                                            {silhouette_slot, grid_specks_slot},
+                                            {silhouette_slot, i + 11}};
         const int32_t* pair = pairs[o.seed % 5];
         const int32_t m = o.seed % 100;
         const Zone* zone = find_zone(o.owner_zone);
@@ -190,7 +196,7 @@ void draw_crown(const BodyBuild& b) {
         translate_matrix(b.centre.x, b.centre.y, h6);
         scale_matrix(scale, scale, third);
         set_gl_color(k.x, k.y, k.z);
-        bind(tex[25 + 2 * (o.seed % 6)]);
+        bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         call_display_list(wedge_shell_lods[base + 1]);
         scale_matrix(0.97f, 0.97f, 1.0f);
         grey(0.2f);

@@ -126,6 +126,11 @@ enum class ExitPlace : int16_t {
     bridge_hubs_same,
     bridge_listed_twice,
     hub_bridges_full,
+    // Particles
+    particle_pool_not_allocated,
+    particle_group_out_of_range,
+    particle_group_count_out_of_range,
+    particle_child_in_ambient_pool,
     // Scene
     hub_spin_and_ring_off,
     // Game
@@ -275,6 +280,11 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::bridge_hubs_same, 551122, "bridge joins a hub to itself"},
     {ExitPlace::bridge_listed_twice, 237712, "bridge listed twice at one hub"},
     {ExitPlace::hub_bridges_full, 335511, "bridge list of a hub full"},
+
+    {ExitPlace::particle_pool_not_allocated, 4323, "particle pool buffers not allocated"},
+    {ExitPlace::particle_group_out_of_range, 737355, "particle group out of range"},
+    {ExitPlace::particle_group_count_out_of_range, 737355, "particle group count outside 0 to 40000"},
+    {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
 
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
 

@@ -199,4 +199,14 @@ struct JoystickState {
 // Polls the first game controller. False (and a centred record) when there is none.
 bool read_joystick(JoystickState* out);
 
+// ---- Input seam ------------------------------------------------------------------
+
+// The key and pad queries every game input goes through: the two functions above unless a
+// test puts its own in their place.
+struct InputReaders {
+    int16_t (*key_state)(int vk) = get_async_key_state;
+    bool (*joystick)(JoystickState* out) = read_joystick;
+};
+extern InputReaders input_readers;
+
 }  // namespace plat

@@ -86,12 +86,12 @@ void draw_deck_stack(const DeckCorners& d, const MazeListSettings& s, int32_t la
                               s.crossing_floor_colour.z * factor};
             const bool full = k > always_above || roll_chance(second ? 0.6f : 0.75f);
             const float window = full ? std::fabs(std::sin(0.20943333f * static_cast<float>(k))) + 1.0f : 0.5f;
-            emit_quad_seeded_window(seeded_value, texture(10), c[0], c[1], c[2], c[3], window, take_random_int(),
-                                    colour, 1.0f);
+            emit_quad_seeded_window(seeded_value, texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], window,
+                                    take_random_int(), colour, 1.0f);
         } else {
             scale_quad_about_centre(&c[0], &c[1], &c[2], &c[3], 1.2f - shrink);
             shrink += 0.01f;
-            emit_quad(texture(10), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
+            emit_quad(texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
         }
     }
 }
@@ -102,8 +102,8 @@ void draw_deck_layers(const DeckCorners& d, const MazeListSettings& s) {
         draw_deck_stack(d, s, 20, 17);
     } else {
         const float z = height_offset_minus_5 + s.body_base_height + 2.0f;
-        emit_quad(texture(10), at_height(flat(d.as), z), at_height(flat(d.ae), z), at_height(flat(d.b1), z),
-                  at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
+        emit_quad(texture(frayed_shapes_slot), at_height(flat(d.as), z), at_height(flat(d.ae), z),
+                  at_height(flat(d.b1), z), at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
     }
     set_dark(0);
 }
@@ -134,8 +134,8 @@ void build_bridge_detail_lists(MazeGraph* maze) {
         wall.colour = Vec3{0.2f, 0.2f, 0.2f};
         wall.low = -t / 4.0f;
         wall.high = low_gate ? 0.25f * t : 1.25f * t;
-        wall.end_texture = texture(10 + 2 * (g % 6));
-        wall.inner_texture = texture(11 + 2 * (g % 6));
+        wall.end_texture = texture(frayed_shapes_slot + 2 * (g % interference_pairs));
+        wall.inner_texture = texture(interference_slot + 2 * (g % interference_pairs));
         PanelStyle gate = wall;
         const float o = std::clamp(-0.33f * maze->half_width, -500.0f, -20.0f);
         gate.offset_a = scale_vec2(d.na, o);

@@ -46,10 +46,11 @@ void draw_floor_layers(const MazeListSettings& s, const Vec2* corners, float h0)
         for (int32_t k = 0; k < 5; ++k) {
             Vec2 pair;
             const float g = make_random_signed_value(&pair, 0.5f, false);
-            layer(static_cast<uint32_t>(model_library.texture_ids[7]), h0 + 2.0f + static_cast<float>(k), Vec3{g, g, g});
+            layer(static_cast<uint32_t>(model_library.texture_ids[random_cells_slot]), h0 + 2.0f + static_cast<float>(k),
+                  Vec3{g, g, g});
         }
     } else {
-        layer(static_cast<uint32_t>(model_library.texture_ids[2]), h0 + 2.0f, s.crossing_floor_colour);
+        layer(static_cast<uint32_t>(model_library.texture_ids[noise_lattice_slot]), h0 + 2.0f, s.crossing_floor_colour);
     }
 }
 

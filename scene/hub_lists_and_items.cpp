@@ -7,6 +7,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
@@ -52,7 +53,7 @@ void place_edge_rows(MazeGraph* maze, OutlineSegment* lines, int32_t count) {
             const Vec2 p = add_vec2(line.start, scale_vec2(u, distance));
             set_item_vec(item.position, Vec3{p.x, p.y, z});
             set_item_vec(item.scale, Vec3{0.2f, 0.2f, 0.1f});
-            item.radius = half_diagonal(set_item_object(&item, 4, take_random_int() % 150));
+            item.radius = half_diagonal(set_item_object(&item, 4, take_random_int() % library_group_objects));
             item.draw_kind = 4;
             item.flag_byte = 0;
             item.visible = 1;
@@ -77,7 +78,7 @@ void place_long_rows(MazeGraph* maze, const MazeListSettings& s) {
         for (float distance = step;; distance += step) {
             Item item;
             init_item(&item);
-            const Vec2 wh = set_item_object(&item, 5, take_random_int() % 150);
+            const Vec2 wh = set_item_object(&item, 5, take_random_int() % library_group_objects);
             const Vec2 p = add_vec2(line.start, scale_vec2(u, distance));
             set_item_vec(item.position, Vec3{p.x, p.y, height_offset_plus_5});
             const float sx = s.w1 / wh.x, sy = s.w1 / wh.y;
@@ -133,7 +134,7 @@ void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
                 item.anim_period = 50;
                 item.anim_step = take_random_int() % 50;
             }
-            const Vec2 wh = set_item_object(&item, group, take_random_int() % 150);
+            const Vec2 wh = set_item_object(&item, group, take_random_int() % library_group_objects);
             const float sx = s.item_spacing / wh.x, sy = 2.0f * maze->half_width / wh.y;
             set_item_vec(item.scale, Vec3{sx, sy, 1.0f});
             item.radius = half_diagonal(wh) * std::max(sx, sy);
@@ -220,7 +221,7 @@ void place_frame_rows(MazeGraph* maze, const MazeListSettings& s, OutlineSegment
                 item.anim_period = 50;
                 item.anim_step = take_random_int() % 50;
             }
-            const Vec2 wh = set_item_object(&item, group, take_random_int() % 150);
+            const Vec2 wh = set_item_object(&item, group, take_random_int() % library_group_objects);
             const float sx = step / wh.x, sy = 1.3f * std::sqrt(s.body_base_height) / wh.y;
             set_item_vec(item.scale, Vec3{sx, sy, 1.0f});
             item.radius = half_diagonal(wh) * std::max(sx, sy);

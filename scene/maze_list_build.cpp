@@ -62,14 +62,11 @@ MazeListSettings read_maze_list_settings(const MazeSettings& s) {
 
 void open_maze_list(int32_t* slot) {
     *slot = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(*slot), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(*slot));
 }
 
 void close_maze_list() {
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 const float* arena_grid_colour(const MazeGraph& maze, Vec2 p) {

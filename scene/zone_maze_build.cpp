@@ -13,7 +13,6 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
-#include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "world/maze_graph.h"
 #include "world/world.h"
@@ -118,9 +117,7 @@ void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zon
 }
 
 void build_maze_minimap_list(MazeGraph* maze) {
-    if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(maze->maze_minimap_list), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(maze->maze_minimap_list));
     const RectRecord& a = maze->arena;
     const float w = std::fabs(a.c2.x - a.c0.x), h = std::fabs(a.c0.y - a.c1.y);
     const Vec2 centre{a.c0.x + w / 2.0f, a.c1.y + h / 2.0f};
@@ -154,8 +151,7 @@ void build_maze_minimap_list(MazeGraph* maze) {
         draw_fringe_strokes_tinted(p0, p1, n, w1 * s, d * 0.02f, w1 * 0.1f * s, colour);
         draw_fringe_strokes_tinted(p0, p1, Vec2{-n.x, -n.y}, w1 * s, d * 0.02f, w1 * 0.1f * s, colour);
     }
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 void draw_fringe_strokes_tinted(Vec2 p0, Vec2 p1, Vec2 n, float length, float step, float jitter, Vec3 colour) {

@@ -73,6 +73,10 @@ struct LandscapeIsland {
     float decoration_size;
     int32_t seed;
     int32_t size_class;
+    // ship landing
+    float top_height;     // top of the island's platform
+    float second_height;  // the raised height
+    uint8_t raised;       // the second height counts
 };
 
 struct Landscape {

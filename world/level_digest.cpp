@@ -127,7 +127,8 @@ uint64_t hash_platforms(const Zone& z, int32_t base) {
     for (int32_t i = 0; i < z.platform_count; ++i) {
         const Platform& p = z.platforms[i];
         hash_outline(&d, p.outline, base);
-        d.u8(p.emitter), d.u8(p.charge_platform), d.u8(p.cleared), d.u8(p.collision_off), d.i32(p.type);
+        d.u8(p.emitter), d.u8(p.charge_platform), d.u8(p.cleared), d.u8(p.collision_off);
+        d.i32(static_cast<int32_t>(p.type));
         d.i32(p.island_index), d.i32(p.contact_kind), d.u8(p.triggered), d.f32(p.size), d.f32(p.wall_height);
         d.i32(p.seed), d.floats(p.colour, 3), d.floats(p.colour_b, 3), d.i32(p.zone_index), d.i32(p.anim_length);
         d.i32(p.charge), d.i32(p.charge_limit), d.f32(p.wave_progress);
@@ -290,8 +291,8 @@ uint64_t digest_level(const World& w, int32_t base) {
         d.floats(p.origin, 3), d.u8(p.has_maze_grid), d.u8(p.has_landscape), d.u8(p.respawn_dead_craft);
         d.i32(p.population_kind), d.i32(p.decoration_kind), d.i32(p.maze_layout), d.i32(p.zone_style);
         d.i32(p.spawner_kind), d.i32(p.actor_count), d.i32(p.counter_marker_count), d.i32(p.bomb_marker_count);
-        d.i32(p.type7_platform_count), d.i32(p.type5_platform_count), d.i32(p.type6_platform_count);
-        d.i32(p.type10_platform_count), d.rect(p.arena_rect), d.f32(p.base_height), d.f32(p.height_scale);
+        d.i32(p.sphere_pad_count), d.i32(p.emitter_pad_count), d.i32(p.shell_pad_count);
+        d.i32(p.guarded_pad_count), d.rect(p.arena_rect), d.f32(p.base_height), d.f32(p.height_scale);
         d.i32(p.hub_mode), d.i32(p.hub_count);
         hash_settings(&d, p.maze_settings);
         const ZoneState& s = w.zone_states[k];

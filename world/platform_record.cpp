@@ -9,9 +9,11 @@ Platform* init_platform(Platform* p) {
     p->emitter = p->charge_platform = 0;
     p->effect_end_frame = 0;
     p->cleared = p->collision_off = 0;
-    p->type = 0;
+    p->type = PlatformType::none;
     p->contact_kind = 0;
     p->triggered = 0;
+    p->coded = p->random_reaction = 0;
+    p->code[0] = p->code[1] = p->code[2] = 0;
     p->size = p->wall_height = 0.0f;
     for (int k = 0; k < 3; ++k) p->colour[k] = p->colour_b[k] = 0.0f;
     p->animating = 0;

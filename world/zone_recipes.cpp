@@ -42,7 +42,7 @@ void fill_type10_even(const World* w, ZoneParams* p, int32_t k) {
     pick_zone_variants(p, 0, 8, 0);
     p->bomb_marker_count = draw_mod(5);
     p->population_kind = draw_mod(8);
-    p->type10_platform_count = 10;
+    p->guarded_pad_count = 10;
     p->height_scale = 600.0f;
     p->hub_count = 25;
     s.deck_kind = draw_mod(2);
@@ -88,7 +88,7 @@ void fill_type10_odd(const World* w, ZoneParams* p) {
     pick_zone_variants(p, 0, 3, 0);
     p->bomb_marker_count = draw_mod(5);
     p->population_kind = draw_mod(8);
-    p->type10_platform_count = 0;
+    p->guarded_pad_count = 0;
     p->height_scale = 550.0f;
     p->hub_count = 25;
     s.deck_kind = draw_mod(2);
@@ -140,7 +140,7 @@ void fill_type11(const World* w, ZoneParams* p, int32_t k) {
     p->bomb_marker_count = draw_mod(5);
     p->population_kind = even ? 7 : 4;
     pick_zone_variants(p, 0, 0, 0);
-    p->type10_platform_count = even ? 3 : 0;
+    p->guarded_pad_count = even ? 3 : 0;
     p->height_scale = 750.0f;
     p->hub_count = 48;
     s.hub_blocks_on = even ? 1 : draw_below(0.8f);
@@ -275,9 +275,9 @@ int32_t pick_actor_count(const World* w) {
 }
 
 void pick_zone_variants(ZoneParams* p, int32_t a, int32_t b, int32_t c) {
-    p->type7_platform_count = a > 0 ? take_random_int() % a : 0;
-    p->type5_platform_count = b > 0 ? take_random_int() % b : 0;
-    p->type6_platform_count = c > 0 ? take_random_int() % c : 0;
+    p->sphere_pad_count = a > 0 ? take_random_int() % a : 0;
+    p->emitter_pad_count = b > 0 ? take_random_int() % b : 0;
+    p->shell_pad_count = c > 0 ? take_random_int() % c : 0;
 }
 
 void count_infection_target(World* w) {

@@ -200,8 +200,8 @@ int32_t compile_turtle_shape(ModelLibrary* library, int32_t min_segments, int32_
         glEnd();
     }
     close_shape_list();
-    const int32_t slot = group * 150 + index;
-    if (slot >= 0 && slot < 1200) library->object_bounds[slot] = bounds;
+    const int32_t slot = group * library_group_objects + index;
+    if (slot >= 0 && slot < library_object_slots) library->object_bounds[slot] = bounds;
     clear_turtle_segments(library);
     return id;
 }

@@ -13,14 +13,16 @@ bool p_held = false;
 int16_t fake_keys(int vk) { return (vk == 'P' && p_held) ? int16_t(0x8000) : 0; }
 
 struct FrameStateTest : ::testing::Test {
+    KeyReader saved_reader = nullptr;
     void SetUp() override {
+        saved_reader = frame_key_reader;
         frame_key_reader = fake_keys;
         game_paused = 0;
         pause_holdoff_frame = 0;
         frame_counter = 100;
         p_held = false;
     }
-    void TearDown() override { frame_key_reader = plat::get_async_key_state; }
+    void TearDown() override { frame_key_reader = saved_reader; }
 };
 
 TEST_F(FrameStateTest, HeldPausePausesThenResumesAfterHoldOffThenPausesAgain) {

@@ -43,8 +43,8 @@ struct ZoneSlotTest : Base {
         p.arena_rect = arena;
         p.actor_count = actors;
         p.spawner_kind = spawner_kind;
-        p.type5_platform_count = 0;
-        p.type10_platform_count = 0;
+        p.emitter_pad_count = 0;
+        p.guarded_pad_count = 0;
         p.maze_layout = 6;
         return p;
     }

@@ -12,6 +12,7 @@
 #include "gl/view_state.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
+#include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
@@ -175,7 +176,7 @@ TEST_F(LoadingScreenGl, GamepadTextReplacesKeyboardText) {
 
 TEST_F(LoadingScreenGl, SplashShowsNoticeAndLogoOnly) {
     title_mode = false;
-    show_loading_screen(loading_splash_code);
+    show_loading_screen(progress_splash);
     read_back();
     EXPECT_GT(count(0.01f, 0.01f, 0.6f, 0.06f, is_orange), 40);  // the release notice
     EXPECT_GT(count(0.9f, 0.9f, 0.99f, 0.96f, is_lit), 200);     // the logo

@@ -53,15 +53,15 @@ protected:
         static bool objects = false;
         if (objects) return;
         objects = true;
-        for (int32_t k = 0; k < 1050; ++k) {
+        for (int32_t k = 0; k < library_groups * library_group_objects; ++k) {
             make_rect(&model_library.object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
-            compile_shape_list(&model_library.object_list_ids[k / 150][k % 150], [&] {
-                glColor3f(0.4f + 0.08f * float(k / 150), 0.9f, 0.5f);
+            compile_shape_list(&model_library.object_list_ids[k / library_group_objects][k % library_group_objects], [&] {
+                glColor3f(0.4f + 0.08f * float(k / library_group_objects), 0.9f, 0.5f);
                 glBegin(GL_LINES);
                 glVertex3f(-30, 0, 0), glVertex3f(30, 0, 0), glVertex3f(0, -30, 0), glVertex3f(0, 30, 0);
                 glEnd();
             });
-            for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = model_library.object_list_ids[k / 150][k % 150];
+            for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = model_library.object_list_ids[k / library_group_objects][k % library_group_objects];
         }
     }
     void TearDown() override {

@@ -232,15 +232,15 @@ TEST_F(MazeListCases, HubListsMarkLiveHubs) {
 
 // Library bounds of 100 x 50 for the groups the Items use.
 struct FixedBounds {
-    RectRecord saved[1200];
+    RectRecord saved[library_object_slots];
     FixedBounds() {
-        for (int k = 0; k < 1200; ++k) {
+        for (int k = 0; k < library_object_slots; ++k) {
             saved[k] = model_library.object_bounds[k];
             make_rect(&model_library.object_bounds[k], -50.0f, -25.0f, 50.0f, 25.0f);
         }
     }
     ~FixedBounds() {
-        for (int k = 0; k < 1200; ++k) model_library.object_bounds[k] = saved[k];
+        for (int k = 0; k < library_object_slots; ++k) model_library.object_bounds[k] = saved[k];
     }
 };
 

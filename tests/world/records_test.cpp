@@ -149,7 +149,7 @@ using PlatformDraws = LiveDrawsTest;
 TEST_F(PlatformDraws, FreshSlot) {
     auto p = std::make_unique<Platform>();
     init_platform(p.get());
-    EXPECT_EQ(p->type, 0);
+    EXPECT_EQ(p->type, PlatformType::none);
     EXPECT_EQ(p->island_index, -1);
     EXPECT_EQ(p->zone_index, -1);
     EXPECT_EQ(p->anim_length, 10);

@@ -67,12 +67,12 @@ TEST_F(RecipeTest, ZeroBoundsTakeNoDraw) {
     restart_count(5);
     pick_zone_variants(&p, 0, 0, 0);
     EXPECT_EQ(draws(), 0);
-    EXPECT_EQ(p.type5_platform_count, 0);
+    EXPECT_EQ(p.emitter_pad_count, 0);
     pick_zone_variants(&p, 0, 8, 0);
     EXPECT_EQ(draws(), 1);
-    EXPECT_LT(p.type5_platform_count, 8);
-    EXPECT_EQ(p.type7_platform_count, 0);
-    EXPECT_EQ(p.type6_platform_count, 0);
+    EXPECT_LT(p.emitter_pad_count, 8);
+    EXPECT_EQ(p.sphere_pad_count, 0);
+    EXPECT_EQ(p.shell_pad_count, 0);
 }
 
 TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
