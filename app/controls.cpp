@@ -9,7 +9,9 @@
 #include "audio/song_requests.h"
 #include "game/ship_actions.h"
 #include "hud/camera.h"
-#include "hud/pending_camfx.h"
+#include "hud/particle_emitters.h"
+#include "hud/particle_pools.h"
+#include "hud/particle_step.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "world/world.h"
@@ -94,7 +96,7 @@ void emit_steer_exhaust() {
         p.position[0] = s.ship_position[0] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
         p.position[1] = s.ship_position[1] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
         p.position[2] = s.ship_height + 2.0f;
-        spawn_particle(&effect_particles, p, -1);
+        spawn_particle(&effect_particles, &p, -1);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "audio/deck.h"
 #include "game/pending_play.h"
 #include "game/pickup_markers.h"
-#include "hud/pending_camfx.h"
+#include "hud/particle_emitters.h"
+#include "hud/particle_pools.h"
+#include "hud/particle_step.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "math/rect.h"
@@ -34,7 +36,7 @@ bool platform_live(const Platform& p) { return !p.collision_off; }
 int32_t find_teleport_target(const Zone& zone, int32_t from) {
     auto fits = [&](int32_t i) {
         const Platform& p = zone.platforms[i];
-        return i != from && platform_live(p) && p.type == 3;
+        return i != from && platform_live(p) && p.type == PlatformType::window_pad;
     };
     if (zone.platform_count <= 0) return -1;
     for (int tries = 0; tries < 50; ++tries) {

@@ -8,7 +8,9 @@
 #include "game/pending_craft.h"
 #include "game/pending_play.h"
 #include "game/player_ship.h"
-#include "hud/pending_camfx.h"
+#include "hud/particle_emitters.h"
+#include "hud/particle_pools.h"
+#include "hud/particle_step.h"
 #include "math/random_stream.h"
 #include "world/broadphase.h"
 #include "world/landscape_queries.h"
@@ -71,7 +73,7 @@ void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t ind
         leave_mark(zone, at, 1, true, zone->maze.hub_outlines[index].id, blob);
     } else if (type == broadphase_platform) {
         Platform& p = zone->platforms[index];
-        if (p.type >= 11 && p.type <= 13) leave_mark(zone, at, 1, true, p.outline.id, blob);
+        if (p.type >= PlatformType::island && p.type <= PlatformType::shape_gate) leave_mark(zone, at, 1, true, p.outline.id, blob);
         else leave_mark(zone, at, 2, false, -1, blob);
         if (p.appendage && !p.cleared) {
             play(16, 9, false);

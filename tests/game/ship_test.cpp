@@ -346,7 +346,7 @@ struct ContactTest : ::testing::Test {
         Platform& p = zone->platforms[zone->platform_count++];
         make_rect_outline(&p.outline, Vec2{100.0f, -50.0f}, Vec2{200.0f, 50.0f}, 50.0f, 4);
         p.contact_kind = reaction;
-        p.type = 9;
+        p.type = PlatformType::charge_strip;
         return p;
     }
     void touch_platform(int32_t index) {
@@ -425,7 +425,7 @@ TEST_F(ContactTest, TeleportWithoutATargetOnlySounds) {
     EXPECT_FLOAT_EQ(ship.ship_position[0], 7.0f);
     // A live type-3 platform takes the ship beside it.
     Platform& t = add_platform(14);
-    t.type = 3;
+    t.type = PlatformType::window_pad;
     clear_sfx_frame(&deck_a);
     touch_platform(0);
     EXPECT_NE(ship.ship_position[0], 7.0f);

@@ -1,15 +1,15 @@
 // The effects in their straightforward form: frame by frame, with the library's sine and
-// power, sums in line order. The device's block forms must stay close to these. They work
+// power, sums in line order. The block forms must stay close to these. They work
 // on the state the effect's apply functions set up.
 #pragma once
 
 #include <cmath>
 
-#include "platform/sound_effects.h"
+#include "dsp/effects.h"
 
 namespace effect_reference {
 
-using namespace plat;
+using namespace dsp;
 
 inline void eq(EqState* s, float* x, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -119,7 +119,7 @@ inline void reverb(ReverbState* s, float* x, int frames) {
     }
 }
 
-inline void process(SoundEffect* e, float* x, int frames) {
+inline void process(Effect* e, float* x, int frames) {
     switch (e->kind) {
     case SoundEffectKind::ParamEq: eq(&e->eq, x, frames); break;
     case SoundEffectKind::Echo: echo(&e->echo, x, frames); break;

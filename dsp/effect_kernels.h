@@ -1,8 +1,10 @@
-// Shared pieces of the effect DSP, split over platform/sound_effect*.cpp: small vectors and
-// their helpers, and what the chain processing calls of each effect. Only those files include it.
+// Shared pieces of the effect DSP, split over dsp/effects.cpp and a file per effect: small
+// vectors and their helpers, and what the chain processing calls of each effect. Only those
+// files include it.
 #pragma once
 
-#include "platform/sound_effects.h"
+#include "dsp/effects.h"
+#include "dsp/processor.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,12 +15,11 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-#if defined(__SSE__) || defined(__x86_64__)
+#if defined(__SSE__)
 #include <xmmintrin.h>
-#define QUELB_HAVE_MXCSR 1
 #endif
 
-namespace plat::detail {
+namespace dsp::detail {
 
 constexpr double two_pi = 6.283185307179586;
 
@@ -110,4 +111,4 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs4(ReverbSta
                                                                        int frames);
 #endif
 
-}  // namespace plat::detail
+}  // namespace dsp::detail

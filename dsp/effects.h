@@ -1,7 +1,7 @@
 // The DSP behind a sound buffer's effect chain: parametric EQ (peaking biquad), echo,
 // compressor, chorus and reverb (a feedback delay network). Samples are floats with full
-// scale 1.0, interleaved left and right, at SOUND_RATE. Only the sound device and tests use
-// this header.
+// scale 1.0, interleaved left and right, at SOUND_RATE. The sound device runs the chains;
+// game code reaches the effects only through it.
 //
 // Each effect works a block at a time: the per-frame work is kept to multiplies and adds
 // (oscillators by rotation, levels by short polynomials, the reverb's eight lines side by
@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
-#include "platform/sound_device.h"
+#include "dsp/effect_params.h"
 
-namespace plat {
+namespace dsp {
 
 struct EqState {
     ParamEqParams params;
@@ -78,9 +77,9 @@ struct ReverbState {
     float in_gain, wet_gain;
 };
 
-struct SoundEffect {
+// One effect: its kind and the state of that kind (the others stay unused).
+struct Effect {
     SoundEffectKind kind;
-    std::mutex* guard;    // the owning device's lock, taken by parameter reads and writes
     EqState eq;
     EchoState echo;
     CompressorState compressor;
@@ -97,9 +96,9 @@ constexpr float REVERB_INPUT_SCALE = 0.35f;
 constexpr float REVERB_OUTPUT_SCALE = 0.35f;
 
 // Builds an effect of `kind` at its defaults with silent state (allocates its lines).
-void init_sound_effect(SoundEffect* effect, SoundEffectKind kind);
+void init_effect(Effect* effect, SoundEffectKind kind);
 // Clears the running state (delay lines, filters, envelopes), keeping the parameters.
-void clear_sound_effect(SoundEffect* effect);
+void clear_effect(Effect* effect);
 // Applies new parameters already checked for range; keeps the running state.
 void apply_param_eq(EqState* s, const ParamEqParams& p);
 void apply_echo(EchoState* s, const EchoParams& p);
@@ -107,19 +106,13 @@ void apply_compressor(CompressorState* s, const CompressorParams& p);
 void apply_chorus(ChorusState* s, const ChorusParams& p);
 void apply_reverb(ReverbState* s, const ReverbParams& p);
 // Processes `frames` interleaved stereo frames in place.
-void process_sound_effect(SoundEffect* effect, float* samples, int frames);
+void process_effect(Effect* effect, float* samples, int frames);
 // Runs a chain of `count` effects in order over the frames; neighbouring equalisers share
-// one pass. With `kind_ns` (5 entries, by SoundEffectKind) the time of each kind is added.
-void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
-                                int64_t* kind_ns);
+// one pass. With `kind_ns` (SOUND_EFFECT_KINDS entries, by kind) the time of each kind is added.
+void process_effect_chain(Effect* const* effects, int count, float* samples, int frames, int64_t* kind_ns);
 // Several chains of the same kinds in the same order, each over its own frames, effect by
 // effect: the compressors of four chains share one pass, with each one's own arithmetic.
-void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
-                                 float* const* samples, int frames, int64_t* kind_ns);
+void process_effect_chains(Effect* const* const* chains, int chain_count, int count, float* const* samples,
+                           int frames, int64_t* kind_ns);
 
-// Sets flush-to-zero and denormals-are-zero on the calling thread; returns the previous
-// control word so that restore_denormal_mode can put it back.
-uint32_t flush_denormals();
-void restore_denormal_mode(uint32_t previous);
-
-}  // namespace plat
+}  // namespace dsp

@@ -1,12 +1,12 @@
 // Effect DSP: the parametric equaliser and the echo.
-#include "platform/sound_effect_kernels.h"
-#include "platform/prefetch.h"
+#include "dsp/effect_kernels.h"
+#include "dsp/prefetch.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace plat::detail {
+namespace dsp::detail {
 
 // ---- Parametric EQ: a peaking biquad, bandwidth in semitones -------------------------------
 // y = b0 x + b1 x1 + b2 x2 - a2 y2 - a1 y1, both channels at once, in double.
@@ -233,7 +233,7 @@ __attribute__((target("avx512f,avx2"))) void process_eq_pairs_avx512(EqState* co
 // Chains the processor can take at once: 8 with AVX-512, 4 with AVX2, else 1.
 int eq_chains_at_once() {
     static const int n[] = {1, 4, 8};
-    return n[sound_vector_level()];
+    return n[vector_level()];
 }
 
 // Runs the first `together` (2 to 8, no more than eq_chains_at_once()) chains' pairs side by
@@ -317,4 +317,4 @@ void process_echo(EchoState* s, float* x, int frames) {
     s->write = w;
 }
 
-}  // namespace plat::detail
+}  // namespace dsp::detail

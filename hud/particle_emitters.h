@@ -1,5 +1,6 @@
-// Particle records and emitters the ship and the controls call, kept minimal until the
-// particle pools are built.
+// The particle emitters that play calls: rings, spirals, object particles, bursts and a
+// craft's particle. Their bodies are empty until the emitters are written; the signatures are
+// final.
 #pragma once
 
 #include <cstdint>
@@ -7,37 +8,6 @@
 struct Craft;
 struct ModelLibrary;
 
-struct Particle {
-    uint8_t alive;
-    uint8_t spawns_child;
-    int16_t kind;
-    uint8_t follows_landscape;
-    int32_t zone;
-    int32_t group;
-    float position[3];
-    float velocity[3];
-    float colour[3];
-    float blend_colour[3];
-    float life;
-    float child_threshold;
-    float child_life_gain;
-    float child_turn;
-    uint8_t random_turn;
-    int32_t list;
-    int32_t list2;
-    float scale[3];
-    float zone_origin[3];
-    float decay;
-    int32_t seed;
-};
-struct ParticlePool {
-    int32_t live_count;
-};
-extern ParticlePool effect_particles;
-
-// Defaults and one draw for the seed.
-void reset_particle_record(Particle* particle);
-void spawn_particle(ParticlePool* pool, const Particle& particle, int32_t zone);
 void emit_particle_ring_wide(const float point[2], float count, float height, const float colour[3], int32_t zone);
 void emit_particle_ring_fast(const float point[2], float count, float height, const float colour[3], int32_t zone,
                              int32_t mode);

@@ -5,19 +5,19 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sound_device.h"
-#include "platform/sound_effects.h"
-#include "sound_effects_reference.h"
+#include "dsp/effects.h"
+#include "dsp/processor.h"
+#include "effects_reference.h"
 
 namespace {
 
-using namespace plat;
+using namespace dsp;
 
 constexpr double two_pi = 6.283185307179586;
 
-std::unique_ptr<SoundEffect> make_effect(SoundEffectKind kind) {
-    auto e = std::make_unique<SoundEffect>();
-    init_sound_effect(e.get(), kind);
+std::unique_ptr<Effect> make_effect(SoundEffectKind kind) {
+    auto e = std::make_unique<Effect>();
+    init_effect(e.get(), kind);
     return e;
 }
 
@@ -54,7 +54,7 @@ TEST(SoundEffectEq, GainAtTheCentreIsTheGainAskedFarAwayNone) {
         auto e = make_effect(SoundEffectKind::ParamEq);
         apply_param_eq(&e->eq, ParamEqParams{c.center, c.bandwidth, c.gain});
         std::vector<float> x = sine(c.probe_hz, 0.1, 44100);
-        process_sound_effect(e.get(), x.data(), 44100);
+        process_effect(e.get(), x.data(), 44100);
         double measured = db(rms(x, 22050, 44100) / (0.1 / std::sqrt(2.0)));
         EXPECT_NEAR(measured, c.expect_db, 0.1) << c.center << " Hz " << c.gain << " dB";
     }
@@ -66,7 +66,7 @@ TEST(SoundEffectEq, WiderBandReachesFurther) {
         auto e = make_effect(SoundEffectKind::ParamEq);
         apply_param_eq(&e->eq, ParamEqParams{1000.0f, bandwidth, 12.0f});
         std::vector<float> x = sine(2000.0, 0.1, 22050);
-        process_sound_effect(e.get(), x.data(), 22050);
+        process_effect(e.get(), x.data(), 22050);
         return db(rms(x, 11025, 22050) / (0.1 / std::sqrt(2.0)));
     };
     EXPECT_GT(gain_at_2k(24.0f), 5.0);
@@ -77,7 +77,7 @@ TEST(SoundEffectEcho, DelaysAndFeedback) {
     auto e = make_effect(SoundEffectKind::Echo);
     apply_echo(&e->echo, EchoParams{50.0f, 50.0f, 10.0f, 20.0f, 0});
     std::vector<float> x = impulse(4000);
-    process_sound_effect(e.get(), x.data(), 4000);
+    process_effect(e.get(), x.data(), 4000);
     // Dry half at 0; repeats at 441, 882, ... on the left, 882, 1764 on the right, each half
     // the one before.
     EXPECT_FLOAT_EQ(x[0], 0.5f);
@@ -94,7 +94,7 @@ TEST(SoundEffectEcho, PanDelaySwapsSidesOnEachRepeat) {
     auto e = make_effect(SoundEffectKind::Echo);
     apply_echo(&e->echo, EchoParams{100.0f, 50.0f, 10.0f, 10.0f, 1});
     std::vector<float> x = impulse(2000, 1.0f, 0.0f);
-    process_sound_effect(e.get(), x.data(), 2000);
+    process_effect(e.get(), x.data(), 2000);
     EXPECT_FLOAT_EQ(x[2 * 441], 1.0f);       // first repeat on the left
     EXPECT_FLOAT_EQ(x[2 * 882], 0.0f);
     EXPECT_FLOAT_EQ(x[2 * 882 + 1], 0.5f);   // second on the right
@@ -108,7 +108,7 @@ double compressed_db(const CompressorParams& p, double amplitude) {
     const int frames = 44100;
     std::vector<float> x(2 * frames);
     for (int i = 0; i < frames; ++i) x[2 * i] = x[2 * i + 1] = float((i / 50) % 2 ? amplitude : -amplitude);
-    process_sound_effect(e.get(), x.data(), frames);
+    process_effect(e.get(), x.data(), frames);
     return db(rms(x, frames / 2, frames));
 }
 
@@ -137,7 +137,7 @@ TEST(SoundEffectCompressor, PredelayDelaysTheSignal) {
     p.threshold = 0.0f;
     apply_compressor(&e->compressor, p);
     std::vector<float> x = impulse(200, 0.5f, 0.5f);
-    process_sound_effect(e.get(), x.data(), 200);
+    process_effect(e.get(), x.data(), 200);
     EXPECT_FLOAT_EQ(x[0], 0.0f);
     EXPECT_FLOAT_EQ(x[2 * 88], 0.5f);
 }
@@ -146,14 +146,14 @@ TEST(SoundEffectChorus, DryPassesAndWetIsTheSweptDelay) {
     auto e = make_effect(SoundEffectKind::Chorus);
     apply_chorus(&e->chorus, ChorusParams{0.0f, 50.0f, 0.0f, 5.0f, 1, 10.0f, 2});
     std::vector<float> x = sine(440.0, 0.5, 4000), ref = x;
-    process_sound_effect(e.get(), x.data(), 4000);
+    process_effect(e.get(), x.data(), 4000);
     EXPECT_EQ(x, ref);
 
     // Fully wet with no sweep: a plain 10 ms delay.
     e = make_effect(SoundEffectKind::Chorus);
     apply_chorus(&e->chorus, ChorusParams{100.0f, 0.0f, 0.0f, 0.0f, 1, 10.0f, 2});
     x = impulse(1000);
-    process_sound_effect(e.get(), x.data(), 1000);
+    process_effect(e.get(), x.data(), 1000);
     EXPECT_NEAR(x[2 * 441], 1.0f, 1e-3);
     EXPECT_NEAR(x[0], 0.0f, 1e-6);
 
@@ -161,7 +161,7 @@ TEST(SoundEffectChorus, DryPassesAndWetIsTheSweptDelay) {
     e = make_effect(SoundEffectKind::Chorus);
     apply_chorus(&e->chorus, ChorusParams{100.0f, 100.0f, 0.0f, 10.0f, 0, 10.0f, 4});
     x = sine(1000.0, 0.5, 8820);
-    process_sound_effect(e.get(), x.data(), 8820);
+    process_effect(e.get(), x.data(), 8820);
     double diff = 0.0;
     for (int i = 1000; i < 8820; ++i) diff += std::fabs(x[2 * i] - x[2 * i + 1]);
     EXPECT_GT(diff / 7820, 0.05);  // left and right swept in opposite phase
@@ -174,7 +174,7 @@ double measured_reverb_time_ms(const ReverbParams& p) {
     apply_reverb(&e->reverb, p);
     const int frames = 44100 * 3;
     std::vector<float> x = impulse(frames);
-    process_sound_effect(e.get(), x.data(), frames);
+    process_effect(e.get(), x.data(), frames);
     std::vector<double> tail(frames + 1, 0.0);
     for (int i = frames - 1; i >= 0; --i) {
         double w = i == 0 ? 0.0 : double(x[2 * i]) * x[2 * i] + double(x[2 * i + 1]) * x[2 * i + 1];
@@ -216,7 +216,7 @@ double measured_band_time_ms(const ReverbParams& p, double hz, bool high) {
     apply_reverb(&e->reverb, p);
     const int frames = 44100 * 4;
     std::vector<float> x = impulse(frames);
-    process_sound_effect(e.get(), x.data(), frames);
+    process_effect(e.get(), x.data(), frames);
     x[0] = x[1] = 0.0f;
     const double a = std::exp(-two_pi * hz / SOUND_RATE);
     std::vector<double> band(frames);
@@ -259,15 +259,15 @@ TEST(SoundEffectReverb, InputGainScalesEverythingAndMixSetsTheTail) {
     auto e = make_effect(SoundEffectKind::Reverb);
     apply_reverb(&e->reverb, ReverbParams{-6.0f, -96.0f, 1000.0f, 0.5f});
     std::vector<float> x = sine(300.0, 0.5, 4410), ref = x;
-    process_sound_effect(e.get(), x.data(), 4410);
+    process_effect(e.get(), x.data(), 4410);
     EXPECT_NEAR(rms(x, 0, 4410) / rms(ref, 0, 4410), 0.501, 0.01);
 
     auto loud = make_effect(SoundEffectKind::Reverb), quiet = make_effect(SoundEffectKind::Reverb);
     apply_reverb(&loud->reverb, ReverbParams{0.0f, 0.0f, 1000.0f, 0.5f});
     apply_reverb(&quiet->reverb, ReverbParams{0.0f, -20.0f, 1000.0f, 0.5f});
     std::vector<float> a = impulse(22050), b = impulse(22050);
-    process_sound_effect(loud.get(), a.data(), 22050);
-    process_sound_effect(quiet.get(), b.data(), 22050);
+    process_effect(loud.get(), a.data(), 22050);
+    process_effect(quiet.get(), b.data(), 22050);
     EXPECT_GT(rms(a, 2000, 22050), 0.0);
     EXPECT_NEAR(rms(b, 2000, 22050) / rms(a, 2000, 22050), 0.1, 0.001);
 }
@@ -288,7 +288,7 @@ std::vector<float> test_signal(int frames, uint32_t seed) {
     return x;
 }
 
-using EffectSetUp = std::function<void(SoundEffect*)>;
+using EffectSetUp = std::function<void(Effect*)>;
 
 struct FormCase {
     const char* name;
@@ -313,7 +313,7 @@ double largest_form_difference(const FormCase& c) {
             c.later(plain.get());
         }
         const int n = std::min(sizes[k % 8], frames - done);
-        process_sound_effect(fast.get(), a.data() + 2 * done, n);
+        process_effect(fast.get(), a.data() + 2 * done, n);
         effect_reference::process(plain.get(), b.data() + 2 * done, n);
         done += n;
     }
@@ -322,11 +322,11 @@ double largest_form_difference(const FormCase& c) {
 }
 
 TEST(SoundEffectForms, BlockFormsStayWithinATinyDistanceOfTheStraightforwardForms) {
-    auto eq = [](ParamEqParams p) { return [p](SoundEffect* e) { apply_param_eq(&e->eq, p); }; };
-    auto echo = [](EchoParams p) { return [p](SoundEffect* e) { apply_echo(&e->echo, p); }; };
-    auto comp = [](CompressorParams p) { return [p](SoundEffect* e) { apply_compressor(&e->compressor, p); }; };
-    auto chorus = [](ChorusParams p) { return [p](SoundEffect* e) { apply_chorus(&e->chorus, p); }; };
-    auto reverb = [](ReverbParams p) { return [p](SoundEffect* e) { apply_reverb(&e->reverb, p); }; };
+    auto eq = [](ParamEqParams p) { return [p](Effect* e) { apply_param_eq(&e->eq, p); }; };
+    auto echo = [](EchoParams p) { return [p](Effect* e) { apply_echo(&e->echo, p); }; };
+    auto comp = [](CompressorParams p) { return [p](Effect* e) { apply_compressor(&e->compressor, p); }; };
+    auto chorus = [](ChorusParams p) { return [p](Effect* e) { apply_chorus(&e->chorus, p); }; };
+    auto reverb = [](ReverbParams p) { return [p](Effect* e) { apply_reverb(&e->reverb, p); }; };
     const FormCase cases[] = {
         {"eq low cut on", SoundEffectKind::ParamEq, eq({80, 36, -15}), {}},
         {"eq neutral", SoundEffectKind::ParamEq, eq({8000, 12, 0}), {}},
@@ -357,13 +357,13 @@ TEST(SoundEffectForms, BlockFormsStayWithinATinyDistanceOfTheStraightforwardForm
 TEST(SoundEffectForms, EqualiserPairInOnePassIsExact) {
     auto first = make_effect(SoundEffectKind::ParamEq), second = make_effect(SoundEffectKind::ParamEq);
     auto one = make_effect(SoundEffectKind::ParamEq), two = make_effect(SoundEffectKind::ParamEq);
-    for (SoundEffect* e : {first.get(), one.get()}) apply_param_eq(&e->eq, {80, 36, -9});
-    for (SoundEffect* e : {second.get(), two.get()}) apply_param_eq(&e->eq, {2500, 36, 9});
+    for (Effect* e : {first.get(), one.get()}) apply_param_eq(&e->eq, {80, 36, -9});
+    for (Effect* e : {second.get(), two.get()}) apply_param_eq(&e->eq, {2500, 36, 9});
     std::vector<float> a = test_signal(20000, 3), b = a;
-    SoundEffect* const pair[] = {first.get(), second.get()};
-    for (int done = 0; done < 20000; done += 250) process_sound_effect_chain(pair, 2, a.data() + 2 * done, 250, nullptr);
-    process_sound_effect(one.get(), b.data(), 20000);
-    process_sound_effect(two.get(), b.data(), 20000);
+    Effect* const pair[] = {first.get(), second.get()};
+    for (int done = 0; done < 20000; done += 250) process_effect_chain(pair, 2, a.data() + 2 * done, 250, nullptr);
+    process_effect(one.get(), b.data(), 20000);
+    process_effect(two.get(), b.data(), 20000);
     EXPECT_EQ(a, b);
 }
 
@@ -372,14 +372,14 @@ TEST(SoundEffectForms, EqualiserPairInOnePassIsExact) {
 // Runs the chains of `together` side by side and those of `alone` one at a time over the
 // same signals in blocks of uneven sizes (each chain `per_chain` effects in a row, chain c
 // from effect per_chain * c): every chain must give exactly what it gives alone.
-void expect_side_by_side_is_each_alone(const std::vector<std::unique_ptr<SoundEffect>>& together,
-                                       const std::vector<std::unique_ptr<SoundEffect>>& alone, int per_chain,
+void expect_side_by_side_is_each_alone(const std::vector<std::unique_ptr<Effect>>& together,
+                                       const std::vector<std::unique_ptr<Effect>>& alone, int per_chain,
                                        std::vector<std::vector<float>> a, const std::vector<int>& sizes) {
     const int chains = int(a.size()), frames = int(a[0].size() / 2);
     std::vector<std::vector<float>> b = a;
-    std::vector<SoundEffect*> group(together.size());
+    std::vector<Effect*> group(together.size());
     for (size_t e = 0; e < together.size(); ++e) group[e] = together[e].get();
-    std::vector<SoundEffect* const*> lists(chains);
+    std::vector<Effect* const*> lists(chains);
     std::vector<float*> x(chains);
     for (int done = 0, k = 0; done < frames; ++k) {
         const int n = std::min(sizes[k % sizes.size()], frames - done);
@@ -387,11 +387,11 @@ void expect_side_by_side_is_each_alone(const std::vector<std::unique_ptr<SoundEf
             lists[c] = &group[per_chain * c];
             x[c] = a[c].data() + 2 * done;
         }
-        process_sound_effect_chains(lists.data(), chains, per_chain, x.data(), n, nullptr);
+        process_effect_chains(lists.data(), chains, per_chain, x.data(), n, nullptr);
         for (int c = 0; c < chains; ++c) {
-            std::vector<SoundEffect*> one(per_chain);
+            std::vector<Effect*> one(per_chain);
             for (int e = 0; e < per_chain; ++e) one[e] = alone[per_chain * c + e].get();
-            process_sound_effect_chain(one.data(), per_chain, b[c].data() + 2 * done, n, nullptr);
+            process_effect_chain(one.data(), per_chain, b[c].data() + 2 * done, n, nullptr);
         }
         done += n;
     }
@@ -407,7 +407,7 @@ TEST(SoundEffectForms, ChainsSideBySideAreEachChainAlone) {
         {0, 5, 50, -20, 2.5f, 2},   {12, 5, 50, -20, 2.5f, 2}, {-6, 0.01f, 3000, -60, 100, 4},
         {6, 20, 200, -30, 3, 1},    {3, 500, 50, -10, 4, 0},   {0, 5, 50, -20, 2.5f, 0},
         {0, 5, 50, -20, 2.5f, 2},   {0, 5, 50, -20, 2.5f, 2},  {60, 500, 50, 0, 1, 0}};
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         for (SoundEffectKind k : kinds) {
@@ -436,7 +436,7 @@ TEST(SoundEffectForms, FilterPairsSideBySideAreEachChainAlone) {
                                           {8000, 24, 12}, {120, 2, 15},   {5000, 3, -15}, {700, 18, 4},
                                           {16000, 36, 7}, {440, 12, -6},  {90, 8, 2},     {3300, 5, -1},
                                           {150, 30, 11},  {9000, 2, -12}, {600, 20, 6}};
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         for (int e = 0; e < 2; ++e) {
@@ -461,7 +461,7 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
                                           {-10, 0, 3000, 0.999f},
                                           {0, -20, 50, 0.1f},
                                           {-1, -2, 800, 0.3f}};
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         together.push_back(make_effect(SoundEffectKind::Reverb));
@@ -472,8 +472,8 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
     }
     // Chain 3 starts 37 frames on: it is out of step with chain 2.
     std::vector<float> lead = test_signal(37, 99), lead_copy = lead;
-    process_sound_effect(together[3].get(), lead.data(), 37);
-    process_sound_effect(alone[3].get(), lead_copy.data(), 37);
+    process_effect(together[3].get(), lead.data(), 37);
+    process_effect(alone[3].get(), lead_copy.data(), 37);
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1, 255, 2, 300, 128, 7, 1024});
 }
 
@@ -481,7 +481,7 @@ TEST(SoundEffectForms, ReverbsSideBySideAreEachChainAlone) {
 // out of step falls back to pairs and single reverbs, each chain exactly as alone.
 TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
     constexpr int chains = 11, frames = 7000;
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         const ReverbParams p{-float(c % 4), -float(3 * c), 100.0f + 290.0f * c, 0.001f + 0.09f * c};
@@ -493,8 +493,8 @@ TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
     }
     // Chain 6 starts 5 frames on: chains 4..7 are not all in step.
     std::vector<float> lead = test_signal(5, 98), lead_copy = lead;
-    process_sound_effect(together[6].get(), lead.data(), 5);
-    process_sound_effect(alone[6].get(), lead_copy.data(), 5);
+    process_effect(together[6].get(), lead.data(), 5);
+    process_effect(alone[6].get(), lead_copy.data(), 5);
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 3, 253, 1, 300, 64, 1024});
 }
 
@@ -502,7 +502,7 @@ TEST(SoundEffectForms, ReverbsFourAtATimeAreEachChainAlone) {
 // group of four runs alone and the other groups in fours; each chain exactly as alone.
 TEST(SoundEffectForms, CompressorsSixteenAtATimeAreEachChainAlone) {
     constexpr int chains = 34, frames = 5000;
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         const CompressorParams p{float(c % 7), 1.0f + c, 50.0f + 20.0f * c, -10.0f - c, 1.5f + 0.25f * c,
@@ -527,7 +527,7 @@ TEST(SoundEffectForms, ChorusesInStepAreEachChainAlone) {
                                      {25, 10, 10, 3, CHORUS_WAVE_SIN, 2, 2}, {25, 30, 10, 2, CHORUS_WAVE_SIN, 2, 2},
                                      {50, 10, 10, 2, CHORUS_WAVE_SIN, 5, 2}, {25, 10, -20, 2, CHORUS_WAVE_SIN, 2, 2}};
     constexpr int chains = 8, frames = 6000;
-    std::vector<std::unique_ptr<SoundEffect>> together, alone;
+    std::vector<std::unique_ptr<Effect>> together, alone;
     std::vector<std::vector<float>> a;
     for (int c = 0; c < chains; ++c) {
         together.push_back(make_effect(SoundEffectKind::Chorus));
@@ -538,8 +538,8 @@ TEST(SoundEffectForms, ChorusesInStepAreEachChainAlone) {
     }
     // Chain 2 starts 9 frames on: its sweep is ahead of the others'.
     std::vector<float> lead = test_signal(9, 97), lead_copy = lead;
-    process_sound_effect(together[2].get(), lead.data(), 9);
-    process_sound_effect(alone[2].get(), lead_copy.data(), 9);
+    process_effect(together[2].get(), lead.data(), 9);
+    process_effect(alone[2].get(), lead_copy.data(), 9);
     expect_side_by_side_is_each_alone(together, alone, 1, a, {256, 1024, 3, 253, 300, 1, 700});
 }
 
@@ -551,12 +551,12 @@ TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
                                      SoundEffectKind::ParamEq,    SoundEffectKind::ParamEq};
     constexpr int per_chain = 8, chains = 11, frames = 6000;
     auto run = [&](int level) {
-        limit_sound_vector_level(level);
-        std::vector<std::unique_ptr<SoundEffect>> effects;
+        limit_vector_level(level);
+        std::vector<std::unique_ptr<Effect>> effects;
         std::vector<std::vector<float>> x;
         for (int c = 0; c < chains; ++c) {
             for (SoundEffectKind k : kinds) effects.push_back(make_effect(k));
-            SoundEffect* chain[per_chain];
+            Effect* chain[per_chain];
             for (int k = 0; k < per_chain; ++k) chain[k] = effects[per_chain * c + k].get();
             apply_param_eq(&chain[0]->eq, {float(100 + 150 * c), 12, c % 3 == 0 ? 0.0f : -6.0f});
             apply_echo(&chain[1]->echo, {100, float(5 * c), c % 2 ? 1.0f : 4.0f, c % 2 ? 4.0f : 1.0f, 0});
@@ -568,23 +568,23 @@ TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
             apply_param_eq(&chain[7]->eq, {2500, 36, 9});
             x.push_back(test_signal(frames, 200 + c));
         }
-        std::vector<SoundEffect*> all(effects.size());
+        std::vector<Effect*> all(effects.size());
         for (size_t e = 0; e < effects.size(); ++e) all[e] = effects[e].get();
         const int sizes[] = {256, 1, 255, 3, 100, 256, 17};
         for (int done = 0, k = 0; done < frames; ++k) {
             const int n = std::min(sizes[k % 7], frames - done);
-            std::vector<SoundEffect* const*> lists(chains);
+            std::vector<Effect* const*> lists(chains);
             std::vector<float*> xs(chains);
             for (int c = 0; c < chains; ++c) {
                 lists[c] = &all[per_chain * c];
                 xs[c] = x[c].data() + 2 * done;
             }
             // Chains 8..10 alone, the rest side by side.
-            process_sound_effect_chains(lists.data(), 8, per_chain, xs.data(), n, nullptr);
-            for (int c = 8; c < chains; ++c) process_sound_effect_chain(lists[c], per_chain, xs[c], n, nullptr);
+            process_effect_chains(lists.data(), 8, per_chain, xs.data(), n, nullptr);
+            for (int c = 8; c < chains; ++c) process_effect_chain(lists[c], per_chain, xs[c], n, nullptr);
             done += n;
         }
-        limit_sound_vector_level(2);
+        limit_vector_level(2);
         return x;
     };
     const std::vector<std::vector<float>> plain = run(0);
@@ -592,90 +592,6 @@ TEST(SoundEffectForms, EveryVectorWidthGivesTheSameBits) {
         const std::vector<std::vector<float>> wide = run(level);
         for (int c = 0; c < chains; ++c) EXPECT_EQ(wide[c], plain[c]) << "level " << level << " chain " << c;
     }
-}
-
-// From a valid block with `kept` at `value`, each change is refused and `kept` stays.
-template <class P>
-void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
-                            bool (*get)(const SoundEffect*, P*), float P::*kept, float value,
-                            const std::vector<std::function<void(P&)>>& changes) {
-    for (size_t k = 0; k < changes.size(); ++k) {
-        SCOPED_TRACE(k);
-        P p, now;
-        p.*kept = value;
-        ASSERT_TRUE(set(effect, p));
-        changes[k](p);
-        EXPECT_FALSE(set(effect, p));
-        ASSERT_TRUE(get(effect, &now));
-        EXPECT_EQ(now.*kept, value);
-    }
-}
-
-// Every field of every block, one at a time out of its range (or NaN): the whole block is
-// refused through the device and the effect keeps what it had.
-TEST(SoundEffectParams, OutOfRangeBlocksAreRefusedWhole) {
-    SoundDevice* d = open_offline_sound_device();
-    SoundBuffer* b = create_sound_buffer(d, 64);
-    const SoundEffectKind chain[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,
-                                     SoundEffectKind::Compressor, SoundEffectKind::Chorus,
-                                     SoundEffectKind::Reverb};
-    ASSERT_TRUE(set_sound_effects(b, 5, chain));
-    SoundEffect* eq = find_sound_effect(b, SoundEffectKind::ParamEq, 0);
-    SoundEffect* echo = find_sound_effect(b, SoundEffectKind::Echo, 0);
-    SoundEffect* comp = find_sound_effect(b, SoundEffectKind::Compressor, 0);
-    SoundEffect* chorus = find_sound_effect(b, SoundEffectKind::Chorus, 0);
-    SoundEffect* reverb = find_sound_effect(b, SoundEffectKind::Reverb, 0);
-    const float nan = std::nanf("");
-
-    // Edges are accepted.
-    EXPECT_TRUE(set_param_eq(eq, {80.0f, 1.0f, -15.0f}));
-    EXPECT_TRUE(set_param_eq(eq, {16000.0f, 36.0f, 15.0f}));
-    EXPECT_TRUE(set_echo(echo, {0.0f, 100.0f, 1.0f, 2000.0f, 1}));
-    EXPECT_TRUE(set_compressor(comp, {-60.0f, 0.01f, 50.0f, -60.0f, 1.0f, 0.0f}));
-    EXPECT_TRUE(set_compressor(comp, {60.0f, 500.0f, 3000.0f, 0.0f, 100.0f, 4.0f}));
-    EXPECT_TRUE(set_chorus(chorus, {100.0f, 100.0f, -99.0f, 10.0f, 0, 20.0f, 4}));
-    EXPECT_TRUE(set_reverb(reverb, {-96.0f, -96.0f, 0.001f, 0.001f}));
-    EXPECT_TRUE(set_reverb(reverb, {0.0f, 0.0f, 3000.0f, 0.999f}));
-
-    const ParamEqParams eq_bad[] = {{0.0f, 12, 0}, {79.9f, 12, 0}, {16001, 12, 0}, {8000, 0.5f, 0},
-                                    {8000, 37, 0}, {8000, 12, 15.5f}, {8000, 12, -16}, {nan, 12, 0}};
-    for (const ParamEqParams& p : eq_bad) {
-        ASSERT_TRUE(set_param_eq(eq, {1000.0f, 5.0f, 13.0f}));
-        EXPECT_FALSE(set_param_eq(eq, p)) << p.center << " " << p.bandwidth << " " << p.gain;
-        ParamEqParams now;
-        ASSERT_TRUE(get_param_eq(eq, &now));
-        EXPECT_EQ(now.center, 1000.0f);
-        EXPECT_EQ(now.bandwidth, 5.0f);
-        EXPECT_EQ(now.gain, 13.0f);
-    }
-
-    std::vector<std::function<void(EchoParams&)>> echo_bad = {
-        [](EchoParams& p) { p.wet_dry_mix = 101; }, [](EchoParams& p) { p.feedback = -1; },
-        [](EchoParams& p) { p.left_delay = 0.5f; }, [](EchoParams& p) { p.right_delay = 2001; },
-        [](EchoParams& p) { p.pan_delay = 2; },     [&](EchoParams& p) { p.feedback = nan; }};
-    expect_changes_refused(echo, set_echo, get_echo, &EchoParams::left_delay, 300.0f, echo_bad);
-
-    std::vector<std::function<void(CompressorParams&)>> comp_bad = {
-        [](CompressorParams& p) { p.gain = 61; },      [](CompressorParams& p) { p.attack = 0.001f; },
-        [](CompressorParams& p) { p.release = 20; },   [](CompressorParams& p) { p.threshold = 1; },
-        [](CompressorParams& p) { p.ratio = 0.5f; },   [](CompressorParams& p) { p.predelay = 5; },
-        [](CompressorParams& p) { p.attack = 501; },   [](CompressorParams& p) { p.release = 3001; }};
-    expect_changes_refused(comp, set_compressor, get_compressor, &CompressorParams::gain, 3.0f, comp_bad);
-
-    std::vector<std::function<void(ChorusParams&)>> chorus_bad = {
-        [](ChorusParams& p) { p.wet_dry_mix = -1; }, [](ChorusParams& p) { p.depth = 101; },
-        [](ChorusParams& p) { p.feedback = 99.5f; }, [](ChorusParams& p) { p.frequency = 10.5f; },
-        [](ChorusParams& p) { p.waveform = 2; },     [](ChorusParams& p) { p.delay = 21; },
-        [](ChorusParams& p) { p.phase = 5; },        [](ChorusParams& p) { p.phase = -1; }};
-    expect_changes_refused(chorus, set_chorus, get_chorus, &ChorusParams::delay, 7.0f, chorus_bad);
-
-    std::vector<std::function<void(ReverbParams&)>> reverb_bad = {
-        [](ReverbParams& p) { p.in_gain = -98; },         [](ReverbParams& p) { p.in_gain = 0.5f; },
-        [](ReverbParams& p) { p.reverb_mix = -97; },      [](ReverbParams& p) { p.reverb_time = 0; },
-        [](ReverbParams& p) { p.reverb_time = 3001; },    [](ReverbParams& p) { p.high_freq_rt_ratio = 1; },
-        [](ReverbParams& p) { p.high_freq_rt_ratio = 0; }};
-    expect_changes_refused(reverb, set_reverb, get_reverb, &ReverbParams::in_gain, -2.0f, reverb_bad);
-    close_sound_device(d);
 }
 
 TEST(SoundEffectParams, DefaultsAreTheDocumentedOnes) {

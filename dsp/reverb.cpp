@@ -1,11 +1,11 @@
 // Effect DSP: the reverb.
-#include "platform/sound_effect_kernels.h"
+#include "dsp/effect_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace plat::detail {
+namespace dsp::detail {
 
 // ---- Reverb: two diffusing all-passes into an eight-line feedback delay network ------------
 
@@ -392,7 +392,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs2_avx512(Re
 }  // namespace
 
 void process_reverbs2(ReverbState* a, ReverbState* b, float* xa, float* xb, int frames) {
-    if (sound_vector_level() == 2)
+    if (vector_level() == 2)
         process_reverbs2_avx512(a, b, xa, xb, frames);
     else
         process_reverbs2_avx2(a, b, xa, xb, frames);
@@ -565,4 +565,4 @@ __attribute__((target("avx2,avx512f,avx512vl"))) void process_reverbs4(ReverbSta
 }
 #endif
 
-}  // namespace plat::detail
+}  // namespace dsp::detail

@@ -1,15 +1,15 @@
-// Effect DSP for the sound device: parameter checks, coefficient set-up, the life of an effect
-// and the chains' processing. Each effect's kernels are in platform/sound_effect_*.cpp.
-#include "platform/sound_effects.h"
-#include "platform/sound_effect_kernels.h"
+// Effect DSP: parameter checks, coefficient set-up, the life of an effect and the chains'
+// processing. Each effect's kernels are in a file of their own (equaliser_echo, compressor,
+// chorus, reverb).
+#include "dsp/effects.h"
+#include "dsp/effect_kernels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 
-namespace plat {
+namespace dsp {
 
 using namespace detail;
 
@@ -21,7 +21,7 @@ int32_t ms_to_frames(float ms) { return int32_t(std::lround(double(ms) * SOUND_R
 
 float db_to_gain(double db) { return float(std::pow(10.0, db / 20.0)); }
 
-void process_one(SoundEffect* e, float* samples, int frames) {
+void process_one(Effect* e, float* samples, int frames) {
     switch (e->kind) {
     case SoundEffectKind::ParamEq: process_eq(&e->eq, samples, frames); break;
     case SoundEffectKind::Echo: process_echo(&e->echo, samples, frames); break;
@@ -38,26 +38,6 @@ int64_t now_ns() {
 }
 
 }  // namespace
-
-namespace {
-std::atomic<int> vector_level_limit{2};
-}
-
-int sound_vector_level() {
-#if defined(__x86_64__)
-    static const int level =
-        !__builtin_cpu_supports("avx2")
-            ? 0
-            : (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 2 : 1);
-    return std::min(level, vector_level_limit.load(std::memory_order_relaxed));
-#else
-    return 0;
-#endif
-}
-
-void limit_sound_vector_level(int level) {
-    vector_level_limit.store(std::clamp(level, 0, 2), std::memory_order_relaxed);
-}
 
 // ---- Parameter checks --------------------------------------------------------------------------
 
@@ -162,7 +142,7 @@ void apply_reverb(ReverbState* s, const ReverbParams& p) {
 
 // ---- Life of an effect -----------------------------------------------------------------------------
 
-void clear_sound_effect(SoundEffect* e) {
+void clear_effect(Effect* e) {
     switch (e->kind) {
     case SoundEffectKind::ParamEq:
         for (int c = 0; c < 2; ++c) e->eq.x1[c] = e->eq.x2[c] = e->eq.y1[c] = e->eq.y2[c] = 0.0;
@@ -196,7 +176,7 @@ void clear_sound_effect(SoundEffect* e) {
     }
 }
 
-void init_sound_effect(SoundEffect* e, SoundEffectKind kind) {
+void init_effect(Effect* e, SoundEffectKind kind) {
     e->kind = kind;
     switch (kind) {
     case SoundEffectKind::ParamEq:
@@ -225,10 +205,10 @@ void init_sound_effect(SoundEffect* e, SoundEffectKind kind) {
         apply_reverb(&e->reverb, ReverbParams{});
         break;
     }
-    clear_sound_effect(e);
+    clear_effect(e);
 }
 
-void process_sound_effect(SoundEffect* e, float* samples, int frames) {
+void process_effect(Effect* e, float* samples, int frames) {
     if (frames > 0) process_one(e, samples, frames);
 }
 
@@ -237,7 +217,7 @@ namespace {
 // Effect i of the chains from c on, in runs of 4 * Groups compressors stepped together;
 // returns the first chain left.
 template <int Groups>
-int compress_in_groups(SoundEffect* const* const* chains, int i, int chain_count, float* const* samples,
+int compress_in_groups(Effect* const* const* chains, int i, int chain_count, float* const* samples,
                        int frames, int c) {
     constexpr int n = 4 * Groups;
     for (; c + n <= chain_count; c += n) {
@@ -254,8 +234,8 @@ int compress_in_groups(SoundEffect* const* const* chains, int i, int chain_count
 
 }  // namespace
 
-void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_count, int count,
-                                 float* const* samples, int frames, int64_t* kind_ns) {
+void process_effect_chains(Effect* const* const* chains, int chain_count, int count, float* const* samples,
+                           int frames, int64_t* kind_ns) {
     if (frames <= 0) return;
     for (int i = 0; i < count; ++i) {
         const SoundEffectKind kind = chains[0][i]->kind;
@@ -264,12 +244,12 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
             kind == SoundEffectKind::ParamEq && i + 1 < count && chains[0][i + 1]->kind == SoundEffectKind::ParamEq;
         int c = 0;
 #if defined(__x86_64__)
-        if (kind == SoundEffectKind::Reverb && sound_vector_level() >= 1) {
+        if (kind == SoundEffectKind::Reverb && vector_level() >= 1) {
             // Two at once where their lines stand at the same places; the others alone.
             for (; c + 2 <= chain_count; c += 2) {
                 ReverbState* a = &chains[c][i]->reverb;
                 ReverbState* b = &chains[c + 1][i]->reverb;
-                if (sound_vector_level() == 2 && c + 4 <= chain_count) {
+                if (vector_level() == 2 && c + 4 <= chain_count) {
                     ReverbState* four[4] = {a, b, &chains[c + 2][i]->reverb, &chains[c + 3][i]->reverb};
                     if (reverbs_in_step(a, b) && reverbs_in_step(a, four[2]) && reverbs_in_step(a, four[3])) {
                         float* const x[4] = {samples[c], samples[c + 1], samples[c + 2], samples[c + 3]};
@@ -321,29 +301,8 @@ void process_sound_effect_chains(SoundEffect* const* const* chains, int chain_co
     }
 }
 
-void process_sound_effect_chain(SoundEffect* const* effects, int count, float* samples, int frames,
-                                int64_t* kind_ns) {
-    process_sound_effect_chains(&effects, 1, count, &samples, frames, kind_ns);
+void process_effect_chain(Effect* const* effects, int count, float* samples, int frames, int64_t* kind_ns) {
+    process_effect_chains(&effects, 1, count, &samples, frames, kind_ns);
 }
 
-// ---- Denormals -----------------------------------------------------------------------------------
-
-uint32_t flush_denormals() {
-#ifdef QUELB_HAVE_MXCSR
-    uint32_t previous = _mm_getcsr();
-    _mm_setcsr(previous | 0x8040u);  // flush to zero, denormals are zero
-    return previous;
-#else
-    return 0;
-#endif
-}
-
-void restore_denormal_mode(uint32_t previous) {
-#ifdef QUELB_HAVE_MXCSR
-    _mm_setcsr(previous);
-#else
-    (void)previous;
-#endif
-}
-
-}  // namespace plat
+}  // namespace dsp

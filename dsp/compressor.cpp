@@ -1,11 +1,11 @@
 // Effect DSP: the compressor.
-#include "platform/sound_effect_kernels.h"
+#include "dsp/effect_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace plat::detail {
+namespace dsp::detail {
 
 // ---- Compressor: peak detector on both sides, a gain curve above the threshold, predelay ----
 
@@ -126,9 +126,9 @@ void compressor_gains(const CompressorState* s, const float* env, float* gain, i
     const float inv_threshold = 1.0f / s->threshold;
     int i = 0;
 #if defined(__x86_64__)
-    if (sound_vector_level() == 2)
+    if (vector_level() == 2)
         i = compressor_gains_avx512(s, env, gain, frames);
-    else if (sound_vector_level() == 1)
+    else if (vector_level() == 1)
         i = compressor_gains_avx2(s, env, gain, frames);
 #endif
     for (; i + 16 <= frames; i += 16) {
@@ -185,7 +185,7 @@ __attribute__((target("avx2,avx512f,avx512vl"))) int delay_run_avx512(float* __r
 int delay_run_wide(float* __restrict to, float* __restrict in_line, const float* __restrict out_line, const float* g,
                    int run) {
 #if defined(__x86_64__)
-    if (sound_vector_level() == 2) return delay_run_avx512(to, in_line, out_line, g, run);
+    if (vector_level() == 2) return delay_run_avx512(to, in_line, out_line, g, run);
 #endif
     return 0;
 }
@@ -272,7 +272,7 @@ float compressor_levels(const float* x, float* level, int frames) {
     v4f lowest = v4f{} + 1e30f;
     int i = 0;
 #if defined(__x86_64__)
-    if (sound_vector_level() == 2) {
+    if (vector_level() == 2) {
         float low = 1e30f;
         i = levels_avx512(x, level, frames, &low);
         lowest = v4f{} + low;
@@ -411,4 +411,4 @@ void process_compressors_n(CompressorState* const* s, float* const* x, int frame
 template void process_compressors_n<1>(CompressorState* const* s, float* const* x, int frames);
 template void process_compressors_n<4>(CompressorState* const* s, float* const* x, int frames);
 
-}  // namespace plat::detail
+}  // namespace dsp::detail

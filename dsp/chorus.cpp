@@ -1,11 +1,11 @@
 // Effect DSP: the chorus.
-#include "platform/sound_effect_kernels.h"
+#include "dsp/effect_kernels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-namespace plat::detail {
+namespace dsp::detail {
 
 // ---- Chorus: a delay swept by a sine or triangle, right side offset in phase ----------------
 
@@ -75,7 +75,7 @@ void chorus_delays(const ChorusState* s, double c, double sn, float* delay, int 
         c = nc;
     }
 #if defined(__x86_64__)
-    if (sound_vector_level() >= 1) {
+    if (vector_level() >= 1) {
         turn_chorus_delays_avx2(seed_c, seed_s, r4c, r4s, s->centre_frames, s->sweep_frames, delay, n);
         return;
     }
@@ -208,7 +208,7 @@ void process_chorus(ChorusState* s, float* x, int frames) {
                 const int run = std::min(n - i, CHORUS_LINE_FRAMES - w) & ~3;
                 int j = 0;
 #if defined(__x86_64__)
-                if (sound_vector_level() >= 1)
+                if (vector_level() >= 1)
                     j = chorus_eights_avx2(left, right, w, delays + i, xb + 2 * i, run, wet, dry, fb);
 #endif
                 for (; j < run; j += 4) {
@@ -270,4 +270,4 @@ void process_chorus(ChorusState* s, float* x, int frames) {
     s->lfo_phase = phase;
 }
 
-}  // namespace plat::detail
+}  // namespace dsp::detail

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plat {
+namespace dsp {
 
 // The cache lines of `bytes` from `p`. On x86 as an instruction of its own: GCC 12 drops a
 // loop of the builtin in some callers.
@@ -23,4 +23,4 @@ inline void prefetch_range(const void* p, size_t bytes) {
     }
 }
 
-}  // namespace plat
+}  // namespace dsp
