@@ -43,12 +43,6 @@ struct MelodyRoll {
 };
 static_assert(sizeof(MelodyRoll) == 13316);
 
-// The per-slot rolls, followed by memory-layout records that nothing reads.
-struct SongRolls {
-    MelodyRoll rolls[MELODY_ROLLS_PER_SONG];
-    MemorySlot spare_memories[MEMORY_SLOTS];
-};
-
 // ---- Controls ----------------------------------------------------------------------------
 
 struct Deck;
@@ -67,16 +61,12 @@ struct Control {
     uint8_t has_help;
     char help_text[CONTROL_HELP_CHARS];
     uint8_t excluded_from_memories;
-    int32_t spare_int;
-    uint8_t spare_byte;
 };
 
 struct ControlTable {
     int32_t id_grid[CONTROL_GRID * CONTROL_GRID];  // cell_x * 64 + cell_y -> id
     int32_t automation_cursor;                     // next AutomationEvent to play
     Deck* deck;
-    NoteEvent spare_event;
-    Pattern spare_patterns[2];
     Control controls[TABLE_CONTROLS];
     Control* controls_by_id[CONTROL_CAPACITY];
     int32_t control_count;
@@ -155,7 +145,7 @@ struct Deck {
     Song songs[DECK_SONG_SLOTS];
     Song pristine_songs[DECK_SONG_SLOTS];
     AutomationRecord automation_records[DECK_SONG_SLOTS];
-    SongRolls melody_rolls[DECK_SONG_SLOTS];
+    MelodyRoll melody_rolls[DECK_SONG_SLOTS][MELODY_ROLLS_PER_SONG];
     ControlTable control_table;
     Track tracks[DECK_TRACKS];
     SfxSchedule sfx_schedule;  // deck_a only

@@ -52,10 +52,10 @@ void lay_out_grid_maze(MazeGraph* g) {
     s.gates_on = 1;
     s.gate_chance = 0.33f;
     s.gate_moving_chance = 0.5f;
-    s.bridge_decor = s.edge_strips = s.edge_items = s.firm_bridges_b = 1;
+    s.bridge_decor = s.edge_strips = s.edge_items = s.wall_cap_flag = 1;
     s.bridge_decor_every = 3;
-    s.edge_items_option_a = s.edge_items_option_c = 1;
-    s.section_a_on = s.section_b_on = s.section_c_on = s.section_d_on = 1;
+    s.scatter_coloured = s.scatter_random_height = 1;
+    s.edge_item_flag = s.long_item_flag = s.end_fringe_flag = s.floor_quad_chance_flag = 1;
     s.deck_kind = 1;
     s.extra_bridge_decor = 1;
     s.decor_chance = 0.6f;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/craft.h"
+#include "game/craft_spawn.h"
 #include "game/pickup_markers.h"
 #include "hud/loading_screen.h"
 #include "math/random_stream.h"

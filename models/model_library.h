@@ -54,7 +54,7 @@ enum class TurtleOp : int32_t {
 // The opcodes the random step writer draws from (0..22): the library's turtle_opcode_count.
 constexpr int32_t turtle_opcodes_drawn = 23;
 
-// One step of a turtle program (64 bytes).
+// One step of a turtle program.
 struct TurtleStep {
     int32_t opcode;     // a TurtleOp, or any other value
     int32_t argument;   // written by randomise_program_step, never read
@@ -62,9 +62,7 @@ struct TurtleStep {
     float length;       // a move's distance before the run's length scale
     float angle;        // a turn's angle in radians before the run's angle scale
     float colour[3];    // r, g, b before the run's colour scale
-    uint8_t reserved[32];
 };
-static_assert(sizeof(TurtleStep) == 64, "turtle steps are 64 bytes");
 
 // What one executed turtle step recorded: a line, a stippled line, a node or a point.
 struct TurtleSegment {

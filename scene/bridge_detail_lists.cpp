@@ -69,9 +69,9 @@ void draw_panel_slices(const DeckCorners& d, const PanelStyle& style, int32_t sl
 
 // The deck layers of mode 1 or 2: `layers` layers from the floor plus t up, every fourth a
 // shrinking plain quad, the others seeded windows in the crossing floor colour.
-void draw_deck_stack(const DeckCorners& d, const MazeListSettings& s, int32_t layers, int32_t always_above) {
-    const float base = height_offset_minus_5 + s.body_base_height + 2.0f;
-    const bool second = s.deck_layer_mode == 2;
+void draw_deck_stack(const DeckCorners& d, const MazeSettings& s, int32_t layers, int32_t always_above) {
+    const float base = height_offset_minus_5 + s.deck_height + 2.0f;
+    const bool second = s.deck_kind == 2;
     float shrink = 0.0f;
     Vec2 pair;
     for (int32_t k = 0; k < layers; ++k) {
@@ -96,12 +96,12 @@ void draw_deck_stack(const DeckCorners& d, const MazeListSettings& s, int32_t la
     }
 }
 
-void draw_deck_layers(const DeckCorners& d, const MazeListSettings& s) {
+void draw_deck_layers(const DeckCorners& d, const MazeSettings& s) {
     set_dark(1);
-    if (s.deck_layer_mode == 1 || s.deck_layer_mode == 2) {
+    if (s.deck_kind == 1 || s.deck_kind == 2) {
         draw_deck_stack(d, s, 20, 17);
     } else {
-        const float z = height_offset_minus_5 + s.body_base_height + 2.0f;
+        const float z = height_offset_minus_5 + s.deck_height + 2.0f;
         emit_quad(texture(frayed_shapes_slot), at_height(flat(d.as), z), at_height(flat(d.ae), z),
                   at_height(flat(d.b1), z), at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
     }
@@ -111,15 +111,15 @@ void draw_deck_layers(const DeckCorners& d, const MazeListSettings& s) {
 }  // namespace
 
 void build_bridge_detail_lists(MazeGraph* maze) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
-    const float t = s.body_base_height;
+    const MazeSettings& s = maze->settings;
+    const float t = s.deck_height;
     for (int32_t i = 0; i < maze->line_count; ++i) {
         Bridge& br = maze->bridges[i];
         br.list_ids[detail_list] = br.list_ids[distant_list] = -1;
         if (!maze->lines_a[i].live) continue;
-        if (!(br.firm_floor || s.all_deck_layers_flag || s.floor_quad_chance_flag || br.gate_moves)) continue;
-        bool panels = roll_chance(s.panel_chance);
-        bool gate_panels = roll_chance(s.panel_chance);
+        if (!(br.firm_floor || s.extra_bridge_decor || s.floor_quad_chance_flag || br.gate_moves)) continue;
+        bool panels = roll_chance(s.decor_chance);
+        bool gate_panels = roll_chance(s.decor_chance);
         const bool low_gate = br.gate_moves && br.gate_kind == 3;
         if (low_gate) panels = gate_panels = true;
         const int32_t g = take_random_int();
@@ -154,7 +154,7 @@ void build_bridge_detail_lists(MazeGraph* maze) {
         open_maze_list(&br.list_ids[distant_list]);
         if (panels) draw_panel_slices(d, wall, 3);
         if (gate_panels) draw_panel_slices(d, gate, 3);
-        if (s.floor_quad_chance_flag && (s.deck_layer_mode == 1 || s.deck_layer_mode == 2)) {
+        if (s.floor_quad_chance_flag && (s.deck_kind == 1 || s.deck_kind == 2)) {
             set_dark(1);
             draw_deck_stack(d, s, 10, 7);
             set_dark(0);

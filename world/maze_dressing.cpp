@@ -197,7 +197,7 @@ void dress_maze_bridges(MazeGraph* g) {
         br.live = a.live;
         if (!br.live) continue;
         ++g->live_bridge_count;
-        br.firm_floor = (s.firm_bridges_a || s.firm_bridges_b) ? 1 : 0;
+        br.firm_floor = (s.wall_posts_flag || s.wall_cap_flag) ? 1 : 0;
         refresh_segment_direction(&a);
         refresh_segment_direction(&b);
         br.same_direction = measure_distance2(a.end, b.end) < measure_distance2(a.end, b.start) ? 1 : 0;

@@ -9,7 +9,7 @@
 
 #include "math/key_path.h"
 #include "math/vector_math.h"
-#include "world/craft.h"
+#include "world/craft_records.h"
 #include "world/zone_recipes.h"
 
 struct Zone;

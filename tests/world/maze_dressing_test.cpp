@@ -102,7 +102,7 @@ TEST_F(GateKinds, StandingAndMovingGates) {
         g->settings.gate_moving_chance = 0.5f;
         g->settings.deck_height = 100.0f;
         g->settings.bridge_half_width = 25.0f;
-        g->settings.firm_bridges_b = 1;
+        g->settings.wall_cap_flag = 1;
         // discard, ribbon seed, gate chance, moving chance, [kind 2 chance], effect seed
         if (c.d3 < 0) queue_draws({0, 0, 0, c.d2, 777});
         else queue_draws({0, 0, 0, c.d2, c.d3, 777});

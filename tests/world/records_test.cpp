@@ -78,7 +78,7 @@ TEST_F(RecordDraws, SettingsInitialValuesAndUntouchedFields) {
     EXPECT_EQ(s.deck_height, 50.0f);
     EXPECT_EQ(s.edge_item_class, 808);
     EXPECT_EQ(s.second_item_class, 808);
-    EXPECT_EQ(s.edge_items_option_d, 1);
+    EXPECT_EQ(s.scatter_second_object, 1);
     EXPECT_EQ(s.bridge_decor_every, 1);
     EXPECT_EQ(s.hub_helix_every, 1);
     EXPECT_EQ(s.hub_marker_chance, 0.33f);

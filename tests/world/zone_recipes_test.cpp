@@ -110,11 +110,11 @@ TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
         if (c.level == 1 && c.zone % 2 == 1) {
             EXPECT_EQ(p.actor_count, 150);
             EXPECT_EQ(p.population_kind, 4);
-            EXPECT_EQ(p.maze_settings.colour_b[0], 1.0f);
+            EXPECT_EQ(p.maze_settings.crossing_floor_colour.x, 1.0f);
         }
         if (c.level == 1 && c.zone % 2 == 0) {
             EXPECT_EQ(p.population_kind, 7);
-            EXPECT_EQ(p.maze_settings.colour_b[2], 1.0f);
+            EXPECT_EQ(p.maze_settings.crossing_floor_colour.z, 1.0f);
         }
         EXPECT_EQ(p.spawner_kind, c.level == 0 ? 8 : 0);
         EXPECT_EQ(p.maze_settings.deck_height, c.level == 0 ? 100.0f : 200.0f);

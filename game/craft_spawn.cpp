@@ -1,4 +1,4 @@
-#include "game/craft.h"
+#include "game/craft_spawn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "math/rect.h"
-#include "world/craft.h"
+#include "world/craft_records.h"
 
 // Clears the play state, draws the seed (clamped 1..32767), copies the template and gives the
 // craft the patrol path of its shape (the path's draws).

@@ -22,7 +22,6 @@ struct CraftEvent {
     int32_t mode;
     int32_t duration;
     Vec2 vector;
-    int32_t spare;
 };
 
 struct Craft {
