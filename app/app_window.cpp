@@ -22,7 +22,7 @@ bool app_focus_forced = false;
 bool app_has_focus() { return app_focus_forced || (app_hwnd && plat::foreground_window() == app_hwnd); }
 
 int AppWindow::on_window_create(plat::WindowHandle window) {
-    if (!plat::create_gl_context(window)) plat::fatal_exit(111);
+    if (!plat::create_gl_context(window)) plat::fatal_exit(plat::ExitPlace::no_gl_context);
     hdc = window;
     app_hdc_ref = &hdc;
     set_subsystem_hooks();
@@ -123,7 +123,7 @@ int run_message_loop(AppWindow* window) {
 int run_application() {
     AppWindow window;
     // Without a window the game cannot run: say so rather than end as a success.
-    if (!create_main_window(&window)) plat::fatal_exit(no_window_exit);
+    if (!create_main_window(&window)) plat::fatal_exit(plat::ExitPlace::no_window);
     plat::show_window_maximised(window.hwnd);
     return run_message_loop(&window);
 }

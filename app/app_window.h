@@ -22,10 +22,9 @@ struct AppWindow {
 extern plat::WindowHandle app_hwnd;        // keys are read only while this window has focus
 extern plat::WindowHandle* app_hdc_ref;    // every buffer swap goes through it
 
-// The program entry: returns the quit message's code. Exits no_window_exit when no window
-// can be made (no display).
+// The program entry: returns the quit message's code. Ends the process when no window can
+// be made (no display).
 int run_application();
-constexpr int no_window_exit = 1101;
 plat::WindowHandle create_main_window(AppWindow* window);
 // Routes one window message to the window's operations.
 void dispatch_window_message(AppWindow* window, const plat::WindowMessage& message);

@@ -7,9 +7,15 @@
 
 struct FrameInputs {
     bool front = false;           // the window has input focus this frame
-    plat::JoystickState pad;      // centred with no buttons in keyboard mode
+    plat::JoystickState pad;      // centred with no buttons in keyboard mode or after a failed poll
     bool steered = false, moved = false, fired = false;
 };
+
+// Cells kept between frames.
+extern int32_t last_music_trigger;   // id of the input that last posted or recorded a trigger, -1 none
+extern int32_t last_move_direction;  // 1 forward, 2 backward, 0 none
+extern uint8_t thrust_button_latch;  // pad button 3 was down in the previous game frame
+extern uint8_t jukebox_up_latch, jukebox_down_latch;
 
 // Polls the gamepad in gamepad mode (whether or not the window is in front).
 FrameInputs read_frame_inputs(bool front);
@@ -23,3 +29,5 @@ void continue_cruise(FrameInputs* in);
 void handle_turbo_key(FrameInputs* in);                 // 1
 void remember_pad_buttons(const FrameInputs* in);
 void handle_jukebox_keys(FrameInputs* in);              // keypad plus and minus
+// Resets the cells above to their values at load (the tests start from them).
+void reset_control_cells();

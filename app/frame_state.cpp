@@ -13,10 +13,12 @@
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
 #include "game/level_flow.h"
+#include "game/ship_actions.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "objects/mark_blobs.h"
 #include "world/world.h"
 #include "world/zones.h"
@@ -24,8 +26,11 @@
 uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
 int32_t scroll_frame_count;
-uint8_t fire_pressed;
-KeyReader frame_key_reader = plat::get_async_key_state;
+
+namespace {
+int16_t read_key_through_seam(int vk) { return plat::input_readers.key_state(vk); }
+}  // namespace
+KeyReader frame_key_reader = read_key_through_seam;
 
 namespace {
 
@@ -42,9 +47,9 @@ void run_first_frame(AppWindow* window) {
     // The first frame counts as the title: the builders below draw no level code.
     generate_wavetables();
     build_model_library();
-    show_loading_screen(300);
+    show_loading_screen(progress_first_frame_objects);
     build_blob_display_lists(&world);
-    show_loading_screen(301);
+    show_loading_screen(progress_first_frame_marks);
     restart_game(&world);
     if (title_mode()) run_title_screen(window);
     // A game started on that title frame keeps its phase.
@@ -117,11 +122,13 @@ void advance_animation_phases() {
 }
 
 void handle_pause_key() {
-    if (key_down('P') && game_paused == 0) {
+    // One read a frame: a tap is latched for a single read.
+    if (!key_down('P')) return;
+    if (game_paused == 0) {
         game_paused = 1;
         pause_holdoff_frame = frame_counter + 15;
         plat::sleep_ms(200);
-    } else if (key_down('P') && game_paused == 1 && pause_holdoff_frame < frame_counter) {
+    } else if (pause_holdoff_frame < frame_counter) {
         game_paused = 0;
         pause_holdoff_frame = 0;
         plat::sleep_ms(200);

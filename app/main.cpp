@@ -1,8 +1,11 @@
 #include "app/app_window.h"
+#include "hud/particle_pools.h"
+#include "world/world.h"
 
-// Every way out stops the audio thread and the device first.
+// Every way out stops the audio thread and the device first; a quit message's nonzero code
+// ends the process with that code.
 int main() {
-    int code = run_application();
-    if (code != 0) plat::fatal_exit(code);
-    plat::quit_process();
+    construct_program_records();
+    construct_particle_pools();
+    plat::quit_process(run_application());
 }

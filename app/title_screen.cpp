@@ -155,7 +155,7 @@ void draw_title_rings() {
         scale_matrix(size, size, 1.0f);
         glColor4f(0, 0, 0, 0.5f);
         draw_textured_unit_quad(j % 2 == 0 ? ad : 0.0f, ad, j % 2 == 0 ? ad : 0.0f,
-                                uint32_t(model_library.texture_ids[11 + 2 * (j % 6)]));
+                                uint32_t(model_library.texture_ids[interference_slot + 2 * (j % interference_pairs)]));
         pop_matrix();
     }
 

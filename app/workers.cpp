@@ -10,11 +10,11 @@
 #include "gl/shader_state.h"
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
-#include "game/pending_ship.h"
+#include "game/pending_craft.h"
+#include "game/player_step.h"
 #include "game/target_markers.h"
-#include "game/zone_craft_step.h"
 #include "hud/particle_passes.h"
-#include "hud/pending_camfx.h"
+#include "hud/particle_pools.h"
 #include "models/model_library.h"
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
@@ -36,7 +36,6 @@ plat::Thread* scene_worker;
 plat::Thread* simulation_worker;
 plat::Thread* half_worker;
 
-plat::CriticalSection particle_pool_lock;
 int32_t render_phase;
 WorkerHooks worker_hooks;
 WorkerFrameTimes worker_frame_times;
@@ -123,9 +122,9 @@ void start_worker_threads() {
     scene_worker = plat::create_thread(run_scene_worker, nullptr, false);
     simulation_worker = plat::create_thread(run_simulation_worker, nullptr, false);
     half_worker = plat::create_thread(run_half_worker, nullptr, false);
-    if (!scene_worker) plat::fatal_exit(1909);
-    if (!simulation_worker) plat::fatal_exit(2909);
-    if (!half_worker) plat::fatal_exit(3909);
+    if (!scene_worker) plat::fatal_exit(plat::ExitPlace::scene_worker_not_started);
+    if (!simulation_worker) plat::fatal_exit(plat::ExitPlace::simulation_worker_not_started);
+    if (!half_worker) plat::fatal_exit(plat::ExitPlace::half_worker_not_started);
     // Each starts free of this thread's placement. A preferred processor is a preference:
     // one that does not exist, or the main thread's own, leaves its worker unplaced.
     const struct { plat::Thread* thread; int processor; const char* name; } placement[3] = {
@@ -204,35 +203,6 @@ void record_snapshot_points(const World& w) {
     record_snapshot_grid_job(&model_library, frame_counter, z ? z->header.seed : 0);
 }
 
-void step_zones(World* w) {
-    for (int32_t k = 0; k < zone_count; ++k) {
-        const ZoneState& st = w->zone_states[k];
-        Zone* z = w->zone_slots[k];
-        if (!st.active || !z || (game_mode == 1 && !st.shown)) continue;
-        if (st.holds_player && !w->ship_frozen) step_player_on_scene_worker(w);
-        else if (game_mode == 1 && !w->ship_frozen) step_zone_craft(z, 0.6f, 0.0f, -1, st.holds_player);
-    }
-}
-
-void move_ship_and_lifts(World* w) {
-    PlayerShip& s = w->ship;
-    if (std::fabs(double(s.vertical_speed)) < 0.1) {
-        s.vertical_speed = 0.0f;
-        s.airborne = 0;
-    } else {
-        s.airborne = 1;
-    }
-    if (w->ship_frozen) return;
-    s.ship_height += s.vertical_speed;
-    for (int32_t i = 0; i < w->lift_count && i < lift_capacity; ++i) {
-        Lift& lift = w->lifts[i];
-        const int32_t stop = lift.current_stop;
-        if (stop < 0 || stop >= zone_count || !zone_drawn(*w, stop) || w->zone_slots[stop]->rerolled) continue;
-        update_and_draw_lift(&lift, 0.6f);
-    }
-    follow_player_ship_path(&s, 0.6f);
-}
-
 void run_craft_pass() {
     World* w = world_ref;
     for (int32_t k = 0; k < zone_count; ++k)
@@ -253,7 +223,9 @@ void run_ambient_particles() { run_particle_pass(&ambient_particles, 1, 0, 1); }
 void run_blended_effects() { draw_blended_effects(&model_library.level_texture); }
 void animate_creatures() { animate_creature_set(&world_ref->creature_set, frame_counter % 50u == 0); }
 void read_eye_position(float out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = eye_position[i];
+    out[0] = eye_position.x;
+    out[1] = eye_position.y;
+    out[2] = eye_position.z;
 }
 
 }  // namespace
@@ -288,13 +260,8 @@ void run_scene_pass_1_body() {
     if (game_mode == 1) hand_over_craft(w);
     draw_zone_passes(w);
     record_snapshot_points(*w);
-    if (w->ship_outside_zones) {
-        w->ship.ground_height = 0.0f;
-        if (!w->ship_frozen) integrate_player_ship_velocity(&w->ship, 0.6f, true);
-    }
     const int64_t start = plat::perf_counter();
-    step_zones(w);
-    move_ship_and_lifts(w);
+    step_player_on_scene_worker(w);
     worker_frame_times.scene_stepping = plat::perf_counter() - start;
 }
 

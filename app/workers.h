@@ -23,11 +23,10 @@ extern plat::Thread* scene_worker;
 extern plat::Thread* simulation_worker;
 extern plat::Thread* half_worker;
 
-extern plat::CriticalSection particle_pool_lock;
 extern int32_t render_phase;  // 1 or 2 while the scene worker records a pass
 
 // Creates the eight events, starts the three workers (exits 1909, 2909, 3909 when a thread
-// cannot be made) and initialises the particle pool lock.
+// cannot be made). The particle pool lock (hud/particle_pools.h) needs no set-up.
 void start_worker_threads();
 
 // Game frame: wakes the simulation and half workers for this frame. Their done events of

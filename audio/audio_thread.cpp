@@ -7,17 +7,15 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "audio/sequencer.h"
-#include "platform/prefetch.h"
 #include "audio/song_requests.h"
 #include "audio/sound_output.h"
+#include "dsp/prefetch.h"
+#include "dsp/processor.h"
 
 TrackRenderProfile track_render_profile;
 
@@ -305,7 +303,7 @@ __attribute__((target("avx2"))) void run_track_delays_avx2(Track* track, const V
 template <bool Silent>
 void run_track_delays(Track* track, const VoiceFrames* v, int16_t* out, uint32_t frames) {
 #if defined(__x86_64__)
-    if (plat::sound_vector_level() >= 1) {
+    if (dsp::vector_level() >= 1) {
         run_track_delays_avx2<Silent>(track, v, out, frames);
         return;
     }
@@ -322,9 +320,9 @@ void prefetch_track_frames(const Track* track, const int16_t* out, uint32_t fram
     const int32_t k = cursor % half;
     const uint32_t repeat = std::min<uint32_t>(2 * frames + 1, uint32_t(length - cursor));
     const uint32_t feedback = std::min<uint32_t>(2 * frames + 1, uint32_t(half - k));
-    plat::prefetch_range(&track->repeat_line[cursor], size_t(repeat) * sizeof(StereoFrame16));
-    plat::prefetch_range(&track->feedback_line[k], size_t(feedback) * sizeof(StereoFrame16));
-    plat::prefetch_range(out, size_t(frames) * sizeof(StereoFrame16));
+    dsp::prefetch_range(&track->repeat_line[cursor], size_t(repeat) * sizeof(StereoFrame16));
+    dsp::prefetch_range(&track->feedback_line[k], size_t(feedback) * sizeof(StereoFrame16));
+    dsp::prefetch_range(out, size_t(frames) * sizeof(StereoFrame16));
 }
 
 // The voices' frames through the track's two delay lines into the locked block.
@@ -346,12 +344,6 @@ void render_frames(Track* track, int16_t* out, uint32_t bytes) {
         }
         done += n;
     }
-}
-
-void flush_denormals() {
-#if defined(__SSE__) || defined(__x86_64__)
-    _mm_setcsr(_mm_getcsr() | 0x8040);  // flush to zero, denormals are zero
-#endif
 }
 
 struct OfflineWait {
@@ -470,9 +462,9 @@ int run_audio_turn(AudioThreadState* state) {
 void render_track_block(Track* track, int bytes, int block) {
     plat::SoundLock region;
     if (!plat::lock_sound_buffer(track->buffer, uint32_t(block * TRACK_BLOCK_BYTES), uint32_t(bytes), 0, &region))
-        plat::fatal_exit(TRACK_LOCK_EXIT);
-    if (region.bytes1 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
-    if (region.bytes2 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(TRACK_REGION_EXIT);
+        plat::fatal_exit(plat::ExitPlace::track_lock_failed);
+    if (region.bytes1 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(plat::ExitPlace::track_region_first_part_split);
+    if (region.bytes2 % plat::SOUND_FRAME_BYTES != 0) plat::fatal_exit(plat::ExitPlace::track_region_second_part_split);
     render_frames(track, static_cast<int16_t*>(region.data1), region.bytes1);
     if (region.bytes2 != 0) render_frames(track, static_cast<int16_t*>(region.data2), region.bytes2);
     plat::unlock_sound_buffer(track->buffer, &region);
@@ -487,7 +479,7 @@ void render_track_block(Track* track, int bytes, int block) {
 
 unsigned run_audio_thread(void*) {
     audio_thread_identity.store(std::this_thread::get_id());
-    flush_denormals();
+    dsp::flush_denormals();
     init_audio_thread_state(&audio_thread_state, &deck_a, &deck_b);
     while (!audio_thread_stop.load(std::memory_order_relaxed)) run_audio_turn(&audio_thread_state);
     audio_thread_parked.store(true);

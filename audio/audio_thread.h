@@ -8,10 +8,6 @@
 #include "audio/deck.h"
 #include "platform/sound_device.h"
 
-// A failed lock of a track block (the 32-bit pattern B5DA37DF) and a locked region that is
-// not whole frames.
-constexpr int TRACK_LOCK_EXIT = int(0xB5DA37DFu - 0x100000000ll);
-constexpr int TRACK_REGION_EXIT = 874658746;
 constexpr int MAX_PLAY_DISTANCE_B = 74;
 constexpr int AUDIO_WAIT_CAPACITY = 2 * DECK_TRACKS;
 // The offline device is stepped in whole mixer slices; what a turn mixes past the frames

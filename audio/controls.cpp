@@ -361,7 +361,7 @@ void run_control_action(ControlTable* table, int32_t kind) {
             set_deck_paused_flag(deck, 0);
             break;
         case KIND_MEMORY_BAR: case KIND_UNUSED_7: case KIND_UNUSED_12: case KIND_UNUSED_13: case KIND_NONE: break;
-        default: plat::fatal_exit(UNKNOWN_CONTROL_KIND_EXIT);
+        default: plat::fatal_exit(plat::ExitPlace::unknown_control_kind);
     }
 }
 

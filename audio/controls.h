@@ -5,9 +5,6 @@
 
 #include "audio/deck.h"
 
-// An action of a kind that does not exist (control ids and kinds: audio/song_format.h).
-constexpr int UNKNOWN_CONTROL_KIND_EXIT = 4876384;
-
 // By id: fires control `id`. Otherwise plays the record's due automation events at
 // performance-counter time `time`. Without `forced` nothing happens unless the deck's
 // automation plays.

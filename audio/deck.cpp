@@ -43,9 +43,8 @@ Deck* construct_deck(Deck* deck, uint8_t owns_device) {
         construct_song(&deck->pristine_songs[s]);
     }
     for (AutomationRecord& record : deck->automation_records) construct_automation_record(&record);
-    for (SongRolls& rolls : deck->melody_rolls) {
-        for (MelodyRoll& roll : rolls.rolls) construct_melody_roll(&roll);
-        for (MemorySlot& slot : rolls.spare_memories) construct_memory_slot(&slot);
+    for (auto& rolls : deck->melody_rolls) {
+        for (MelodyRoll& roll : rolls) construct_melody_roll(&roll);
     }
     build_control_table(&deck->control_table);
     for (Track& track : deck->tracks) {
@@ -228,15 +227,13 @@ void restore_current_song(Deck* deck) {
 
 namespace {
 
-constexpr int CONTROL_TABLE_FULL_EXIT = 3874234;
-
 void construct_control(Control* control) {
     std::memset(control, 0, sizeof *control);
     control->kind = KIND_NONE;
 }
 
 void register_control(ControlTable* table, Control* control) {
-    if (table->control_count >= CONTROL_CAPACITY) plat::fatal_exit(CONTROL_TABLE_FULL_EXIT);
+    if (table->control_count >= CONTROL_CAPACITY) plat::fatal_exit(plat::ExitPlace::control_table_full);
     table->controls_by_id[table->control_count] = control;
     control->id = table->control_count;
     table->control_count += 1;
@@ -247,9 +244,6 @@ void register_control(ControlTable* table, Control* control) {
 // Builds the kinds, toggles and ids of the 314 controls from CONTROL_RANGES. The display
 // data (cells, labels, help texts) is not kept.
 void build_control_table(ControlTable* table) {
-    construct_note_event(&table->spare_event);
-    construct_pattern(&table->spare_patterns[0]);
-    construct_pattern(&table->spare_patterns[1]);
     for (Control& control : table->controls) construct_control(&control);
     std::memset(table->controls_by_id, 0, sizeof table->controls_by_id);
     std::memset(table->id_grid, 0, sizeof table->id_grid);

@@ -43,12 +43,6 @@ struct MelodyRoll {
 };
 static_assert(sizeof(MelodyRoll) == 13316);
 
-// The per-slot rolls, followed by memory-layout records that nothing reads.
-struct SongRolls {
-    MelodyRoll rolls[MELODY_ROLLS_PER_SONG];
-    MemorySlot spare_memories[MEMORY_SLOTS];
-};
-
 // ---- Controls ----------------------------------------------------------------------------
 
 struct Deck;
@@ -67,16 +61,12 @@ struct Control {
     uint8_t has_help;
     char help_text[CONTROL_HELP_CHARS];
     uint8_t excluded_from_memories;
-    int32_t spare_int;
-    uint8_t spare_byte;
 };
 
 struct ControlTable {
     int32_t id_grid[CONTROL_GRID * CONTROL_GRID];  // cell_x * 64 + cell_y -> id
     int32_t automation_cursor;                     // next AutomationEvent to play
     Deck* deck;
-    NoteEvent spare_event;
-    Pattern spare_patterns[2];
     Control controls[TABLE_CONTROLS];
     Control* controls_by_id[CONTROL_CAPACITY];
     int32_t control_count;
@@ -155,7 +145,7 @@ struct Deck {
     Song songs[DECK_SONG_SLOTS];
     Song pristine_songs[DECK_SONG_SLOTS];
     AutomationRecord automation_records[DECK_SONG_SLOTS];
-    SongRolls melody_rolls[DECK_SONG_SLOTS];
+    MelodyRoll melody_rolls[DECK_SONG_SLOTS][MELODY_ROLLS_PER_SONG];
     ControlTable control_table;
     Track tracks[DECK_TRACKS];
     SfxSchedule sfx_schedule;  // deck_a only
@@ -300,10 +290,8 @@ void restore_current_song(Deck* deck);
 // Fills the deck's slots from the bound MUS resources (deck_a: songs 0..11, automation 0 and
 // 6..11; deck_b: songs and automation 0 and 6..11). Every song loaded into deck_a is also
 // kept as its pristine copy. Null cells leave a slot as constructed; an image of the wrong
-// size ends the process (SONG_IMAGE_EXIT / AUTOMATION_IMAGE_EXIT).
+// size ends the process.
 void load_deck_songs(Deck* deck);
-constexpr int SONG_IMAGE_EXIT = 428840;
-constexpr int AUTOMATION_IMAGE_EXIT = 49616;
 // Copies one image into a slot; the same size checks.
 void load_song_image(Song* slot, const unsigned char* image, size_t bytes);
 void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes);
@@ -312,13 +300,12 @@ void load_automation_image(AutomationRecord* slot, const unsigned char* image, s
 
 // Minimum retrigger intervals, channel owners free.
 void init_sfx_schedule(SfxSchedule* schedule);
-// Plays effect `id` (0..31; more ends the process with SFX_ID_EXIT) at volume step `level`
+// Plays effect `id` (0..31; more ends the process) at volume step `level`
 // 0..10 (or the float level with `use_float_level`), at a random lower rate with
 // `random_rate`; `steal` lets it restart its oldest copy when it cannot have a channel.
 // At most once per frame per id, at most four copies, not before the id's interval.
 void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
                        bool use_float_level, float float_level, bool steal);
-constexpr int SFX_ID_EXIT = 225519;
 // The game frame's once-per-frame reset of sfx_played_this_frame.
 void clear_sfx_frame(Deck* deck);
 

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "audio/voice.h"
 #include "math/block_trig.h"
 #include "math/float_convert.h"
 
@@ -518,7 +519,8 @@ void compute_formula_values(int32_t sound_type, int32_t p, int count, float hz, 
     static const Formula formulas[5] = {compute_triple_sine_value, compute_quint_sine_value,
                                         compute_octave_stack_value, compute_feedback_sine_value,
                                         compute_feedback_product_value};
-    if (sound_type == 50) return compute_octave_stack_values(p, count, hz, q1, q2, q3, out);
-    const Formula formula = formulas[sound_type - 48];
+    if (sound_type == static_cast<int32_t>(SoundType::octave_stack))
+        return compute_octave_stack_values(p, count, hz, q1, q2, q3, out);
+    const Formula formula = formulas[sound_type - static_cast<int32_t>(SoundType::triple_sine)];
     for (int i = 0; i < count; ++i) out[i] = formula(p + i, hz, q1, q2, q3);
 }

@@ -27,7 +27,7 @@ bool roll_event(const Track* track, NoteEvent* out) {
     if (song < 0) return false;
     if (track->roll_index < 0 || track->roll_index >= MELODY_ROLLS_PER_SONG) return false;
     if (track->roll_position < 0 || track->roll_position >= MELODY_ROLL_EVENTS) return false;
-    *out = deck->melody_rolls[song].rolls[track->roll_index].events[track->roll_position];
+    *out = deck->melody_rolls[song][track->roll_index].events[track->roll_position];
     return true;
 }
 

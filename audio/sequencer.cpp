@@ -266,7 +266,7 @@ void compute_deck_tempo(Deck* deck, int32_t bpm) {
     deck->bytes_per_32nd = deck->bytes_per_16th / 2;
     const int32_t delay = 2 * deck->bytes_per_32nd;
     // A tempo of 0 or below would give no delay at all: it fails like a too-slow one.
-    if (delay >= REPEAT_LINE_FRAMES || delay <= 0) plat::fatal_exit(TEMPO_TOO_SLOW_EXIT);
+    if (delay >= REPEAT_LINE_FRAMES || delay <= 0) plat::fatal_exit(plat::ExitPlace::tempo_too_slow);
     for (Track& track : deck->tracks) track.delay_length = delay;
 }
 

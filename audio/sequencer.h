@@ -7,9 +7,6 @@
 
 #include "audio/deck.h"
 
-// A tempo whose quarter-note delay does not fit a track's repeat line (20 bpm or less).
-constexpr int TEMPO_TOO_SLOW_EXIT = 3476116;
-
 constexpr uint32_t TRACK_RATE_NORMAL = 44100;
 constexpr uint32_t TRACK_RATE_HALF = 22050;
 

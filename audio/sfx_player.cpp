@@ -83,7 +83,7 @@ int32_t effect_volume(int32_t level, bool use_float_level, float float_level) {
 void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
                        bool use_float_level, float float_level, bool steal) {
     // A negative id would index outside the tables as much as a large one.
-    if (uint32_t(id) >= uint32_t(SFX_IDS)) plat::fatal_exit(SFX_ID_EXIT);
+    if (uint32_t(id) >= uint32_t(SFX_IDS)) plat::fatal_exit(plat::ExitPlace::sfx_id_out_of_range);
 
     plat::enter(&sfx_lock);
     SfxSchedule& schedule = deck->sfx_schedule;

@@ -12,14 +12,14 @@ void construct_melody_roll(MelodyRoll* roll) {
 
 void load_song_image(Song* slot, const unsigned char* image, size_t bytes) {
     if (!image) return;
-    if (bytes != sizeof(Song)) plat::fatal_exit(SONG_IMAGE_EXIT);
+    if (bytes != sizeof(Song)) plat::fatal_exit(plat::ExitPlace::song_image_size);
     std::memcpy(slot, image, sizeof(Song));
     plat::lock_memory(slot, sizeof(Song));
 }
 
 void load_automation_image(AutomationRecord* slot, const unsigned char* image, size_t bytes) {
     if (!image) return;
-    if (bytes != sizeof(AutomationRecord)) plat::fatal_exit(AUTOMATION_IMAGE_EXIT);
+    if (bytes != sizeof(AutomationRecord)) plat::fatal_exit(plat::ExitPlace::automation_image_size);
     std::memcpy(slot, image, sizeof(AutomationRecord));
     plat::lock_memory(slot, sizeof(AutomationRecord));
 }

@@ -44,7 +44,7 @@ void open_device() {
 void create_sfx_channels() {
     for (int c = 0; c < SFX_CHANNELS; ++c) {
         plat::SoundBuffer* buffer = plat::create_sound_buffer(sound_device, SFX_CHANNEL_BYTES);
-        if (!buffer) plat::fatal_exit(TRACK_BUFFER_EXIT);
+        if (!buffer) plat::fatal_exit(plat::ExitPlace::sfx_channel_buffer_not_created);
         sfx_channels[c] = buffer;
         plat::set_sound_frequency(buffer, plat::SOUND_RATE);
         plat::set_sound_pan(buffer, 0);
@@ -55,7 +55,7 @@ void create_sfx_channels() {
 
 void set_up_track(Deck* deck, int t) {
     plat::SoundBuffer* buffer = plat::create_sound_buffer(sound_device, TRACK_BUFFER_BYTES);
-    if (!buffer) plat::fatal_exit(TRACK_BUFFER_EXIT);
+    if (!buffer) plat::fatal_exit(plat::ExitPlace::track_buffer_not_created);
     deck->track_buffers[t] = buffer;
     deck->track_buffers8[t] = buffer;
 
@@ -66,7 +66,8 @@ void set_up_track(Deck* deck, int t) {
         table[k].offset = uint32_t(k * TRACK_BLOCK_BYTES);
         table[k].event = plat::create_event(false, false);
     }
-    if (!plat::set_sound_notifications(buffer, TRACK_BLOCKS, table)) plat::fatal_exit(NOTIFY_TABLE_EXIT);
+    if (!plat::set_sound_notifications(buffer, TRACK_BLOCKS, table))
+        plat::fatal_exit(plat::ExitPlace::notification_table_refused);
 
     plat::SoundLock whole;
     if (plat::lock_sound_buffer(buffer, 0, 0, plat::SOUND_LOCK_ENTIRE_BUFFER, &whole)) {
@@ -99,7 +100,7 @@ void set_up_track(Deck* deck, int t) {
 void create_audio_thread(Deck* deck) {
     plat::ThreadProc proc = audio_thread_entry ? audio_thread_entry : idle_audio_thread;
     plat::Thread* thread = plat::create_thread(proc, nullptr, true);
-    if (!thread) plat::fatal_exit(AUDIO_THREAD_EXIT);
+    if (!thread) plat::fatal_exit(plat::ExitPlace::audio_thread_not_created);
     deck->audio_thread_handle = thread;
     deck->audio_thread_id = 1;
     plat::set_thread_name(thread, "audio thread");
@@ -198,7 +199,7 @@ void release_deck_audio(Deck* deck) {
 void set_track_compressors(Deck* deck, float gain) {
     for (int t = 0; t < DECK_TRACKS; ++t) {
         plat::SoundEffect* compressor = deck->compressors[t];
-        if (!compressor) plat::fatal_exit(MISSING_COMPRESSOR_EXIT);
+        if (!compressor) plat::fatal_exit(plat::ExitPlace::track_without_compressor);
         plat::CompressorParams cp;
         plat::get_compressor(compressor, &cp);
         set_track_compressor_params(&cp, gain);

@@ -10,12 +10,6 @@
 #include "platform/platform.h"
 #include "platform/sound_device.h"
 
-// Exit codes of the set-up.
-constexpr int TRACK_BUFFER_EXIT = 888;         // a track or sound-effect buffer not created
-constexpr int AUDIO_THREAD_EXIT = 909;         // the audio thread not created
-constexpr int NOTIFY_TABLE_EXIT = 23278934;    // a refused notification table
-constexpr int MISSING_COMPRESSOR_EXIT = 98347; // set_track_compressors on a track without one
-
 constexpr int TRACK_EFFECT_COUNT = 8;
 constexpr int32_t START_PLAY_DISTANCE = 74;     // blocks
 constexpr int32_t SFX_CHANNEL_VOLUME = -7000;   // sound-effect channels before their first play

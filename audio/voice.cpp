@@ -2,6 +2,7 @@
 #include "audio/voice.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,22 @@
 
 namespace {
 
+inline bool is_type(int32_t type, SoundType kind) { return type == static_cast<int32_t>(kind); }
+inline bool is_type_in(int32_t type, SoundType first, SoundType last) {
+    return type >= static_cast<int32_t>(first) && type <= static_cast<int32_t>(last);
+}
+// Types that rebuild a wave cycle at cycle starts, and the per-frame formula types.
+inline bool is_cycle_type(int32_t type) {
+    return is_type_in(type, SoundType::spectrum_history_4, SoundType::chooser_b_quarters);
+}
+inline bool is_formula_type(int32_t type) { return is_type_in(type, SoundType::triple_sine, SoundType::feedback_product); }
+inline bool has_envelope(int32_t type) {
+    return is_type(type, SoundType::bank_walk_envelope) || is_type(type, SoundType::bank_envelope);
+}
+
 // Whether an oscillator makes the voice's frames (over the faded sample, for most types).
 inline bool voice_oscillates(const Voice* v) {
-    return v->note_hz > 0 && v->sound_type != SOUND_TYPE_PLAIN && v->sample_bytes > 1024;
+    return v->note_hz > 0 && !is_type(v->sound_type, SoundType::plain) && v->sample_bytes > 1024;
 }
 
 // Frequency in Hz of a note number; a note outside the table has no pitch (the plain sample).
@@ -215,22 +229,29 @@ void repitch(Voice* v, int32_t s, int32_t width, float* phase) {
     *phase = 0.0f;
 }
 
+inline bool is_bank_repitch(int32_t type) { return is_type_in(type, SoundType::bank_repitch_a, SoundType::bank_repitch_f); }
+inline bool is_chooser(int32_t type) {
+    return is_type_in(type, SoundType::chooser_a_sixteenths, SoundType::chooser_a_eighths) ||
+           is_type_in(type, SoundType::chooser_b_curve_eighths, SoundType::chooser_b_quarters);
+}
+inline bool is_repitched(int32_t type) {
+    return is_type_in(type, SoundType::repitch_within_12, SoundType::repitch_within_24) || is_bank_repitch(type);
+}
+
 // Whether a sound type has a note-length boundary (see boundary_period).
 bool has_boundary(int32_t type) {
-    switch (type) {
-        case 4: case 5: case 6: case 7: case 29: case 30: case 31: case 32: case 33: case 34: return true;
-        default: return false;
-    }
+    return is_type_in(type, SoundType::spectrum_sixteenths, SoundType::repitch_within_24) || is_bank_repitch(type);
 }
 
 // Period in frames of the note-length boundary tested before the cycle start; 0 = none.
 int32_t boundary_period(const Voice* v) {
     const int32_t f16 = v->frames_per_16th;
-    switch (v->sound_type) {
-        case 4: return f16;
-        case 5: case 6: case 7: return 2 * f16;
-        case 29: case 32: case 33: case 34: return f16 / 4;
-        case 30: case 31: return f16 / 8;
+    using T = SoundType;
+    switch (static_cast<T>(v->sound_type)) {
+        case T::spectrum_sixteenths: return f16;
+        case T::spectrum_eighths: case T::repitch_within_12: case T::repitch_within_24: return 2 * f16;
+        case T::bank_repitch_a: case T::bank_repitch_d: case T::bank_repitch_e: case T::bank_repitch_f: return f16 / 4;
+        case T::bank_repitch_b: case T::bank_repitch_c: return f16 / 8;
         default: return 0;
     }
 }
@@ -238,21 +259,51 @@ int32_t boundary_period(const Voice* v) {
 // Period of the chooser types' re-pick, tested after the cycle start.
 int32_t chooser_period(const Voice* v) {
     const int32_t f16 = v->frames_per_16th;
-    switch (v->sound_type) {
-        case 27: return f16;
-        case 28: case 44: case 46: return 2 * f16;
-        case 45: case 47: return 4 * f16;
+    using T = SoundType;
+    switch (static_cast<T>(v->sound_type)) {
+        case T::chooser_a_sixteenths: return f16;
+        case T::chooser_a_eighths: case T::chooser_b_curve_eighths: case T::chooser_b_eighths: return 2 * f16;
+        case T::chooser_b_curve_quarters: case T::chooser_b_quarters: return 4 * f16;
         default: return 0;
     }
 }
-
-inline bool is_chooser(int32_t type) { return type == 27 || type == 28 || (type >= 44 && type <= 47); }
-inline bool is_repitched(int32_t type) { return type == 6 || type == 7 || (type >= 29 && type <= 34); }
 
 struct ChooserEntry {
     CycleBuilder build;
     float growth;
 };
+
+// The types whose cycle start runs one formula builder with the standard arguments.
+struct FormulaCycleRow {
+    SoundType type;
+    ChooserEntry entry;
+};
+constexpr FormulaCycleRow FORMULA_CYCLE_ROWS[] = {
+    {SoundType::ratio_drop, {build_ratio_drop_cycle, 0.0f}},
+    {SoundType::sine_cosine, {build_sine_cosine_cycle, 0.0f}},
+    {SoundType::sine_product, {build_sine_product_cycle, 0.0f}},
+    {SoundType::scaled_sine_product, {build_scaled_sine_product_cycle, 0.0f}},
+    {SoundType::rotation_root, {build_rotation_root_cycle, 0.0f}},
+    {SoundType::rotation, {build_rotation_cycle, 0.0f}},
+    {SoundType::rotation_walk, {build_rotation_walk_cycle, 0.0f}},
+    {SoundType::modular, {build_modular_cycle, 0.0f}},
+    {SoundType::modular_smooth, {build_modular_cycle, 0.0f}},
+    {SoundType::modular_root, {build_modular_root_cycle, 0.0f}},
+    {SoundType::slow_modular_root, {build_slow_modular_root_cycle, 0.0f}},
+    {SoundType::remainder, {build_remainder_cycle, 0.1f}},
+    {SoundType::remainder_smooth, {build_remainder_cycle, 0.1f}},
+    {SoundType::nested_cosine, {build_nested_cosine_cycle, 0.0f}},
+    {SoundType::nested_cosine_growth, {build_nested_cosine_growth_cycle, 0.1f}},
+    {SoundType::slow_pulse, {build_slow_pulse_cycle, 0.0f}},
+    {SoundType::pulse, {build_pulse_cycle, 0.0f}},
+    {SoundType::drifting_pulse, {build_drifting_pulse_cycle, 0.0f}},
+};
+// The same rows by type number; other types hold no builder.
+constexpr auto FORMULA_CYCLES = [] {
+    std::array<ChooserEntry, 53> table{};
+    for (const FormulaCycleRow& row : FORMULA_CYCLE_ROWS) table[static_cast<size_t>(row.type)] = row.entry;
+    return table;
+}();
 
 const ChooserEntry CHOOSER_A[7] = {
     {build_sine_product_cycle, 0.0f},   {build_scaled_sine_product_cycle, 0.0f},
@@ -266,38 +317,46 @@ const ChooserEntry CHOOSER_B[7] = {
     {build_drifting_pulse_cycle, 0.0f}};
 const float MULTIPLIERS_A[7] = {1.0f, 1.0f, 1.0f, 2.0f, 3.0f, 5.0f, 0.5f};
 const float MULTIPLIERS_B[7] = {1.0f, 1.0f, 0.5f, 2.0f, 3.0f, 2.0f, 0.5f};
-const float MULTIPLIERS_45[7] = {1.0f, 0.5f, 1.0f, 2.0f, 3.0f, 0.25f, 0.5f};
-const float MULTIPLIERS_47[7] = {1.0f, 1.0f, 0.5f, 2.0f, 3.0f, 2.0f, 1.0f};
+const float MULTIPLIERS_B_CURVE_QUARTERS[7] = {1.0f, 0.5f, 1.0f, 2.0f, 3.0f, 0.25f, 0.5f};
+const float MULTIPLIERS_B_QUARTERS[7] = {1.0f, 1.0f, 0.5f, 2.0f, 3.0f, 2.0f, 1.0f};
 
 // The chooser's selection for the current re-pick count.
 int32_t chooser_selection(const Voice* v) {
     const int32_t type = v->sound_type;
     const int32_t k = v->repick_count;
-    const int32_t base = type == 47 ? 386 : 514;
+    const int32_t base = is_type(type, SoundType::chooser_b_quarters) ? 386 : 514;
     int32_t sel = std::abs(sample_word(v, base + 4 * (k % 128))) % 7;
-    if (k == 0 && (type == 27 || type == 28 || type == 44 || type == 45)) sel %= 3;
+    const bool narrow_first = is_type_in(type, SoundType::chooser_a_sixteenths, SoundType::chooser_a_eighths) ||
+                              is_type_in(type, SoundType::chooser_b_curve_eighths, SoundType::chooser_b_curve_quarters);
+    if (k == 0 && narrow_first) sel %= 3;
     return sel;
 }
 
 float chooser_frequency(const Voice* v, int32_t sel) {
     const float* mult = MULTIPLIERS_A;
-    if (v->sound_type == 44 || v->sound_type == 46) mult = MULTIPLIERS_B;
-    else if (v->sound_type == 45) mult = MULTIPLIERS_45;
-    else if (v->sound_type == 47) mult = MULTIPLIERS_47;
+    using T = SoundType;
+    switch (static_cast<T>(v->sound_type)) {
+        case T::chooser_b_curve_eighths: case T::chooser_b_eighths: mult = MULTIPLIERS_B; break;
+        case T::chooser_b_curve_quarters: mult = MULTIPLIERS_B_CURVE_QUARTERS; break;
+        case T::chooser_b_quarters: mult = MULTIPLIERS_B_QUARTERS; break;
+        default: break;
+    }
     return static_cast<float>(clamp_int(v->note_hz, 20, 1000)) * mult[sel];
 }
 
 void set_chooser_crossfade(Voice* v) {
     WaveCycle* c = &v->cycle;
-    switch (v->sound_type) {
-        case 44: case 45: c->crossfade = 1; c->crossfade_curve = 1; break;
-        case 46: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.01f; break;
-        case 47: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.005f; break;
+    using T = SoundType;
+    switch (static_cast<T>(v->sound_type)) {
+        case T::chooser_b_curve_eighths: case T::chooser_b_curve_quarters: c->crossfade = 1; c->crossfade_curve = 1; break;
+        case T::chooser_b_eighths: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.01f; break;
+        case T::chooser_b_quarters: c->crossfade = 1; c->crossfade_curve = 0; c->fade_step = 0.005f; break;
         default: break;
     }
 }
 
-// Bank types with re-pitch: table and column of the boundary load for count k.
+// Bank types with re-pitch (bank_repitch_a to _f), a row each: table and column of the
+// boundary load for count k.
 struct BankRepitchRule {
     int32_t position_zero_byte;  // table source at position 0: |S(byte)| rem 128
     int32_t m, j, w;
@@ -306,15 +365,20 @@ const BankRepitchRule BANK_REPITCH[6] = {
     {1024, 4, 17, 24}, {512, 4, 13, 24}, {512, 2, 13, 24},
     {512, 4, 13, 36},  {512, 4, 17, 36}, {1024, 8, 17, 36}};
 
+const BankRepitchRule& bank_repitch_rule(int32_t type) {
+    return BANK_REPITCH[type - static_cast<int32_t>(SoundType::bank_repitch_a)];
+}
+
 void load_bank_boundary(Voice* v, int32_t k) {
     WaveCycle* c = &v->cycle;
-    const int32_t pos0_table = std::abs(sample_word(v, BANK_REPITCH[v->sound_type - 29].position_zero_byte)) % 128;
-    switch (v->sound_type) {
-        case 29: case 34: load_bank_column(c, pos0_table, v->cycle_count); break;
-        case 30: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, 0); break;
-        case 31: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, v->cycle_count); break;
-        case 32: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, k); break;
-        case 33: load_bank_column(c, std::abs(frame_right(v, 128 + 4 * k)) % 128, 4 * k); break;
+    const int32_t pos0_table = std::abs(sample_word(v, bank_repitch_rule(v->sound_type).position_zero_byte)) % 128;
+    using T = SoundType;
+    switch (static_cast<T>(v->sound_type)) {
+        case T::bank_repitch_a: case T::bank_repitch_f: load_bank_column(c, pos0_table, v->cycle_count); break;
+        case T::bank_repitch_b: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, 0); break;
+        case T::bank_repitch_c: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, v->cycle_count); break;
+        case T::bank_repitch_d: load_bank_column(c, std::abs(frame_left(v, 128 + 4 * k)) % 128, k); break;
+        case T::bank_repitch_e: load_bank_column(c, std::abs(frame_right(v, 128 + 4 * k)) % 128, 4 * k); break;
         default: break;
     }
 }
@@ -326,26 +390,30 @@ void start_cycle(Voice* v, float* phase) {
     const int32_t pos = v->position;
     const int32_t q1 = sample_word(v, 514), q2 = sample_word(v, 1024), q3 = sample_word(v, 2050);
     bool count = true;
-    switch (type) {
-        case 1: case 2: case 3: {
-            const int32_t k = clamp_int(v->note_hz / (type == 3 ? 128 : 32), 1, 4096);
-            if (v->cycle_count % (k + 1) == 0 || pos == 0) rebuild_from_spectrum(v, type == 1 ? 4 : (type == 2 ? 2 : 1));
+    using T = SoundType;
+    switch (static_cast<T>(type)) {
+        case T::spectrum_history_4: case T::spectrum_history_2: case T::spectrum_single: {
+            const bool single = type == static_cast<int32_t>(T::spectrum_single);
+            const int32_t k = clamp_int(v->note_hz / (single ? 128 : 32), 1, 4096);
+            const int history = single ? 1 : (type == static_cast<int32_t>(T::spectrum_history_4) ? 4 : 2);
+            if (v->cycle_count % (k + 1) == 0 || pos == 0) rebuild_from_spectrum(v, history);
             break;
         }
-        case 4: case 5: case 6: case 7: {
-            const int history = type == 4 || type == 6 ? 4 : (type == 5 ? 2 : 3);
+        case T::spectrum_sixteenths: case T::spectrum_eighths: case T::repitch_within_12: case T::repitch_within_24: {
+            const T t = static_cast<T>(type);
+            const int history = t == T::spectrum_eighths ? 2 : (t == T::repitch_within_24 ? 3 : 4);
             if (pos == 0) rebuild_from_spectrum(v, history);
             if (v->boundary_due) {
                 v->boundary_due = 0;
                 rebuild_from_spectrum(v, history);
-                if (type >= 6) {
+                if (is_repitched(type)) {
                     v->repick_count++;
-                    repitch(v, sample_word(v, 256 * v->repick_count), type == 6 ? 12 : 24, phase);
+                    repitch(v, sample_word(v, 256 * v->repick_count), t == T::repitch_within_12 ? 12 : 24, phase);
                 }
             }
             break;
         }
-        case 8: case 11:
+        case T::bank_walk: case T::bank_walk_envelope:
             count = false;
             if (pos == 0) {
                 load_bank_column(c, table_t1(v), 0);
@@ -353,9 +421,9 @@ void start_cycle(Voice* v, float* phase) {
                 load_bank_column(c, table_t1(v), v->cycle_count);
                 v->cycle_count += 3;
             }
-            if (type == 11) step_envelope(v);
+            if (has_envelope(type)) step_envelope(v);
             break;
-        case 9: {
+        case T::bank_level: {
             count = false;
             int32_t column = 0;
             if (pos != 0) {
@@ -365,7 +433,7 @@ void start_cycle(Voice* v, float* phase) {
             load_bank_column(c, table_t1(v), column);
             break;
         }
-        case 10:
+        case T::bank_product:
             count = false;
             if (pos == 0) {
                 load_bank_column_product(c, table_t1(v), 0, table_t2(v), 1023);
@@ -375,33 +443,26 @@ void start_cycle(Voice* v, float* phase) {
                 v->cycle_count += 3;
             }
             break;
-        case 12:
+        case T::bank_envelope:
             count = false;
             step_envelope(v);
             load_bank_column(c, table_t1(v), pos == 0 ? 0 : truncate_to_int32(v->envelope * 1024.0f));
             break;
-        case 13:
+        case T::ratio:
             build_ratio_cycle(c, pos, 0.0f, std::abs(sample_word(v, 128)), std::abs(sample_word(v, 258)),
                               std::abs(sample_word(v, 512)));
             break;
-        case 14: build_ratio_drop_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 15: build_sine_cosine_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 16: build_sine_product_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 17: build_scaled_sine_product_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 18: build_rotation_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 19: build_rotation_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 20: build_rotation_walk_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 21: case 22: build_modular_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 23: build_modular_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 24: build_slow_modular_root_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 25: case 26: build_remainder_cycle(c, pos, 0.1f, q1, q2, q3); break;
-        case 27: case 28: case 44: case 45: case 46: case 47: {
-            const ChooserEntry& e = (type <= 28 ? CHOOSER_A : CHOOSER_B)[chooser_selection(v)];
+        case T::chooser_a_sixteenths: case T::chooser_a_eighths:
+        case T::chooser_b_curve_eighths: case T::chooser_b_curve_quarters: case T::chooser_b_eighths:
+        case T::chooser_b_quarters: {
+            const bool set_a = type <= static_cast<int32_t>(T::chooser_a_eighths);
+            const ChooserEntry& e = (set_a ? CHOOSER_A : CHOOSER_B)[chooser_selection(v)];
             e.build(c, pos, e.growth, q1, q2, q3);
             break;
         }
-        case 29: case 30: case 31: case 32: case 33: case 34: {
-            const BankRepitchRule& rule = BANK_REPITCH[type - 29];
+        case T::bank_repitch_a: case T::bank_repitch_b: case T::bank_repitch_c: case T::bank_repitch_d:
+        case T::bank_repitch_e: case T::bank_repitch_f: {
+            const BankRepitchRule& rule = bank_repitch_rule(type);
             if (pos == 0) load_bank_column(c, std::abs(sample_word(v, rule.position_zero_byte)) % 128, 0);
             if (v->boundary_due) {
                 v->boundary_due = 0;
@@ -412,12 +473,7 @@ void start_cycle(Voice* v, float* phase) {
             }
             break;
         }
-        case 35: build_nested_cosine_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 36: build_nested_cosine_growth_cycle(c, pos, 0.1f, q1, q2, q3); break;
-        case 37: build_slow_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 38: build_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 39: build_drifting_pulse_cycle(c, pos, 0.0f, q1, q2, q3); break;
-        case 40: {
+        case T::warped_rotation_walk: {
             c->scratch_build = 1;
             build_rotation_walk_cycle(c, pos, 0.0f, q1, q2, q3);
             const float factor = c->points[32];
@@ -425,7 +481,7 @@ void start_cycle(Voice* v, float* phase) {
             load_warped_bank_column(c, table_t1(v), std::abs(q1) % 1024, factor);
             break;
         }
-        case 41: {
+        case T::warped_bank: {
             const int32_t col = clamp_int(v->cycle_count / 3, 0, 1023);
             c->scratch_build = 1;
             load_bank_column(c, std::abs(q1) % 128, col / 2);
@@ -434,7 +490,7 @@ void start_cycle(Voice* v, float* phase) {
             load_warped_bank_column(c, table_t1(v), col, factor);
             break;
         }
-        case 42: {
+        case T::warped_bank_sine: {
             const int32_t col = clamp_int(v->cycle_count, 0, 1023);
             c->scratch_build = 1;
             load_bank_column(c, std::abs(sample_word(v, 258)) % 128, col / 3);
@@ -443,7 +499,7 @@ void start_cycle(Voice* v, float* phase) {
             load_warped_bank_column(c, std::abs(sample_word(v, 512)) % 128, col / 4, factor);
             break;
         }
-        case 43: {
+        case T::warped_rotation: {
             c->scratch_build = 1;
             build_rotation_cycle(c, pos, 0.0f, sample_word(v, 1026), sample_word(v, 512), q3);
             const float factor = c->points[32];
@@ -451,12 +507,17 @@ void start_cycle(Voice* v, float* phase) {
             load_warped_bank_column(c, table_t1(v), (v->cycle_count / 5) % 1023, factor);
             break;
         }
-        default: break;
+        default:
+            if (type > 0 && type < static_cast<int32_t>(FORMULA_CYCLES.size())) {
+                const ChooserEntry& e = FORMULA_CYCLES[static_cast<size_t>(type)];
+                if (e.build) e.build(c, pos, e.growth, q1, q2, q3);
+            }
+            break;
     }
     if (count) v->cycle_count++;
 }
 
-// Sound types 1 to 47: a wave cycle read at the note's phase.
+// The cycle types: a wave cycle read at the note's phase.
 void oscillator_frame(Voice* v) {
     const int32_t type = v->sound_type;
     float hz = static_cast<float>(v->note_hz);
@@ -483,13 +544,13 @@ void oscillator_frame(Voice* v) {
 
     const float value = read_wave_cycle(&v->cycle, phase);
     smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[type]);
-    if (type == 11 || type == 12) {
+    if (has_envelope(type)) {
         v->output.left = scale16(v->output.left, v->envelope);
         v->output.right = scale16(v->output.right, v->envelope);
     }
 }
 
-// Sound types 48 to 52: a formula evaluated every frame.
+// The formula types: a formula evaluated every frame.
 void formula_frame(Voice* v) {
     float value;
     compute_formula_values(v->sound_type, v->position, 1, static_cast<float>(v->note_hz), sample_word(v, 514),
@@ -497,7 +558,7 @@ void formula_frame(Voice* v) {
     smooth_and_write(v, to_int16(value * 32760.0f), SMOOTHING[v->sound_type]);
 }
 
-// Sound type 808: the sample filtered block by block, read point by point.
+// The sample blocks type: the sample filtered block by block, read point by point.
 void sample_block_frame(Voice* v) {
     if (v->position % WAVE_POINTS == 0) {
         int16_t scratch[2 * WAVE_POINTS];
@@ -541,18 +602,19 @@ inline void voice_frame(Voice* voice) {
     const int32_t type = voice->sound_type;
     const bool oscillates = voice_oscillates(voice);
     // The faded sample, unless an oscillator writes the frame over it anyway.
-    if (!oscillates || !(type == SOUND_TYPE_SAMPLE_BLOCKS || (type >= 1 && type <= 52))) {
+    const bool replaces = is_type(type, SoundType::sample_blocks) || is_cycle_type(type) || is_formula_type(type);
+    if (!oscillates || !replaces) {
         const int32_t frame = current_frame(voice);
         voice->output.left = to_int16(static_cast<float>(frame_left(voice, frame)) * gain);
         voice->output.right = to_int16(static_cast<float>(frame_right(voice, frame)) * gain);
     }
 
     if (oscillates) {
-        if (type == SOUND_TYPE_SAMPLE_BLOCKS)
+        if (is_type(type, SoundType::sample_blocks))
             sample_block_frame(voice);
-        else if (type >= 1 && type <= 47)
+        else if (is_cycle_type(type))
             oscillator_frame(voice);
-        else if (type >= 48 && type <= 52)
+        else if (is_formula_type(type))
             formula_frame(voice);
         else
             ring_modulate(voice);
@@ -633,8 +695,8 @@ int plain_run(Voice* v, int16_t* samples, int frames) {
 // An oscillator whose frames depend on the phase alone: no boundary, re-pick, re-pitch or
 // envelope of its own.
 bool plain_oscillator(int32_t type) {
-    return type >= 1 && type <= 47 && !has_boundary(type) && !is_chooser(type) && !is_repitched(type) &&
-           type != 11 && type != 12;
+    return is_cycle_type(type) && !has_boundary(type) && !is_chooser(type) && !is_repitched(type) &&
+           !has_envelope(type);
 }
 
 // read_wave_cycle at four phases whose whole parts are all `whole`, with the same arithmetic
@@ -817,7 +879,7 @@ int formula_run_n(Voice* v, int16_t* samples, int n) {
 // any frame before the end. For oscillating voices at full speed.
 int oscillator_run(Voice* v, int16_t* samples, int frames) {
     const int32_t type = v->sound_type;
-    const bool formula = type >= 48 && type <= 52;
+    const bool formula = is_formula_type(type);
     if (!formula && (!plain_oscillator(type) || v->position <= 256)) return 0;
     // The formula types' runs take the fades too; the others stay inside them.
     const int64_t n =

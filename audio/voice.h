@@ -8,8 +8,66 @@
 #include "audio/wave_cycle.h"
 
 constexpr int VOICE_RING_SLOTS = 32;
-constexpr int32_t SOUND_TYPE_PLAIN = 0;
-constexpr int32_t SOUND_TYPE_SAMPLE_BLOCKS = 808;
+// A note's sound type: what replaces or modulates its faded sample. Types 1 to 47 rebuild a
+// wave cycle at cycle starts (from the sample's spectrum, the wavetable bank or a formula);
+// 48 to 52 evaluate a formula every frame; any value not named here ring-modulates the
+// sample. The names say what a type rebuilds from and when.
+enum class SoundType : int32_t {
+    plain = 0,
+    spectrum_history_4 = 1,   // spectrum rebuilds every K + 1 cycles
+    spectrum_history_2 = 2,
+    spectrum_single = 3,
+    spectrum_sixteenths = 4,  // spectrum rebuilds at note boundaries
+    spectrum_eighths = 5,
+    repitch_within_12 = 6,    // spectrum rebuilds and a new pitch at every eighth
+    repitch_within_24 = 7,
+    bank_walk = 8,            // bank columns
+    bank_level = 9,
+    bank_product = 10,
+    bank_walk_envelope = 11,
+    bank_envelope = 12,
+    ratio = 13,               // formula cycles
+    ratio_drop = 14,
+    sine_cosine = 15,
+    sine_product = 16,
+    scaled_sine_product = 17,
+    rotation_root = 18,
+    rotation = 19,
+    rotation_walk = 20,
+    modular = 21,
+    modular_smooth = 22,
+    modular_root = 23,
+    slow_modular_root = 24,
+    remainder = 25,
+    remainder_smooth = 26,
+    chooser_a_sixteenths = 27,  // a builder chosen from the sample, re-picked
+    chooser_a_eighths = 28,
+    bank_repitch_a = 29,        // bank columns with a new pitch at short boundaries
+    bank_repitch_b = 30,
+    bank_repitch_c = 31,
+    bank_repitch_d = 32,
+    bank_repitch_e = 33,
+    bank_repitch_f = 34,
+    nested_cosine = 35,         // formula cycles
+    nested_cosine_growth = 36,
+    slow_pulse = 37,
+    pulse = 38,
+    drifting_pulse = 39,
+    warped_rotation_walk = 40,  // warped bank columns
+    warped_bank = 41,
+    warped_bank_sine = 42,
+    warped_rotation = 43,
+    chooser_b_curve_eighths = 44,
+    chooser_b_curve_quarters = 45,
+    chooser_b_eighths = 46,
+    chooser_b_quarters = 47,
+    triple_sine = 48,           // per-frame formulas
+    quint_sine = 49,
+    octave_stack = 50,
+    feedback_sine = 51,
+    feedback_product = 52,
+    sample_blocks = 808,        // the sample filtered block by block
+};
 
 struct StereoFrame16 {
     int16_t left;
@@ -28,7 +86,7 @@ struct Voice {
     int32_t note_hz;
     int32_t current_hz;
     int32_t note;
-    int32_t sound_type;
+    int32_t sound_type;  // a SoundType, or any other value
     int32_t cycle_count;
     int32_t repick_count;
     int32_t track_index;    // 0..7; parity sets the oscillator polarity

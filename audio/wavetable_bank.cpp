@@ -178,7 +178,7 @@ void fill_wavetable(float* bank, int table) { fill_wavetables(bank, table, 1); }
 
 void generate_wavetables() {
     float* bank = static_cast<float*>(std::calloc(WAVETABLE_BANK_FLOATS, sizeof(float)));
-    if (bank == nullptr) plat::fatal_exit(WAVETABLE_ALLOC_FAILED_EXIT);
+    if (bank == nullptr) plat::fatal_exit(plat::ExitPlace::wavetable_bank_not_allocated);
     wavetable_bank = bank;
     plat::lock_memory(bank, WAVETABLE_BANK_BYTES);
     for (int i = 0; i < WAVETABLE_COUNT; i += WAVETABLE_FILL_GROUP) {

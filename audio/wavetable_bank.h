@@ -11,7 +11,6 @@ constexpr int WAVETABLE_COLUMNS = 1024;  // morph positions
 constexpr size_t WAVETABLE_TABLE_FLOATS = size_t(WAVETABLE_ROWS) * WAVETABLE_COLUMNS;
 constexpr size_t WAVETABLE_BANK_FLOATS = size_t(WAVETABLE_COUNT) * WAVETABLE_TABLE_FLOATS;
 constexpr size_t WAVETABLE_BANK_BYTES = WAVETABLE_BANK_FLOATS * sizeof(float);
-constexpr int WAVETABLE_ALLOC_FAILED_EXIT = 87345;
 
 // [table][row][column]; null until generate_wavetables, then fixed for the life of the process.
 extern float* wavetable_bank;

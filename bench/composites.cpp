@@ -15,6 +15,7 @@
 #include "models/shapes/shape_library.h"
 #include "objects/lift_star.h"
 #include "platform/platform.h"
+#include "models/model_library.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void compile_square(int32_t* slot, GLenum mode) {
 void make_stand_in_objects(ModelLibrary* lib) {
     for (int32_t k = 0; k < 1050; ++k) {
         make_rect(&lib->object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
-        compile_square(&lib->object_list_ids[k / 150][k % 150], GL_LINE_LOOP);
+        compile_square(&lib->object_list_ids[k / library_group_objects][k % library_group_objects], GL_LINE_LOOP);
         for (int32_t j = 0; j < 7; ++j) compile_square(&lib->impostor_list_ids[j][k], GL_POINTS);
     }
 }
@@ -59,6 +60,7 @@ void make_stand_in_objects(ModelLibrary* lib) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_model_library();  // as main does first
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     if (!open_bench_gl("quelb composites bench")) return 1;
     set_live_rand(true);

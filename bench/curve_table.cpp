@@ -30,6 +30,7 @@ double prepare_seconds(std::vector<int32_t>* entries) {
 }  // namespace
 
 int main() {
+    construct_program_model_library();  // as main does first
     std::vector<int32_t> entries(k_curve_slot_count);
     const int threads = omp_get_max_threads();
     const double parallel = prepare_seconds(&entries);

@@ -22,12 +22,14 @@
 #include "math/random_stream.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
 #include "objects/mark_blobs.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 
 namespace {
@@ -56,6 +58,8 @@ double timed(const char* name, Step&& step) {
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     static AppWindow app;  // the shell's cells keep its address
     if (!open_bench_window("quelb first-frame bench", &app)) return 1;
     set_subsystem_hooks();
@@ -88,22 +92,22 @@ int main() {
     int32_t full_slots = 0;
     for (int32_t j = 0; j < impostor_levels; ++j)
         for (int32_t k = 0; k < library_groups * library_group_objects; ++k)
-            full_slots += lib->impostor_list_ids[j][k] == lib->object_list_ids[k / 150][k % 150];
+            full_slots += lib->impostor_list_ids[j][k] == lib->object_list_ids[k / library_group_objects][k % library_group_objects];
     total += timed("point-shape store", [&] { load_point_shapes_after_seed(lib); });
     for (const ModelBuilderStep& step : model_builder_steps) {
         char name[64];
         std::snprintf(name, sizeof name, "%d %s", step.progress_code, step.name);
         total += timed(name, [&] { run_model_builder_step(lib, step); });
     }
-    show_model_progress(model_build_end_code);
+    show_model_progress(progress_model_build_end);
     list_scratch.reset();
     const TexturePreworkTimes prework = texture_prework_times();
     std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
                 1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);
     total += timed("blob lists, song 0, title frame", [&] {
-        show_loading_screen(300);
+        show_loading_screen(progress_first_frame_objects);
         build_blob_display_lists(&world);
-        show_loading_screen(301);
+        show_loading_screen(progress_first_frame_marks);
         restart_game(&world);
         set_frame_phase(FramePhase::title);
         run_title_screen(&app);

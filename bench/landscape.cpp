@@ -20,6 +20,7 @@
 #include "world/level_codes.h"
 #include "world/maze_dressing.h"
 #include "world/maze_layout.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -86,6 +87,8 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     plat::WindowHandle window = plat::create_window("bench landscape", false);
     if (!window || !plat::create_gl_context(window)) {
         std::fprintf(stderr, "no GL context (run under xvfb-run)\n");

@@ -31,6 +31,7 @@
 #include "world/landscape.h"
 #include "world/level_digest.h"
 #include "world/outline.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 #include "world/zone.h"
 #include "world/zones.h"
@@ -115,7 +116,17 @@ int64_t count_draws(uint32_t from, uint32_t to) {
     return -1;
 }
 
-double build_and_report(int32_t level_number) {
+// What the summary of a range keeps of each level.
+struct LevelTime {
+    int32_t level = 0;
+    char code[5] = {};
+    double seconds = 0.0;
+    std::string slowest_step;
+    double slowest_step_seconds = 0.0;
+    int32_t redraws = 0;
+};
+
+LevelTime build_and_report(int32_t level_number) {
     if (world.zone_slots[0] != nullptr) {
         const int64_t free_start = plat::perf_counter();
         free_zones(&world);
@@ -163,12 +174,21 @@ double build_and_report(int32_t level_number) {
     std::printf("  resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     std::printf("level %d digest %016llx\n", level_number,
                 static_cast<unsigned long long>(digest_level(world, id_base)));
-    return total;
+    LevelTime t;
+    t.level = level_number;
+    std::memcpy(t.code, current_level_code.letters, 4);
+    t.seconds = total;
+    t.redraws = loading_screen_redraws - redraws_before;
+    for (const std::string& name : order)
+        if (by_step[name] > t.slowest_step_seconds) t.slowest_step = name, t.slowest_step_seconds = by_step[name];
+    return t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     int32_t first = 0, last = 1;
     if (argc == 3) {
         first = std::atoi(argv[1]);
@@ -198,12 +218,24 @@ int main(int argc, char** argv) {
     inner_loading_hook = loading_screen_hook;
     loading_screen_hook = timed_loading_screen;
     landscape_step_hook = record_landscape_step;
-    double slowest = 0.0;
+    std::vector<LevelTime> times;
     // Levels past the table advance the code of the level before, so those before FIRST pass
     // through the code choice without a build.
     if (first >= level_code_table_size) choose_current_level_code(level_code_table_size - 1);
     for (int32_t n = level_code_table_size; n < first; ++n) choose_current_level_code(n);
-    for (int32_t n = first; n <= last; ++n) slowest = std::max(slowest, build_and_report(n));
-    std::printf("total %.3f\n", slowest);
+    for (int32_t n = first; n <= last; ++n) times.push_back(build_and_report(n));
+    // The summary: a stalled level shows at a glance against the median.
+    std::vector<double> seconds;
+    for (const LevelTime& t : times) seconds.push_back(t.seconds);
+    std::sort(seconds.begin(), seconds.end());
+    const double median = seconds.size() % 2 ? seconds[seconds.size() / 2]
+                                             : 0.5 * (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]);
+    const LevelTime& worst = *std::max_element(
+        times.begin(), times.end(), [](const LevelTime& a, const LevelTime& b) { return a.seconds < b.seconds; });
+    std::printf("summary of levels %d-%d: median whole build %.2f s; slowest level %d (%.4s) %.2f s (%.1fx the median, "
+                "%d loading-screen redraws), its slowest step \"%s\" %.2f s\n",
+                first, last, median, worst.level, worst.code, worst.seconds, worst.seconds / median, worst.redraws,
+                worst.slowest_step.c_str(), worst.slowest_step_seconds);
+    std::printf("total %.3f\n", worst.seconds);
     return 0;
 }

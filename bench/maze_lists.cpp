@@ -23,6 +23,7 @@
 #include "world/maze_layout.h"
 #include "world/outline_lists.h"
 #include "world/platform_record.h"
+#include "hud/particle_pools.h"
 #include "world/world.h"
 #include "world/zone.h"
 #include "world/zones.h"
@@ -51,10 +52,10 @@ void lay_out_grid_maze(MazeGraph* g) {
     s.gates_on = 1;
     s.gate_chance = 0.33f;
     s.gate_moving_chance = 0.5f;
-    s.bridge_decor = s.edge_strips = s.edge_items = s.firm_bridges_b = 1;
+    s.bridge_decor = s.edge_strips = s.edge_items = s.wall_cap_flag = 1;
     s.bridge_decor_every = 3;
-    s.edge_items_option_a = s.edge_items_option_c = 1;
-    s.section_a_on = s.section_b_on = s.section_c_on = s.section_d_on = 1;
+    s.scatter_coloured = s.scatter_random_height = 1;
+    s.edge_item_flag = s.long_item_flag = s.end_fringe_flag = s.floor_quad_chance_flag = 1;
     s.deck_kind = 1;
     s.extra_bridge_decor = 1;
     s.decor_chance = 0.6f;
@@ -129,6 +130,8 @@ void build_platform_bodies(std::vector<std::unique_ptr<Platform>>* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     plat::WindowHandle window = plat::create_window("quelb maze lists bench", false);
     if (!window || !plat::create_gl_context(window)) {

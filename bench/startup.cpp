@@ -21,6 +21,8 @@
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
 #include "world/level_codes.h"
+#include "hud/particle_pools.h"
+#include "world/world.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ std::vector<StepTime> build_shape_lists_timed() {
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     static AppWindow app;  // the shell's cells keep its address
     if (!open_bench_window("quelb start-up bench", &app)) return 1;
     plat::WindowHandle window = app.hwnd;

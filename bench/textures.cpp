@@ -17,6 +17,8 @@
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_shape_store.h"
 #include "platform/platform.h"
+#include "hud/particle_pools.h"
+#include "world/world.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ double ms_since(int64_t start) {
 }  // namespace
 
 int main() {
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     plat::start_parallel_pool();
     plat::WindowHandle window = plat::create_window("quelb textures bench", false);
     if (!window || !plat::create_gl_context(window)) {

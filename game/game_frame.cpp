@@ -9,7 +9,7 @@
 #include "audio/deck.h"
 #include "game/level_build.h"
 #include "game/level_flow.h"
-#include "game/pending_ship.h"
+#include "game/ship_zone_test.h"
 #include "game/zone_tiling.h"
 #include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"

@@ -15,10 +15,11 @@
 #include "gl/meshes.h"
 #include "gl/render_queue.h"
 #include "hud/camera.h"
-#include "hud/pending_camfx.h"
 #include "hud/loading_screen.h"
+#include "hud/particle_pools.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
+#include "models/progress_codes.h"
 #include "scene/lighting.h"
 #include "world/level_codes.h"
 #include "world/world.h"
@@ -38,11 +39,6 @@ void silence_decks() {
     set_deck_paused(&deck_a, true);
     set_deck_paused(&deck_b, true);
     if (level_build_hooks.fade_decks) level_build_hooks.fade_decks();
-}
-
-void reset_particle_pools() {
-    reset_particle_pool(&effect_particles);
-    reset_particle_pool(&ambient_particles);
 }
 
 void run_hook(void (*hook)()) {
@@ -101,7 +97,7 @@ void place_ship(World* w) {
 }
 
 void set_level_camera(World* w) {
-    for (int i = 0; i < 3; ++i) eye_position[i] = look_at_point[i] = 0.0f;
+    eye_position = look_at_point = Vec3{};
     w->saved_camera_type = 0;
     view_zoom = 0.2f;
     if (game_mode == 1) view_zoom = std::clamp(view_zoom, 0.33f, 0.5f);
@@ -138,7 +134,7 @@ void build_level(World* w) {
     set_current_level_code_text(code);
     run_hook(level_build_hooks.init_lighting);
     run_hook(level_build_hooks.reset_lighting);
-    show_loading_screen(118);
+    show_loading_screen(progress_level_reset);
     mark_level_build_step("level reset", -1);
     allocate_zones(w);
     mark_level_build_step("zone construction", -1);

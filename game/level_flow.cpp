@@ -4,7 +4,6 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
-#include "hud/pending_camfx.h"
 #include "math/vector_math.h"
 #include "world/broadphase.h"
 #include "world/world.h"
@@ -57,14 +56,14 @@ void pick_maze_element_on_view_ray(World* w) {
         if (!w->zone_states[k].active) continue;
         const Zone* z = w->zone_slots[k];
         if (!z) continue;
-        Vec3 d{look_at_point[0] - eye_position[0], look_at_point[1] - eye_position[1],
-               look_at_point[2] - eye_position[2]};
+        Vec3 d{look_at_point.x - eye_position.x, look_at_point.y - eye_position.y,
+               look_at_point.z - eye_position.z};
         normalize_vec3(&d);
         if (std::fabs(d.z) < 1e-5f) continue;
-        const float t = (z->header.base_height - eye_position[2]) / d.z;
+        const float t = (z->header.base_height - eye_position.z) / d.z;
         if (t < 0.0f) continue;
-        const Vec3 hit{eye_position[0] + t * d.x, eye_position[1] + t * d.y, eye_position[2] + t * d.z};
-        const float hx = hit.x - eye_position[0], hy = hit.y - eye_position[1], hz = hit.z - eye_position[2];
+        const Vec3 hit{eye_position.x + t * d.x, eye_position.y + t * d.y, eye_position.z + t * d.z};
+        const float hx = hit.x - eye_position.x, hy = hit.y - eye_position.y, hz = hit.z - eye_position.z;
         if (std::sqrt(hx * hx + hy * hy + hz * hz) > 250.0f) continue;
         bool on_bridge = false;
         int32_t bridge = -1, hub = -1;

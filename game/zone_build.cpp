@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/craft.h"
+#include "game/craft_spawn.h"
 #include "game/pickup_markers.h"
 #include "hud/loading_screen.h"
 #include "math/random_stream.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/goal.h"
 #include "world/maze_dressing.h"
@@ -202,32 +203,32 @@ void make_lift_stop(World* w, Zone* z, int32_t k, int32_t i) {
 
 void build_zone_maze(World* w, Zone* z, int32_t k, uint8_t landscape_variant) {
     ZoneParams& p = w->zone_params[k];
-    show_loading_screen(25);
-    show_loading_screen(24);
+    show_loading_screen(progress_zone_begin);
+    show_loading_screen(progress_zone_header);
     set_up_zone_header(w, z, k, landscape_variant);
     MazeGraph& g = z->maze;
     zone_list_builders.begin_zone_maze_build(&g, w->zone_states[k].arena_rect, k);
-    show_loading_screen(26);
+    show_loading_screen(progress_maze_layout);
     lay_out_maze_by_kind(&g, p.maze_layout, p.hub_count);
-    show_loading_screen(27);
+    show_loading_screen(progress_hub_dressing);
     w->zone_states[k].craft_maze_collision = 1;
     update_bridge_lines(&g);
     int32_t shared_style = take_random_int() % 5;
     for (int32_t i = 0; i < g.hub_count; ++i) {
-        show_loading_screen(27);
+        show_loading_screen(progress_hub_dressing);
         if (g.hubs[i].live) dress_hub(z, i, w->zone_states[k].zone_style, &shared_style);
     }
     for (int32_t i = 0; i < g.hub_count; ++i) {
-        show_loading_screen(27);
+        show_loading_screen(progress_hub_dressing);
         if (g.hubs[i].lift_stop && g.hubs[i].live) make_lift_stop(w, z, k, i);
     }
     populate_zone_actors(w, p.population_kind, p.actor_count, k, p.base_height);
-    show_loading_screen(160);
+    show_loading_screen(progress_maze_bridges);
     dress_maze_bridges(&g);
 }
 
 void spawn_lift_stop_items(Zone* z) {
-    show_loading_screen(163);
+    show_loading_screen(progress_lift_stop_items);
     const MazeGraph& g = z->maze;
     for (int32_t i = 0; i < g.hub_count; ++i) {
         if (!g.hubs[i].lift_stop) continue;
@@ -236,7 +237,7 @@ void spawn_lift_stop_items(Zone* z) {
     }
 }
 
-void set_up_pad(Zone* z, int32_t type, float height, int32_t k) {
+void set_up_pad(Zone* z, PlatformType type, float height, int32_t k) {
     const int32_t a = take_random_int(), b = take_random_int(), c = take_random_int(), d = take_random_int();
     setup_platform(&z->platforms[z->platform_count - 1], type, height, k, colour_grid_entry(*z, c, d),
                    colour_grid_entry(*z, a, b));
@@ -247,12 +248,12 @@ void place_zone_platforms(World* w, Zone* z, int32_t k) {
     const RectRecord& arena = z->header.arena_rect;
     const float side = std::max(measure_arena_width(arena), measure_arena_height(arena));
     const float hs = p.height_scale;
-    show_loading_screen(29);
+    show_loading_screen(progress_platforms);
     z->platform_count = 0;
-    show_loading_screen(131);
-    show_loading_screen(132);
+    show_loading_screen(progress_platforms_reset);
+    show_loading_screen(progress_emitter_pads);
     const float s = std::sqrt(side);
-    for (int32_t t = 0; t < p.type5_platform_count; ++t) {
+    for (int32_t t = 0; t < p.emitter_pad_count; ++t) {
         float size = 25.0f + take_random_unit() * s;
         if (size < 40.0f) size = 40.0f;
         else if (size > s) size = s;
@@ -263,12 +264,12 @@ void place_zone_platforms(World* w, Zone* z, int32_t k) {
         float f = h * (1.0f + 2.0f * take_random_unit());
         if (f < h) f = h;
         else if (f > 0.8f * hs) f = 0.8f * hs;
-        set_up_pad(z, 5, f, k);
+        set_up_pad(z, PlatformType::emitter_pad, f, k);
     }
-    show_loading_screen(132);
-    show_loading_screen(133);
+    show_loading_screen(progress_emitter_pads);
+    show_loading_screen(progress_guarded_pads);
     const float m = side * 0.125f;
-    for (int32_t t = 0; t < p.type10_platform_count; ++t) {
+    for (int32_t t = 0; t < p.guarded_pad_count; ++t) {
         float size = 25.0f + take_random_unit() * m;
         if (size < 40.0f) size = 40.0f;
         else if (size > m) size = m;
@@ -279,23 +280,24 @@ void place_zone_platforms(World* w, Zone* z, int32_t k) {
         float f = static_cast<float>(2.0 * u * hs + 0.8 * hs);
         if (f < 0.3f * hs) f = 0.3f * hs;
         else if (f > 3.8f * hs) f = 3.8f * hs;
-        set_up_pad(z, 10, f, k);
+        set_up_pad(z, PlatformType::guarded_pad, f, k);
     }
-    show_loading_screen(134);
-    show_loading_screen(135);
+    show_loading_screen(progress_guarded_pads_done);
+    show_loading_screen(progress_shape_platforms);
+    using enum PlatformType;
     switch (z->header.seed % 4) {
-        case 0: place_platforms_from_shape(z, 9, take_random_int(), 100, arena, 20.0f, 100.0f, false); break;
-        case 1: place_platforms_from_shape(z, 13, take_random_int(), 50, arena, 200.0f, 200.0f, true); break;
+        case 0: place_platforms_from_shape(z, charge_strip, take_random_int(), 100, arena, 20.0f, 100.0f, false); break;
+        case 1: place_platforms_from_shape(z, shape_gate, take_random_int(), 50, arena, 200.0f, 200.0f, true); break;
         case 2:
-            place_platforms_from_shape(z, 13, take_random_int(), 30, arena, 200.0f, 200.0f, true);
-            place_platforms_from_shape(z, 9, take_random_int(), 30, arena, 20.0f, 100.0f, false);
+            place_platforms_from_shape(z, shape_gate, take_random_int(), 30, arena, 200.0f, 200.0f, true);
+            place_platforms_from_shape(z, charge_strip, take_random_int(), 30, arena, 20.0f, 100.0f, false);
             break;
         default:
             place_platforms_on_bridges_alt(z, 0.5f * hs);
-            place_platforms_from_shape(z, 9, take_random_int(), 50, arena, 20.0f, 100.0f, false);
+            place_platforms_from_shape(z, charge_strip, take_random_int(), 50, arena, 20.0f, 100.0f, false);
             break;
     }
-    show_loading_screen(136);
+    show_loading_screen(progress_platforms_done);
 }
 
 void choose_level_goal(World* w, int32_t first, int32_t count) {
@@ -310,7 +312,7 @@ void choose_level_goal(World* w, int32_t first, int32_t count) {
     } else {
         found = choose_goal_by_search(w, z.maze.settings.bridge_half_width, zone_index);
     }
-    show_loading_screen(155);
+    show_loading_screen(progress_goal_chosen);
     Goal& goal = w->goal;
     if (!found) {
         goal.radius = 25.0f;
@@ -343,7 +345,7 @@ void choose_level_goal(World* w, int32_t first, int32_t count) {
         goal.height += sample_landscape_height(l, Vec2{goal.position[0], goal.position[1]}, goal.radius, l.rect,
                                                l.height_scale, l.height_offset, false);
     }
-    show_loading_screen(151);
+    show_loading_screen(progress_goal_done);
 }
 
 }  // namespace
@@ -416,17 +418,17 @@ void finish_zone_build(Zone* z, const ZoneActor* templates) {
 }
 
 void build_zones(World* w, int32_t first, int32_t count, bool choose_goal, bool, bool, uint8_t landscape_variant) {
-    if (count == 0) plat::fatal_exit(exit_no_zones);
-    if (first + count > zone_count) plat::fatal_exit(exit_zones_past_end);
+    if (count == 0) plat::fatal_exit(plat::ExitPlace::no_zones_to_build);
+    if (first + count > zone_count) plat::fatal_exit(plat::ExitPlace::zones_past_end);
     const int32_t last = first + count;
     for (int32_t k = first; k < last; ++k)
-        if (w->zone_params[k].maze_layout > 12) plat::fatal_exit(exit_unknown_layout);
+        if (w->zone_params[k].maze_layout > 12) plat::fatal_exit(plat::ExitPlace::unknown_maze_layout);
     for (int32_t k = first; k < last; ++k) {
         build_zone_maze(w, w->zone_slots[k], k, landscape_variant);
         mark_level_build_step("maze", k);
     }
-    show_loading_screen(28);
-    show_loading_screen(162);
+    show_loading_screen(progress_lift_items_begin);
+    show_loading_screen(progress_lift_items);
     for (int32_t k = first; k < last; ++k) {
         spawn_lift_stop_items(w->zone_slots[k]);
         mark_level_build_step("lift-stop items", k);
@@ -438,30 +440,30 @@ void build_zones(World* w, int32_t first, int32_t count, bool choose_goal, bool,
             mark_level_build_step("platforms", k);
         }
     }
-    show_loading_screen(137);
-    for (int32_t k = first; k < last; ++k) show_loading_screen(30);
-    show_loading_screen(138);
+    show_loading_screen(progress_zone_pause_begin);
+    for (int32_t k = first; k < last; ++k) show_loading_screen(progress_zone_pause);
+    show_loading_screen(progress_zone_pause_end);
     for (int32_t k = first; k < last; ++k) {
         Zone* z = w->zone_slots[k];
-        show_loading_screen(31);
+        show_loading_screen(progress_zone_tail);
         bend_random_hubs(&z->maze);
         mark_level_build_step("hub bends", k);
         finish_zone_build(z, w->zone_actors[k]);
-        show_loading_screen(31);
+        show_loading_screen(progress_zone_tail);
         {
             const plat::HeapScratchBlocks list_scratch;
             zone_list_builders.draw_or_build_zone_maze(&z->maze, 0);
         }
         mark_level_build_step("maze lists", k);
-        show_loading_screen(31);
+        show_loading_screen(progress_zone_tail);
         bin_zone_items(z);
         mark_level_build_step("item binning", k);
-        show_loading_screen(31);
+        show_loading_screen(progress_zone_tail);
     }
     const RectRecord no_region{};
     for (int32_t k = first; k < last; ++k) {
         Zone* z = w->zone_slots[k];
-        show_loading_screen(150);
+        show_loading_screen(progress_markers);
         spawn_counter_markers(&z->marker_pool, w->zone_params[k].counter_marker_count, k, false, no_region);
         spawn_bomb_markers(&z->marker_pool, w->zone_params[k].bomb_marker_count, k, false, no_region);
         mark_level_build_step("markers", k);

@@ -11,10 +11,6 @@ struct World;
 struct Zone;
 struct ZoneActor;
 
-constexpr int exit_no_zones = 118295;
-constexpr int exit_zones_past_end = 4433651;
-constexpr int exit_unknown_layout = 345;
-
 // The maze list builders of the scene renderer, set by the shell at start-up (the platform
 // bodies go through the outline lists' body drawer). Unset, the zone build only resets the
 // maze for its build (no colour scheme, no draws) and compiles no maze lists.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "hud/pending_camfx.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "scene/culling.h"
@@ -55,8 +54,8 @@ void reroll_zone(World* w, Zone* z, int32_t k) {
 // Distance from the eye (less draw_origin) to the zone's arena at its base height, moved by
 // its origin: the nearer of the rectangle's two triangles.
 float zone_eye_distance(const World& w, const Zone& z) {
-    const Vec3 eye{eye_position[0] - w.draw_origin[0], eye_position[1] - w.draw_origin[1],
-                   eye_position[2] - w.draw_origin[2]};
+    const Vec3 eye{eye_position.x - w.draw_origin[0], eye_position.y - w.draw_origin[1],
+                   eye_position.z - w.draw_origin[2]};
     const RectRecord& r = z.header.arena_rect;
     const float ox = z.header.origin[0], oy = z.header.origin[1], h = z.header.base_height;
     const Vec3 c0{r.c0.x + ox, r.c0.y + oy, h}, c1{r.c1.x + ox, r.c1.y + oy, h};

@@ -15,9 +15,15 @@ constexpr int cached_list_items = 3998;  // one per bridge a maze can hold
 
 extern CachedListEntry cached_list_table[cached_list_groups * cached_list_group_size];
 
-// 1 between glNewList and glEndList. Every display-list builder tests it (exit 9499 when a
-// list is already open) and sets it around its compile.
+// 1 between glNewList and glEndList. Every display-list builder opens and closes its lists
+// through open_guarded_list and close_guarded_list, which test and set it.
 extern uint8_t list_compile_guard;
+
+// Main thread. glNewList of `id` (compile only, or compile and execute) with the guard set;
+// exits 9499 when another list is open.
+void open_guarded_list(uint32_t id, bool and_execute = false);
+// Clears the guard and ends the open list.
+void close_guarded_list();
 
 // Main thread, deferred_draw_mode clear. True: compiling now (the list is also drawn), the
 // caller draws and then calls end_cached_list. False: the list exists and has been called.

@@ -103,7 +103,7 @@ int load_gl_entry_points(GlProcLookup lookup) {
 }
 
 void load_gl_entry_points_or_exit(GlProcLookup lookup) {
-    if (load_gl_entry_points(lookup) != 0) plat::fatal_exit(gl_entry_points_exit_code);
+    if (load_gl_entry_points(lookup) != 0) plat::fatal_exit(plat::ExitPlace::gl_entry_point_missing);
 }
 
 const char* gl_setup_entry_point_name(int n) {

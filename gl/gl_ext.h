@@ -85,7 +85,6 @@ extern PFNGLPOINTPARAMETERFVARBPROC glPointParameterfvARB;
 using GlProcLookup = void* (*)(const char* name);
 
 constexpr int gl_setup_entry_point_count = 22;
-constexpr int gl_entry_points_exit_code = 101010;
 
 // Resolves every entry point above through `lookup` (the set-up table first, in its order).
 // Returns how many of set-up entries 5..22 came back null; 0 means the shader path works.

@@ -56,22 +56,10 @@ extern float particle_texcoords[particle_texcoord_floats];
 
 // ---- Set-up ------------------------------------------------------------------------
 
-// Exit codes of the set-up.
-namespace gl_setup_exit {
-constexpr int entry_point_missing = 101010;
-constexpr int tn0 = 343466, tnrt = 343467, tn1 = 343468, tn2 = 343469;
-constexpr int vtn0 = 3434662, vtnrt = 3434672, vtn1 = 3434682, vtn2 = 3434692;
-constexpr int tex_enable = 666123;
-constexpr int l_f0 = 345992, l_f1 = 345993;
-constexpr int prog = 837466;
-constexpr int vprog = 8374662;
-constexpr int glep0 = 245151, glep1 = 245152, glep2 = 245153, glep3 = 245154;
-}  // namespace gl_setup_exit
-
 // Everything the GL command layer needs before the first frame: entry points, programs,
 // uniforms, index tables, particle texture coordinates and memory locks, in that order.
-// Main thread, GL context current; ends the process with the codes above when the platform
-// lacks something. The worker threads and events are started after it.
+// Main thread, GL context current; ends the process at a set-up exit place when the
+// platform lacks something. The worker threads and events are started after it.
 void init_gl_setup();
 
 // The parts of init_gl_setup, for tests and tools.

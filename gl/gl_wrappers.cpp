@@ -155,7 +155,7 @@ void set_color_mask(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 void push_matrix() {
     if (recording()) {
-        if (matrix_stack_depth >= matrix_stack_capacity) plat::fatal_exit(exit_matrix_stack_overflow);
+        if (matrix_stack_depth >= matrix_stack_capacity) plat::fatal_exit(plat::ExitPlace::matrix_stack_overflow);
         std::memcpy(matrix_stack[matrix_stack_depth], current_matrix, sizeof current_matrix);
         ++matrix_stack_depth;
     } else if (gl_calls_allowed()) {
@@ -165,7 +165,7 @@ void push_matrix() {
 
 void pop_matrix() {
     if (recording()) {
-        if (matrix_stack_depth <= 0) plat::fatal_exit(exit_matrix_stack_underflow);
+        if (matrix_stack_depth <= 0) plat::fatal_exit(plat::ExitPlace::matrix_stack_underflow);
         --matrix_stack_depth;
         std::memcpy(current_matrix, matrix_stack[matrix_stack_depth], sizeof current_matrix);
     } else if (gl_calls_allowed()) {
@@ -221,13 +221,13 @@ void scale_matrix(float x, float y, float z) {
 void scale_matrix_vec3(Vec3 v) { scale_matrix(v.x, v.y, v.z); }
 
 void disable_lighting_guarded() {
-    if (lighting_off_guard != 0) plat::fatal_exit(3412);
+    if (lighting_off_guard != 0) plat::fatal_exit(plat::ExitPlace::lighting_off_twice);
     lighting_off_guard = 1;
     disable_gl_cap(GL_LIGHTING);
 }
 
 void enable_lighting_guarded() {
-    if (lighting_off_guard != 1) plat::fatal_exit(3413);
+    if (lighting_off_guard != 1) plat::fatal_exit(plat::ExitPlace::lighting_on_unpaired);
     lighting_off_guard = 0;
     enable_gl_cap(GL_LIGHTING);
 }

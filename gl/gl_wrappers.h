@@ -17,9 +17,6 @@ bool gl_calls_allowed();
 
 // ---- Software state -------------------------------------------------------------------
 constexpr int matrix_stack_capacity = 128;
-// Exit codes of the bounded matrix stack (push beyond 128, pop of an empty stack).
-constexpr int exit_matrix_stack_overflow = 12801;
-constexpr int exit_matrix_stack_underflow = 12802;
 
 extern float current_color[4];   // RGBA; all 0 at start
 extern float current_normal[3];  // the last normal sent to GL by the level build and the lights
@@ -39,6 +36,7 @@ void disable_depth_write();
 void set_color_mask(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 // glMatrixMode(GL_MODELVIEW) at once; a modelview_mode op while recording.
 void select_modelview_matrix();
+// While recording, a push beyond 128 or a pop of an empty stack ends the process.
 void push_matrix();
 void pop_matrix();
 void translate_matrix(float x, float y, float z);

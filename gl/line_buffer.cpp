@@ -17,7 +17,7 @@ int32_t render_job_count[render_job_slots];
 
 void append_line_buffer_point(float x, float y, float z, float r, float g, float b) {
     if (line_buffer_index >= line_buffer_floats || job_point_count >= job_point_limit)
-        plat::fatal_exit(5421);
+        plat::fatal_exit(plat::ExitPlace::line_buffer_full);
     ++job_point_count;
     const int32_t i = line_buffer_index;
     line_buffer.positions[i] = x;
@@ -30,7 +30,7 @@ void append_line_buffer_point(float x, float y, float z, float r, float g, float
 }
 
 int32_t open_render_job() {
-    if (render_job_counter >= render_job_slots - 1) plat::fatal_exit(5635);
+    if (render_job_counter >= render_job_slots - 1) plat::fatal_exit(plat::ExitPlace::render_jobs_used_up);
     const int32_t j = render_job_counter + 1;
     job_point_count = 0;
     render_job_start[j] = line_buffer_index;

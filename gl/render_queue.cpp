@@ -45,7 +45,7 @@ void record_array_op(uint16_t op, uint8_t arg, int32_t value, int32_t param, uin
         publish_length(length + 1);
     }
     ++array_op_count;
-    if (array_op_count == array_op_capacity) plat::fatal_exit(87234);
+    if (array_op_count == array_op_capacity) plat::fatal_exit(plat::ExitPlace::array_ops_used_up);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void record_render_op(uint16_t op, const QuadCommand* quad, uint8_t arg, int32_t
         return;
     }
 
-    if (length >= render_queue_capacity) plat::fatal_exit(9823);
+    if (length >= render_queue_capacity) plat::fatal_exit(plat::ExitPlace::render_queue_full);
     RenderOp& e = render_queue[length];
     if (copy_extra) std::memcpy(e.extra, extra, render_op_extra_size);
 
@@ -91,13 +91,13 @@ void record_render_op(uint16_t op, const QuadCommand* quad, uint8_t arg, int32_t
     switch (op) {
         case draw_quad:
         case draw_textured_list:
-            if (++quad_record_index == quad_list_capacity) plat::fatal_exit(7364);
+            if (++quad_record_index == quad_list_capacity) plat::fatal_exit(plat::ExitPlace::quad_records_full);
             break;
         case apply_lighting:
-            if (++light_record_index == light_setup_capacity) plat::fatal_exit(7364);
+            if (++light_record_index == light_setup_capacity) plat::fatal_exit(plat::ExitPlace::light_records_full);
             break;
         case apply_shader:
-            if (++shader_record_index == shader_state_capacity) plat::fatal_exit(7366);
+            if (++shader_record_index == shader_state_capacity) plat::fatal_exit(plat::ExitPlace::shader_records_full);
             break;
         default:
             break;
@@ -111,7 +111,7 @@ void call_display_list(int32_t list_id) {
         return;
     }
     const uint32_t length = producer_length();
-    if (length >= render_queue_capacity) plat::fatal_exit(9823);
+    if (length >= render_queue_capacity) plat::fatal_exit(plat::ExitPlace::render_queue_full);
     RenderOp& e = render_queue[length];
     std::memcpy(e.color, current_color, sizeof e.color);
     std::memcpy(e.matrix, current_matrix, sizeof e.matrix);

@@ -141,11 +141,11 @@ void execute_at_once(int16_t op, const QuadCommand* quad) {
         case draw_meshes_points:
         case draw_ambient_batches:
         case pop_to_base_shader:
-            plat::fatal_exit(333);
+            plat::fatal_exit(plat::ExitPlace::recorded_op_drawn_at_once);
         case blend_func:
-            plat::fatal_exit(444);
+            plat::fatal_exit(plat::ExitPlace::blend_func_drawn_at_once);
         case stencil_pass:
-            plat::fatal_exit(555);
+            plat::fatal_exit(plat::ExitPlace::stencil_pass_drawn_at_once);
         default:
             break;
     }
@@ -360,7 +360,7 @@ void begin_render_frame() {
         ext::glUniform1fARB(glep_locations[2], eye[2]);
         ext::glUniform1fARB(glep_locations[3], 0.0f);
     }
-    if (shader_stack_depth != 0) plat::fatal_exit(555212);
+    if (shader_stack_depth != 0) plat::fatal_exit(plat::ExitPlace::shader_stack_open_at_frame_start);
 }
 
 void set_lighting_preset_executor(LightingPresetExecutor executor) {

@@ -7,65 +7,65 @@
 
 namespace {
 
-GLint require_location(GLhandleARB program, const char* name, int exit_code) {
+GLint require_location(GLhandleARB program, const char* name, plat::ExitPlace missing) {
     const GLint location = ext::glGetUniformLocationARB(program, name);
-    if (location == -1) plat::fatal_exit(exit_code);
+    if (location == -1) plat::fatal_exit(missing);
     return location;
 }
 
 // A sampler of the program in use, pointed at its texture unit.
-GLint bind_sampler(GLhandleARB program, const char* name, int exit_code, int unit) {
-    const GLint location = require_location(program, name, exit_code);
+GLint bind_sampler(GLhandleARB program, const char* name, plat::ExitPlace missing, int unit) {
+    const GLint location = require_location(program, name, missing);
     ext::glUniform1iARB(location, unit);
     return location;
 }
 
-// Every uniform the set-up looks up, with the exit code of its place.
+// Every uniform the set-up looks up, with the exit place of a location it shares or changes.
 struct UniformName {
     const char* name;
     const int32_t* location;
-    int exit_code;
+    plat::ExitPlace moved;
 };
 
 const UniformName looked_up_uniforms[] = {
-    {"tn0", &fragment_sampler_locations[0], gl_setup_exit::tn0},
-    {"tnrt", &fragment_sampler_locations[1], gl_setup_exit::tnrt},
-    {"tn1", &fragment_sampler_locations[2], gl_setup_exit::tn1},
-    {"tn2", &fragment_sampler_locations[3], gl_setup_exit::tn2},
-    {"vtnrt", &vertex_sampler_locations[1], gl_setup_exit::vtnrt},
-    {"vtn0", &vertex_sampler_locations[0], gl_setup_exit::vtn0},
-    {"vtn1", &vertex_sampler_locations[2], gl_setup_exit::vtn1},
-    {"vtn2", &vertex_sampler_locations[3], gl_setup_exit::vtn2},
-    {"texEnable", &tex_enable_location, gl_setup_exit::tex_enable},
-    {"greyEnable", &grey_enable_location, gl_setup_exit::tex_enable},
-    {"darkEnable", &dark_enable_location, gl_setup_exit::tex_enable},
-    {"l_f0", &l_f0_location, gl_setup_exit::l_f0},
-    {"l_f1", &l_f1_location, gl_setup_exit::l_f1},
-    {"prog", &prog_location, gl_setup_exit::prog},
-    {"vprog", &vprog_location, gl_setup_exit::vprog},
-    {"glep0", &glep_locations[0], gl_setup_exit::glep0},
-    {"glep1", &glep_locations[1], gl_setup_exit::glep1},
-    {"glep2", &glep_locations[2], gl_setup_exit::glep2},
-    {"glep3", &glep_locations[3], gl_setup_exit::glep3},
+    {"tn0", &fragment_sampler_locations[0], plat::ExitPlace::uniform_tn0_moved},
+    {"tnrt", &fragment_sampler_locations[1], plat::ExitPlace::uniform_tnrt_moved},
+    {"tn1", &fragment_sampler_locations[2], plat::ExitPlace::uniform_tn1_moved},
+    {"tn2", &fragment_sampler_locations[3], plat::ExitPlace::uniform_tn2_moved},
+    {"vtnrt", &vertex_sampler_locations[1], plat::ExitPlace::uniform_vtnrt_moved},
+    {"vtn0", &vertex_sampler_locations[0], plat::ExitPlace::uniform_vtn0_moved},
+    {"vtn1", &vertex_sampler_locations[2], plat::ExitPlace::uniform_vtn1_moved},
+    {"vtn2", &vertex_sampler_locations[3], plat::ExitPlace::uniform_vtn2_moved},
+    {"texEnable", &tex_enable_location, plat::ExitPlace::uniform_tex_enable_moved},
+    {"greyEnable", &grey_enable_location, plat::ExitPlace::uniform_grey_enable_moved},
+    {"darkEnable", &dark_enable_location, plat::ExitPlace::uniform_dark_enable_moved},
+    {"l_f0", &l_f0_location, plat::ExitPlace::uniform_l_f0_moved},
+    {"l_f1", &l_f1_location, plat::ExitPlace::uniform_l_f1_moved},
+    {"prog", &prog_location, plat::ExitPlace::uniform_prog_moved},
+    {"vprog", &vprog_location, plat::ExitPlace::uniform_vprog_moved},
+    {"glep0", &glep_locations[0], plat::ExitPlace::uniform_glep0_moved},
+    {"glep1", &glep_locations[1], plat::ExitPlace::uniform_glep1_moved},
+    {"glep2", &glep_locations[2], plat::ExitPlace::uniform_glep2_moved},
+    {"glep3", &glep_locations[3], plat::ExitPlace::uniform_glep3_moved},
 };
 constexpr int looked_up_uniform_count = sizeof(looked_up_uniforms) / sizeof(looked_up_uniforms[0]);
 
 // Uniform values are compiled into display lists and set with whichever program is current,
 // so a name must have one location wherever it exists, the combined program must have every
 // name, and no two names may share a location. A program that breaks this ends the process
-// with the code of the uniform concerned.
+// at the place of the uniform concerned.
 void check_shared_locations(GLhandleARB combined, GLhandleARB fragment_only, GLhandleARB vertex_only) {
     for (int i = 0; i < looked_up_uniform_count; ++i) {
         const UniformName& u = looked_up_uniforms[i];
         const GLint expected = *u.location;
         if (expected == -1) continue;  // greyEnable or darkEnable may be absent
         for (int j = 0; j < i; ++j)
-            if (*looked_up_uniforms[j].location == expected) plat::fatal_exit(u.exit_code);
-        if (ext::glGetUniformLocationARB(combined, u.name) != expected) plat::fatal_exit(u.exit_code);
+            if (*looked_up_uniforms[j].location == expected) plat::fatal_exit(u.moved);
+        if (ext::glGetUniformLocationARB(combined, u.name) != expected) plat::fatal_exit(u.moved);
         const GLint in_fragment = ext::glGetUniformLocationARB(fragment_only, u.name);
         const GLint in_vertex = ext::glGetUniformLocationARB(vertex_only, u.name);
         if ((in_fragment != -1 && in_fragment != expected) || (in_vertex != -1 && in_vertex != expected))
-            plat::fatal_exit(u.exit_code);
+            plat::fatal_exit(u.moved);
     }
 }
 
@@ -135,42 +135,44 @@ void build_shader_programs(const ShaderSources& sources) {
 
     // Samplers of the fragment-only program.
     ext::glUseProgramObjectARB(p2);
-    fragment_sampler_locations[0] = bind_sampler(p2, "tn0", gl_setup_exit::tn0, texture_unit_active);
-    fragment_sampler_locations[1] = bind_sampler(p2, "tnrt", gl_setup_exit::tnrt, texture_unit_realtime);
-    fragment_sampler_locations[2] = bind_sampler(p2, "tn1", gl_setup_exit::tn1, texture_unit_second);
-    fragment_sampler_locations[3] = bind_sampler(p2, "tn2", gl_setup_exit::tn2, texture_unit_third);
+    fragment_sampler_locations[0] = bind_sampler(p2, "tn0", plat::ExitPlace::uniform_tn0_missing, texture_unit_active);
+    fragment_sampler_locations[1] = bind_sampler(p2, "tnrt", plat::ExitPlace::uniform_tnrt_missing,
+                                                 texture_unit_realtime);
+    fragment_sampler_locations[2] = bind_sampler(p2, "tn1", plat::ExitPlace::uniform_tn1_missing, texture_unit_second);
+    fragment_sampler_locations[3] = bind_sampler(p2, "tn2", plat::ExitPlace::uniform_tn2_missing, texture_unit_third);
 
     // Samplers of the vertex-only program.
     ext::glUseProgramObjectARB(p3);
-    vertex_sampler_locations[1] = bind_sampler(p3, "vtnrt", gl_setup_exit::vtnrt, texture_unit_realtime);
-    vertex_sampler_locations[0] = bind_sampler(p3, "vtn0", gl_setup_exit::vtn0, texture_unit_active);
-    vertex_sampler_locations[2] = bind_sampler(p3, "vtn1", gl_setup_exit::vtn1, texture_unit_second);
-    vertex_sampler_locations[3] = bind_sampler(p3, "vtn2", gl_setup_exit::vtn2, texture_unit_third);
+    vertex_sampler_locations[1] = bind_sampler(p3, "vtnrt", plat::ExitPlace::uniform_vtnrt_missing,
+                                               texture_unit_realtime);
+    vertex_sampler_locations[0] = bind_sampler(p3, "vtn0", plat::ExitPlace::uniform_vtn0_missing, texture_unit_active);
+    vertex_sampler_locations[2] = bind_sampler(p3, "vtn1", plat::ExitPlace::uniform_vtn1_missing, texture_unit_second);
+    vertex_sampler_locations[3] = bind_sampler(p3, "vtn2", plat::ExitPlace::uniform_vtn2_missing, texture_unit_third);
 
     // The fragment switches; only texEnable is required.
     ext::glUseProgramObjectARB(p2);
-    tex_enable_location = require_location(p2, "texEnable", gl_setup_exit::tex_enable);
+    tex_enable_location = require_location(p2, "texEnable", plat::ExitPlace::uniform_tex_enable_missing);
     grey_enable_location = ext::glGetUniformLocationARB(p2, "greyEnable");
     dark_enable_location = ext::glGetUniformLocationARB(p2, "darkEnable");
     ext::glUniform1iARB(tex_enable_location, 0);
     ext::glUniform1iARB(grey_enable_location, 0);
     ext::glUniform1iARB(dark_enable_location, 0);
 
-    l_f0_location = require_location(p2, "l_f0", gl_setup_exit::l_f0);
-    l_f1_location = require_location(p2, "l_f1", gl_setup_exit::l_f1);
+    l_f0_location = require_location(p2, "l_f0", plat::ExitPlace::uniform_l_f0_missing);
+    l_f1_location = require_location(p2, "l_f1", plat::ExitPlace::uniform_l_f1_missing);
 
     reset_shader_state();
 
-    prog_location = require_location(p2, "prog", gl_setup_exit::prog);
+    prog_location = require_location(p2, "prog", plat::ExitPlace::uniform_prog_missing);
     ext::glUniform1iARB(prog_location, 0);
 
     ext::glUseProgramObjectARB(p3);
-    vprog_location = require_location(p3, "vprog", gl_setup_exit::vprog);
+    vprog_location = require_location(p3, "vprog", plat::ExitPlace::uniform_vprog_missing);
     ext::glUniform1iARB(vprog_location, 0);
-    glep_locations[0] = require_location(p3, "glep0", gl_setup_exit::glep0);
-    glep_locations[1] = require_location(p3, "glep1", gl_setup_exit::glep1);
-    glep_locations[2] = require_location(p3, "glep2", gl_setup_exit::glep2);
-    glep_locations[3] = require_location(p3, "glep3", gl_setup_exit::glep3);
+    glep_locations[0] = require_location(p3, "glep0", plat::ExitPlace::uniform_glep0_missing);
+    glep_locations[1] = require_location(p3, "glep1", plat::ExitPlace::uniform_glep1_missing);
+    glep_locations[2] = require_location(p3, "glep2", plat::ExitPlace::uniform_glep2_missing);
+    glep_locations[3] = require_location(p3, "glep3", plat::ExitPlace::uniform_glep3_missing);
 
     check_shared_locations(p1, p2, p3);
 

@@ -22,6 +22,6 @@ void load_shader_sources(ShaderSources* out);
 
 // Compiles both shaders, links the three programs, fills program_table, sets the samplers,
 // looks up and initialises the uniforms and resets the shader context; leaves fixed function
-// current. Ends the process with the set-up's exit code when a uniform is missing, or when a
+// current. Ends the process at the uniform's exit place when it is missing, or when a
 // uniform does not have the same location in every program that has it.
 void build_shader_programs(const ShaderSources& sources);

@@ -40,7 +40,7 @@ void set_fragment_uniforms(const ShaderState& s) {
 void reset_shader_state() { current_shader_state = CurrentShaderState{}; }
 
 void push_shader_state(int32_t prog, int32_t mode, float l_f0, float l_f1) {
-    if (shader_stack_depth >= shader_stack_capacity - 1) plat::fatal_exit(115567);
+    if (shader_stack_depth >= shader_stack_capacity - 1) plat::fatal_exit(plat::ExitPlace::shader_stack_full);
     if (prog == 0 && mode == 1) mode = 0;
     ShaderState& s = shader_state_list[shader_record_index];
     s.prog_value = prog;
@@ -56,7 +56,7 @@ void push_shader_state(int32_t prog, int32_t mode, float l_f0, float l_f1) {
 }
 
 void pop_shader_state() {
-    if (shader_stack_depth <= 0) plat::fatal_exit(115567);
+    if (shader_stack_depth <= 0) plat::fatal_exit(plat::ExitPlace::shader_stack_empty);
     if (shader_stack_depth == 1) {
         record_render_op(pop_to_base_shader, nullptr, 0, 0, 0, nullptr, 0);
         shader_stack_depth = 0;
@@ -71,7 +71,7 @@ void pop_shader_state() {
 
 void apply_shader_state(const ShaderState& s) {
     const int32_t m = s.mode;
-    if (m < 0 || m > 3) plat::fatal_exit(3451234);
+    if (m < 0 || m > 3) plat::fatal_exit(plat::ExitPlace::shader_mode_out_of_range);
     if (m != current_shader_state.current_shader_mode) {
         use_program(m);
         switch (m) {
@@ -113,19 +113,21 @@ void return_to_base_shader() {
             set_uniform_f(l_f1_location, 0.0f);
             return;
         case 0:
-            plat::fatal_exit(80820266);
+            plat::fatal_exit(plat::ExitPlace::base_shader_mode_0);
         case 2:
-            plat::fatal_exit(current != 2 ? 80820264 : 80820268);
+            plat::fatal_exit(current != 2 ? plat::ExitPlace::base_shader_program_not_current
+                                           : plat::ExitPlace::base_shader_mode_2);
         case 3:
-            plat::fatal_exit(current != 3 ? 80820264 : 80820267);
+            plat::fatal_exit(current != 3 ? plat::ExitPlace::base_shader_program_not_current
+                                           : plat::ExitPlace::base_shader_mode_3);
         default:
-            plat::fatal_exit(3451234);
+            plat::fatal_exit(plat::ExitPlace::base_shader_mode_out_of_range);
     }
 }
 
 void apply_base_shader_program() {
     const int32_t b = current_shader_state.base_shader_mode;
-    if (b < 0 || b > 3) plat::fatal_exit(3451234);
+    if (b < 0 || b > 3) plat::fatal_exit(plat::ExitPlace::base_shader_mode_out_of_range);
     if (b == 0) {
         if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
     } else {

@@ -1,5 +1,5 @@
-// The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms;
-// and the wave splash, which shares its frame step.
+// The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms of
+// work; and the wave splash, which shares its frame step and its throttle.
 #include "hud/loading_screen.h"
 
 #include <GL/gl.h>
@@ -13,6 +13,7 @@
 #include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
+#include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -36,6 +37,8 @@ const char release_notice[] =
     "made by formulas^please wait while the worlds are grown";
 
 bool has_drawn = false;
+bool wave_splash_drawn = false;
+uint32_t wave_splash_last_ms = 0;
 char level_code_text[8] = {};
 int32_t handed_disc_list = 0;
 int32_t own_disc_list = 0;
@@ -46,16 +49,13 @@ int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s))
 // over its own.
 int32_t build_own_disc_list() {
     const int32_t id = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(id), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(id));
     glBegin(GL_TRIANGLE_FAN);
     glVertex3f(0.0f, 0.0f, 0.0f);
     for (float a = 0.0f; a < 6.283f; a += 0.2f) glVertex3f(std::cos(a), std::sin(a), 0.0f);
     glVertex3f(1.0f, 0.0f, 0.0f);
     glEnd();
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
     return id;
 }
 
@@ -137,21 +137,22 @@ void draw_loading_stage_screen(int32_t code) {
 
 void show_loading_screen(int32_t code) {
     const uint32_t now = loading_clock();
-    // The unsigned difference keeps the throttle right across the clock's wrap, and the first
-    // call draws whatever the clock reads.
+    // The interval runs from the end of the last redraw, so a redraw slower than the interval
+    // still leaves the interval's work between two redraws. The unsigned difference keeps the
+    // throttle right across the clock's wrap, and the first call draws whatever the clock reads.
     if (has_drawn && now - loading_screen_last_ms < loading_redraw_interval_ms) return;
     has_drawn = true;
-    loading_screen_last_ms = now;
     loading_screen_last_code = code;
     loading_screen_pulse += 0.01f;
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
     ++loading_screen_redraws;
     run_splash_frame([code] {
-        if (code == loading_splash_code)
+        if (code == progress_splash)
             draw_loading_splash();
         else
             draw_loading_stage_screen(code);
     });
+    loading_screen_last_ms = loading_clock();
 }
 
 const char* format_wave_splash_count(int table) {
@@ -161,6 +162,9 @@ const char* format_wave_splash_count(int table) {
 }
 
 void draw_wave_splash(int table) {
+    // Throttled as the loading screen, from the end of its own last frame.
+    if (wave_splash_drawn && loading_clock() - wave_splash_last_ms < loading_redraw_interval_ms) return;
+    wave_splash_drawn = true;
     run_splash_frame([table] {
         glColor3f(1.0f, 1.0f, 0.0f);
         const char* count = format_wave_splash_count(table);
@@ -169,10 +173,13 @@ void draw_wave_splash(int table) {
         draw_screen_text(count, text_length(count), 0.01f, 0.01f, font_outline_style);
         draw_list_on_screen(0.4f, 0.5f, 1.0f, logo_list, 0.9f, 0.9f, 1.0f, 1.0f, 1.0f);
     });
+    wave_splash_last_ms = loading_clock();
 }
 
 void reset_loading_screen() {
     has_drawn = false;
+    wave_splash_drawn = false;
+    wave_splash_last_ms = 0;
     loading_screen_last_ms = 0;
     loading_screen_last_code = 0;
     loading_screen_redraws = 0;

@@ -1,9 +1,10 @@
 // The loading screen drawn by long builders on the main thread, and the music machine's
 // splash drawn while its wavetables are generated.
 //
-// show_loading_screen redraws a full-screen progress picture at most every 100 ms and
-// presents it at once; code 1000 shows the splash, any other code the stage screen with that
-// code. F10 held at a redraw ends the process with code 0. Recording off.
+// show_loading_screen redraws a full-screen progress picture when 100 ms have passed since the
+// end of its last redraw, and presents it at once; progress_splash (1000) shows the splash, any
+// other code the stage screen with that code. F10 held at a redraw ends the process with code
+// 0. Recording off.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,9 @@ struct LoadingScreenHooks {
 };
 void set_loading_screen_hooks(const LoadingScreenHooks& hooks);
 
-constexpr int32_t loading_splash_code = 1000;
 constexpr uint32_t loading_redraw_interval_ms = 100;
 
-extern uint32_t loading_screen_last_ms;  // clock of the last redraw
+extern uint32_t loading_screen_last_ms;  // clock at the end of the last redraw
 extern int32_t loading_screen_last_code;
 extern int32_t loading_screen_redraws;   // redraws so far
 extern float loading_screen_pulse;       // 0..1, +0.01 per redraw
@@ -33,7 +33,8 @@ void show_loading_screen(int32_t code);
 void draw_loading_splash();
 void draw_loading_stage_screen(int32_t code);
 
-// One splash frame of the wavetable generation, before table `table`: F10 held ends the
+// One splash frame of the wavetable generation, before table `table`, when 100 ms have passed
+// since the end of the last splash frame (or none was drawn since the reset): F10 held ends the
 // process with code 0; then the banner, the count and the logo, presented at once.
 void draw_wave_splash(int table);
 // The splash's count "^^^generating waves <i>" (a static buffer) and the banner above it.

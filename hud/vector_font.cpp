@@ -7,7 +7,6 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "hud/screen_lists.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -123,12 +122,9 @@ void draw_glyph_list_at(int32_t list_id, float x, float y, float z) {
 int32_t compile_glyph_set(void (*emit)(int32_t index, float c), float c) {
     const int32_t base = static_cast<int32_t>(glGenLists(font_list_reserve));
     for (int32_t index = 0; index < font_glyph_count; ++index) {
-        if (list_compile_guard) plat::fatal_exit(9499);
-        list_compile_guard = 1;
-        glNewList(static_cast<GLuint>(base + index), GL_COMPILE);
+        open_guarded_list(static_cast<uint32_t>(base + index));
         emit(index, c);
-        list_compile_guard = 0;
-        glEndList();
+        close_guarded_list();
     }
     return base;
 }

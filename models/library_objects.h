@@ -5,9 +5,6 @@
 
 #include "models/model_library.h"
 
-constexpr int32_t library_groups = 7;
-constexpr int32_t library_group_objects = 150;
-
 // Scales the current matrix so the object's bounds span w x h, then calls its list: style 0
 // the full object, 1..6 the impostor of that level (clamped). The scale stays applied.
 void draw_library_object(const ModelLibrary* lib, int32_t style, int32_t group, int32_t index, float w, float h);

@@ -15,21 +15,18 @@ void (*lift_lists_hook)(ModelLibrary* lib) = nullptr;
 
 namespace {
 
-void destroy_static_model_library() { destroy_model_library(&model_library); }
-
-// Built before the main function, released at exit.
-struct ModelLibraryStatic {
-    ModelLibraryStatic() {
-        construct_model_library(&model_library, k_turtle_program_capacity);
-        std::atexit(destroy_static_model_library);
-    }
-} init_model_library_static;
+void destroy_program_model_library() { destroy_model_library(&model_library); }
 
 unsigned char* allocate_zeroed(size_t bytes) {
     return static_cast<unsigned char*>(std::calloc(bytes, 1));
 }
 
 }  // namespace
+
+void construct_program_model_library() {
+    construct_model_library(&model_library, k_turtle_program_capacity);
+    std::atexit(destroy_program_model_library);
+}
 
 ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
     std::memset(library->turtle_segments, 0, sizeof library->turtle_segments);
@@ -51,18 +48,18 @@ ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
     library->bturtles_size = 0;
     library->turtle_segment_count = 0;
     library->turtle_program_length = capacity;
-    library->turtle_opcode_count = 23;
+    library->turtle_opcode_count = turtle_opcodes_drawn;
     library->turtle_call_counter = 0;
     crt_srand(1);
     for (int32_t& v : library->seeded_table.values) v = crt_rand();
     std::memset(library->sample_point_counts, 0, sizeof library->sample_point_counts);
     library->texture_pixels = allocate_zeroed(k_texture_pixels_bytes);
-    if (!library->texture_pixels) plat::fatal_exit(83746);
+    if (!library->texture_pixels) plat::fatal_exit(plat::ExitPlace::texture_pixels_not_allocated);
     library->large_texture_pixels = allocate_zeroed(k_large_texture_pixels_bytes);
-    if (!library->large_texture_pixels) plat::fatal_exit(83746);
+    if (!library->large_texture_pixels) plat::fatal_exit(plat::ExitPlace::large_texture_pixels_not_allocated);
     for (unsigned char*& buffer : library->snapshot_ring) {
         buffer = allocate_zeroed(k_snapshot_bytes);
-        if (!buffer) plat::fatal_exit(87324);
+        if (!buffer) plat::fatal_exit(plat::ExitPlace::snapshot_buffer_not_allocated);
         plat::lock_memory(buffer, k_snapshot_bytes);
     }
     for (auto& row : library->lift_list_ids)

@@ -26,17 +26,43 @@ constexpr int k_snapshot_bytes = 100 * 100 * 3;
 constexpr int k_texture_pixels_bytes = 1024 * 1024 * 4;
 constexpr int k_large_texture_pixels_bytes = 4096 * 4096 * 4;
 
-// One step of a turtle program (64 bytes).
+// What a turtle step does. A step's opcode may hold any value: 13, 14, 22 and values
+// outside 0..23 do nothing but still count as a step taken.
+enum class TurtleOp : int32_t {
+    stop = 0,            // the walk ends after this step
+    move = 1,            // move by the length
+    line = 2,            // move, recording a line
+    back_line = 3,       // reverse, then as line
+    back_move = 4,       // reverse, then move
+    turn = 5,            // turn by the angle
+    turn_left = 6,
+    turn_right = 7,
+    small_node = 8,      // a node of the small circle list
+    circle_node = 9,     // a node of the circle list, when the run draws nodes
+    nest = 10,           // a nested run from this step
+    nest_left = 11,      // the same, turned left
+    nest_right = 12,     // the same, turned right
+    disc_node = 15,      // a node of the large disc list, when the run draws nodes
+    no_op = 16,          // nothing: closes the selector-driven programs
+    point = 17,          // a single point
+    restart_left = 18,   // a nested run from the run's first step, turned left
+    restart_right = 19,  // the same, turned right
+    stipple_line = 20,   // as line, stippled
+    nest_again = 21,     // as nest
+    trim_budget = 23,    // lowers the run's budget by the call counter mod 3
+};
+// The opcodes the random step writer draws from (0..22): the library's turtle_opcode_count.
+constexpr int32_t turtle_opcodes_drawn = 23;
+
+// One step of a turtle program.
 struct TurtleStep {
-    int32_t opcode;     // 0..23; any other value does nothing
+    int32_t opcode;     // a TurtleOp, or any other value
     int32_t argument;   // written by randomise_program_step, never read
     int32_t next_step;  // -1 ends the walk
     float length;       // a move's distance before the run's length scale
-    float angle;        // opcode 5's turn in radians before the run's angle scale
+    float angle;        // a turn's angle in radians before the run's angle scale
     float colour[3];    // r, g, b before the run's colour scale
-    uint8_t reserved[32];
 };
-static_assert(sizeof(TurtleStep) == 64, "turtle steps are 64 bytes");
 
 // What one executed turtle step recorded: a line, a stippled line, a node or a point.
 struct TurtleSegment {
@@ -71,6 +97,35 @@ struct CurveSlot {
 
 constexpr int k_curve_slot_count = 8 * 8 * 48;
 
+// The object library: seven groups of 150 turtle objects, in tables of eight group rows.
+constexpr int32_t library_groups = 7;
+constexpr int32_t library_group_objects = 150;
+constexpr int32_t library_group_rows = 8;
+constexpr int32_t library_object_slots = library_group_rows * library_group_objects;
+
+// The numbered slots of texture_ids and small_texture_ids, by picture. The circle-packed
+// interference textures come in six pairs from their first slot: the field at first + 2k,
+// its speckled twin at first + 2k + 1.
+enum TextureSlot : int32_t {
+    atlas_slot = 0,            // sample shapes 0..63 in an 8 x 8 atlas
+    thinned_shapes_slot = 1,   // scattered white shapes, thinned
+    noise_lattice_slot = 2,    // noisy grey with transparent lattice lines
+    white_dots_slot = 3,       // white dots on transparent black
+    black_dots_slot = 4,       // black dots on white
+    grid_specks_slot = 5,      // 8-pixel grid with black specks
+    silhouette_slot = 6,       // black with shape silhouettes as holes
+    random_cells_slot = 7,     // a random shape in each of 8 x 8 cells
+    lattice_slot = 8,          // dot lattices of periods 2 to 65
+    tiny_dots_slot = 9,        // 2 x 2 dots, half transparent
+    frayed_shapes_slot = 10,   // small shapes with a frayed border
+    interference_slot = 11,    // first of six pairs, 11..22
+    corner_slot = 23,          // 2 x 2 corner of slot 22's picture
+    white_slot = 24,           // 2 x 2 opaque white
+    dense_interference_slot = 25,  // first of six denser pairs, 25..36
+    wave_slot = 40,            // the wave texture, on texture unit 2
+};
+constexpr int32_t interference_pairs = 6;
+
 struct ModelLibrary {
     int32_t turtle_opcode_count;
     SeededTable seeded_table;
@@ -91,11 +146,11 @@ struct ModelLibrary {
     unsigned char* large_texture_pixels;
     float trail_path_points[10000][3];
     TurtleStep turtle_program[k_turtle_program_capacity];
-    int32_t object_list_ids[8][150];
-    int32_t impostor_list_ids[7][1200];
-    float impostor_times[7][1200];
-    float full_list_times[1200];
-    RectRecord object_bounds[1200];
+    int32_t object_list_ids[library_group_rows][library_group_objects];
+    int32_t impostor_list_ids[7][library_object_slots];
+    float impostor_times[7][library_object_slots];
+    float full_list_times[library_object_slots];
+    RectRecord object_bounds[library_object_slots];
     SamplePoint sample_points[k_sample_slots][k_sample_slot_points];
     int32_t sample_point_counts[k_sample_slots];
     RectRecord sample_bounds[k_sample_slots];
@@ -109,7 +164,7 @@ struct ModelLibrary {
     int32_t piece_list_ids[7][8][8], ribbon_chain_list_ids[8][8][20], swarm_list_ids[8][8][50];
     int32_t object_trail_lists[5][40];
     RectRecord object_trail_bounds[200];
-    int32_t mirrored_object_lists[2][8][150];
+    int32_t mirrored_object_lists[2][8][library_group_objects];
     int32_t object_stack_lists[8][7][8], lattice_walk_lists[8][7][20];
     // The two animated level textures and the frame's blended effects; their GL names are
     // deleted at exit when nonzero.
@@ -117,6 +172,9 @@ struct ModelLibrary {
 };
 
 extern ModelLibrary model_library;
+// Start-up step: constructs the one library (crt_srand(1), then its table's draws) and
+// releases it at exit. construct_program_records runs it after the World.
+void construct_program_model_library();
 
 // The SeededTable entry of a key in the one library: the lookup the quad emitters take.
 inline int32_t seeded_value(int32_t key) {

@@ -7,6 +7,7 @@
 #include "gl/gl_wrappers.h"
 #include "math/random_stream.h"
 #include "models/library_objects.h"
+#include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_impostors.h"
@@ -48,6 +49,13 @@ constexpr ObjectGroupRecipe k_group_recipes[library_groups] = {
 };
 
 constexpr int32_t k_group_attempt_limit = 2000;
+// Where a group that runs past the limit ends the process.
+constexpr plat::ExitPlace k_group_attempt_exits[] = {
+    plat::ExitPlace::object_group_0_runs, plat::ExitPlace::object_group_1_runs, plat::ExitPlace::object_group_2_runs,
+    plat::ExitPlace::object_group_3_runs, plat::ExitPlace::object_group_4_runs, plat::ExitPlace::object_group_5_runs,
+    plat::ExitPlace::object_group_6_runs,
+};
+static_assert(sizeof k_group_attempt_exits / sizeof k_group_attempt_exits[0] == library_groups);
 constexpr int32_t k_random_steps = 200;
 constexpr float k_random_step_scale = 2500.0f;
 
@@ -156,8 +164,8 @@ int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_co
     int32_t attempts = 0;
     for (int32_t i = 0; i < library_group_objects; ++i) {
         for (;;) {
-            show_model_progress(model_splash_code);
-            if (attempts > k_group_attempt_limit) plat::fatal_exit(exit_object_group_attempts + group);
+            show_model_progress(progress_splash);
+            if (attempts > k_group_attempt_limit) plat::fatal_exit(k_group_attempt_exits[group]);
             ++attempts;
             write_group_program(lib, recipe.writer, i, attempts);
             run_group_program(lib, recipe);
@@ -192,7 +200,7 @@ void play_object_library_sound() {
 
 void load_point_shapes_after_seed(ModelLibrary* lib) {
     crt_srand(909808);
-    show_model_progress(100);
+    show_model_progress(progress_point_shapes);
     load_point_shape_store(lib);
 }
 
@@ -211,7 +219,7 @@ void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool t
     bake_point_impostors(lib, timed_bake);
     load_point_shapes_after_seed(lib);
     for (const ModelBuilderStep& step : model_builder_steps) run_model_builder_step(lib, step);
-    show_model_progress(model_build_end_code);
+    show_model_progress(progress_model_build_end);
 }
 
 void build_model_library() { build_model_library_into(&model_library, nullptr); }

@@ -41,10 +41,6 @@ void build_lattice_walk_lists(ModelLibrary* lib);
 
 // ---- The phases of build_model_library, in order -----------------------------------------
 
-constexpr int32_t model_splash_code = 1000;          // shown before every object run
-constexpr int32_t model_build_end_code = 1162;
-constexpr int exit_object_group_attempts = 774311;   // + group: more than 2000 runs in a group
-
 // 1. The object groups. Each reseeds the generator and builds its 150 objects, retrying an
 // index until its shape is accepted; colour black before group 3, white before group 6.
 // Returns the group's runs (accepted and rejected); segment_counts (150, may be null)
@@ -52,7 +48,7 @@ constexpr int exit_object_group_attempts = 774311;   // + group: more than 2000 
 int32_t build_object_group(ModelLibrary* lib, int32_t group, int32_t* segment_counts);
 struct ObjectGroupStats {
     int32_t attempts[7];
-    int32_t segment_counts[7 * 150];
+    int32_t segment_counts[library_groups * library_group_objects];
     uint32_t end_rand_states[7];  // the generator's state after each group
 };
 // Groups 0..6 in order (stats may be null).

@@ -15,7 +15,7 @@ namespace {
 constexpr double radians_to_degrees = 57.29577951308402;
 
 struct RimStyle {
-    bool sparse;  // only every third segment (unless rim_items)
+    bool sparse;  // only every third segment (unless the outline is bent)
     bool kind_4;
 };
 
@@ -29,16 +29,15 @@ RimStyle choose_rim_style(float radius) {
 
 void add_outline_items(const BodyBuild& b) {
     Outline& o = *b.outline;
-    const bool rim_items = o.bent != 0;
-    if (!((o.blocked && o.block_kind != 2) || rim_items)) return;
+    if (!((o.blocked && o.block_kind != 2) || o.bent)) return;
     const RimStyle style = choose_rim_style(o.radius);
     float n = std::clamp(measure_length2(o.segments[0].direction) * 0.2f, 1.0f, 10.0f);
     if (o.radius < 200.0f && !style.sparse && !style.kind_4) n = 3.0f;
-    const float h = b.height;
+    const float h = o.top_height;
     for (int32_t i = 0; i < o.segment_count; ++i) {
         OutlineSegment& seg = o.segments[i];
         if (!seg.live) continue;
-        if (style.sparse && i % 3 != 0 && !rim_items) continue;
+        if (style.sparse && i % 3 != 0 && !o.bent) continue;
         refresh_segment_direction(&seg);
         const Vec2 d = seg.direction;
         const float length = measure_length2(d);
@@ -66,8 +65,8 @@ void add_outline_items(const BodyBuild& b) {
             item.rotation_axis[0] = axis.x, item.rotation_axis[1] = axis.y, item.rotation_axis[2] = axis.z;
             item.copy_offset[0] = -inward.x, item.copy_offset[1] = -inward.y, item.copy_offset[2] = 0.0f;
             item.rotation_angle = static_cast<float>(static_cast<double>(angle) * radians_to_degrees);
-            item.object_index = static_cast<int16_t>(take_random_int() % 150);
-            const RectRecord& bounds = model_library.object_bounds[3 * 150 + item.object_index];
+            item.object_index = static_cast<int16_t>(take_random_int() % library_group_objects);
+            const RectRecord& bounds = model_library.object_bounds[3 * library_group_objects + item.object_index];
             item.corners = bounds;
             const float w = std::fabs(bounds.c2.x - bounds.c0.x), bh = std::fabs(bounds.c0.y - bounds.c1.y);
             const float dy = 0.5f * bh + bounds.c1.y - bounds.c0.y;
@@ -76,7 +75,7 @@ void add_outline_items(const BodyBuild& b) {
             item.scale[1] = h / bh;
             item.scale[2] = 1.0f;
             float g = std::min(unit_from_draw(take_random_int()) * 0.1f + 0.1f, 1.0f);
-            if (j % 2 == 0 && rim_items) g = std::min(unit_from_draw(take_random_int()) + 0.6f, 1.0f);
+            if (j % 2 == 0 && o.bent) g = std::min(unit_from_draw(take_random_int()) + 0.6f, 1.0f);
             item.colour[0] = item.colour[1] = item.colour[2] = g;
             item.id = o.id;
             item.object_group = 3;

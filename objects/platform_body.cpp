@@ -29,7 +29,7 @@ float band_grey(double g, float s) { return static_cast<float>(g - static_cast<d
 
 void draw_side_bands(const BodyBuild& b, float s) {
     const Outline& o = *b.outline;
-    const float base = height_offset_plus_10, h = b.height;
+    const float base = height_offset_plus_10, h = o.top_height;
     const bool band_50 = b.tall_bands && !o.blocked;
     const bool band_100 = band_50 && !b.crown_active;
     const bool top_band = !b.crown_active && (o.top_rim || b.tall_bands);
@@ -55,8 +55,8 @@ void draw_quad_stack(const BodyBuild& b) {
     const Outline& o = *b.outline;
     Vec3 c[4];
     for (int k = 0; k < 4; ++k) c[k] = Vec3{o.segments[k].start.x, o.segments[k].start.y, 0.0f};
-    emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[10]), c[0], c[1], c[2], c[3],
-                    0.2f, o.seed, Vec3{0.5f, 0.5f, 0.5f}, 60, 0.3f, 5.0f);
+    emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[frayed_shapes_slot]), c[0],
+                    c[1], c[2], c[3], 0.2f, o.seed, Vec3{0.5f, 0.5f, 0.5f}, 60, 0.3f, 5.0f);
 }
 
 // Two signed draws times j: the first moves y, the second x.
@@ -88,8 +88,8 @@ void draw_hair_lines(const BodyBuild& b) {
             const Vec2 d = take_hair_offset(j);
             vertex(add_vec2(x, d), height_offset_minus_5 + 25.0f);
             if (full_height) {
-                vertex(x, b.height);
-                vertex(add_vec2(x, take_hair_offset(j)), b.height + 25.0f);
+                vertex(x, o.top_height);
+                vertex(add_vec2(x, take_hair_offset(j)), o.top_height + 25.0f);
             }
         }
         glEnd();
@@ -116,7 +116,7 @@ float seeded_signed_unit(int32_t key) {
 
 void draw_crown_objects(const BodyBuild& b, float h6, float third) {
     const Outline& o = *b.outline;
-    const float r = b.radius;
+    const float r = o.radius;
     if (o.seed % 2 == 0) set_gl_color(1.0f, 1.0f, 0.0f);
     else set_gl_color(1.0f, 0.0f, 0.0f);
     const float z0 = h6 + 2.5f;
@@ -134,7 +134,7 @@ void draw_crown_objects(const BodyBuild& b, float h6, float third) {
         const uint32_t next = key + 4;
         key += 4 + static_cast<uint32_t>(seeded_value(static_cast<int32_t>(next * next))) % 17;
         push_matrix();
-        translate_matrix(b.centre.x, b.centre.y, z0);
+        translate_matrix(o.centre.x, o.centre.y, z0);
         scale_matrix(scale, scale, third);
         translate_matrix_vec3(p);
         draw_library_object(&model_library, style, 3, o.seed + i, size, size);
@@ -144,7 +144,7 @@ void draw_crown_objects(const BodyBuild& b, float h6, float third) {
 
 void draw_crown(const BodyBuild& b) {
     const Outline& o = *b.outline;
-    const float h = b.height, r = b.radius;
+    const float h = o.top_height, r = o.radius;
     const int32_t base = b.far ? 3 : 0;
     const float h6 = h - h * 0.16666667f, third = h * 0.33333334f;
     const float scale = static_cast<float>(1.33 * static_cast<double>(r));
@@ -153,7 +153,7 @@ void draw_crown(const BodyBuild& b) {
         glEnable(GL_STENCIL_TEST);
         grey(0.0f);
         push_matrix();
-        translate_matrix(b.centre.x, b.centre.y, h6);
+        translate_matrix(o.centre.x, o.centre.y, h6);
         scale_matrix(1.25f * r, 1.25f * r, third);
         call_display_list(half_shell_lods[6]);
         pop_matrix();
@@ -166,17 +166,23 @@ void draw_crown(const BodyBuild& b) {
     glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
     if (unit_from_draw(seeded_value(o.seed)) > 0.5f) {
-        bind(tex[25 + 2 * (o.seed % 6)]);
+        bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         set_object_planes(1.5f);
         grey(0.2f);
         push_matrix();
-        translate_matrix(b.centre.x, b.centre.y, h6);
+        translate_matrix(o.centre.x, o.centre.y, h6);
         scale_matrix(scale, scale, third);
         call_display_list(half_shell_lods[base]);
         pop_matrix();
     } else {
         set_object_planes(0.5f);
-        static const int32_t pairs[5][2] = {{5, 9}, {10, 14}, {11, 15}, {6, 5}, {6, 22}};
+        // Fields and twins of the first pairs by their offset from its first slot.
+        constexpr int32_t i = interference_slot;
+        static const int32_t pairs[5][2] = {{grid_specks_slot, tiny_dots_slot},
+                                            {frayed_shapes_slot, i + 3},
+                                            {i, i + 4},
+                                            {silhouette_slot, grid_specks_slot},
+                                            {silhouette_slot, i + 11}};
         const int32_t* pair = pairs[o.seed % 5];
         const int32_t m = o.seed % 100;
         const Zone* zone = find_zone(o.owner_zone);
@@ -187,10 +193,10 @@ void draw_crown(const BodyBuild& b) {
             if (!(cell[0] + cell[1] + cell[2] < 0.5f)) k = Vec3{cell[0], cell[1], cell[2]};
         }
         push_matrix();
-        translate_matrix(b.centre.x, b.centre.y, h6);
+        translate_matrix(o.centre.x, o.centre.y, h6);
         scale_matrix(scale, scale, third);
         set_gl_color(k.x, k.y, k.z);
-        bind(tex[25 + 2 * (o.seed % 6)]);
+        bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         call_display_list(wedge_shell_lods[base + 1]);
         scale_matrix(0.97f, 0.97f, 1.0f);
         grey(0.2f);
@@ -215,7 +221,7 @@ void draw_top_or_crown(const BodyBuild& b) {
     if (o.top_rim && !o.blocked && !b.crown_active) {
         grey(0.0f);
         push_matrix();
-        translate_matrix(0.0f, 0.0f, b.height);
+        translate_matrix(0.0f, 0.0f, o.top_height);
         call_display_list(o.list_ids[outline_shaded_top_list]);
         pop_matrix();
     } else if (b.crown_active) {
@@ -234,7 +240,7 @@ void draw_base(const BodyBuild& b) {
 
 void draw_corner_lines(const BodyBuild& b) {
     const Outline& o = *b.outline;
-    const float top = o.top_rim ? b.height : b.height / 2.0f;
+    const float top = o.top_rim ? o.top_height : o.top_height / 2.0f;
     glBegin(GL_LINES);
     grey(0.0f);
     for (int32_t i = 0; i < o.segment_count; ++i) {
@@ -246,11 +252,11 @@ void draw_corner_lines(const BodyBuild& b) {
         Vec2 o1, o2, o3;
         make_random_vec2(&o1, 1.0f, true);
         vertex(add_vec2(p, o1), 0.0f);
-        vertex(add_vec2(p, o1), b.height);
+        vertex(add_vec2(p, o1), o.top_height);
         make_random_vec2(&o2, 1.0f, true);
         make_random_vec2(&o3, 1.0f, true);
         vertex(add_vec2(p, o2), 0.0f);
-        vertex(add_vec2(p, o3), b.height);
+        vertex(add_vec2(p, o3), o.top_height);
     }
     glEnd();
 }
@@ -266,7 +272,7 @@ void draw_posts(const BodyBuild& b) {
         set_gl_color(0.15f, 0.0f, 0.0f);
         push_matrix();
         translate_matrix(seg.start.x, seg.start.y, 0.0f);
-        scale_matrix(5.0f, 5.0f, b.height * 0.5f);
+        scale_matrix(5.0f, 5.0f, o.top_height * 0.5f);
         call_display_list(tube_list[0]);
         pop_matrix();
     }
@@ -298,11 +304,8 @@ void draw_platform_body(Outline* outline, bool list_mode, bool plain_floor, cons
     b.corner_lines = corner_lines;
     b.flat_pad = o.blocked && o.block_kind == 2;
     b.crown_active = o.hub_marker && !b.flat_pad;
-    b.height = o.top_height;
     // An outline without sides steps round the full turn at once.
     b.step = k_full_turn / static_cast<float>(o.sides > 0 ? o.sides : 1);
-    b.centre = o.centre;
-    b.radius = o.radius;
     float s = unit_from_draw(take_random_int()) * 0.3f;
     if (unit_from_draw(take_random_int()) < 0.5f) s = 0.3f;
 

@@ -6,12 +6,6 @@
 
 struct Outline;
 
-// The outline's drawing options under the body's names: height = top_height, circular =
-// round, has_top = top_rim, has_base = ray_top, ground_spiral = helix_line, has_ramp =
-// helix_band, ramp_height = helix_top, ramp_steps = helix_pitch, quad_stack = charge_style,
-// pad = blocked, pad_kind = block_kind, crown = hub_marker, rim_items = bent, fence_ring =
-// lift_ring, floor_disc = show_top; near and far body lists are list_ids[0] and [1], the top
-// and base lists [2] and [3].
 void draw_platform_body(Outline* outline, bool list_mode, bool plain_floor, const float colour[3], bool tall_bands,
                         bool top_object, bool far, bool corner_lines);
 

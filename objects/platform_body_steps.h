@@ -14,10 +14,7 @@ struct BodyBuild {
     bool top_object;
     bool far;
     bool corner_lines;
-    float height;     // H
     float step;       // angle step 6.283 / sides
-    Vec2 centre;
-    float radius;
     bool flat_pad;
     bool crown_active;
 };

@@ -50,17 +50,18 @@ Vec2 turn_about(Vec2 p, Vec2 c, float angle) {
 void draw_flat_pad(const BodyBuild& b) {
     const int32_t seed = b.outline->seed;
     const int32_t* tex = b.far ? model_library.small_texture_ids : model_library.texture_ids;
-    const int32_t k = seed % 6, k1 = (seed + 1) % 6;
+    const int32_t k = seed % interference_pairs, k1 = (seed + 1) % interference_pairs;
     const float w = static_cast<float>(2.0 - static_cast<double>(unit_from_draw(seed)) * 0.8);
-    const Vec2 c = b.centre;
-    const float r = b.radius;
+    const Vec2 c = b.outline->centre;
+    const float r = b.outline->radius;
     const float x0 = c.x - r, x1 = c.x + r, y0 = c.y - r, y1 = c.y + r;
     const auto gx = [&](int i) { return x0 + static_cast<float>(i) * (x1 - x0) * 0.25f; };
     const auto gy = [&](int j) { return y1 - static_cast<float>(j) * (y1 - y0) * 0.25f; };
     const auto tile = [&](const Vec2 q[4], float z_tile, float z_under, int32_t kk, float under_grey) {
-        emit_quad_seeded_window(seeded_value, static_cast<uint32_t>(tex[25 + 2 * kk]), at(q[0], z_tile), at(q[1], z_tile),
+        const int32_t field = dense_interference_slot + 2 * kk;
+        emit_quad_seeded_window(seeded_value, static_cast<uint32_t>(tex[field]), at(q[0], z_tile), at(q[1], z_tile),
                                 at(q[2], z_tile), at(q[3], z_tile), w, 0, Vec3{0.8f, 0.8f, 0.8f}, 1.0f);
-        emit_quad_stack(seeded_value, static_cast<uint32_t>(tex[26 + 2 * kk]), at(q[0], 0.0f), at(q[1], 0.0f),
+        emit_quad_stack(seeded_value, static_cast<uint32_t>(tex[field + 1]), at(q[0], 0.0f), at(q[1], 0.0f),
                         at(q[2], 0.0f), at(q[3], 0.0f), w, 0, Vec3{under_grey, under_grey, under_grey}, 1, -1.0f,
                         z_under);
     };
@@ -84,8 +85,8 @@ void draw_flat_pad(const BodyBuild& b) {
 }
 
 void draw_sphere_pad(const BodyBuild& b) {
-    const Vec2 c = b.centre;
-    const float r = b.radius, z = height_offset_minus_5 - 2.5f;
+    const Vec2 c = b.outline->centre;
+    const float r = b.outline->radius, z = height_offset_minus_5 - 2.5f;
     grey(0.1f);
     push_matrix();
     translate_matrix(c.x, c.y, z);
@@ -102,8 +103,8 @@ void draw_sphere_pad(const BodyBuild& b) {
 }
 
 void draw_pinwheel_pad(const BodyBuild& b) {
-    const Vec2 c = b.centre;
-    const float r = b.radius, h = b.height;
+    const Vec2 c = b.outline->centre;
+    const float r = b.outline->radius, h = b.outline->top_height;
     const float z = height_offset_minus_5 - (b.far ? 5.5f : 2.5f);
     const int32_t* tex = model_library.texture_ids;
     const Vec3 dark{0.1f, 0.1f, 0.1f};
@@ -117,8 +118,8 @@ void draw_pinwheel_pad(const BodyBuild& b) {
         const auto quad = [&](float zz, int32_t texture) {
             emit_quad(static_cast<uint32_t>(texture), at(c, zz), at(d, zz), at(bb, zz), at(a, zz), dark, 1.0f);
         };
-        quad(z, tex[11 + 2 * (seeded_value(n) % 6)]);
-        quad(z + h, tex[11 + 2 * (seeded_value(n + 808) % 6)]);
+        quad(z, tex[interference_slot + 2 * (seeded_value(n) % interference_pairs)]);
+        quad(z + h, tex[interference_slot + 2 * (seeded_value(n + 808) % interference_pairs)]);
     }
 }
 
@@ -132,19 +133,19 @@ struct AngleWalk {
     }
 };
 
-// Calls visit(point, z) at each step of the ramp from the top to ramp_height.
+// Calls visit(point, z) at each step of the ramp from the top to helix_top.
 template <class Visit>
 void walk_ramp(const BodyBuild& b, Visit visit) {
     const Outline& o = *b.outline;
     if (o.helix_pitch < 0.0f) return;  // a negative step count draws no step
     const float rise = std::fabs(o.helix_top) / o.helix_pitch;
     AngleWalk w{0.0f, b.step};
-    if (o.helix_top > 0.0f && b.height < o.helix_top) {
-        float z = b.height;
+    if (o.helix_top > 0.0f && o.top_height < o.helix_top) {
+        float z = o.top_height;
         for (;;) {
             const float before = z;
             z += rise;
-            visit(on_circle(b.centre, b.radius, w.t), z);
+            visit(on_circle(o.centre, o.radius, w.t), z);
             w.advance();
             if (z >= o.helix_top || z == before) break;
         }
@@ -153,7 +154,7 @@ void walk_ramp(const BodyBuild& b, Visit visit) {
         for (;;) {
             const float before = z;
             z -= rise;
-            visit(on_circle(b.centre, b.radius, w.t), z);
+            visit(on_circle(o.centre, o.radius, w.t), z);
             w.advance();
             if (!(z > o.helix_top) || z == before) break;
         }
@@ -165,14 +166,14 @@ template <class Visit>
 void walk_spiral(const BodyBuild& b, Visit visit) {
     const Outline& o = *b.outline;
     if (o.helix_pitch < 0.0f) return;
-    const float h = b.height, rise = std::fabs(h) / o.helix_pitch;
+    const float h = o.top_height, rise = std::fabs(h) / o.helix_pitch;
     AngleWalk w{0.0f, b.step};
     if (h == 0.0f || std::isnan(h)) return;
     float z = 0.0f;
     for (;;) {
         const float before = z;
         z = h > 0.0f ? z + rise : z - rise;
-        visit(on_circle(b.centre, b.radius, w.t), z);
+        visit(on_circle(o.centre, o.radius, w.t), z);
         w.advance();
         if ((h > 0.0f ? z >= h : z <= h) || z == before) break;
     }
@@ -199,8 +200,8 @@ void draw_body_pads(const BodyBuild& b) {
 void draw_body_floor_disc(const BodyBuild& b) {
     const Outline& o = *b.outline;
     if (!o.show_top || o.ray_top || o.blocked) return;
-    const Vec2 c = b.centre;
-    const float r = b.radius, z = height_offset_minus_5 - 2.5f;
+    const Vec2 c = o.centre;
+    const float r = o.radius, z = height_offset_minus_5 - 2.5f;
     grey(0.1f);
     glBegin(GL_POLYGON);
     for (float t = 0.0f; t < k_full_turn - b.step / 2.0f; t += b.step) {
@@ -230,12 +231,12 @@ void draw_body_floor_disc(const BodyBuild& b) {
 void draw_body_lid(const BodyBuild& b) {
     const Outline& o = *b.outline;
     if (b.flat_pad || !o.show_top || !o.round) return;
-    const float z = height_offset_minus_5 - 2.5f + b.height;
+    const float z = height_offset_minus_5 - 2.5f + o.top_height;
     glEnable(GL_STENCIL_TEST);
     grey(0.0f);
     glBegin(GL_POLYGON);
     for (float t = 0.0f; t < k_full_turn - b.step / 2.0f; t += b.step) {
-        const Vec2 v = on_circle(b.centre, b.radius, t);
+        const Vec2 v = on_circle(o.centre, o.radius, t);
         glVertex3f(v.x, v.y, z);
     }
     glEnd();
@@ -244,16 +245,16 @@ void draw_body_lid(const BodyBuild& b) {
 
 void draw_body_fence_ring(const BodyBuild& b) {
     const Outline& o = *b.outline;
-    if (!o.lift_ring || !(b.radius > 50.0f)) return;
-    const float r = b.radius, inner = static_cast<float>(0.666 * static_cast<double>(r));
+    if (!o.lift_ring || !(o.radius > 50.0f)) return;
+    const float r = o.radius, inner = static_cast<float>(0.666 * static_cast<double>(r));
     const float z = height_offset_minus_5 - 2.5f;
     for (float t = 0.0f; t <= k_full_turn; t += b.step) {
-        const Vec2 o0 = on_circle(b.centre, r, t), o1 = on_circle(b.centre, r, t + b.step);
-        const Vec2 i0 = on_circle(b.centre, inner, t), i1 = on_circle(b.centre, inner, t + b.step);
+        const Vec2 o0 = on_circle(o.centre, r, t), o1 = on_circle(o.centre, r, t + b.step);
+        const Vec2 i0 = on_circle(o.centre, inner, t), i1 = on_circle(o.centre, inner, t + b.step);
         const float g = std::min(unit_from_draw(take_random_int()) * 0.1f, 1.0f);
         const int32_t key = take_random_int();
-        emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.texture_ids[1]), at(o0, z), at(o1, z),
-                        at(i1, z), at(i0, z), 4.0f, key, Vec3{g, g, g}, b.far ? 1 : 3, 1.0f, 3.0f);
+        emit_quad_stack(seeded_value, static_cast<uint32_t>(model_library.texture_ids[thinned_shapes_slot]), at(o0, z),
+                        at(o1, z), at(i1, z), at(i0, z), 4.0f, key, Vec3{g, g, g}, b.far ? 1 : 3, 1.0f, 3.0f);
     }
 }
 
@@ -287,8 +288,8 @@ void draw_body_ramps(const BodyBuild& b) {
 void draw_body_scatter(const BodyBuild& b) {
     const Outline& o = *b.outline;
     if (!o.show_top || b.far) return;
-    const Vec2 c = b.centre;
-    const float r = b.radius, lr = std::log(r), rho = r - lr;
+    const Vec2 c = o.centre;
+    const float r = o.radius, lr = std::log(r), rho = r - lr;
     grey(0.5f);
     for (int32_t n = 0; n < 50; ++n) {
         push_matrix();
@@ -297,7 +298,7 @@ void draw_body_scatter(const BodyBuild& b) {
         const float s = make_random_signed_value(&pair, 1.0f, true);
         translate_matrix(c.x + rho * s * std::cos(t), c.y + rho * s * std::sin(t), height_offset_plus_5);
         const int32_t d1 = take_random_int(), d2 = take_random_int();
-        const int32_t object = (d1 % 6) * 150 + d2 % 150;
+        const int32_t object = (d1 % 6) * library_group_objects + d2 % library_group_objects;
         const RectRecord& bounds = model_library.object_bounds[object];
         scale_matrix(lr / std::fabs(bounds.c2.x - bounds.c0.x), lr / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
         call_display_list(model_library.impostor_list_ids[3][object]);
@@ -306,8 +307,8 @@ void draw_body_scatter(const BodyBuild& b) {
     if (!b.top_object) return;
     push_matrix();
     translate_matrix(c.x, c.y, height_offset_plus_5);
-    const int32_t i = take_random_int() % 150;
-    const RectRecord& bounds = model_library.object_bounds[5 * 150 + i];
+    const int32_t i = take_random_int() % library_group_objects;
+    const RectRecord& bounds = model_library.object_bounds[5 * library_group_objects + i];
     const float size = static_cast<float>(0.95 * static_cast<double>(r));
     scale_matrix(size / std::fabs(bounds.c2.x - bounds.c0.x), size / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
     call_display_list(model_library.object_list_ids[5][i]);

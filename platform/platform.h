@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/exit_codes.h"
+
 namespace plat {
 
 // ---- Process exit -------------------------------------------------------
 
-// Ends the process for an unrecoverable condition: writes "quelb: exit <code>" to standard
-// error, stops the registered shutdown hooks (the audio thread and device), then exits with
-// status code mod 256, or 255 when that is 0 for a nonzero code.
-[[noreturn]] void fatal_exit(int code);
-// Ends the process with status 0 and writes nothing (the quit key).
-[[noreturn]] void quit_process();
+// Ends the process for an unrecoverable condition: writes "quelb: exit <code>: <text>" (the
+// place's row) to standard error, stops the registered shutdown hooks (the audio thread and
+// device), then exits with status code mod 256, or 255 when that is 0 for a nonzero code.
+[[noreturn]] void fatal_exit(ExitPlace place);
+// Ends the process after the shutdown hooks with the quit message's code: status 0 and
+// nothing written for 0 (the quit key); any other code as fatal_exit with its own text.
+[[noreturn]] void quit_process(int code = 0);
 // Status that fatal_exit uses for a code.
 int exit_status_for(int code);
 // Runs before the process ends (last registered runs first). At most 16.
@@ -195,5 +198,15 @@ struct JoystickState {
 };
 // Polls the first game controller. False (and a centred record) when there is none.
 bool read_joystick(JoystickState* out);
+
+// ---- Input seam ------------------------------------------------------------------
+
+// The key and pad queries every game input goes through: the two functions above unless a
+// test puts its own in their place.
+struct InputReaders {
+    int16_t (*key_state)(int vk) = get_async_key_state;
+    bool (*joystick)(JoystickState* out) = read_joystick;
+};
+extern InputReaders input_readers;
 
 }  // namespace plat

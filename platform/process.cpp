@@ -36,6 +36,18 @@ void run_shutdown_hooks() {
     for (int i = shutdown_hook_count.load() - 1; i >= 0; --i) shutdown_hooks[i]();
 }
 
+[[noreturn]] void end_process(int code, const char* text) {
+    if (code != 0) {
+        std::fprintf(stderr, "quelb: exit %d: %s\n", code, text);
+        std::fflush(stderr);
+    }
+    run_shutdown_hooks();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Static destructors are skipped: worker threads may still be running on them.
+    _exit(exit_status_for(code));
+}
+
 int64_t monotonic_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -60,21 +72,9 @@ void add_shutdown_hook(void (*hook)()) {
     shutdown_hook_count.store(n + 1);
 }
 
-void fatal_exit(int code) {
-    std::fprintf(stderr, "quelb: exit %d\n", code);
-    std::fflush(stderr);
-    run_shutdown_hooks();
-    std::fflush(stdout);
-    // Static destructors are skipped: worker threads may still be running on them.
-    _exit(exit_status_for(code));
-}
+void fatal_exit(ExitPlace place) { end_process(exit_code(place), exit_text(place)); }
 
-void quit_process() {
-    run_shutdown_hooks();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
-}
+void quit_process(int code) { end_process(code, "quit with a nonzero code"); }
 
 int64_t perf_counter() { return monotonic_ns() - process_start_ns; }
 

@@ -1,5 +1,6 @@
 // The sound device: buffers, cursors, notifications, effect chains and the mixer, with the
 // SDL audio callback, a silent real-time fallback and the offline device that tests step.
+// The arithmetic (effects, conversions, sums, resampling) is dsp/'s.
 #include "platform/sound_device.h"
 
 #include <SDL.h>
@@ -13,16 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/effects.h"
+#include "dsp/mix.h"
+#include "dsp/prefetch.h"
+#include "dsp/processor.h"
 #include "platform/mix_ring.h"
-#include "platform/prefetch.h"
-#include "platform/sound_effects.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace plat {
 
@@ -43,17 +39,19 @@ enum class Backend { Offline, Sdl, Silent };
 
 uint64_t step_for(uint32_t hz) { return (uint64_t(hz) << 32) / SOUND_RATE; }
 
-typedef int16_t v8s __attribute__((vector_size(16)));
-typedef float v8f __attribute__((vector_size(32)));
-typedef float v4f __attribute__((vector_size(16)));
-typedef float v16f __attribute__((vector_size(64)));
-
 float volume_gain(int32_t hundredths_db) {
     if (hundredths_db <= SOUND_VOLUME_MIN) return 0.0f;
     return float(std::pow(10.0, double(hundredths_db) / 2000.0));
 }
 
 }  // namespace
+
+// An effect of a buffer's chain: its DSP and the device's lock, which parameter reads and
+// writes take.
+struct SoundEffect {
+    dsp::Effect effect;
+    std::mutex* guard;
+};
 
 struct SoundBuffer {
     SoundDevice* device;
@@ -82,6 +80,7 @@ struct SoundBuffer {
     SoundLock open_locks[max_open_locks];
     uint64_t last_lock;  // number of the latest lock
     SoundEffect* effects[SOUND_MAX_EFFECTS];
+    dsp::Effect* chain[SOUND_MAX_EFFECTS];  // each effect's DSP, in order
     int effect_count;
     // A slice's frames taken and through the chain ahead of the mix, beside other buffers'.
     bool chained;
@@ -195,43 +194,6 @@ uint32_t locked_run(const SoundBuffer* b, uint32_t f, uint32_t count, bool* lock
     return *locked ? std::min(count, locked_run) : open_run;
 }
 
-// Samples in..n to floats of full scale 1, as many at a step as S holds (F the floats of as
-// many), from sample j; returns the samples done.
-template <class S, class F>
-[[gnu::always_inline]] inline uint32_t to_floats_by(const int16_t* in, float* out, uint32_t n, uint32_t j) {
-    constexpr uint32_t lanes = sizeof(S) / sizeof(int16_t);
-    for (; j + lanes <= n; j += lanes) {
-        S s;
-        std::memcpy(&s, in + j, sizeof s);
-        const F v = __builtin_convertvector(s, F) * (1.0f / 32768.0f);
-        std::memcpy(out + j, &v, sizeof v);
-    }
-    return j;
-}
-
-#if defined(__x86_64__)
-typedef int16_t v16s __attribute__((vector_size(32)));
-
-__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t to_floats_avx512(const int16_t* in, float* out,
-                                                                          uint32_t n) {
-    return to_floats_by<v16s, v16f>(in, out, n, 0);
-}
-
-__attribute__((target("avx2"))) uint32_t to_floats_avx2(const int16_t* in, float* out, uint32_t n) {
-    return to_floats_by<v8s, v8f>(in, out, n, 0);
-}
-#endif
-
-uint32_t to_floats_wide(const int16_t* in, float* out, uint32_t n) {
-#if defined(__x86_64__)
-    switch (sound_vector_level()) {
-    case 2: return to_floats_avx512(in, out, n);
-    case 1: return to_floats_avx2(in, out, n);
-    }
-#endif
-    return 0;
-}
-
 // Reads `count` frames from frame `first` as floats; a looping buffer wraps, a one-shot one
 // reads silence past its end. Frames of a locked region read as silence.
 void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* out) {
@@ -254,15 +216,13 @@ void fetch_frames(const SoundBuffer* b, uint32_t first, uint32_t count, float* o
             std::fill(to, to + 2 * size_t(run), 0.0f);
             continue;
         }
-        const int16_t* in = pcm + 2 * size_t(f - run);
-        uint32_t j = to_floats_by<v8s, v8f>(in, to, 2 * run, to_floats_wide(in, to, 2 * run));
-        for (; j < 2 * run; ++j) to[j] = float(in[j]) * (1.0f / 32768.0f);
+        dsp::pcm_to_floats(pcm + 2 * size_t(f - run), to, 2 * run);
     }
 }
 
 void run_chain(SoundDevice* d, SoundBuffer* b, float* samples, uint32_t count) {
-    process_sound_effect_chain(b->effects, b->effect_count, samples, int(count),
-                               d->profiling ? d->profile.effect_ns : nullptr);
+    dsp::process_effect_chain(b->chain, b->effect_count, samples, int(count),
+                              d->profiling ? d->profile.effect_ns : nullptr);
 }
 
 uint32_t wrap_frame(const SoundBuffer* b, uint64_t f) { return uint32_t(f % b->frames); }
@@ -305,111 +265,6 @@ void fire_passed(SoundBuffer* b, uint32_t start, uint64_t count) {
     if (count > to_end) fire_from(0, count - to_end);
 }
 
-// ---- Wide forms of the sums, chosen by the processor: lane by lane the scalar arithmetic ----
-
-// acc's frames += src's frames x (gl, gr) from frame i, as many frames a step as V holds;
-// returns the frames done.
-template <class V>
-[[gnu::always_inline]] inline uint32_t add_scaled_by(float* acc, const float* src, uint32_t n, float gl, float gr,
-                                                     uint32_t i) {
-    constexpr uint32_t frames = sizeof(V) / (2 * sizeof(float));
-    V g;
-    for (uint32_t k = 0; k < 2 * frames; ++k) g[k] = k & 1 ? gr : gl;
-    for (; i + frames <= n; i += frames) {
-        V a, v;
-        std::memcpy(&a, acc + 2 * i, sizeof a);
-        std::memcpy(&v, src + 2 * i, sizeof v);
-        a += v * g;
-        std::memcpy(acc + 2 * i, &a, sizeof a);
-    }
-    return i;
-}
-
-#if defined(__x86_64__)
-// Eight frames a step with AVX-512, four with AVX2.
-__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t add_scaled_avx512(float* acc, const float* src,
-                                                                            uint32_t n, float gl, float gr) {
-    return add_scaled_by<v16f>(acc, src, n, gl, gr, 0);
-}
-
-__attribute__((target("avx2"))) uint32_t add_scaled_avx2(float* acc, const float* src, uint32_t n, float gl,
-                                                         float gr) {
-    return add_scaled_by<v8f>(acc, src, n, gl, gr, 0);
-}
-
-// The resampled sum of mix_resampled for its first frames, eight (AVX-512) or four (AVX2) a
-// step: each frame's two neighbours gathered as one 8-byte piece each, its fraction set in
-// both sides' lanes. Returns the frames done.
-typedef uint64_t v8u64 __attribute__((vector_size(64)));
-typedef int32_t v16i __attribute__((vector_size(64)));
-
-__attribute__((target("avx2,avx512f,avx512vl"))) uint32_t resample_avx512(const float* seq, uint64_t frac,
-                                                                         uint64_t step, uint32_t m, float* acc,
-                                                                         float gl, float gr) {
-    const v16f g = {gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr, gl, gr};
-    v8u64 at = frac + v8u64{0, 1, 2, 3, 4, 5, 6, 7} * step;
-    const double* frames = reinterpret_cast<const double*>(seq);
-    uint32_t i = 0;
-    for (; i + 8 <= m; i += 8) {
-        const v8u64 whole = at >> 32;
-        const v16f h0 = v16f(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, __m512i(whole), frames, 8));
-        const v16f h1 = v16f(_mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, __m512i(whole + 1), frames, 8));
-        const v8u64 part = (at >> 8) & 0xFFFFFF;
-        const v16f t = __builtin_convertvector(v16i(part | (part << 32)), v16f) * (1.0f / 16777216.0f);
-        v16f a;
-        std::memcpy(&a, acc + 2 * i, sizeof a);
-        a += (h0 + (h1 - h0) * t) * g;
-        std::memcpy(acc + 2 * i, &a, sizeof a);
-        at += 8 * step;
-    }
-    return i;
-}
-
-__attribute__((target("avx2"))) uint32_t resample_avx2(const float* seq, uint64_t frac, uint64_t step, uint32_t m,
-                                                       float* acc, float gl, float gr) {
-    const __m256 g = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
-    const __m256 unit = _mm256_set1_ps(1.0f / 16777216.0f);
-    __m256i at = _mm256_setr_epi64x(int64_t(frac), int64_t(frac + step), int64_t(frac + 2 * step),
-                                    int64_t(frac + 3 * step));
-    const __m256i advance = _mm256_set1_epi64x(int64_t(4 * step));
-    const __m256i fraction_mask = _mm256_set1_epi64x(0xFFFFFF);
-    const __m256i one = _mm256_set1_epi64x(1);
-    const double* frames = reinterpret_cast<const double*>(seq);
-    uint32_t i = 0;
-    for (; i + 4 <= m; i += 4) {
-        const __m256i whole = _mm256_srli_epi64(at, 32);
-        const __m256 h0 = _mm256_castpd_ps(_mm256_i64gather_pd(frames, whole, 8));
-        const __m256 h1 = _mm256_castpd_ps(_mm256_i64gather_pd(frames, _mm256_add_epi64(whole, one), 8));
-        const __m256i part = _mm256_and_si256(_mm256_srli_epi64(at, 8), fraction_mask);
-        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_or_si256(part, _mm256_slli_epi64(part, 32))), unit);
-        const __m256 v = _mm256_add_ps(h0, _mm256_mul_ps(_mm256_sub_ps(h1, h0), t));
-        _mm256_storeu_ps(acc + 2 * i, _mm256_add_ps(_mm256_loadu_ps(acc + 2 * i), _mm256_mul_ps(v, g)));
-        at = _mm256_add_epi64(at, advance);
-    }
-    return i;
-}
-#endif
-
-uint32_t add_scaled_wide(float* acc, const float* src, uint32_t n, float gl, float gr) {
-#if defined(__x86_64__)
-    switch (sound_vector_level()) {
-    case 2: return add_scaled_avx512(acc, src, n, gl, gr);
-    case 1: return add_scaled_avx2(acc, src, n, gl, gr);
-    }
-#endif
-    return 0;
-}
-
-uint32_t resample_wide(const float* seq, uint64_t frac, uint64_t step, uint32_t m, float* acc, float gl, float gr) {
-#if defined(__x86_64__)
-    switch (sound_vector_level()) {
-    case 2: return resample_avx512(seq, frac, step, m, acc, gl, gr);
-    case 1: return resample_avx2(seq, frac, step, m, acc, gl, gr);
-    }
-#endif
-    return 0;
-}
-
 // At the output rate and on a whole frame: output frame i is frame i of h0, h1, src[0], ...
 // Returns the frames played (fewer than n when a one-shot buffer ends).
 uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc, bool* ended) {
@@ -420,16 +275,8 @@ uint32_t mix_unit_step(SoundBuffer* b, const float* src, uint32_t n, float* acc,
     }
     const float gl = b->gain_left, gr = b->gain_right;
     auto at = [&](uint32_t k) { return k == 0 ? b->h0 : (k == 1 ? b->h1 : src + 2 * size_t(k - 2)); };
-    for (uint32_t i = 0; i < m && i < 2; ++i) {
-        acc[2 * i] += at(i)[0] * gl;
-        acc[2 * i + 1] += at(i)[1] * gr;
-    }
-    uint32_t i = 2;
-    if (m > 2) i += add_scaled_by<v4f>(acc + 4, src, m - 2, gl, gr, add_scaled_wide(acc + 4, src, m - 2, gl, gr));
-    for (; i < m; ++i) {
-        acc[2 * i] += src[2 * (i - 2)] * gl;
-        acc[2 * i + 1] += src[2 * (i - 2) + 1] * gr;
-    }
+    for (uint32_t i = 0; i < m && i < 2; ++i) dsp::add_scaled(acc + 2 * i, at(i), 1, gl, gr);
+    if (m > 2) dsp::add_scaled(acc + 4, src, m - 2, gl, gr);
     const float* next0 = at(m);
     const float* next1 = at(m + 1);
     const float h0[2] = {next0[0], next0[1]}, h1[2] = {next1[0], next1[1]};
@@ -455,16 +302,7 @@ uint64_t mix_resampled(SoundBuffer* b, const float* seq, uint32_t n, float* acc,
         m = uint32_t((need + step - 1) / step);
         *ended = true;
     }
-    const float gl = b->gain_left, gr = b->gain_right;
-    for (uint32_t i = resample_wide(seq, frac, step, m, acc, gl, gr); i < m; ++i) {
-        const uint64_t at = frac + uint64_t(i) * step;
-        const float* h = seq + 2 * (at >> 32);
-        const float t = float(uint32_t(at) >> 8) * (1.0f / 16777216.0f);
-        const float l = h[0] + (h[2] - h[0]) * t;
-        const float r = h[1] + (h[3] - h[1]) * t;
-        acc[2 * i] += l * gl;
-        acc[2 * i + 1] += r * gr;
-    }
+    dsp::add_resampled(seq, frac, step, m, acc, b->gain_left, b->gain_right);
     if (*ended) return b->frames - b->pos;
     const uint64_t played = total >> 32;
     const float* h = seq + 2 * played;
@@ -483,7 +321,7 @@ void take_frames(SoundBuffer* b, uint32_t count, float* to) {
     b->next_fetch = b->looping ? wrap_frame(b, uint64_t(b->next_fetch) + count) : b->next_fetch + count;
     // The next chunk's frames, read when every other buffer has had its turn.
     if (b->next_fetch < b->frames)
-        prefetch_range(b->data + size_t(b->next_fetch) * SOUND_FRAME_BYTES,
+        dsp::prefetch_range(b->data + size_t(b->next_fetch) * SOUND_FRAME_BYTES,
                        size_t(std::min<uint64_t>(count + 1, b->frames - b->next_fetch)) * SOUND_FRAME_BYTES);
 }
 
@@ -506,23 +344,23 @@ void run_chains_together(SoundDevice* d, uint32_t n) {
             if (count > 0) {
                 const SoundBuffer* leader = group[0];
                 bool same = b->effect_count == leader->effect_count;
-                for (int e = 0; same && e < b->effect_count; ++e) same = b->effects[e]->kind == leader->effects[e]->kind;
+                for (int e = 0; same && e < b->effect_count; ++e) same = b->chain[e]->kind == leader->chain[e]->kind;
                 if (!same) continue;
             }
             grouped[i] = true;
             group[count++] = b;
         }
         if (count < 2) continue;  // mixed alone as before
-        SoundEffect* const* chains[SOUND_MAX_BUFFERS];
+        dsp::Effect* const* chains[SOUND_MAX_BUFFERS];
         float* frames[SOUND_MAX_BUFFERS];
         for (int k = 0; k < count; ++k) {
             take_frames(group[k], n, group[k]->chained_frames);
-            chains[k] = group[k]->effects;
+            chains[k] = group[k]->chain;
             frames[k] = group[k]->chained_frames;
             group[k]->chained = true;
         }
-        process_sound_effect_chains(chains, count, group[0]->effect_count, frames, int(n),
-                                    d->profiling ? d->profile.effect_ns : nullptr);
+        dsp::process_effect_chains(chains, count, group[0]->effect_count, frames, int(n),
+                                   d->profiling ? d->profile.effect_ns : nullptr);
     }
 }
 
@@ -564,27 +402,6 @@ void mix_buffer(SoundDevice* d, SoundBuffer* b, uint32_t n) {
     }
 }
 
-// The sum as 16-bit samples: scaled, rounded to nearest, clamped.
-void write_output(const float* accum, int16_t* out, uint32_t samples) {
-    uint32_t i = 0;
-#if defined(__SSE2__)
-    // Eight at once; a NaN passes the two limits and converts to the lowest value, as lrint's.
-    const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(40000.0f), low = _mm_set1_ps(-40000.0f);
-    for (; i + 8 <= samples; i += 8) {
-        __m128 a = _mm_mul_ps(_mm_loadu_ps(accum + i), scale);
-        __m128 b = _mm_mul_ps(_mm_loadu_ps(accum + i + 4), scale);
-        a = _mm_max_ps(low, _mm_min_ps(high, a));
-        b = _mm_max_ps(low, _mm_min_ps(high, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
-    }
-#endif
-    for (; i < samples; ++i) {
-        float s = accum[i] * 32768.0f;
-        long v = std::lrint(s > 40000.0f ? 40000.0f : (s < -40000.0f ? -40000.0f : s));
-        out[i] = int16_t(std::clamp(v, -32768L, 32767L));
-    }
-}
-
 // Mixes up to one chunk into `out` (may be null). The caller holds the device's mutex.
 void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
     const int64_t started = d->profiling ? perf_counter() : 0;
@@ -596,7 +413,7 @@ void mix_chunk(SoundDevice* d, uint32_t n, int16_t* out) {
         SoundBuffer* b = d->buffers[i];
         if (b->playing) mix_buffer(d, b, n);
     }
-    if (out) write_output(d->accum, out, 2 * n);
+    if (out) dsp::floats_to_pcm(d->accum, out, 2 * n);
     if (d->profiling) d->profile.total_ns += perf_counter() - started;
 }
 
@@ -614,7 +431,7 @@ void mix_frames(SoundDevice* d, uint32_t frames, int16_t* out) {
 
 // A thread that mixes or feeds the output: off its creator's processor, raised where allowed.
 void start_output_thread() {
-    flush_denormals();
+    dsp::flush_denormals();
     release_thread_processor();
     set_thread_priority(nullptr, 2);
 }
@@ -726,9 +543,9 @@ SoundDevice* open_offline_sound_device(const OfflineSoundOptions* options) {
 
 void step_sound_device(SoundDevice* device, uint32_t frames, int16_t* out) {
     if (!device || device->backend != Backend::Offline) return;
-    uint32_t previous = flush_denormals();
+    uint32_t previous = dsp::flush_denormals();
     mix_frames(device, frames, out);
-    restore_denormal_mode(previous);
+    dsp::restore_denormal_mode(previous);
 }
 
 void close_sound_device(SoundDevice* device) {
@@ -1004,7 +821,7 @@ bool set_sound_effects(SoundBuffer* b, int count, const SoundEffectKind* kinds) 
     SoundEffect* fresh[SOUND_MAX_EFFECTS] = {};
     for (int i = 0; i < count; ++i) {
         fresh[i] = new SoundEffect;
-        init_sound_effect(fresh[i], kinds[i]);
+        dsp::init_effect(&fresh[i]->effect, kinds[i]);
         fresh[i]->guard = &b->device->mutex;
     }
     SoundEffect* old[SOUND_MAX_EFFECTS] = {};
@@ -1018,6 +835,7 @@ bool set_sound_effects(SoundBuffer* b, int count, const SoundEffectKind* kinds) 
         old_count = b->effect_count;
         std::copy(b->effects, b->effects + old_count, old);
         std::copy(fresh, fresh + SOUND_MAX_EFFECTS, b->effects);
+        for (int i = 0; i < count; ++i) b->chain[i] = &fresh[i]->effect;
         b->effect_count = count;
         b->primed = false;
     }
@@ -1029,31 +847,31 @@ SoundEffect* find_sound_effect(SoundBuffer* b, SoundEffectKind kind, int index) 
     if (!b || index < 0) return nullptr;
     std::lock_guard<std::mutex> lock(b->device->mutex);
     for (int i = 0; i < b->effect_count; ++i) {
-        if (b->effects[i]->kind == kind && index-- == 0) return b->effects[i];
+        if (b->effects[i]->effect.kind == kind && index-- == 0) return b->effects[i];
     }
     return nullptr;
 }
 
-SoundEffectKind sound_effect_kind(const SoundEffect* effect) { return effect->kind; }
+SoundEffectKind sound_effect_kind(const SoundEffect* effect) { return effect->effect.kind; }
 
 namespace {
 
 std::mutex* guard_of(const SoundEffect* e) { return e->guard; }
 
 template <typename Params, typename State>
-bool get_params(const SoundEffect* e, SoundEffectKind kind, const State SoundEffect::*state, Params* out) {
-    if (!e || !out || e->kind != kind) return false;
+bool get_params(const SoundEffect* e, SoundEffectKind kind, const State dsp::Effect::*state, Params* out) {
+    if (!e || !out || e->effect.kind != kind) return false;
     std::lock_guard<std::mutex> lock(*guard_of(e));
-    *out = (e->*state).params;
+    *out = (e->effect.*state).params;
     return true;
 }
 
 template <typename Params, typename State>
 bool set_params(SoundEffect* e, SoundEffectKind kind, bool (*valid)(const Params&),
-                void (*apply)(State*, const Params&), State SoundEffect::*state, const Params& p) {
-    if (!e || e->kind != kind || !valid(p)) return false;
+                void (*apply)(State*, const Params&), State dsp::Effect::*state, const Params& p) {
+    if (!e || e->effect.kind != kind || !valid(p)) return false;
     std::lock_guard<std::mutex> lock(*guard_of(e));
-    apply(&(e->*state), p);
+    apply(&(e->effect.*state), p);
     return true;
 }
 
@@ -1061,39 +879,39 @@ bool set_params(SoundEffect* e, SoundEffectKind kind, bool (*valid)(const Params
 
 // A set replaces the block between two mixed chunks: it takes the device lock.
 bool get_param_eq(const SoundEffect* e, ParamEqParams* out) {
-    return get_params(e, SoundEffectKind::ParamEq, &SoundEffect::eq, out);
+    return get_params(e, SoundEffectKind::ParamEq, &dsp::Effect::eq, out);
 }
 bool set_param_eq(SoundEffect* e, const ParamEqParams& p) {
-    return set_params(e, SoundEffectKind::ParamEq, param_eq_params_valid,
-                      apply_param_eq, &SoundEffect::eq, p);
+    return set_params(e, SoundEffectKind::ParamEq, dsp::param_eq_params_valid,
+                      dsp::apply_param_eq, &dsp::Effect::eq, p);
 }
 bool get_echo(const SoundEffect* e, EchoParams* out) {
-    return get_params(e, SoundEffectKind::Echo, &SoundEffect::echo, out);
+    return get_params(e, SoundEffectKind::Echo, &dsp::Effect::echo, out);
 }
 bool set_echo(SoundEffect* e, const EchoParams& p) {
-    return set_params(e, SoundEffectKind::Echo, echo_params_valid,
-                      apply_echo, &SoundEffect::echo, p);
+    return set_params(e, SoundEffectKind::Echo, dsp::echo_params_valid,
+                      dsp::apply_echo, &dsp::Effect::echo, p);
 }
 bool get_compressor(const SoundEffect* e, CompressorParams* out) {
-    return get_params(e, SoundEffectKind::Compressor, &SoundEffect::compressor, out);
+    return get_params(e, SoundEffectKind::Compressor, &dsp::Effect::compressor, out);
 }
 bool set_compressor(SoundEffect* e, const CompressorParams& p) {
-    return set_params(e, SoundEffectKind::Compressor, compressor_params_valid,
-                      apply_compressor, &SoundEffect::compressor, p);
+    return set_params(e, SoundEffectKind::Compressor, dsp::compressor_params_valid,
+                      dsp::apply_compressor, &dsp::Effect::compressor, p);
 }
 bool get_chorus(const SoundEffect* e, ChorusParams* out) {
-    return get_params(e, SoundEffectKind::Chorus, &SoundEffect::chorus, out);
+    return get_params(e, SoundEffectKind::Chorus, &dsp::Effect::chorus, out);
 }
 bool set_chorus(SoundEffect* e, const ChorusParams& p) {
-    return set_params(e, SoundEffectKind::Chorus, chorus_params_valid,
-                      apply_chorus, &SoundEffect::chorus, p);
+    return set_params(e, SoundEffectKind::Chorus, dsp::chorus_params_valid,
+                      dsp::apply_chorus, &dsp::Effect::chorus, p);
 }
 bool get_reverb(const SoundEffect* e, ReverbParams* out) {
-    return get_params(e, SoundEffectKind::Reverb, &SoundEffect::reverb, out);
+    return get_params(e, SoundEffectKind::Reverb, &dsp::Effect::reverb, out);
 }
 bool set_reverb(SoundEffect* e, const ReverbParams& p) {
-    return set_params(e, SoundEffectKind::Reverb, reverb_params_valid,
-                      apply_reverb, &SoundEffect::reverb, p);
+    return set_params(e, SoundEffectKind::Reverb, dsp::reverb_params_valid,
+                      dsp::apply_reverb, &dsp::Effect::reverb, p);
 }
 
 }  // namespace plat

@@ -9,13 +9,14 @@
 
 #include <cstdint>
 
+#include "dsp/effect_params.h"
 #include "platform/platform.h"
 
 namespace plat {
 
 // ---- Formats and limits ----------------------------------------------------------------
 
-constexpr int SOUND_RATE = 44100;          // frames per second of every buffer and the output
+using dsp::SOUND_RATE;                     // frames per second of every buffer and the output
 constexpr int SOUND_CHANNELS = 2;
 constexpr int SOUND_FRAME_BYTES = 4;       // two signed 16-bit samples, left first
 constexpr int SOUND_MAX_BUFFERS = 128;     // live buffers per device
@@ -90,18 +91,12 @@ uint64_t sound_device_frames_mixed(const SoundDevice* device);
 // Where the mixer's time goes, summed while profiling is on (benchmarks): each effect kind
 // (by SoundEffectKind), reading and resampling the buffers into the mix, and whole mix calls.
 struct SoundMixProfile {
-    int64_t effect_ns[5];
+    int64_t effect_ns[dsp::SOUND_EFFECT_KINDS];
     int64_t resample_ns;
     int64_t total_ns;
 };
 void set_sound_mix_profiling(SoundDevice* device, bool on);
 SoundMixProfile get_sound_mix_profile(SoundDevice* device);
-
-// The widest vectors the processor runs for the sound's loops: 2 AVX-512 (with its 256-bit
-// forms), 1 AVX2, 0 neither; at most the limit (2 unless a test lowers it to compare the
-// forms, which give the same bits).
-int sound_vector_level();
-void limit_sound_vector_level(int level);
 
 // ---- Buffers ---------------------------------------------------------------------------------
 
@@ -173,57 +168,19 @@ bool set_sound_notifications(SoundBuffer* buffer, int count, const SoundNotify* 
 
 // ---- Effects ------------------------------------------------------------------------------------
 
-enum class SoundEffectKind : int32_t { ParamEq = 0, Echo, Compressor, Chorus, Reverb };
-
-// The parameter blocks, with the documented ranges and defaults of the standard effects.
-// A block with any value out of range (or NaN) is refused as a whole.
-struct ParamEqParams {
-    float center = 8000.0f;    // Hz, 80..16000
-    float bandwidth = 12.0f;   // semitones, 1..36
-    float gain = 0.0f;         // dB, -15..15
-};
-struct EchoParams {
-    float wet_dry_mix = 50.0f;   // percent wet, 0..100
-    float feedback = 50.0f;      // percent, 0..100
-    float left_delay = 500.0f;   // ms, 1..2000
-    float right_delay = 500.0f;  // ms, 1..2000
-    int32_t pan_delay = 0;       // 0 or 1: swap the channels on each repeat
-};
-constexpr float COMPRESSOR_RELEASE_MIN = 50.0f;  // ms
-constexpr float REVERB_IN_GAIN_MIN = -96.0f;     // dB
-struct CompressorParams {
-    float gain = 0.0f;         // dB after compression, -60..60
-    float attack = 10.0f;      // ms, 0.01..500
-    float release = 200.0f;    // ms, COMPRESSOR_RELEASE_MIN..3000
-    float threshold = -20.0f;  // dB, -60..0
-    float ratio = 3.0f;        // 1..100
-    float predelay = 4.0f;     // ms, 0..4
-};
-constexpr int32_t CHORUS_WAVE_TRIANGLE = 0;
-constexpr int32_t CHORUS_WAVE_SIN = 1;
-struct ChorusParams {
-    float wet_dry_mix = 50.0f;  // percent wet, 0..100
-    float depth = 10.0f;        // percent of the delay swept, 0..100
-    float feedback = 25.0f;     // percent, -99..99
-    float frequency = 1.1f;     // Hz of the sweep, 0..10
-    int32_t waveform = CHORUS_WAVE_SIN;  // 0 triangle, 1 sine
-    float delay = 16.0f;        // ms, 0..20
-    int32_t phase = 3;          // right against left: 0 -180, 1 -90, 2 0, 3 90, 4 180 degrees
-};
-// The input gain scales the whole output, dry and reverberated; the mix sets the level of
-// the reverberation added to it.
-struct ReverbParams {
-    float in_gain = 0.0f;                // dB, REVERB_IN_GAIN_MIN..0
-    float reverb_mix = 0.0f;             // dB of the reverb in the output, -96..0
-    float reverb_time = 1000.0f;         // ms to fall by 60 dB, 0.001..3000
-    float high_freq_rt_ratio = 0.001f;   // high-frequency time / reverb time, 0.001..0.999
-};
-
-bool param_eq_params_valid(const ParamEqParams& p);
-bool echo_params_valid(const EchoParams& p);
-bool compressor_params_valid(const CompressorParams& p);
-bool chorus_params_valid(const ChorusParams& p);
-bool reverb_params_valid(const ReverbParams& p);
+// The kinds and parameter blocks are the effects' own (dsp/effect_params.h), with their
+// documented ranges and defaults; a block with any value out of range (or NaN) is refused as
+// a whole.
+using dsp::SoundEffectKind;
+using dsp::ParamEqParams;
+using dsp::EchoParams;
+using dsp::CompressorParams;
+using dsp::ChorusParams;
+using dsp::ReverbParams;
+using dsp::COMPRESSOR_RELEASE_MIN;
+using dsp::REVERB_IN_GAIN_MIN;
+using dsp::CHORUS_WAVE_TRIANGLE;
+using dsp::CHORUS_WAVE_SIN;
 
 // Replaces the buffer's effect chain with `count` effects in order (0 removes them), each at
 // its defaults. Refused while the buffer plays or is locked, or when count > 8.

@@ -290,6 +290,8 @@ WindowHandle foreground_window() {
     return (SDL_GetWindowFlags(main_window->sdl) & SDL_WINDOW_INPUT_FOCUS) ? main_window : nullptr;
 }
 
+InputReaders input_readers;
+
 int16_t get_async_key_state(int code) {
     if (code <= 0 || code > 255) return 0;
     pump_events();

@@ -69,9 +69,9 @@ void draw_panel_slices(const DeckCorners& d, const PanelStyle& style, int32_t sl
 
 // The deck layers of mode 1 or 2: `layers` layers from the floor plus t up, every fourth a
 // shrinking plain quad, the others seeded windows in the crossing floor colour.
-void draw_deck_stack(const DeckCorners& d, const MazeListSettings& s, int32_t layers, int32_t always_above) {
-    const float base = height_offset_minus_5 + s.body_base_height + 2.0f;
-    const bool second = s.deck_layer_mode == 2;
+void draw_deck_stack(const DeckCorners& d, const MazeSettings& s, int32_t layers, int32_t always_above) {
+    const float base = height_offset_minus_5 + s.deck_height + 2.0f;
+    const bool second = s.deck_kind == 2;
     float shrink = 0.0f;
     Vec2 pair;
     for (int32_t k = 0; k < layers; ++k) {
@@ -86,24 +86,24 @@ void draw_deck_stack(const DeckCorners& d, const MazeListSettings& s, int32_t la
                               s.crossing_floor_colour.z * factor};
             const bool full = k > always_above || roll_chance(second ? 0.6f : 0.75f);
             const float window = full ? std::fabs(std::sin(0.20943333f * static_cast<float>(k))) + 1.0f : 0.5f;
-            emit_quad_seeded_window(seeded_value, texture(10), c[0], c[1], c[2], c[3], window, take_random_int(),
-                                    colour, 1.0f);
+            emit_quad_seeded_window(seeded_value, texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], window,
+                                    take_random_int(), colour, 1.0f);
         } else {
             scale_quad_about_centre(&c[0], &c[1], &c[2], &c[3], 1.2f - shrink);
             shrink += 0.01f;
-            emit_quad(texture(10), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
+            emit_quad(texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
         }
     }
 }
 
-void draw_deck_layers(const DeckCorners& d, const MazeListSettings& s) {
+void draw_deck_layers(const DeckCorners& d, const MazeSettings& s) {
     set_dark(1);
-    if (s.deck_layer_mode == 1 || s.deck_layer_mode == 2) {
+    if (s.deck_kind == 1 || s.deck_kind == 2) {
         draw_deck_stack(d, s, 20, 17);
     } else {
-        const float z = height_offset_minus_5 + s.body_base_height + 2.0f;
-        emit_quad(texture(10), at_height(flat(d.as), z), at_height(flat(d.ae), z), at_height(flat(d.b1), z),
-                  at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
+        const float z = height_offset_minus_5 + s.deck_height + 2.0f;
+        emit_quad(texture(frayed_shapes_slot), at_height(flat(d.as), z), at_height(flat(d.ae), z),
+                  at_height(flat(d.b1), z), at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
     }
     set_dark(0);
 }
@@ -111,15 +111,15 @@ void draw_deck_layers(const DeckCorners& d, const MazeListSettings& s) {
 }  // namespace
 
 void build_bridge_detail_lists(MazeGraph* maze) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
-    const float t = s.body_base_height;
+    const MazeSettings& s = maze->settings;
+    const float t = s.deck_height;
     for (int32_t i = 0; i < maze->line_count; ++i) {
         Bridge& br = maze->bridges[i];
         br.list_ids[detail_list] = br.list_ids[distant_list] = -1;
         if (!maze->lines_a[i].live) continue;
-        if (!(br.firm_floor || s.all_deck_layers_flag || s.floor_quad_chance_flag || br.gate_moves)) continue;
-        bool panels = roll_chance(s.panel_chance);
-        bool gate_panels = roll_chance(s.panel_chance);
+        if (!(br.firm_floor || s.extra_bridge_decor || s.floor_quad_chance_flag || br.gate_moves)) continue;
+        bool panels = roll_chance(s.decor_chance);
+        bool gate_panels = roll_chance(s.decor_chance);
         const bool low_gate = br.gate_moves && br.gate_kind == 3;
         if (low_gate) panels = gate_panels = true;
         const int32_t g = take_random_int();
@@ -134,8 +134,8 @@ void build_bridge_detail_lists(MazeGraph* maze) {
         wall.colour = Vec3{0.2f, 0.2f, 0.2f};
         wall.low = -t / 4.0f;
         wall.high = low_gate ? 0.25f * t : 1.25f * t;
-        wall.end_texture = texture(10 + 2 * (g % 6));
-        wall.inner_texture = texture(11 + 2 * (g % 6));
+        wall.end_texture = texture(frayed_shapes_slot + 2 * (g % interference_pairs));
+        wall.inner_texture = texture(interference_slot + 2 * (g % interference_pairs));
         PanelStyle gate = wall;
         const float o = std::clamp(-0.33f * maze->half_width, -500.0f, -20.0f);
         gate.offset_a = scale_vec2(d.na, o);
@@ -154,7 +154,7 @@ void build_bridge_detail_lists(MazeGraph* maze) {
         open_maze_list(&br.list_ids[distant_list]);
         if (panels) draw_panel_slices(d, wall, 3);
         if (gate_panels) draw_panel_slices(d, gate, 3);
-        if (s.floor_quad_chance_flag && (s.deck_layer_mode == 1 || s.deck_layer_mode == 2)) {
+        if (s.floor_quad_chance_flag && (s.deck_kind == 1 || s.deck_kind == 2)) {
             set_dark(1);
             draw_deck_stack(d, s, 10, 7);
             set_dark(0);

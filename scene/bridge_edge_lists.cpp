@@ -51,7 +51,7 @@ FloorCorners floor_corners(const OutlineSegment& a, const OutlineSegment& b) {
     return FloorCorners{a.start, a.end, start_nearer ? b.start : b.end, start_nearer ? b.end : b.start};
 }
 
-void draw_floor_and_frames(const MazeGraph& maze, const MazeListSettings& s, const FloorCorners& f, float h0) {
+void draw_floor_and_frames(const MazeGraph& maze, const MazeSettings& s, const FloorCorners& f, float h0) {
     glLineWidth(1.0f);
     glBegin(GL_QUADS);
     const bool floor = !s.floor_quad_chance_flag || unit_from_draw(take_random_int()) < 0.33f;
@@ -61,11 +61,11 @@ void draw_floor_and_frames(const MazeGraph& maze, const MazeListSettings& s, con
         grid_vertex(maze, f.b1, h0);
         grid_vertex(maze, f.ae, h0);
     }
-    if (s.end_frame_flag) {
+    if (s.edge_strips) {
         Vec2 n;
         compute_edge_normal_towards(f.as, f.ae, f.b0, &n);
         const Vec2 n3 = scale_vec2(n, 3.0f);
-        const float top = 1.5f * std::sqrt(s.body_base_height);
+        const float top = 1.5f * std::sqrt(s.deck_height);
         const auto frame = [&](Vec2 p, Vec2 q) {
             set_colour(black), glVertex3f(p.x, p.y, 0.0f);
             set_gl_color(0.8f, 0.8f, 0.8f), glVertex3f(p.x, p.y, top);
@@ -99,8 +99,8 @@ void draw_side_rows(const FloorCorners& f, float z, float length, float step, fl
 }  // namespace
 
 void build_bridge_edge_lists(MazeGraph* maze) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
-    const float h0 = height_offset_minus_5, t = s.body_base_height;
+    const MazeSettings& s = maze->settings;
+    const float h0 = height_offset_minus_5, t = s.deck_height;
     for (int32_t i = 0; i < maze->line_count; ++i) {
         OutlineSegment& a = maze->lines_a[i];
         OutlineSegment& b = maze->lines_b[i];
@@ -113,10 +113,10 @@ void build_bridge_edge_lists(MazeGraph* maze) {
         open_maze_list(&br.list_ids[edge_list]);
         br.drawable = 1;
         if (!br.gated) {
-            const bool cap = s.bodies_enabled || s.wall_cap_flag;
+            const bool cap = s.bridge_decor || s.wall_cap_flag;
             const bool posts = cap || s.wall_posts_flag;
-            if (maze->walls_a) draw_bridge_wall_strip(maze->lines_a, i, s.wall_layers_flag, cap, posts, t, black, black);
-            if (maze->walls_b) draw_bridge_wall_strip(maze->lines_b, i, s.wall_layers_flag, cap, posts, t, black, black);
+            if (maze->walls_a) draw_bridge_wall_strip(maze->lines_a, i, s.layered_walls, cap, posts, t, black, black);
+            if (maze->walls_b) draw_bridge_wall_strip(maze->lines_b, i, s.layered_walls, cap, posts, t, black, black);
         }
         const Vec2 post = br.same_direction ? midpoint2(a.start, b.start) : midpoint2(a.start, b.end);
         draw_doodle_post(a, post, br.seed);
@@ -127,8 +127,8 @@ void build_bridge_edge_lists(MazeGraph* maze) {
         bridge_corner_tables[2][i] = at_height(f.b1, h0 + 2.0f);
         bridge_corner_tables[3][i] = at_height(f.b0, h0 + 2.0f);
         if (s.end_fringe_flag && !s.floor_quad_chance_flag) draw_start_rows(*maze, f, h0 + 3.0f, 5.0f, false, black);
-        if (s.wall_posts_flag || (s.bodies_enabled && i % s.body_stride == 0)) {
-            const Vec3 colour = s.bodies_enabled ? take_random_grid_colour(*maze) : black;
+        if (s.wall_posts_flag || (s.bridge_decor && i % read_decor_period(s) == 0)) {
+            const Vec3 colour = s.bridge_decor ? take_random_grid_colour(*maze) : black;
             draw_start_rows(*maze, f, h0 + t + 3.0f, 10.0f, true, colour);
         }
         draw_side_rows(f, h0 + 3.0f, 15.0f, 3.0f, 20.0f);

@@ -37,30 +37,31 @@ void draw_pedestal(Vec3 centre, float radius, float z) {
     pop_matrix();
 }
 
-void draw_floor_layers(const MazeListSettings& s, const Vec2* corners, float h0) {
+void draw_floor_layers(const MazeSettings& s, const Vec2* corners, float h0) {
     const auto layer = [&](uint32_t texture, float z, Vec3 colour) {
         emit_quad(texture, at_height(corners[0], z), at_height(corners[1], z), at_height(corners[2], z),
                   at_height(corners[3], z), colour, 1.0f);
     };
-    if (s.deck_layer_mode == 1) {
+    if (s.deck_kind == 1) {
         for (int32_t k = 0; k < 5; ++k) {
             Vec2 pair;
             const float g = make_random_signed_value(&pair, 0.5f, false);
-            layer(static_cast<uint32_t>(model_library.texture_ids[7]), h0 + 2.0f + static_cast<float>(k), Vec3{g, g, g});
+            layer(static_cast<uint32_t>(model_library.texture_ids[random_cells_slot]), h0 + 2.0f + static_cast<float>(k),
+                  Vec3{g, g, g});
         }
     } else {
-        layer(static_cast<uint32_t>(model_library.texture_ids[2]), h0 + 2.0f, s.crossing_floor_colour);
+        layer(static_cast<uint32_t>(model_library.texture_ids[noise_lattice_slot]), h0 + 2.0f, s.crossing_floor_colour);
     }
 }
 
-void draw_fence(const MazeGraph& maze, const MazeListSettings& s, const Crossing& c, int32_t n, float h0) {
+void draw_fence(const MazeGraph& maze, const MazeSettings& s, const Crossing& c, int32_t n, float h0) {
     const int32_t r1 = take_random_int(), r2 = take_random_int();
     const int32_t pattern = std::clamp(r1 + r2 - 20, 1, 65530);
     glLineStipple(1, static_cast<GLushort>(pattern));
     glEnable(GL_LINE_STIPPLE);
     glBegin(GL_LINES);
     const bool dark_steps = s.end_fringe_flag || s.wall_posts_flag || s.wall_cap_flag;
-    const float t = s.body_base_height;
+    const float t = s.deck_height;
     const auto edge_point = [&](int32_t k, float x) {
         const Vec2 a = c.corners[k], b = c.corners[(k + 1) % n];
         return add_vec2(a, scale_vec2(sub_vec2(b, a), x));
@@ -90,8 +91,8 @@ void draw_fence(const MazeGraph& maze, const MazeListSettings& s, const Crossing
 }  // namespace
 
 void build_crossing_lists(MazeGraph* maze) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
-    const float t = s.body_base_height, w = maze->half_width;
+    const MazeSettings& s = maze->settings;
+    const float t = s.deck_height, w = maze->half_width;
     const float h0 = height_offset_minus_5, h5 = height_offset_plus_5;
     const int32_t family = take_random_int() % 5;
     for (int32_t ci = 0; ci < maze->crossing_count; ++ci) {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "gl/meshes.h"
-#include "hud/pending_camfx.h"
 #include "math/float_convert.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -22,7 +21,7 @@ void add_draw_origin(const World* w, float p[3]) {
 }
 
 float distance_from_eye(const float p[3]) {
-    const float dx = eye_position[0] - p[0], dy = eye_position[1] - p[1], dz = eye_position[2] - p[2];
+    const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
@@ -102,6 +101,6 @@ void cull_mesh_records(World* w) {
             const bool visible = w->culling_off || sphere_passes_planes(c, m.radius);
             m.culled = visible ? 0 : 1;
         }
-        if (m.buffer_index != 0) plat::fatal_exit(876459);
+        if (m.buffer_index != 0) plat::fatal_exit(plat::ExitPlace::culled_mesh_with_buffer);
     }
 }

@@ -7,6 +7,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
@@ -52,7 +53,7 @@ void place_edge_rows(MazeGraph* maze, OutlineSegment* lines, int32_t count) {
             const Vec2 p = add_vec2(line.start, scale_vec2(u, distance));
             set_item_vec(item.position, Vec3{p.x, p.y, z});
             set_item_vec(item.scale, Vec3{0.2f, 0.2f, 0.1f});
-            item.radius = half_diagonal(set_item_object(&item, 4, take_random_int() % 150));
+            item.radius = half_diagonal(set_item_object(&item, 4, take_random_int() % library_group_objects));
             item.draw_kind = 4;
             item.flag_byte = 0;
             item.visible = 1;
@@ -62,7 +63,7 @@ void place_edge_rows(MazeGraph* maze, OutlineSegment* lines, int32_t count) {
     }
 }
 
-void place_long_rows(MazeGraph* maze, const MazeListSettings& s) {
+void place_long_rows(MazeGraph* maze, const MazeSettings& s) {
     for (int32_t i = 0; i < maze->line_count; ++i) {
         if (!maze->lines_a[i].live || maze->bridges[i].gate_moves) continue;
         OutlineSegment& a = maze->lines_a[i];
@@ -77,10 +78,10 @@ void place_long_rows(MazeGraph* maze, const MazeListSettings& s) {
         for (float distance = step;; distance += step) {
             Item item;
             init_item(&item);
-            const Vec2 wh = set_item_object(&item, 5, take_random_int() % 150);
+            const Vec2 wh = set_item_object(&item, 5, take_random_int() % library_group_objects);
             const Vec2 p = add_vec2(line.start, scale_vec2(u, distance));
             set_item_vec(item.position, Vec3{p.x, p.y, height_offset_plus_5});
-            const float sx = s.w1 / wh.x, sy = s.w1 / wh.y;
+            const float sx = s.bridge_half_width / wh.x, sy = s.bridge_half_width / wh.y;
             set_item_vec(item.scale, Vec3{sx, sy, 1.0f});
             item.radius = half_diagonal(wh) * std::max(sx, sy);
             item.flag_byte = 0;
@@ -91,15 +92,15 @@ void place_long_rows(MazeGraph* maze, const MazeListSettings& s) {
     }
 }
 
-void place_edge_scatters(MazeGraph* maze, const MazeListSettings& s) {
+void place_edge_scatters(MazeGraph* maze, const MazeSettings& s) {
     for (int32_t i = 0; i < maze->line_count; ++i) {
         const Bridge& br = maze->bridges[i];
         if (!maze->lines_a[i].live || br.gate_moves) continue;
-        const float h = br.gated ? s.body_base_height * 0.5f : s.body_base_height;
+        const float h = br.gated ? s.deck_height * 0.5f : s.deck_height;
         const bool random_height = s.scatter_random_height || br.gated;
         const auto row = [&](OutlineSegment* edge, Vec2 q) {
-            scatter_items_along_edge(maze, s.item_spacing, h, br.id, edge, q, s.scatter_coloured, s.scatter_grounded,
-                                     s.scatter_colour, static_cast<int16_t>(s.item_kind), random_height,
+            scatter_items_along_edge(maze, s.edge_item_size, h, br.id, edge, q, s.scatter_coloured, s.scatter_grounded,
+                                     s.scatter_colour, static_cast<int16_t>(s.edge_item_class), random_height,
                                      s.scatter_second_object, s.scatter_second_seeded);
         };
         row(&maze->lines_a[i], maze->lines_b[i].start);
@@ -107,7 +108,7 @@ void place_edge_scatters(MazeGraph* maze, const MazeListSettings& s) {
     }
 }
 
-void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
+void place_across_rows(MazeGraph* maze, const MazeSettings& s) {
     for (int32_t i = 0; i < maze->line_count; ++i) {
         const Bridge& br = maze->bridges[i];
         const OutlineSegment& a = maze->lines_a[i];
@@ -115,15 +116,15 @@ void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
         if (br.gated || !a.live || !b.live) continue;
         const Vec2 m0 = midpoint2(a.start, b.start), m1 = midpoint2(a.end, b.end);
         const Vec2 d = sub_vec2(m1, m0);
-        const int32_t n = truncate_to_int32(measure_length2(d) / s.item_spacing);
+        const int32_t n = truncate_to_int32(measure_length2(d) / s.edge_item_size);
         if (n < 1) continue;
         Vec2 u = d;
         normalize_vec2(&u);
         for (int32_t k = 0; k < n; ++k) {
             Item item;
             init_item(&item);
-            const Vec2 p = add_vec2(m0, scale_vec2(u, (static_cast<float>(k) + 0.5f) * s.item_spacing));
-            set_item_vec(item.position, Vec3{p.x, p.y, height_offset_minus_5 + s.body_base_height});
+            const Vec2 p = add_vec2(m0, scale_vec2(u, (static_cast<float>(k) + 0.5f) * s.edge_item_size));
+            set_item_vec(item.position, Vec3{p.x, p.y, height_offset_minus_5 + s.deck_height});
             set_heading_turn(&item, u);
             int32_t group = 0;
             if (s.scatter_coloured) {
@@ -133,8 +134,8 @@ void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
                 item.anim_period = 50;
                 item.anim_step = take_random_int() % 50;
             }
-            const Vec2 wh = set_item_object(&item, group, take_random_int() % 150);
-            const float sx = s.item_spacing / wh.x, sy = 2.0f * maze->half_width / wh.y;
+            const Vec2 wh = set_item_object(&item, group, take_random_int() % library_group_objects);
+            const float sx = s.edge_item_size / wh.x, sy = 2.0f * maze->half_width / wh.y;
             set_item_vec(item.scale, Vec3{sx, sy, 1.0f});
             item.radius = half_diagonal(wh) * std::max(sx, sy);
             set_item_vec(item.copy_offset, Vec3{0.0f, 0.0f, 1.0f});
@@ -144,14 +145,14 @@ void place_across_rows(MazeGraph* maze, const MazeListSettings& s) {
             item.flag_byte = 0;
             item.lod_bias = 0;
             item.visible = 1;
-            item.draw_kind = static_cast<int16_t>(s.item_kind);
+            item.draw_kind = static_cast<int16_t>(s.edge_item_class);
             item.id = br.id;
             append_zone_item(maze_zone(*maze), item);
         }
     }
 }
 
-void place_stretched_items(MazeGraph* maze, const MazeListSettings& s) {
+void place_stretched_items(MazeGraph* maze, const MazeSettings& s) {
     for (int32_t i = 0; i < maze->line_count; ++i) {
         const Bridge& br = maze->bridges[i];
         if (br.gated) continue;
@@ -160,7 +161,7 @@ void place_stretched_items(MazeGraph* maze, const MazeListSettings& s) {
         if (!roll_chance(0.2f) || !a.live || !b.live) continue;
         Item item;
         init_item(&item);
-        set_item_vec(item.position, Vec3{a.start.x, a.start.y, height_offset_minus_5 + s.body_base_height + 2.5f});
+        set_item_vec(item.position, Vec3{a.start.x, a.start.y, height_offset_minus_5 + s.deck_height + 2.5f});
         Vec2 u = sub_vec2(midpoint2(a.end, b.end), midpoint2(a.start, b.start));
         normalize_vec2(&u);
         set_heading_turn(&item, u);
@@ -172,8 +173,8 @@ void place_stretched_items(MazeGraph* maze, const MazeListSettings& s) {
         item.anim_period = 50;
         item.anim_step = take_random_int() % 50;
         const float length = measure_distance2(a.end, a.start);
-        set_item_vec(item.scale, Vec3{length, s.item_spacing, 1.0f});
-        item.radius = std::max(length, s.item_spacing);
+        set_item_vec(item.scale, Vec3{length, s.edge_item_size, 1.0f});
+        item.radius = std::max(length, s.edge_item_size);
         set_item_vec(item.copy_offset, Vec3{0.0f, 0.0f, 1.0f});
         item.rotate = 1;
         item.visible = 1;
@@ -182,9 +183,9 @@ void place_stretched_items(MazeGraph* maze, const MazeListSettings& s) {
     }
 }
 
-void place_frame_rows(MazeGraph* maze, const MazeListSettings& s, OutlineSegment* lines, const OutlineSegment* others) {
-    const float step = s.item_spacing / 2.0f;
-    const float z = 0.75f * std::sqrt(s.body_base_height);
+void place_frame_rows(MazeGraph* maze, const MazeSettings& s, OutlineSegment* lines, const OutlineSegment* others) {
+    const float step = s.edge_item_size / 2.0f;
+    const float z = 0.75f * std::sqrt(s.deck_height);
     for (int32_t i = 0; i < maze->line_count; ++i) {
         const Bridge& br = maze->bridges[i];
         const OutlineSegment& line = lines[i];
@@ -220,8 +221,8 @@ void place_frame_rows(MazeGraph* maze, const MazeListSettings& s, OutlineSegment
                 item.anim_period = 50;
                 item.anim_step = take_random_int() % 50;
             }
-            const Vec2 wh = set_item_object(&item, group, take_random_int() % 150);
-            const float sx = step / wh.x, sy = 1.3f * std::sqrt(s.body_base_height) / wh.y;
+            const Vec2 wh = set_item_object(&item, group, take_random_int() % library_group_objects);
+            const float sx = step / wh.x, sy = 1.3f * std::sqrt(s.deck_height) / wh.y;
             set_item_vec(item.scale, Vec3{sx, sy, 1.0f});
             item.radius = half_diagonal(wh) * std::max(sx, sy);
             item.id = br.id;
@@ -244,7 +245,7 @@ void build_hub_outline_lists(MazeGraph* maze) {
         hub.marks_flag = 1;
         Outline* o = &maze->hub_outlines[i];
         const bool spin = hub.lift_stop != 0, ring_off = hub.bent != 0;
-        if (spin && ring_off) plat::fatal_exit(exit_hub_spin_and_ring_off);
+        if (spin && ring_off) plat::fatal_exit(plat::ExitPlace::hub_spin_and_ring_off);
         for (bool far : {true, false}) {
             if (ring_off) build_outline_lists(o, band, colour, true, false, false, far, false);
             else build_outline_lists(o, band, colour, !spin, true, spin, far, !spin);
@@ -253,16 +254,16 @@ void build_hub_outline_lists(MazeGraph* maze) {
 }
 
 void place_bridge_items(MazeGraph* maze) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
+    const MazeSettings& s = maze->settings;
     if (s.edge_item_flag) {
         place_edge_rows(maze, maze->lines_a, maze->line_count);
         place_edge_rows(maze, maze->lines_b, maze->line_count_b);
     }
     if (s.long_item_flag) place_long_rows(maze, s);
-    if (s.edge_scatter_flag) place_edge_scatters(maze, s);
+    if (s.edge_items) place_edge_scatters(maze, s);
     if (s.wall_cap_flag) place_across_rows(maze, s);
     place_stretched_items(maze, s);
-    if (s.end_frame_flag) {
+    if (s.edge_strips) {
         place_frame_rows(maze, s, maze->lines_a, maze->lines_b);
         place_frame_rows(maze, s, maze->lines_b, maze->lines_a);
     }

@@ -12,7 +12,7 @@
 Vec2 set_item_object(Item* item, int32_t group, int32_t index) {
     item->object_group = static_cast<int16_t>(group);
     item->object_index = static_cast<int16_t>(index);
-    item->corners = model_library.object_bounds[group * 150 + index];
+    item->corners = model_library.object_bounds[group * library_group_objects + index];
     const RectRecord& b = item->corners;
     return Vec2{std::fabs(b.c2.x - b.c0.x), std::fabs(b.c0.y - b.c1.y)};
 }
@@ -49,7 +49,7 @@ void scatter_items_along_edge(MazeGraph* maze, float spacing, float h, int32_t k
         const Vec2 xy = sub_vec2(add_vec2(edge->start, scale_vec2(u, along)), scale_vec2(n, 0.5f));
         item.seed = std::clamp(take_random_int(), 1, 32767);
         if (coloured) item.anim_step = take_random_int() % 50;
-        const Vec2 wh = set_item_object(&item, coloured ? 3 : 1, take_random_int() % 150);
+        const Vec2 wh = set_item_object(&item, coloured ? 3 : 1, take_random_int() % library_group_objects);
         const float height = random_height ? h - unit_from_draw(take_random_int()) * h * 0.5f : h;
         const float sx = spacing / wh.x, sy = height / wh.y;
         set_item_vec(item.scale, Vec3{sx, sy, 1.0f});

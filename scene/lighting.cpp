@@ -7,7 +7,6 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
-#include "hud/pending_camfx.h"
 #include "math/random_stream.h"
 #include "math/vector_math.h"
 #include "models/model_library.h"
@@ -90,7 +89,7 @@ void apply_bridge_preset(World* w, float t, const float* c, const float* colour,
 
 void apply_frame_preset(World* w, float centre[3]) {
     const PlayerShip& ship = w->ship;
-    if (ship.in_zone_frame) plat::fatal_exit(1212);
+    if (ship.in_zone_frame) plat::fatal_exit(plat::ExitPlace::frame_light_in_zone_frame);
     reset_basic_lights(w, true, true);
     centre[0] = ship.ship_position[0];
     centre[1] = ship.ship_position[1];
@@ -143,7 +142,7 @@ void reset_basic_lights(World*, bool light1, bool light2) {
 }
 
 void aim_normal_at_view() {
-    Vec3 v{look_at_point[0] - eye_position[0], look_at_point[1] - eye_position[1], look_at_point[2] - eye_position[2]};
+    Vec3 v{look_at_point.x - eye_position.x, look_at_point.y - eye_position.y, look_at_point.z - eye_position.z};
     normalize_vec3(&v);
     set_normal(v.x, v.y, v.z);
 }

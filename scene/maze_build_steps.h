@@ -1,5 +1,5 @@
-// Shared by the files of the maze list build: the maze settings under the build's names, the
-// bridge list slots, the corner tables and small geometric helpers.
+// Shared by the files of the maze list build: the bridge list slots, the decoration period, the
+// corner tables and small geometric helpers.
 #pragma once
 
 #include <cstdint>
@@ -21,39 +21,8 @@ enum BridgeListSlot : int32_t {
     pair_far_list = 6,
 };
 
-// The zone's maze settings under the names the list build uses.
-struct MazeListSettings {
-    float maze_base_height;   // zone_height
-    float body_base_height;   // deck_height: the bridge walls and the Item rows
-    float deck_height;        // hub_helix_top: the top of the bridge bodies
-    float item_spacing;       // edge_item_size
-    float w1;                 // bridge_half_width
-    uint8_t wall_posts_flag;  // firm_bridges_a
-    uint8_t bodies_enabled;   // bridge_decor
-    uint8_t end_frame_flag;   // edge_strips
-    uint8_t wall_layers_flag;      // layered_walls
-    uint8_t edge_scatter_flag;     // edge_items
-    uint8_t wall_cap_flag;         // firm_bridges_b
-    uint8_t edge_item_flag;        // section_a_on
-    uint8_t floor_quad_chance_flag;  // section_d_on
-    uint8_t long_item_flag;        // section_b_on
-    uint8_t end_fringe_flag;       // section_c_on
-    uint8_t all_deck_layers_flag;  // extra_bridge_decor
-    int32_t body_kind_override;    // bridge_decor_kind
-    int32_t body_stride;           // bridge_decor_every, at least 1
-    int32_t deck_layer_mode;       // deck_kind
-    int32_t frame_colour_mode;     // section_d_kind
-    int32_t item_kind;             // edge_item_class
-    float panel_chance;            // decor_chance
-    Vec3 scatter_colour;           // colour_a
-    Vec3 crossing_floor_colour;    // colour_b
-    uint8_t scatter_coloured;          // edge_items_option_a
-    uint8_t scatter_grounded;          // edge_items_option_b
-    uint8_t scatter_random_height;     // edge_items_option_c
-    uint8_t scatter_second_object;     // edge_items_option_d
-    uint8_t scatter_second_seeded;     // edge_items_option_e
-};
-MazeListSettings read_maze_list_settings(const MazeSettings& s);
+// The bridge decoration period: a divisor, so a period below 1 decorates every bridge.
+inline int32_t read_decor_period(const MazeSettings& s) { return s.bridge_decor_every < 1 ? 1 : s.bridge_decor_every; }
 
 // The four floor corners of each bridge (As, Ae, B1, B0 at floor height + 2), written by the
 // edge lists and read by the detail lists.

@@ -25,51 +25,13 @@
 
 Vec3 bridge_corner_tables[4][bridge_capacity];
 
-MazeListSettings read_maze_list_settings(const MazeSettings& s) {
-    MazeListSettings m{};
-    m.maze_base_height = s.zone_height;
-    m.body_base_height = s.deck_height;
-    m.deck_height = s.hub_helix_top;
-    m.item_spacing = s.edge_item_size;
-    m.w1 = s.bridge_half_width;
-    m.wall_posts_flag = s.firm_bridges_a;
-    m.bodies_enabled = s.bridge_decor;
-    m.end_frame_flag = s.edge_strips;
-    m.wall_layers_flag = s.layered_walls;
-    m.edge_scatter_flag = s.edge_items;
-    m.wall_cap_flag = s.firm_bridges_b;
-    m.edge_item_flag = s.section_a_on;
-    m.floor_quad_chance_flag = s.section_d_on;
-    m.long_item_flag = s.section_b_on;
-    m.end_fringe_flag = s.section_c_on;
-    m.all_deck_layers_flag = s.extra_bridge_decor;
-    m.body_kind_override = s.bridge_decor_kind;
-    // The body period is a divisor: a period below 1 decorates every bridge.
-    m.body_stride = std::max(s.bridge_decor_every, 1);
-    m.deck_layer_mode = s.deck_kind;
-    m.frame_colour_mode = s.section_d_kind;
-    m.item_kind = s.edge_item_class;
-    m.panel_chance = s.decor_chance;
-    m.scatter_colour = Vec3{s.colour_a[0], s.colour_a[1], s.colour_a[2]};
-    m.crossing_floor_colour = Vec3{s.colour_b[0], s.colour_b[1], s.colour_b[2]};
-    m.scatter_coloured = s.edge_items_option_a;
-    m.scatter_grounded = s.edge_items_option_b;
-    m.scatter_random_height = s.edge_items_option_c;
-    m.scatter_second_object = s.edge_items_option_d;
-    m.scatter_second_seeded = s.edge_items_option_e;
-    return m;
-}
-
 void open_maze_list(int32_t* slot) {
     *slot = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(*slot), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(*slot));
 }
 
 void close_maze_list() {
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 const float* arena_grid_colour(const MazeGraph& maze, Vec2 p) {
@@ -125,7 +87,7 @@ constexpr Vec3 white{1.0f, 1.0f, 1.0f};
 // ---- Cached lists -------------------------------------------------------------------------
 
 void compile_cached_list(const MazeGraph& maze, int32_t i) {
-    const MazeListSettings s = read_maze_list_settings(maze.settings);
+    const MazeSettings& s = maze.settings;
     const Zone* zone = maze_zone(maze);
     const Landscape* land = zone ? zone->landscape : nullptr;
     const uint32_t zone_texture = read_zone_texture(maze);
@@ -133,7 +95,7 @@ void compile_cached_list(const MazeGraph& maze, int32_t i) {
     const OutlineSegment& b = maze.lines_b[i];
     const Bridge& br = maze.bridges[i];
     const int32_t seed = br.seed;
-    const float o = s.deck_height;
+    const float o = s.hub_helix_top;
     const Vec2 p_end = br.same_direction ? midpoint2(a.start, b.start) : midpoint2(a.start, b.end);
     const Vec2 q_end = br.same_direction ? midpoint2(a.end, b.end) : midpoint2(a.end, b.start);
     const float span = measure_distance2(q_end, p_end);
@@ -198,7 +160,6 @@ void compile_cached_list(const MazeGraph& maze, int32_t i) {
 
 struct BodyContext {
     const MazeGraph* maze;
-    MazeListSettings s;
     CentreLine c;
     int32_t seed;
     float t, o;
@@ -351,8 +312,8 @@ void lay_diamond_tiles(const BodyContext& b) {
 // ---- Pair connectors ------------------------------------------------------------------------
 
 void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
-    const MazeListSettings s = read_maze_list_settings(maze->settings);
-    const float o = s.deck_height;
+    const MazeSettings& s = maze->settings;
+    const float o = s.hub_helix_top;
     Bridge& br = maze->bridges[i];
     const int32_t j = br.partner;
     const auto ends = [&](int32_t k, Vec2* e, Vec2* st) {
@@ -443,16 +404,16 @@ void build_cached_bridge_lists(MazeGraph* maze) {
 void build_bridge_body_lists(MazeGraph* maze) {
     BodyContext b{};
     b.maze = maze;
-    b.s = read_maze_list_settings(maze->settings);
-    b.t = b.s.body_base_height;
-    b.o = b.s.deck_height;
+    const MazeSettings& s = maze->settings;
+    b.t = s.deck_height;
+    b.o = s.hub_helix_top;
     const uint32_t zone_texture = read_zone_texture(*maze);
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t i = 0; i < maze->line_count; ++i) {
             Bridge& br = maze->bridges[i];
-            if (!maze->lines_a[i].live || !(i % b.s.body_stride == 0 || br.paired) || !b.s.bodies_enabled) continue;
+            if (!maze->lines_a[i].live || !(i % read_decor_period(s) == 0 || br.paired) || !s.bridge_decor) continue;
             open_maze_list(&br.list_ids[pass == 0 ? near_list : far_list]);
-            int32_t kind = b.s.body_kind_override != 0 ? b.s.body_kind_override : take_random_int() % 6 + 1;
+            int32_t kind = s.bridge_decor_kind != 0 ? s.bridge_decor_kind : take_random_int() % 6 + 1;
             if (br.paired) kind = 6;
             br.decor_kind = kind;
             b.seed = br.seed;

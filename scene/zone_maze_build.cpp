@@ -1,5 +1,5 @@
-// The zone's maze build steps: counters and arena, the picture table, the colour scheme and
-// grid, the minimap list, bridge wall strips and fringe strokes.
+// The zone's maze build steps: counters and arena, the colour scheme and grid, the minimap
+// list, bridge wall strips and fringe strokes.
 #include "scene/zone_maze_build.h"
 
 #include <GL/gl.h>
@@ -13,44 +13,11 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
-#include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "world/maze_graph.h"
 #include "world/world.h"
 
-float picture_table[picture_rows][picture_columns][3];
-
 namespace {
-
-// The fixed picture: a ringed sun over a banded sea, in read-only data.
-struct Picture {
-    float cells[picture_rows][picture_columns][3];
-};
-
-constexpr Picture make_picture() {
-    Picture p{};
-    for (int row = 0; row < picture_rows; ++row) {
-        for (int col = 0; col < picture_columns; ++col) {
-            float* c = p.cells[row][col];
-            const int dx = col - 49, dy = row - 30;
-            const int d2 = dx * dx + dy * dy;
-            if (row > 52) {  // sea: bands darkening downwards
-                const float k = ((row / 3) % 2 == 0 ? 0.55f : 0.4f) - static_cast<float>(row - 53) * 0.01f;
-                c[0] = 0.05f, c[1] = 0.2f * k, c[2] = k;
-            } else if (d2 < 144) {  // sun
-                c[0] = 1.0f, c[1] = 0.85f, c[2] = 0.2f;
-            } else if (d2 < 400 && (d2 / 40) % 2 == 0) {  // rings
-                c[0] = 0.9f, c[1] = 0.45f, c[2] = 0.1f;
-            } else {  // sky, lighter towards the horizon
-                const float k = static_cast<float>(row) / 52.0f;
-                c[0] = 0.1f + 0.3f * k, c[1] = 0.05f + 0.2f * k, c[2] = 0.3f + 0.2f * k;
-            }
-        }
-    }
-    return p;
-}
-
-constexpr Picture fixed_picture = make_picture();
 
 // Colour schemes of zone styles 1..7: three colours each.
 constexpr float style_schemes[7][9] = {
@@ -105,7 +72,6 @@ void fill_zone_colour_grid(float (*grid)[3], const float scheme[9], int32_t /*se
 
 void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zone_index) {
     reset_maze_for_build(maze, arena, zone_index);
-    std::memcpy(picture_table, fixed_picture.cells, sizeof picture_table);
     const int32_t style = zone_index >= 0 && zone_index < zone_count ? world.zone_states[zone_index].zone_style : 0;
     float scheme[9] = {};
     int32_t mode = 0;
@@ -118,9 +84,7 @@ void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zon
 }
 
 void build_maze_minimap_list(MazeGraph* maze) {
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(maze->maze_minimap_list), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(maze->maze_minimap_list));
     const RectRecord& a = maze->arena;
     const float w = std::fabs(a.c2.x - a.c0.x), h = std::fabs(a.c0.y - a.c1.y);
     const Vec2 centre{a.c0.x + w / 2.0f, a.c1.y + h / 2.0f};
@@ -138,7 +102,7 @@ void build_maze_minimap_list(MazeGraph* maze) {
         call_display_list(disc_list[0]);
         pop_matrix();
     }
-    const float w1 = maze->settings.bridge_half_width;
+    const float half_width = maze->settings.bridge_half_width;
     for (int32_t i = 0; i < maze->bridge_count; ++i) {
         if (!maze->bridges[i].live) continue;
         const OutlineSegment& la = maze->lines_a[i];
@@ -151,11 +115,10 @@ void build_maze_minimap_list(MazeGraph* maze) {
         colour.x = unit_from_draw(take_random_int());
         colour.y = unit_from_draw(take_random_int());
         colour.z = unit_from_draw(take_random_int());
-        draw_fringe_strokes_tinted(p0, p1, n, w1 * s, d * 0.02f, w1 * 0.1f * s, colour);
-        draw_fringe_strokes_tinted(p0, p1, Vec2{-n.x, -n.y}, w1 * s, d * 0.02f, w1 * 0.1f * s, colour);
+        draw_fringe_strokes_tinted(p0, p1, n, half_width * s, d * 0.02f, half_width * 0.1f * s, colour);
+        draw_fringe_strokes_tinted(p0, p1, Vec2{-n.x, -n.y}, half_width * s, d * 0.02f, half_width * 0.1f * s, colour);
     }
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 void draw_fringe_strokes_tinted(Vec2 p0, Vec2 p1, Vec2 n, float length, float step, float jitter, Vec3 colour) {

@@ -15,17 +15,11 @@
 struct MazeGraph;
 struct OutlineSegment;
 
-constexpr int32_t picture_columns = 98;
-constexpr int32_t picture_rows = 83;
-// Refilled from a fixed picture by every zone's maze build; nothing reads it.
-extern float picture_table[picture_rows][picture_columns][3];
-
-constexpr int exit_hub_spin_and_ring_off = 48611;
 
 // ---- Zone maze build steps ------------------------------------------------------------------
 
-// Before the maze layout: counters, widths, arena, the picture table, and the colour grid in
-// the scheme of the zone's style (one draw, then 20,000 draws for styles 1..7, else 30,000).
+// Before the maze layout: counters, widths, arena, and the colour grid in the scheme of the
+// zone's style (one draw, then 20,000 draws for styles 1..7, else 30,000).
 void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zone_index);
 // Mode 1: two draws per cell (brightness 0.2..1, then one of the three scheme colours);
 // other modes: three draws per cell, a random colour. The seed is not used.

@@ -61,7 +61,9 @@ void add_platform_pieces(const Zone& z, BroadPhaseCell* cell, const CellBounds& 
         if (!z.platforms[p].collision_off) add_outline_pieces(cell, b, z.platforms[p].outline, broadphase_platform, p);
 }
 
-const OutlineSegment& piece_of(const Zone& z, const BroadPhaseEntry& e) {
+}  // namespace
+
+const OutlineSegment& get_broadphase_piece(const Zone& z, const BroadPhaseEntry& e) {
     switch (e.kind) {
         case broadphase_line_a: return z.maze.lines_a[e.owner];
         case broadphase_line_b: return z.maze.lines_b[e.owner];
@@ -71,7 +73,7 @@ const OutlineSegment& piece_of(const Zone& z, const BroadPhaseEntry& e) {
     }
 }
 
-bool piece_blocks_at(const Zone& z, const BroadPhaseEntry& e, float height, float band) {
+bool test_broadphase_piece_in_reach(const Zone& z, const BroadPhaseEntry& e, float height, float band) {
     const float floor = z.header.base_height;
     if (e.kind == broadphase_platform) {
         const float h = z.platforms[e.owner].wall_height;
@@ -80,7 +82,7 @@ bool piece_blocks_at(const Zone& z, const BroadPhaseEntry& e, float height, floa
     return std::fabs(height - floor) < band;
 }
 
-bool piece_present(const Zone& z, const BroadPhaseEntry& e) {
+bool test_broadphase_piece_present(const Zone& z, const BroadPhaseEntry& e) {
     switch (e.kind) {
         case broadphase_line_a: return z.maze.lines_a[e.owner].live;
         case broadphase_line_b: return z.maze.lines_b[e.owner].live;
@@ -90,8 +92,6 @@ bool piece_present(const Zone& z, const BroadPhaseEntry& e) {
         default: return !z.platforms[e.owner].collision_off;
     }
 }
-
-}  // namespace
 
 int32_t compute_broadphase_column(const Zone& z, float x) {
     const RectRecord& a = z.header.arena_rect;
@@ -160,8 +160,8 @@ bool sweep_path_broadphase(const Zone& z, Vec2 start, Vec2 delta, float height, 
             const BroadPhaseCell& cell = z.broadphase.cells[c * broadphase_side + r];
             for (int32_t i = z.rerolled ? cell.kept_count : 0; i < cell.count; ++i) {
                 const BroadPhaseEntry& e = cell.entries[i];
-                if (!piece_blocks_at(z, e, height, band) || !piece_present(z, e)) continue;
-                const OutlineSegment& s = piece_of(z, e);
+                if (!test_broadphase_piece_in_reach(z, e, height, band) || !test_broadphase_piece_present(z, e)) continue;
+                const OutlineSegment& s = get_broadphase_piece(z, e);
                 Vec2 crossing;
                 if (!intersect_segments2(start, add_vec2(start, current), s.start, s.end, &crossing, true)) continue;
                 found = true;

@@ -8,6 +8,7 @@
 
 struct Zone;
 struct MazeGraph;
+struct OutlineSegment;
 
 constexpr int32_t broadphase_side = 16;
 constexpr int32_t broadphase_cells = broadphase_side * broadphase_side;
@@ -42,6 +43,13 @@ struct BroadPhaseGrid {
 void build_broadphase_grid(Zone* zone);
 // Appends the outline segments of platforms first..last.
 void add_platforms_to_broadphase(Zone* zone, int32_t first, int32_t last);
+
+// The segment of an entry.
+const OutlineSegment& get_broadphase_piece(const Zone& zone, const BroadPhaseEntry& entry);
+// A piece within `band` of the zone's base height (a platform's walls reach up their height).
+bool test_broadphase_piece_in_reach(const Zone& zone, const BroadPhaseEntry& entry, float height, float band);
+// The piece still blocks: its line live, its hub rim closed, its wall shut, its platform solid.
+bool test_broadphase_piece_present(const Zone& zone, const BroadPhaseEntry& entry);
 
 // The nearest blocking piece the straight move start -> start + delta crosses at this height.
 // On a hit: displacement to the crossing, its kind and owner; otherwise the outputs stay.

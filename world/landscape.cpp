@@ -31,7 +31,7 @@ void free_tile_buffers(Landscape* l) {
 template <class T>
 T* allocate_tile_buffer(size_t elements, bool zeroed) {
     void* p = zeroed ? std::calloc(elements, sizeof(T)) : std::malloc(elements * sizeof(T));
-    if (!p) plat::fatal_exit(exit_landscape_tile_buffer);
+    if (!p) plat::fatal_exit(plat::ExitPlace::landscape_tile_buffer_not_allocated);
     return static_cast<T*>(p);
 }
 
@@ -127,7 +127,7 @@ int32_t flood_fill_landscape(Landscape* l, int32_t i, int32_t j, uint16_t (*stac
     stack[top][1] = static_cast<uint16_t>(j);
     ++top;
     while (top > 0) {
-        if (top >= flood_stack_capacity - 1) plat::fatal_exit(exit_landscape_flood_stack);
+        if (top >= flood_stack_capacity - 1) plat::fatal_exit(plat::ExitPlace::landscape_flood_stack_full);
         --top;
         const int32_t a = stack[top][0], b = stack[top][1];
         if (open(a, b)) {

@@ -28,15 +28,6 @@ constexpr int32_t tile_vertex_capacity = 4 * landscape_tile_side * landscape_til
 constexpr int32_t flood_stack_capacity = 1048576;
 constexpr int32_t island_list_cell_limit = 49152;  // larger islands get no lists and no texture
 
-// Exit codes.
-constexpr int exit_landscape_scratch = 23489;
-constexpr int exit_landscape_record = 81122;
-constexpr int exit_landscape_tile_buffer = 6622;
-constexpr int exit_landscape_no_shapes = 12125;
-constexpr int exit_landscape_normal = 7878;
-constexpr int exit_landscape_flood_stack = 234;
-constexpr int exit_landscape_texture_scratch = 2387;
-
 // Bits of LandscapeCell::flags.
 enum LandscapeCellFlag : uint8_t {
     cell_ground = 0x01,
@@ -82,6 +73,10 @@ struct LandscapeIsland {
     float decoration_size;
     int32_t seed;
     int32_t size_class;
+    // ship landing
+    float top_height;     // top of the island's platform
+    float second_height;  // the raised height
+    uint8_t raised;       // the second height counts
 };
 
 struct Landscape {

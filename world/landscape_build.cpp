@@ -8,6 +8,7 @@
 #include "gl/meshes.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/landscape.h"
 #include "world/landscape_textures.h"
@@ -57,9 +58,9 @@ bool shore_row_taken(int32_t i) {
 }
 
 template <class T>
-T* allocate_scratch(size_t count, int exit_code) {
+T* allocate_scratch(size_t count, plat::ExitPlace place) {
     void* p = std::calloc(count, sizeof(T));
-    if (!p) plat::fatal_exit(exit_code);
+    if (!p) plat::fatal_exit(place);
     return static_cast<T*>(p);
 }
 
@@ -74,7 +75,7 @@ void (*landscape_step_hook)(const char* step) = nullptr;
 int32_t find_landscape_islands(Landscape* l, uint16_t (*stack)[2], int32_t reject_limit) {
     int32_t k = 0;
     for (int32_t i = 0; i < landscape_side; ++i) {
-        if (i % 10 == 0) show_model_progress(9);
+        if (i % 10 == 0) show_model_progress(progress_islands);
         for (int32_t j = 0; j < landscape_side; ++j) {
             const int32_t c = landscape_index(i, j);
             if (l->island_ids[c] != 0 || !(l->cells[c].flags & cell_ground) || k > island_accept_limit) continue;
@@ -115,10 +116,11 @@ void collect_tile_shore_cells(Landscape* l) {
     int32_t total = 0;
     for (int32_t c : counts) total += c;
     std::free(l->tile_cell_block);
-    l->tile_cell_block = allocate_scratch<CellIndex>(static_cast<size_t>(std::max(total, 1)), exit_landscape_record);
+    l->tile_cell_block = allocate_scratch<CellIndex>(static_cast<size_t>(std::max(total, 1)),
+                                                     plat::ExitPlace::landscape_shore_cells_not_allocated);
     int32_t offset = 0;
     for (int32_t t = 0; t < landscape_tile_count; ++t) {
-        if (t % landscape_tile_row == 0) show_model_progress(10);
+        if (t % landscape_tile_row == 0) show_model_progress(progress_shore_cells);
         l->tile_cells[t] = l->tile_cell_block + offset;
         offset += counts[t];
     }
@@ -134,11 +136,12 @@ void collect_tile_shore_cells(Landscape* l) {
 
 void build_landscape_ground(Zone* z, bool flat) {
     ZoneHeader& hd = z->header;
-    show_model_progress(1);
-    auto* stack = allocate_scratch<uint16_t[2]>(flood_stack_capacity, exit_landscape_scratch);
+    show_model_progress(progress_landscape_ground);
+    auto* stack =
+        allocate_scratch<uint16_t[2]>(flood_stack_capacity, plat::ExitPlace::landscape_flood_scratch_not_allocated);
     z->landscape = nullptr;
     Landscape* l = allocate_landscape();
-    if (!l) plat::fatal_exit(exit_landscape_record);
+    if (!l) plat::fatal_exit(plat::ExitPlace::landscape_record_not_allocated);
     reset_landscape(l, !flat, z);
     z->landscape = l;
     l->height_offset = -50.0f;
@@ -158,11 +161,11 @@ void build_landscape_ground(Zone* z, bool flat) {
     finish_step("record");
     make_landscape_heights(l, hd.seed, level);
     finish_step("heights");
-    show_model_progress(5);
+    show_model_progress(progress_heights_done);
     flatten_landscape_under_maze(z);
-    show_model_progress(6);
+    show_model_progress(progress_flattened);
     finish_step("flattening");
-    if (model_library.sample_count <= 0) plat::fatal_exit(exit_landscape_no_shapes);
+    if (model_library.sample_count <= 0) plat::fatal_exit(plat::ExitPlace::landscape_without_point_shapes);
 
     take_random_int();
     LandscapeMeshStyle style{};
@@ -206,10 +209,11 @@ void build_landscape(Zone* z, bool flat) {
     Landscape* l = z->landscape;
     build_landscape_textures(z, &pattern);
     finish_step("textures");
-    auto* image = allocate_scratch<uint32_t>(static_cast<size_t>(landscape_cell_count), exit_landscape_texture_scratch);
+    auto* image = allocate_scratch<uint32_t>(static_cast<size_t>(landscape_cell_count),
+                                             plat::ExitPlace::landscape_texture_scratch_not_allocated);
     for (int32_t a = 1; a < l->island_count; ++a) {
         if (!l->islands[a].textured) continue;
-        show_model_progress(13);
+        show_model_progress(progress_island_texture);
         build_island_texture(z, a, reinterpret_cast<uint8_t*>(image));
     }
     std::free(image);

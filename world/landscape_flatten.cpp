@@ -11,6 +11,7 @@
 
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/landscape.h"
 #include "world/landscape_flatten.h"
@@ -169,7 +170,7 @@ void cut_charge_holes(Zone* z) {
     const CellPoint point{z->header.arena_rect};
     std::vector<Hole> holes;
     for (int32_t s = 0; s <= 40; s += 8) {
-        show_model_progress(17);
+        show_model_progress(progress_charge_holes);
         for (int32_t p = 0; p < z->platform_count; ++p) {
             const Platform& pl = z->platforms[p];
             if (!pl.charge_platform) continue;
@@ -360,9 +361,9 @@ void level_landscape_cells(Landscape* l, const RectRecord& arena, const std::vec
     // Pass 1 (the first feature in reach levels or clears the cell), then pass 2 (every feature
     // beyond its reach ramps the ground back): each cell on its own, so both run per column.
     for (int32_t i = 0; i < landscape_side; ++i)
-        if (i % 3 == 0) show_model_progress(15);
+        if (i % 3 == 0) show_model_progress(progress_flatten_features);
     for (int32_t i = 0; i < landscape_side; ++i)
-        if (i % 10 == 0) show_model_progress(16);
+        if (i % 10 == 0) show_model_progress(progress_flatten_levelling);
     int32_t most = 0;
     for (size_t b = 0; b + 1 < grid.starts.size(); ++b) most = std::max(most, grid.starts[b + 1] - grid.starts[b]);
 #pragma omp parallel
@@ -410,10 +411,10 @@ void flatten_landscape_under_maze(Zone* z) {
     gather_flatten_features(*z, &features);
     level_landscape_cells(l, z->header.arena_rect, features, false);
     cut_charge_holes(z);
-    show_model_progress(18);
+    show_model_progress(progress_holes_cut);
     smooth_heights(l->heights);
-    show_model_progress(19);
+    show_model_progress(progress_heights_smoothed);
     remove_low_ground(l);
-    show_model_progress(20);
+    show_model_progress(progress_low_ground_removed);
     mark_shore(l);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "world/landscape.h"
 #include "world/level_codes.h"
 
@@ -192,7 +193,7 @@ void make_landscape_heights(Landscape* l, int32_t seed, int32_t level_number) {
     int32_t formula = seed % 3;
     if (formula < 0) formula += 3;
     if (formula == 2) {
-        for (int32_t n = 0; n < landscape_side; ++n) show_model_progress(4);
+        for (int32_t n = 0; n < landscape_side; ++n) show_model_progress(progress_heights_warped);
         const std::vector<WarpColumn> columns = warp_columns(p, 0);
 #pragma omp parallel for schedule(dynamic, 8)
         for (int32_t n = 0; n < landscape_side; ++n) formula2_row(l, n, p, columns.data());
@@ -208,9 +209,9 @@ void make_landscape_heights(Landscape* l, int32_t seed, int32_t level_number) {
     };
     const auto progress = [&](int32_t n) {
         if (formula == 1)
-            show_model_progress(3);
+            show_model_progress(progress_heights_formula_one);
         else if (n % 3 == 0)
-            show_model_progress(2);
+            show_model_progress(progress_heights);
     };
     for (int32_t n = 0; n < landscape_side; ++n) progress(n);
     // Row n reads row isqrt(n) only: rows 0 and 1 read themselves; after them each wave of

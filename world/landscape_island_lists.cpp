@@ -10,6 +10,7 @@
 #include "gl/quad_list.h"
 #include "math/float_convert.h"
 #include "math/rect.h"
+#include "models/progress_codes.h"
 #include "world/landscape_decor.h"
 #include "world/zone.h"
 
@@ -46,8 +47,8 @@ void hash_cell(IslandCell* c) {
     const int32_t h3 = (h2 * 11) % 17 + (h1 * 5) % 11;
     int32_t sum = 0;
     for (int32_t h : {h1, h2, h3})
-        if (h % 5 == 0) sum += h % 150;
-    c->o = sum % 150;
+        if (h % 5 == 0) sum += h % library_group_objects;
+    c->o = sum % library_group_objects;
     c->h2 = h2;
     c->h3 = h3;
 }
@@ -265,8 +266,9 @@ void emit_plain_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p, c
         object(p, 3, static_cast<int64_t>(k) + 3 * static_cast<int64_t>(big_e), 2.0f * f.cw, 0.5f * f.ch);
     }
     pop_matrix();
-    const int32_t base = even ? 25 : 11;
-    const int32_t textures[2] = {base + 2 * (big_e % 6), base + 2 * ((big_e + 303) % 6)};
+    const int32_t base = even ? dense_interference_slot : interference_slot;
+    const int32_t textures[2] = {base + 2 * (big_e % interference_pairs),
+                                base + 2 * ((big_e + 303) % interference_pairs)};
     const float ev = unit_from_draw(big_e);
     const Vec3 colours[2] = {
         even ? primary_colours[big_e % 6] : Vec3{std::min(1.0f, ev + 0.2f), std::min(1.0f, ev + 0.2f), std::min(1.0f, ev + 0.2f)},
@@ -328,7 +330,7 @@ void emit_shore_piece(const Landscape& l, const Frame& f, int32_t k, int32_t p, 
         } else {
             scale_matrix(3.3f, 3.3f, 1.0f);
             grey(g6);
-            call(model_library.mirrored_object_lists[1][0][cc % 150]);
+            call(model_library.mirrored_object_lists[1][0][cc % library_group_objects]);
         }
         pop_matrix();
     }
@@ -376,7 +378,7 @@ void build_island_lists(Zone* z) {
     for (int32_t k = 1; k < n; ++k)
         if (listed[k]) cells[k] = gather_island_cells(*l, k);
     for (int32_t p = 0; p < landscape_lod_count; ++p) {
-        show_model_progress(11);
+        show_model_progress(progress_island_lists);
         for (int32_t k = 1; k < n; ++k) {
             if (!listed[k]) continue;
             const LandscapeIsland& is = l->islands[k];

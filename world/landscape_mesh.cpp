@@ -9,6 +9,7 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/landscape.h"
 
@@ -272,8 +273,8 @@ int64_t build_landscape_meshes(Landscape* l, const LandscapeMeshStyle& style) {
     c.dy_span = r.c0.y - r.c3.y;
     c.wx = std::fabs(c.dx_span);
     c.wy = std::fabs(c.dy_span);
-    show_model_progress(7);
-    for (int32_t t = 0; t < landscape_tile_count; ++t) show_model_progress(8);
+    show_model_progress(progress_meshes);
+    for (int32_t t = 0; t < landscape_tile_count; ++t) show_model_progress(progress_mesh_tile);
     int64_t quads[landscape_tile_count];
     std::atomic<bool> degenerate{false};
 #pragma omp parallel for schedule(dynamic)
@@ -281,7 +282,7 @@ int64_t build_landscape_meshes(Landscape* l, const LandscapeMeshStyle& style) {
         quads[t] = build_tile(c, l, t / landscape_tile_row, t % landscape_tile_row);
         if (quads[t] < 0) degenerate = true;
     }
-    if (degenerate) plat::fatal_exit(exit_landscape_normal);
+    if (degenerate) plat::fatal_exit(plat::ExitPlace::landscape_normal_zero);
     int64_t total = 0;
     for (int64_t q : quads) total += q;
     skip_random_ints(4 * static_cast<uint64_t>(total));

@@ -19,6 +19,7 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "models/textures/texture_upload.h"
 #include "platform/platform.h"
 #include "world/zone.h"
@@ -179,12 +180,12 @@ void fill_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
 }
 
 void show_pattern_progress() {
-    for (int32_t x = 0; x < landscape_side; x += 5) show_model_progress(14);
+    for (int32_t x = 0; x < landscape_side; x += 5) show_model_progress(progress_landscape_pattern);
 }
 
 uint8_t* allocate_pattern_image() {
     auto* image = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(landscape_cell_count) * 4));
-    if (!image) plat::fatal_exit(exit_landscape_texture_image);
+    if (!image) plat::fatal_exit(plat::ExitPlace::landscape_pattern_image_not_allocated);
     return image;
 }
 
@@ -234,7 +235,7 @@ int32_t texture_side(int32_t span) {
 }  // namespace
 
 void build_island_texture(Zone* z, int32_t a, uint8_t* scratch) {
-    if (!scratch) plat::fatal_exit(exit_landscape_texture_image);
+    if (!scratch) plat::fatal_exit(plat::ExitPlace::island_texture_without_scratch);
     Landscape* l = z->landscape;
     LandscapeIsland& is = l->islands[a];
     glGenTextures(1, &is.texture);
@@ -294,9 +295,7 @@ void submit_mask_quad(uint32_t texture, float x0, float y0, float x1, float y1, 
 void build_mask_list(Zone* z) {
     ZoneHeader& hd = z->header;
     hd.mask_list = glGenLists(1);
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(hd.mask_list, GL_COMPILE);
+    open_guarded_list(hd.mask_list);
     disable_gl_cap(GL_DEPTH_TEST);
     const uint32_t field = static_cast<uint32_t>(model_library.field_texture_4096);
     for (float s : {0.5f, 0.53f}) {
@@ -340,8 +339,7 @@ void build_mask_list(Zone* z) {
         }
     }
     enable_gl_cap(GL_DEPTH_TEST);
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 void mark_masked_cells(Landscape* l, const uint8_t* rgba) {

@@ -10,7 +10,6 @@
 
 struct Zone;
 
-constexpr int exit_landscape_texture_image = 16662;
 constexpr int32_t mask_target_side = 1024;
 
 // A cell whose island is kept on the landscape textures: an even island index, at most 49,152

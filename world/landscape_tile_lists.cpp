@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/float_convert.h"
+#include "models/progress_codes.h"
 #include "world/landscape_decor.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"
@@ -392,7 +393,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
             } else if (static_cast<double>(unit(c.i + c.j)) < 0.4) {
                 scale_matrix(1.42f, 1.42f, 1.0f);
                 call(model_library.mirrored_object_lists[0][std::clamp(level, 0, 7)]
-                                                        [(5 * (st_.level_number % 3) + h1 / div) % 150]);
+                                                        [(5 * (st_.level_number % 3) + h1 / div) % library_group_objects]);
             }
             pop_matrix();
         }
@@ -512,7 +513,7 @@ void emit_marker(Landscape* l, const Zone& z, const TileFrame& f, int32_t v, con
     push_matrix();
     grey(in_double(0.2 + 0.8 * static_cast<double>(unit(m.key))));
     translate_matrix(at.x, at.y, m.h);
-    object(v + 5, 3, z.header.seed % 150 + m.key % 20, 8.0f * f.hw, 8.0f * f.hh);
+    object(v + 5, 3, z.header.seed % library_group_objects + m.key % 20, 8.0f * f.hw, 8.0f * f.hh);
     pop_matrix();
     LandscapeCell& cell = l->cells[landscape_index(m.i, m.j)];
     if (m.key % 17 == 5) {
@@ -570,7 +571,7 @@ void build_tile_lists(Zone* z) {
     Landscape* l = z->landscape;
     const TileFrame f = tile_frame(l->rect);
     for (int32_t v = 0; v < 2; ++v) {
-        show_model_progress(120);
+        show_model_progress(progress_tile_variant_lists);
         for (int32_t n = 0; n < landscape_tile_count; ++n)
             compile_list(&l->tile_lists_b[v][n],
                          [&] { emit_sculptures(l, f, n / landscape_tile_row, n % landscape_tile_row); });
@@ -589,7 +590,7 @@ void build_tile_lists(Zone* z) {
         clusters[n] = tile_clusters(f, n / landscape_tile_row, n % landscape_tile_row);
     std::vector<Segment> segments;
     for (int32_t lv = 0; lv < landscape_lod_count; ++lv) {
-        show_model_progress(12);
+        show_model_progress(progress_tile_lists);
         style.level = lv;
         for (int32_t n = 0; n < landscape_tile_count; ++n) {
             compile_list(&l->tile_lists[lv][n], [&] {
@@ -609,7 +610,7 @@ void build_tile_lists(Zone* z) {
         markers[n] = find_markers(*l, *z, f, n / landscape_tile_row, n % landscape_tile_row);
     for (int32_t v = 0; v < 2; ++v)
         for (int32_t n = 0; n < landscape_tile_count; ++n) {
-            if (n % landscape_tile_row == 0) show_model_progress(130);
+            if (n % landscape_tile_row == 0) show_model_progress(progress_tile_markers);
             compile_list(&l->tile_lists_d[v][n], [&] {
                 for (const Marker& m : markers[n]) emit_marker(l, *z, f, v, m);
             });

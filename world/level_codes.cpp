@@ -34,7 +34,7 @@ void advance_level_code(LevelCode* code) {
 }
 
 void choose_current_level_code(int32_t level) {
-    if (level < 0) plat::fatal_exit(exit_negative_level);
+    if (level < 0) plat::fatal_exit(plat::ExitPlace::negative_level);
     if (level < level_code_table_size) {
         current_level_code = level_code_table[level];
         return;

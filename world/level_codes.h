@@ -11,7 +11,6 @@ struct LevelCode {
 };
 
 constexpr int32_t level_code_table_size = 20;
-constexpr int exit_negative_level = 424211;
 
 // Codes of levels 0..19, back to back; filled once at start-up.
 extern LevelCode level_code_table[level_code_table_size];

@@ -22,6 +22,7 @@ struct Hasher {
     void f32(float v) { bytes(&v, sizeof v); }
     void floats(const float* v, int n) { bytes(v, sizeof(float) * size_t(n)); }
     void vec(Vec2 v) { f32(v.x), f32(v.y); }
+    void vec3(Vec3 v) { f32(v.x), f32(v.y), f32(v.z); }
     void rect(const RectRecord& r) { vec(r.c0), vec(r.c1), vec(r.c2), vec(r.c3); }
     void segment(const OutlineSegment& s) { vec(s.start), vec(s.end), vec(s.direction), u8(s.live); }
     void id(int32_t v, int32_t base) { i32(v < 0 ? v : v - base); }
@@ -43,13 +44,13 @@ void hash_outline(Hasher* d, const Outline& o, int32_t base) {
 
 void hash_settings(Hasher* d, const MazeSettings& s) {
     d->f32(s.zone_height), d->f32(s.edge_item_size), d->f32(s.deck_height), d->f32(s.bridge_half_width);
-    d->u8(s.firm_bridges_a), d->u8(s.bridge_decor), d->i32(s.bridge_decor_kind), d->i32(s.bridge_decor_every);
+    d->u8(s.wall_posts_flag), d->u8(s.bridge_decor), d->i32(s.bridge_decor_kind), d->i32(s.bridge_decor_every);
     d->f32(s.gate_chance), d->f32(s.gate_moving_chance), d->u8(s.gates_on), d->u8(s.edge_strips);
-    d->u8(s.layered_walls), d->u8(s.edge_items), d->u8(s.firm_bridges_b), d->u8(s.edge_items_option_a);
-    d->u8(s.edge_items_option_b), d->i32(s.deck_kind), d->u8(s.section_a_on), d->i32(s.edge_item_class);
-    d->i32(s.second_item_class), d->u8(s.section_d_on), d->floats(s.colour_a, 3), d->u8(s.edge_items_option_c);
-    d->u8(s.edge_items_option_d), d->u8(s.section_b_on), d->u8(s.section_c_on), d->i32(s.section_d_kind);
-    d->u8(s.edge_items_option_e), d->floats(s.colour_b, 3), d->u8(s.hub_helix_band), d->i32(s.hub_helix_every);
+    d->u8(s.layered_walls), d->u8(s.edge_items), d->u8(s.wall_cap_flag), d->u8(s.scatter_coloured);
+    d->u8(s.scatter_grounded), d->i32(s.deck_kind), d->u8(s.edge_item_flag), d->i32(s.edge_item_class);
+    d->i32(s.second_item_class), d->u8(s.floor_quad_chance_flag), d->vec3(s.scatter_colour), d->u8(s.scatter_random_height);
+    d->u8(s.scatter_second_object), d->u8(s.long_item_flag), d->u8(s.end_fringe_flag), d->i32(s.frame_colour_mode);
+    d->u8(s.scatter_second_seeded), d->vec3(s.crossing_floor_colour), d->u8(s.hub_helix_band), d->i32(s.hub_helix_every);
     d->f32(s.hub_helix_top), d->u8(s.hub_spoke_fan), d->f32(s.hub_decor_chance), d->u8(s.hub_rim_on);
     d->f32(s.hub_rim_chance), d->u8(s.hub_helix_line), d->u8(s.hub_ray_top), d->u8(s.hub_top_rim);
     d->u8(s.hub_marker_on), d->f32(s.hub_marker_chance), d->f32(s.hub_radius), d->u8(s.hub_decor_on);
@@ -127,7 +128,8 @@ uint64_t hash_platforms(const Zone& z, int32_t base) {
     for (int32_t i = 0; i < z.platform_count; ++i) {
         const Platform& p = z.platforms[i];
         hash_outline(&d, p.outline, base);
-        d.u8(p.emitter), d.u8(p.charge_platform), d.u8(p.cleared), d.u8(p.collision_off), d.i32(p.type);
+        d.u8(p.emitter), d.u8(p.charge_platform), d.u8(p.cleared), d.u8(p.collision_off);
+        d.i32(static_cast<int32_t>(p.type));
         d.i32(p.island_index), d.i32(p.contact_kind), d.u8(p.triggered), d.f32(p.size), d.f32(p.wall_height);
         d.i32(p.seed), d.floats(p.colour, 3), d.floats(p.colour_b, 3), d.i32(p.zone_index), d.i32(p.anim_length);
         d.i32(p.charge), d.i32(p.charge_limit), d.f32(p.wave_progress);
@@ -290,8 +292,8 @@ uint64_t digest_level(const World& w, int32_t base) {
         d.floats(p.origin, 3), d.u8(p.has_maze_grid), d.u8(p.has_landscape), d.u8(p.respawn_dead_craft);
         d.i32(p.population_kind), d.i32(p.decoration_kind), d.i32(p.maze_layout), d.i32(p.zone_style);
         d.i32(p.spawner_kind), d.i32(p.actor_count), d.i32(p.counter_marker_count), d.i32(p.bomb_marker_count);
-        d.i32(p.type7_platform_count), d.i32(p.type5_platform_count), d.i32(p.type6_platform_count);
-        d.i32(p.type10_platform_count), d.rect(p.arena_rect), d.f32(p.base_height), d.f32(p.height_scale);
+        d.i32(p.sphere_pad_count), d.i32(p.emitter_pad_count), d.i32(p.shell_pad_count);
+        d.i32(p.guarded_pad_count), d.rect(p.arena_rect), d.f32(p.base_height), d.f32(p.height_scale);
         d.i32(p.hub_mode), d.i32(p.hub_count);
         hash_settings(&d, p.maze_settings);
         const ZoneState& s = w.zone_states[k];

@@ -41,8 +41,8 @@ DamageEffect make_edge_ribbon(const OutlineSegment& line, int32_t seed) {
 
 void append_bridge_id(Hub* hub, int32_t k) {
     for (int32_t i = 0; i < hub->bridge_total; ++i)
-        if (hub->bridge_ids[i] == k) plat::fatal_exit(exit_bridge_listed_twice);
-    if (hub->bridge_total >= hub_link_capacity) plat::fatal_exit(exit_hub_bridges_full);
+        if (hub->bridge_ids[i] == k) plat::fatal_exit(plat::ExitPlace::bridge_listed_twice);
+    if (hub->bridge_total >= hub_link_capacity) plat::fatal_exit(plat::ExitPlace::hub_bridges_full);
     hub->bridge_ids[hub->bridge_total++] = static_cast<int16_t>(k);
 }
 
@@ -63,7 +63,7 @@ void attach_bridge_to_hubs(MazeGraph* g, int32_t k) {
     for (int32_t j = 0; j < g->hub_count; ++j) {
         const Hub& h = g->hubs[j];
         if (!(h.live || h.lift_stop) || !hub_touches(h, a, b)) continue;
-        if (br.both_ends) plat::fatal_exit(exit_third_hub_on_bridge);
+        if (br.both_ends) plat::fatal_exit(plat::ExitPlace::third_hub_on_bridge);
         if (br.one_end) {
             br.one_end = 0;
             br.both_ends = 1;
@@ -76,7 +76,7 @@ void attach_bridge_to_hubs(MazeGraph* g, int32_t k) {
         }
     }
     if (br.both_ends) {
-        if (br.hub_a == br.hub_b) plat::fatal_exit(exit_bridge_hubs_same);
+        if (br.hub_a == br.hub_b) plat::fatal_exit(plat::ExitPlace::bridge_hubs_same);
         append_bridge_id(&g->hubs[br.hub_a], k);
         append_bridge_id(&g->hubs[br.hub_b], k);
         br.ends_free = 0;
@@ -197,7 +197,7 @@ void dress_maze_bridges(MazeGraph* g) {
         br.live = a.live;
         if (!br.live) continue;
         ++g->live_bridge_count;
-        br.firm_floor = (s.firm_bridges_a || s.firm_bridges_b) ? 1 : 0;
+        br.firm_floor = (s.wall_posts_flag || s.wall_cap_flag) ? 1 : 0;
         refresh_segment_direction(&a);
         refresh_segment_direction(&b);
         br.same_direction = measure_distance2(a.end, b.end) < measure_distance2(a.end, b.start) ? 1 : 0;

@@ -6,11 +6,6 @@
 
 #include "world/maze_graph.h"
 
-constexpr int exit_third_hub_on_bridge = 101025;
-constexpr int exit_bridge_hubs_same = 551122;
-constexpr int exit_bridge_listed_twice = 237712;
-constexpr int exit_hub_bridges_full = 335511;
-
 void dress_maze_bridges(MazeGraph* graph);
 // The two kind-4 effects of bridge k (one seed draw for both).
 void add_bridge_edge_ribbons(MazeGraph* graph, int32_t k);

@@ -36,6 +36,10 @@ struct Hub {
     int32_t component;
     uint8_t bent;
     uint8_t marks_flag;  // set by the maze list build on every live hub
+    // coded hubs
+    int32_t kind;     // only kind 1 opens
+    uint8_t coded;
+    int16_t code[3];  // each 1..3
 };
 
 // Kinds of DamageEffect.

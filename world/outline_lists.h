@@ -32,8 +32,6 @@ struct ScanPolygon {
     OutlineSegment segments[scan_polygon_capacity];
 };
 
-constexpr int exit_outline_hull = 66622;
-
 // ---- Tracing (no GL) ------------------------------------------------------------------------
 
 // Strip count of a round outline's disc tops: 2 x int(sqrt(radius)), clamped to 20..80.

@@ -198,7 +198,7 @@ int32_t wrap_hull(Vec2* pts, int32_t count) {
                 best_distance = distance;
             }
         }
-        if (best < 0) plat::fatal_exit(exit_outline_hull);
+        if (best < 0) plat::fatal_exit(plat::ExitPlace::outline_hull_stuck);
         if (best == 0) break;
         std::swap(pts[hull], pts[best]);
         const Vec2 reached = pts[hull++];

@@ -16,14 +16,11 @@ enum PickupKind : int16_t {
 
 struct PickupMarker {
     uint8_t alive;
-    uint8_t spare;
     int16_t kind;
     float position[2];  // zone-local
     float base_height;
     float ground_height;
-    float spare_a[2];
     float scale;
-    float spare_b[2];
     float radius;
     float fade;  // 1.0 after the pool's initialisation, 0 after a spawn
     int32_t value;

@@ -9,9 +9,11 @@ Platform* init_platform(Platform* p) {
     p->emitter = p->charge_platform = 0;
     p->effect_end_frame = 0;
     p->cleared = p->collision_off = 0;
-    p->type = 0;
+    p->type = PlatformType::none;
     p->contact_kind = 0;
     p->triggered = 0;
+    p->coded = p->random_reaction = 0;
+    p->code[0] = p->code[1] = p->code[2] = 0;
     p->size = p->wall_height = 0.0f;
     for (int k = 0; k < 3; ++k) p->colour[k] = p->colour_b[k] = 0.0f;
     p->animating = 0;
@@ -39,10 +41,10 @@ PlatformAppendage* init_platform_appendage(PlatformAppendage* a) {
 
 void attach_platform_appendage(Platform* p) {
     const Outline& o = p->outline;
-    if (o.segment_count == 0) plat::fatal_exit(exit_appendage_no_segments);
-    if (p->appendage != nullptr) plat::fatal_exit(exit_appendage_twice);
+    if (o.segment_count == 0) plat::fatal_exit(plat::ExitPlace::appendage_without_segments);
+    if (p->appendage != nullptr) plat::fatal_exit(plat::ExitPlace::appendage_attached_twice);
     PlatformAppendage* a = new (std::nothrow) PlatformAppendage;
-    if (a == nullptr) plat::fatal_exit(exit_appendage_allocation);
+    if (a == nullptr) plat::fatal_exit(plat::ExitPlace::appendage_not_allocated);
     p->appendage = init_platform_appendage(a);
     const int32_t n = take_random_int() % 10 + 3;
     a->part_count = n;

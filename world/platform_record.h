@@ -11,9 +11,6 @@
 using CurveChain = CurveChainPose;
 
 constexpr int32_t appendage_part_capacity = 30;
-constexpr int exit_appendage_no_segments = 2323663;
-constexpr int exit_appendage_twice = 64739;
-constexpr int exit_appendage_allocation = 64738;
 
 struct PlatformAppendage {
     CurveChain parts[appendage_part_capacity];
@@ -25,6 +22,27 @@ struct PlatformAppendage {
     int32_t launch_period;  // 5, 10 or 15
 };
 
+// What a platform is. Set-up gives each placed type its outline options, lists and contact
+// reaction; the drawer of each type follows from it. The level build places the pads, the
+// charge strips, the islands and the gates; the other types keep their drawers.
+enum class PlatformType : int32_t {
+    empty = -1,        // a free slot: drawn as nothing
+    none = 0,          // constructed, not yet set up
+    screen_box = 1,    // four textured walls with the delayed screen image and the code panel
+    screen_box_b = 2,  // the same, lighting restored in the other order
+    window_pad = 3,    // two walls and a stack of layered window quads
+    code_box = 4,      // double-faced walls with the code panel
+    emitter_pad = 5,   // round flat pad that fires craft rings and pushes the ship away
+    shell_pad = 6,     // ribbon-chain base, ring or shape core, textured shells
+    sphere_pad = 7,    // noisy sphere and ribbon ring; its pulse kills craft
+    bar_stack = 8,     // stack of textured bars and a ribbon skirt
+    charge_strip = 9,  // flat strip along a shape; discharges after the ship stays near it
+    guarded_pad = 10,  // low round pad that pushes the ship to its rim
+    island = 11,       // walled boundary of a landscape island; may be infected
+    bridge_gate = 12,  // thin walled strip beside a bridge, drawn as a gate
+    shape_gate = 13,   // walled strip along a shape, drawn as a gate
+};
+
 struct Platform {
     Outline outline;
     uint8_t emitter;
@@ -32,7 +50,7 @@ struct Platform {
     int32_t effect_end_frame;
     uint8_t cleared;
     uint8_t collision_off;
-    int32_t type;
+    PlatformType type;
     int32_t island_index;
     int32_t contact_kind;
     uint8_t triggered;
@@ -51,6 +69,10 @@ struct Platform {
     float wave_to[2];
     float wave_progress;
     PlatformAppendage* appendage;  // owned
+    // ship contacts
+    uint8_t coded;           // answers only a ship whose upgrade code equals `code`
+    int32_t code[3];         // each 1..3
+    uint8_t random_reaction; // the contact reaction is drawn (0..2) at each touch
 };
 
 // Two draws: the outline's seed, then the platform's.

@@ -182,14 +182,15 @@ void trace_island_boundary(Zone* z, int32_t island, Outline* o) {
 }
 
 void append_platform(Zone* z) {
-    if (z->platform_count >= platform_append_limit) plat::fatal_exit(exit_platforms_full);
+    if (z->platform_count >= platform_append_limit) plat::fatal_exit(plat::ExitPlace::platform_table_full);
     ++z->platform_count;
 }
 
 }  // namespace
 
-void setup_platform(Platform* p, int32_t type, float size, int32_t zone_index, const float colour[3],
+void setup_platform(Platform* p, PlatformType type, float size, int32_t zone_index, const float colour[3],
                     const float colour_b[3]) {
+    using enum PlatformType;
     Outline& o = p->outline;
     p->type = type;
     p->size = size;
@@ -199,53 +200,54 @@ void setup_platform(Platform* p, int32_t type, float size, int32_t zone_index, c
     for (int c = 0; c < 3; ++c) p->colour[c] = colour[c], p->colour_b[c] = colour_b[c];
     o.helix_pitch = 1.0f;
     switch (type) {
-        case 5:
+        case emitter_pad:
             o.top_height = o.helix_top = std::sqrt(size);
             o.round = 1;
             o.top_rim = o.ray_top = 1;
             o.helix_line = o.helix_band = 0;
             break;
-        case 9:
+        case charge_strip:
             o.top_height = o.helix_top = size;
             o.round = 0;
             o.top_rim = 0;
             o.ray_top = o.helix_line = o.helix_band = 1;
             o.charge_style = 1;
             break;
-        case 10:
+        case guarded_pad:
             o.top_height = o.helix_top = 10.0f;
             o.round = 1;
             o.show_top = 0;
             o.top_rim = o.ray_top = o.helix_line = o.helix_band = 0;
             break;
-        case 11:
+        case island:
             o.top_height = 20.0f;
             o.helix_top = 10.0f;
             o.round = 0;
             o.show_top = 0;
             o.top_rim = o.ray_top = o.helix_line = o.helix_band = 0;
             break;
-        default:  // 12, 13
+        default:  // the gates
             o.top_height = o.helix_top = size;
             o.round = 0;
             o.top_rim = o.ray_top = o.helix_line = o.helix_band = 1;
             break;
     }
-    const bool tall_sides = type == 11;
+    const bool tall_sides = type == island;
     build_outline_lists(&o, false, colour, tall_sides, false, false, false, true);
-    if (type == 9) build_outline_lists(&o, false, colour, tall_sides, false, false, true, true);
+    if (type == charge_strip) build_outline_lists(&o, false, colour, tall_sides, false, false, true, true);
     p->triggered = 0;
-    p->contact_kind = type == 5 ? 12 : 14;
-    if (type == 11 || type == 12 || type == 13) p->wall_height = size;
-    if (type == 12 || type == 13) return;
+    p->contact_kind = type == emitter_pad ? 12 : 14;
+    const bool gate = type == bridge_gate || type == shape_gate;
+    if (type == island || gate) p->wall_height = size;
+    if (gate) return;
     p->cleared = 0;
-    p->emitter = type == 5 ? 1 : 0;
-    if (type == 9) {
+    p->emitter = type == emitter_pad ? 1 : 0;
+    if (type == charge_strip) {
         p->charge_platform = 1;
         p->charge = 0;
         p->charge_limit = 150;
     }
-    if (type == 11 && roll_chance(0.5f)) attach_platform_appendage(p);
+    if (type == island && roll_chance(0.5f)) attach_platform_appendage(p);
 }
 
 bool make_platform_outline(Zone* z, Vec2 a, Vec2 b, int32_t kind, float size, RectRecord* area, int32_t island_index,
@@ -253,7 +255,7 @@ bool make_platform_outline(Zone* z, Vec2 a, Vec2 b, int32_t kind, float size, Re
     const auto candidate = std::make_unique<Outline>();
     init_outline(candidate.get());
     const InsetArea inset = inset_area(area, 50.0f);
-    if (model_library.sample_count == 0) plat::fatal_exit(exit_no_point_shapes);
+    if (model_library.sample_count == 0) plat::fatal_exit(plat::ExitPlace::platforms_without_point_shapes);
     take_random_int();
     const int32_t owner = z->header.zone_index;
     const PlacedSet placed(*z);
@@ -322,10 +324,10 @@ bool find_free_platform_spot(const Zone& z, Vec2* out) {
     return false;
 }
 
-void place_platforms_from_shape(Zone* z, int32_t type, int32_t shape_key, int32_t divisor, RectRecord area,
+void place_platforms_from_shape(Zone* z, PlatformType type, int32_t shape_key, int32_t divisor, RectRecord area,
                                 float size, float max_length, bool random_size) {
     // The strips need shapes; the placer would end the program without them all the same.
-    if (model_library.sample_count == 0) plat::fatal_exit(exit_no_point_shapes);
+    if (model_library.sample_count == 0) plat::fatal_exit(plat::ExitPlace::platforms_without_point_shapes);
     const float w = std::fabs(area.c2.x - area.c0.x), h = std::fabs(area.c0.y - area.c3.y);
     const float cx = area.c0.x + w / 2.0f, cy = area.c3.y + h / 2.0f;
     const int32_t shape = shape_key % model_library.sample_count;
@@ -402,7 +404,7 @@ void place_platforms_on_bridges_alt(Zone* z, float size) {
         for (int32_t k = 0; k < z->platform_count && !blocked; ++k)
             blocked = test_outlines_intersect(slot.outline, z->platforms[k].outline);
         if (blocked || test_outline_against_maze(g, slot.outline, false, false)) continue;
-        setup_platform(&slot, 12, size, z->header.zone_index, colour, colour);
+        setup_platform(&slot, PlatformType::bridge_gate, size, z->header.zone_index, colour, colour);
         append_platform(z);
         ++placed;
     }
@@ -419,7 +421,7 @@ void add_platforms_on_islands(Zone* z) {
         make_platform_outline(z, Vec2{}, Vec2{}, platform_island, 0.0f, &none, j, false);
         const float size = sizes[take_random_int() % 3];
         const int32_t slot = z->platform_count - 1;
-        setup_platform(&z->platforms[slot], 11, size, z->header.zone_index, dark, light);
+        setup_platform(&z->platforms[slot], PlatformType::island, size, z->header.zone_index, dark, light);
         LandscapeIsland& isl = land->islands[j];
         isl.platform_size = size;
         isl.radius = std::max(size, compute_rect_centre_radius(isl.texture_rect));

@@ -6,12 +6,10 @@
 #include <cstdint>
 
 #include "math/rect.h"
+#include "world/platform_record.h"
 
-struct Platform;
 struct Zone;
 
-constexpr int exit_no_point_shapes = 8899;
-constexpr int exit_platforms_full = 16061;
 constexpr int32_t platform_append_limit = 398;
 constexpr int32_t platform_attempts = 1500;
 
@@ -22,9 +20,9 @@ enum PlatformShapeKind : int32_t {
     platform_island = 8,
 };
 
-// Type 5, 9, 10, 11, 12 or 13: fields, outline options and lists (their draws), then for
-// type 11 the infection draw.
-void setup_platform(Platform* platform, int32_t type, float size, int32_t zone_index, const float colour[3],
+// An emitter pad, charge strip, guarded pad, island or gate: fields, outline options and
+// lists (their draws), then for an island the infection draw.
+void setup_platform(Platform* platform, PlatformType type, float size, int32_t zone_index, const float colour[3],
                     const float colour_b[3]);
 
 // Appends a platform of the shape kind when one of 1500 candidates fits; `area` is inset by
@@ -33,7 +31,7 @@ bool make_platform_outline(Zone* zone, Vec2 a, Vec2 b, int32_t kind, float size,
                            int32_t island_index, bool maze_relaxed);
 // A point of the arena clear of every platform, from the seeded table (no draws).
 bool find_free_platform_spot(const Zone& zone, Vec2* out);
-void place_platforms_from_shape(Zone* zone, int32_t type, int32_t shape_key, int32_t divisor, RectRecord area,
+void place_platforms_from_shape(Zone* zone, PlatformType type, int32_t shape_key, int32_t divisor, RectRecord area,
                                 float size, float max_length, bool random_size);
 void place_platforms_on_bridges_alt(Zone* zone, float size);
 void add_platforms_on_islands(Zone* zone);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "world/zones.h"
 
 World world;
@@ -12,6 +13,10 @@ int16_t game_mode;
 uint32_t frame_counter;
 uint8_t game_paused;
 uint8_t restart_request;
+Vec3 eye_position;
+Vec3 look_at_point;
+Vec3 last_view_eye;
+Vec3 last_view_target;
 
 namespace {
 
@@ -22,15 +27,17 @@ void init_mark_entry(MarkEntry* e) {
     e->stage_limit = 32;
 }
 
-// Built before the main function; released by the exit handlers.
-struct WorldStatic {
-    WorldStatic() {
-        construct_world(&world);
-        std::atexit(destroy_world_at_exit);
-    }
-} init_world_static;
-
 }  // namespace
+
+void construct_program_world() {
+    construct_world(&world);
+    std::atexit(destroy_world_at_exit);
+}
+
+void construct_program_records() {
+    construct_program_world();
+    construct_program_model_library();
+}
 
 PlayerShip* init_player_ship(PlayerShip* s) {
     *s = PlayerShip{};

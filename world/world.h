@@ -9,7 +9,7 @@
 
 #include "math/key_path.h"
 #include "math/vector_math.h"
-#include "world/craft.h"
+#include "world/craft_records.h"
 #include "world/zone_recipes.h"
 
 struct Zone;
@@ -263,8 +263,23 @@ extern uint32_t frame_counter;    // game frames since the level build or a rest
 extern uint8_t game_paused;       // the pause key's toggle: the ship is frozen
 extern uint8_t restart_request;   // the game-over banner ran out: run_frame restarts
 
+// camera
+// The last view: its eye and target (distance culling, level of detail, picking), and the
+// eye and target that the high chase last loaded (its view hold; never reset).
+extern Vec3 eye_position;
+extern Vec3 look_at_point;
+extern Vec3 last_view_eye;
+extern Vec3 last_view_target;
+
+// The program's records, first of all at start-up, in this order: the World (its lifts' and
+// marks' seeds draw from the generator as the thread starts it), then the model library
+// (which seeds the generator with 1 for its table). Each is released at exit.
+void construct_program_records();
+// The first of the two steps alone.
+void construct_program_world();
+
 // Construction of the World and of the records in it (the lifts' colour seeds and the marks'
-// seeds are draws). Run once by the World's static construction.
+// seeds are draws).
 World* construct_world(World* w);
 PlayerShip* init_player_ship(PlayerShip* ship);
 Lift* init_lift(Lift* lift);

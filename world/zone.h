@@ -7,7 +7,7 @@
 
 #include "math/rect.h"
 #include "world/broadphase.h"
-#include "world/craft.h"
+#include "world/craft_records.h"
 #include "world/maze_graph.h"
 #include "world/maze_grid.h"
 #include "world/pickup_marker.h"

@@ -146,8 +146,8 @@ void spawn_items(Zone* z, Vec2 centre, float radius, int32_t per_ring, int32_t r
                 item.rotate = 1;
                 item.rotation_angle = unit_from_draw(take_random_int()) * 360.0f;
                 item.object_group = debris_group;
-                item.object_index = static_cast<int16_t>(take_random_int() % 150);
-                const RectRecord& b = model_library.object_bounds[debris_group * 150 + item.object_index];
+                item.object_index = static_cast<int16_t>(take_random_int() % library_group_objects);
+                const RectRecord& b = model_library.object_bounds[debris_group * library_group_objects + item.object_index];
                 item.corners = b;
                 const float across = std::sqrt(r);
                 item.scale[0] = across / std::fabs(b.c2.x - b.c0.x);

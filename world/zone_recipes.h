@@ -23,10 +23,11 @@ struct ZoneParams {
     int32_t actor_count;
     int32_t counter_marker_count;
     int32_t bomb_marker_count;
-    int32_t type7_platform_count;
-    int32_t type5_platform_count;
-    int32_t type6_platform_count;
-    int32_t type10_platform_count;
+    // Platforms of each pad type to try; the zone build places the emitter and guarded pads.
+    int32_t sphere_pad_count;
+    int32_t emitter_pad_count;
+    int32_t shell_pad_count;
+    int32_t guarded_pad_count;
     RectRecord arena_rect;
     float base_height;
     float height_scale;

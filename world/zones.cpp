@@ -3,6 +3,7 @@
 #include <new>
 
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -11,12 +12,12 @@ void (*zone_release_frame_hook)() = nullptr;
 
 void allocate_zones(World* w) {
     for (int32_t i = 0; i < zone_count; ++i) {
-        show_model_progress(21);
+        show_model_progress(progress_zone_allocation);
         Zone* z = new (std::nothrow) Zone;
         if (z != nullptr) construct_zone(z);
         w->zone_slots[i] = z;
         reset_zone_state(&w->zone_states[i]);
-        if (z == nullptr) plat::fatal_exit(exit_zone_allocation);
+        if (z == nullptr) plat::fatal_exit(plat::ExitPlace::zone_not_allocated);
     }
 }
 

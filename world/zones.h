@@ -6,8 +6,6 @@
 
 struct World;
 
-constexpr int exit_zone_allocation = 4321;
-
 // Run between the zones that are freed: the shell sets it to take one window message off the
 // queue and show a black frame. Without it nothing is drawn.
 extern void (*zone_release_frame_hook)();

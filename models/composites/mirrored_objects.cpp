@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t tile_levels = 8;
-constexpr int32_t tile_variants = 150;
+constexpr int32_t tile_variants = library_group_objects;
 
 // The object scaled to 0.5 x 0.5 in each quadrant: as compiled upper right, mirrored in x
 // upper left, in y lower right, in both lower left.

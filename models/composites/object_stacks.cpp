@@ -7,6 +7,7 @@
 #include "gl/gl_wrappers.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 
 namespace {
@@ -15,8 +16,6 @@ constexpr int32_t styles = 8;
 constexpr int32_t stack_copies = 8;
 constexpr int32_t lattice_walks = 20;
 constexpr int32_t lattice_steps = 20;
-constexpr int32_t stack_progress_code = 117;
-constexpr int32_t lattice_progress_code = 116;
 
 // Layer stride and spacing by style: every layer at 0..4, every 2nd at 5 and 6, every 3rd at 7.
 void stack_layers(int32_t style, int32_t* stride, float* step) {
@@ -91,7 +90,7 @@ void draw_lattice_walk(const ModelLibrary* lib, const LatticeWalk& walk, int32_t
 
 void build_object_stack_lists(ModelLibrary* lib) {
     for (int32_t s = 0; s < styles; ++s) {
-        show_model_progress(stack_progress_code);
+        show_model_progress(progress_object_stacks);
         for (int32_t g = 0; g < library_groups; ++g)
             for (int32_t k = 0; k < stack_copies; ++k)
                 compile_shape_list(&lib->object_stack_lists[s][g][k], [&] { draw_object_stack(lib, s, g); });
@@ -104,7 +103,7 @@ void build_lattice_walk_lists(ModelLibrary* lib) {
     for (int32_t i = 0; i < library_groups * lattice_walks; ++i)
         plans[size_t(i)] = plan_lattice_walk(lib, i / lattice_walks, i % lattice_walks);
     for (int32_t s = 0; s < styles; ++s) {
-        show_model_progress(lattice_progress_code);
+        show_model_progress(progress_lattice_walks);
         for (int32_t g = 0; g < library_groups; ++g)
             for (int32_t w = 0; w < lattice_walks; ++w)
                 compile_shape_list(&lib->lattice_walk_lists[s][g][w],

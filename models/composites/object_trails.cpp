@@ -60,7 +60,7 @@ TrailStep take_seeded_step(const ModelLibrary* lib, const TrailWalk& walk, int32
 void draw_trail_object(const ModelLibrary* lib, const TrailWalk& walk, float x, float y, int32_t key) {
     push_matrix();
     translate_matrix(x, y, 0.0f);
-    draw_library_object_pop(lib, 1, walk.group, key % 150, walk.size, walk.size);
+    draw_library_object_pop(lib, 1, walk.group, key % library_group_objects, walk.size, walk.size);
     pop_matrix();
 }
 
@@ -181,7 +181,7 @@ void draw_object_scatter(const ModelLibrary* lib, int32_t count, int32_t style, 
         const int32_t key = table_cell(lib, c + t(u + 808u), c + t(u + 909u));
         push_matrix();
         translate_matrix(x, y, 0.0f);
-        draw_library_object_pop(lib, style, group, key % 150, size, size);
+        draw_library_object_pop(lib, style, group, key % library_group_objects, size, size);
         pop_matrix();
     }
 }
@@ -206,7 +206,7 @@ void draw_object_swarm(const ModelLibrary* lib, int32_t count, int32_t style, in
         const float angle = float(l(0) % 360);
         p += 1, q += 1;
         rotate_matrix(angle, axis.x, axis.y, axis.z);
-        draw_library_object(lib, style, group, key % 150, 0.3f, 0.3f);
+        draw_library_object(lib, style, group, key % library_group_objects, 0.3f, 0.3f);
         pop_matrix();
     }
 }

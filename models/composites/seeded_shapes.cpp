@@ -12,6 +12,7 @@
 #include "math/random_stream.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 #include "models/shapes/textured_sphere.h"
 #include "platform/platform.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr int32_t levels = 8;
 constexpr int32_t shapes = 20;
-constexpr int32_t progress_code = 119;
 
 float signed_value(const ModelLibrary* lib, int32_t key) { return seeded_unit_value(lib, uint32_t(key), 1); }
 int32_t walk(const ModelLibrary* lib, int32_t a, uint32_t b, uint32_t c) { return walk_seeded_chain(lib, a, b, c); }
@@ -50,7 +50,7 @@ std::vector<Tile> plan_tile_column(const ModelLibrary* lib, int32_t level, int32
             tile.corners[k] = Vec3{px * ca - py * sa, px * sa + py * ca, z};
         }
         tile.grey = float(double(signed_value(lib, walk(lib, m, 5, 1))) * 0.2);
-        tile.texture = uint32_t(lib->small_texture_ids[11 + 2 * (m % 6)]);
+        tile.texture = uint32_t(lib->small_texture_ids[interference_slot + 2 * (m % interference_pairs)]);
         tiles.push_back(tile);
         y += h;
         ++l;
@@ -159,7 +159,7 @@ void build_lists(ModelLibrary* lib, bool hold_chains) {
         for (int32_t c = 0; c < levels * shapes; ++c) compile_column(c / shapes, c % shapes);
     for (int32_t i = 0; i < levels; ++i) {
         for (int32_t j = 0; j < shapes; ++j) {
-            show_model_progress(progress_code);
+            show_model_progress(progress_seeded_shapes);
             if (!hold_chains) {
                 compile_column(i, j);
                 compile_shape_list(&lib->shell_chain_list_ids[i][j],

@@ -10,6 +10,7 @@
 #include "models/composites/composite_draw.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 
 namespace {
@@ -17,7 +18,6 @@ namespace {
 constexpr int32_t cluster_styles = 8;
 constexpr int32_t cluster_groups = 8;
 constexpr int32_t bumpy_levels = 8;
-constexpr int32_t bumpy_progress_code = 111;
 constexpr int32_t rings = 20;
 constexpr int32_t ring_variants = 8;
 
@@ -111,7 +111,7 @@ void build_spiral_cluster_lists(ModelLibrary* lib) {
 
 void build_bumpy_sphere_lists(ModelLibrary* lib) {
     for (int32_t n = 0; n < bumpy_levels; ++n) {
-        show_model_progress(bumpy_progress_code);
+        show_model_progress(progress_bumpy_spheres);
         compile_shape_list(&lib->bumpy_sphere_list_ids[n], [&] { draw_bumpy_half_sphere(lib, 50 - 2 * n); });
     }
 }

@@ -1,4 +1,5 @@
 // The bent-curve table and curve chains.
+#include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 
 #include <GL/gl.h>
@@ -143,7 +144,7 @@ void build_curve_lists(CurveSlot* slot, Vec3 p0, Vec3 p1, Vec3 t0, Vec3 t1) {
     slot->end_point = p1;
     slot->start_tangent = t0;
     slot->end_tangent = t1;
-    show_model_progress(curve_progress_code);
+    show_model_progress(progress_curve_table);
     compile_curve_slot_lists(slot, measure_curve_slot(slot, p0, p1, t0, t1));
 }
 
@@ -175,7 +176,7 @@ void build_curve_table(ModelLibrary* library) {
     std::vector<int32_t> entries_3d(k_curve_slot_count);
     prepare_curve_table(library, entries_3d.data());
     for (int32_t s = 0; s < k_curve_slot_count; ++s) {
-        show_model_progress(curve_progress_code);
+        show_model_progress(progress_curve_table);
         compile_curve_slot_lists(&library->curve_slots[s], entries_3d[s]);
     }
 }

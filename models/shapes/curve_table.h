@@ -11,7 +11,6 @@
 
 // Radians per direction step (not pi / 4).
 constexpr float curve_direction_step = 0.785375f;
-constexpr int32_t curve_progress_code = 6060;
 constexpr int32_t k_curve_measure_steps = 2000;
 constexpr float k_curve_measure_step = 0.0005f;
 

@@ -7,7 +7,6 @@
 
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
-#include "platform/platform.h"
 
 int32_t logo_list = 0;
 
@@ -166,15 +165,12 @@ void build_logo_image_list() {
     static LogoPoint points[logo_columns * logo_rows];
     fill_logo_points(points);
     logo_list = static_cast<int32_t>(glGenLists(1));
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(logo_list), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(logo_list));
     glBegin(GL_POINTS);
     for (const LogoPoint& p : points) {
         set_gl_color(p.r, p.g, p.b);
         glVertex2i(p.x, p.y);
     }
     glEnd();
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }

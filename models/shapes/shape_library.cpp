@@ -11,7 +11,6 @@
 #include "models/shapes/doodles.h"
 #include "models/shapes/flat_primitives.h"
 #include "models/shapes/logo_picture.h"
-#include "platform/platform.h"
 
 
 int32_t sine_wave_lists[20];
@@ -97,14 +96,11 @@ void open_shape_list(int32_t* slot) {
 }
 
 void reopen_shape_list(int32_t id) {
-    if (list_compile_guard) plat::fatal_exit(9499);
-    list_compile_guard = 1;
-    glNewList(static_cast<GLuint>(id), GL_COMPILE);
+    open_guarded_list(static_cast<uint32_t>(id));
 }
 
 void close_shape_list() {
-    list_compile_guard = 0;
-    glEndList();
+    close_guarded_list();
 }
 
 void compile_grey_enable(int32_t value) {

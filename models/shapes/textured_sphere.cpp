@@ -9,11 +9,12 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
+#include "models/model_library.h"
 #include "models/shapes/sphere_grid.h"
 
 namespace {
 
-constexpr int32_t placed_objects = 150;
+constexpr int32_t placed_objects = library_group_objects;
 
 // The fixed grid with each point's texture coordinates (factor 1) and normal.
 struct SectionGrid {

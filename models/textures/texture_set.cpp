@@ -12,6 +12,7 @@
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "models/object_library.h"
+#include "models/progress_codes.h"
 #include "models/textures/texture_upload.h"
 #include "models/textures/texture_work.h"
 #include "platform/platform.h"
@@ -79,10 +80,10 @@ void for_each_cell(int32_t code, Fn fn) {
 }
 
 void make_atlas_slot(ModelLibrary* lib) {
-    name_slot(lib, 0);
+    name_slot(lib, atlas_slot);
     uint32_t* w = work_image(lib);
     int32_t m = 0;
-    for_each_cell(32, [&](int32_t top, int32_t left) {
+    for_each_cell(progress_atlas_cell, [&](int32_t top, int32_t left) {
         if (lib->sample_count <= 0) return;
         const int32_t s = m % lib->sample_count;
         m = s + 1;
@@ -90,15 +91,15 @@ void make_atlas_slot(ModelLibrary* lib) {
             w[at] = pack_rgba(colour_byte(p.r), colour_byte(p.g), colour_byte(p.b), 255);
         });
     });
-    upload_texture_slot(lib, 0);
+    upload_texture_slot(lib, atlas_slot);
 }
 
 void make_thinned_shapes_slot(ModelLibrary* lib) {
-    name_slot(lib, 1);
+    name_slot(lib, thinned_shapes_slot);
     uint32_t* w = work_image(lib);
     fill_work_image(lib, transparent_black);
     for (int32_t i = 0; i < 300; ++i) {
-        if (i % 10 == 0) show_model_progress(33);
+        if (i % 10 == 0) show_model_progress(progress_scattered_shapes);
         const int32_t cx = take_random_int() % 1024;
         const int32_t cy = take_random_int() % 1024;
         const int32_t s = pick_sample(lib, lib->sample_count);
@@ -106,7 +107,7 @@ void make_thinned_shapes_slot(ModelLibrary* lib) {
         plot_sample_shape(lib, s, 64, cy, cx, [&](int32_t at, const SamplePoint&) { w[at] = opaque_white; });
     }
     for (int32_t row = 0; row < texture_work_size; ++row) {
-        if (row % 100 == 0) show_model_progress(34);
+        if (row % 100 == 0) show_model_progress(progress_shapes_border);
         uint32_t* line = w + row * texture_work_size;
         if (row == 0 || row == texture_work_size - 1) {
             std::fill_n(line, texture_work_size, transparent_black);
@@ -117,7 +118,7 @@ void make_thinned_shapes_slot(ModelLibrary* lib) {
     }
     auto solid = [&](int32_t row, int32_t column) { return (w[row * texture_work_size + column] >> 24) == 255u ? 1 : 0; };
     for (int32_t row = 1; row < texture_work_size - 1; ++row) {
-        if (row % 100 == 0) show_model_progress(35);
+        if (row % 100 == 0) show_model_progress(progress_shapes_thinning);
         for (int32_t x = 1; x < texture_work_size - 1; ++x) {
             const int32_t diagonal =
                 solid(row - 1, x - 1) + solid(row - 1, x + 1) + solid(row + 1, x - 1) + solid(row + 1, x + 1);
@@ -125,12 +126,12 @@ void make_thinned_shapes_slot(ModelLibrary* lib) {
             if (diagonal >= 1 && edge < 2) w[row * texture_work_size + x] = transparent_black;
         }
     }
-    upload_texture_slot(lib, 1);
-    show_model_progress(36);
+    upload_texture_slot(lib, thinned_shapes_slot);
+    show_model_progress(progress_thinned_shapes_done);
 }
 
 void make_noise_lattice_slot(ModelLibrary* lib) {
-    name_slot(lib, 2);
+    name_slot(lib, noise_lattice_slot);
     uint8_t* w = lib->texture_pixels;
     // The phase restarts on every row, so its wave is the same for every row.
     int32_t wave[texture_work_size];
@@ -140,7 +141,7 @@ void make_noise_lattice_slot(ModelLibrary* lib) {
         o += 5.99193572e-6f;
     }
     for (int32_t y = 0; y < texture_work_size; ++y) {
-        if (y % 100 == 0) show_model_progress(37);
+        if (y % 100 == 0) show_model_progress(progress_noise_rows);
         for (int32_t x = 0; x < texture_work_size; ++x) {
             uint8_t* p = w + (y * texture_work_size + x) * 4;
             const int32_t noise = wave[x] + take_random_int() % 200;
@@ -155,9 +156,9 @@ void make_noise_lattice_slot(ModelLibrary* lib) {
             if (y % 5 == 0 || x % 5 == 0 || (x + y) % 4 == 0) p[3] = 0;
         }
     }
-    show_model_progress(39);
+    show_model_progress(progress_noise_made);
     for (int32_t c = 1; c < texture_work_size - 1; ++c) {
-        if (c % 100 == 0) show_model_progress(38);
+        if (c % 100 == 0) show_model_progress(progress_noise_smoothing);
         for (int32_t r = 1; r < texture_work_size - 1; ++r) {
             uint8_t* p = w + (r * texture_work_size + c) * 4;
             for (int32_t ch = 0; ch < 3; ++ch) {
@@ -169,8 +170,8 @@ void make_noise_lattice_slot(ModelLibrary* lib) {
             }
         }
     }
-    upload_texture_slot(lib, 2);
-    show_model_progress(40);
+    upload_texture_slot(lib, noise_lattice_slot);
+    show_model_progress(progress_noise_lattice_done);
 }
 
 // Every pixel in order: `hit` when one draw modulo `modulus` is 0, else `miss`.
@@ -180,24 +181,24 @@ void fill_random_dots(ModelLibrary* lib, int32_t modulus, uint32_t hit, uint32_t
 }
 
 void make_white_dots_slot(ModelLibrary* lib) {
-    name_slot(lib, 3);
-    show_model_progress(41);
+    name_slot(lib, white_dots_slot);
+    show_model_progress(progress_white_dots);
     fill_random_dots(lib, 88, opaque_white, transparent_black);
-    upload_texture_slot(lib, 3);
-    show_model_progress(42);
+    upload_texture_slot(lib, white_dots_slot);
+    show_model_progress(progress_white_dots_done);
 }
 
 void make_black_dots_slot(ModelLibrary* lib) {
-    name_slot(lib, 4);
-    show_model_progress(43);
+    name_slot(lib, black_dots_slot);
+    show_model_progress(progress_black_dots);
     fill_random_dots(lib, 16, opaque_black, opaque_white);
-    upload_texture_slot(lib, 4);
-    show_model_progress(44);
+    upload_texture_slot(lib, black_dots_slot);
+    show_model_progress(progress_black_dots_done);
 }
 
 void make_grid_specks_slot(ModelLibrary* lib) {
-    name_slot(lib, 5);
-    show_model_progress(45);
+    name_slot(lib, grid_specks_slot);
+    show_model_progress(progress_grid_specks);
     uint32_t* w = work_image(lib);
     for (int32_t y = 0; y < texture_work_size; ++y) {
         for (int32_t x = 0; x < texture_work_size; ++x) {
@@ -209,41 +210,41 @@ void make_grid_specks_slot(ModelLibrary* lib) {
             if (take_random_unit() < 0.7f) p = opaque_black;
         }
     }
-    upload_texture_slot(lib, 5);
+    upload_texture_slot(lib, grid_specks_slot);
 }
 
 void make_silhouette_slot(ModelLibrary* lib) {
-    name_slot(lib, 6);
+    name_slot(lib, silhouette_slot);
     uint8_t* w = lib->texture_pixels;
     fill_work_image(lib, opaque_black);
-    show_model_progress(46);
+    show_model_progress(progress_silhouette_begin);
     int32_t t = 0;
-    for_each_cell(47, [&](int32_t top, int32_t left) {
+    for_each_cell(progress_silhouette_cell, [&](int32_t top, int32_t left) {
         if (lib->sample_count <= 0) return;
         plot_sample_shape(lib, t, 128, top + 64, left + 64, [&](int32_t at, const SamplePoint&) { w[at * 4 + 3] = 0; });
         t = std::min(t + 1, lib->sample_count - 1);
     });
-    upload_texture_slot(lib, 6);
-    show_model_progress(48);
+    upload_texture_slot(lib, silhouette_slot);
+    show_model_progress(progress_silhouette_done);
 }
 
 void make_random_cells_slot(ModelLibrary* lib) {
-    name_slot(lib, 7);
+    name_slot(lib, random_cells_slot);
     uint32_t* w = work_image(lib);
     fill_work_image(lib, transparent_black);
-    show_model_progress(49);
-    for_each_cell(50, [&](int32_t top, int32_t left) {
+    show_model_progress(progress_random_cells_begin);
+    for_each_cell(progress_random_cell, [&](int32_t top, int32_t left) {
         const int32_t s = pick_sample(lib, lib->sample_count - 1);
         if (lib->sample_count <= 0) return;
         plot_sample_shape(lib, s, 128, top + 64, left + 64, [&](int32_t at, const SamplePoint&) { w[at] = opaque_white; });
     });
-    upload_texture_slot(lib, 7);
-    show_model_progress(51);
+    upload_texture_slot(lib, random_cells_slot);
+    show_model_progress(progress_random_cells_done);
 }
 
 void make_lattice_slot(ModelLibrary* lib) {
-    name_slot(lib, 8);
-    show_model_progress(52);
+    name_slot(lib, lattice_slot);
+    show_model_progress(progress_lattice);
     uint32_t* w = work_image(lib);
     int32_t k = 1;
     for (int32_t top = 0; top < texture_work_size; top += 128) {
@@ -265,36 +266,36 @@ void make_lattice_slot(ModelLibrary* lib) {
             }
         }
     }
-    upload_texture_slot(lib, 8);
-    show_model_progress(53);
+    upload_texture_slot(lib, lattice_slot);
+    show_model_progress(progress_lattice_done);
 }
 
 void make_tiny_dots_slot(ModelLibrary* lib) {
-    name_slot(lib, 9);
-    show_model_progress(54);
+    name_slot(lib, tiny_dots_slot);
+    show_model_progress(progress_tiny_dots);
     fill_random_dots(lib, 88, pack_rgba(255, 255, 255, 127), pack_rgba(0, 0, 0, 127));
-    upload_tiny(lib, lib->texture_ids[9]);
-    upload_tiny(lib, lib->small_texture_ids[9]);
+    upload_tiny(lib, lib->texture_ids[tiny_dots_slot]);
+    upload_tiny(lib, lib->small_texture_ids[tiny_dots_slot]);
     lib->texture_count += 1;
-    show_model_progress(55);
+    show_model_progress(progress_tiny_dots_done);
 }
 
 void make_frayed_shapes_slot(ModelLibrary* lib) {
-    name_slot(lib, 10);
+    name_slot(lib, frayed_shapes_slot);
     uint32_t* w = work_image(lib);
-    clear_work_image_showing(lib, transparent_black, 56);
-    show_model_progress(57);
+    clear_work_image_showing(lib, transparent_black, progress_frayed_clear);
+    show_model_progress(progress_frayed_begin);
     for (int32_t i = 0; i < 800; ++i) {
-        if (i % 50 == 0) show_model_progress(58);
+        if (i % 50 == 0) show_model_progress(progress_frayed_shapes);
         const int32_t cx = take_random_int() % 1024;
         const int32_t cy = take_random_int() % 1024;
         const int32_t s = pick_sample(lib, lib->sample_count);
         if (lib->sample_count <= 0 || lib->sample_point_counts[s] > 500) continue;
         plot_sample_shape(lib, s, 64, cy, cx, [&](int32_t at, const SamplePoint&) { w[at] = opaque_white; });
     }
-    show_model_progress(59);
+    show_model_progress(progress_frayed_shapes_placed);
     for (int32_t pass = 0; pass <= 20; ++pass) {
-        if (pass % 5 == 0) show_model_progress(60);
+        if (pass % 5 == 0) show_model_progress(progress_fraying);
         const int32_t lo = 100 - 5 * pass, hi = 924 + 5 * pass;
         for (int32_t row = 0; row < texture_work_size; ++row) {
             const bool row_out = row < lo || row > hi;
@@ -307,8 +308,8 @@ void make_frayed_shapes_slot(ModelLibrary* lib) {
             }
         }
     }
-    upload_texture_slot(lib, 10);
-    show_model_progress(61);
+    upload_texture_slot(lib, frayed_shapes_slot);
+    show_model_progress(progress_frayed_done);
 }
 
 // ---- Circle-packed pairs --------------------------------------------------------------------
@@ -336,13 +337,13 @@ struct PairFamily {
     int32_t uploaded_code, speckle_code, end_code;  // end_code 0: none
 };
 
-constexpr PairFamily first_family{11, 62, 0, 0, 30, 1, 0, 0, 50000, 100.0f, 20.0f, 500, 63, 64, 65, 0};
-constexpr PairFamily second_family{25, 69, 10, 70, 800, 10, (1u << 0) | (1u << 5), 71, 75000, 75.0f, 15.0f,
-                                   800, 72, 74, 73, 75};
+constexpr PairFamily first_family{interference_slot, 62, 0, 0, 30, 1, 0, 0, 50000, 100.0f, 20.0f, 500, 63, 64, 65, 0};
+constexpr PairFamily second_family{dense_interference_slot, 69, 10, 70, 800, 10, (1u << 0) | (1u << 5), 71, 75000,
+                                   75.0f, 15.0f, 800, 72, 74, 73, 75};
 
 void make_pair_family(ModelLibrary* lib, const PairFamily& f) {
     static SampleChain chain;
-    for (int32_t k = 0; k <= 10; k += 2) {
+    for (int32_t k = 0; k < 2 * interference_pairs; k += 2) {
         const int32_t a = f.first_slot + k, b = a + 1;
         show_model_progress(f.start_code);
         name_slot(lib, a);
@@ -365,26 +366,26 @@ void make_first_family(ModelLibrary* lib) { make_pair_family(lib, first_family);
 void make_second_family(ModelLibrary* lib) { make_pair_family(lib, second_family); }
 
 void make_corner_slot(ModelLibrary* lib) {
-    make_texture_name(&lib->texture_ids[23]);
-    upload_tiny(lib, lib->texture_ids[23]);
+    make_texture_name(&lib->texture_ids[corner_slot]);
+    upload_tiny(lib, lib->texture_ids[corner_slot]);
     lib->texture_count += 1;
-    show_model_progress(66);
+    show_model_progress(progress_corner_done);
 }
 
 void make_white_slot(ModelLibrary* lib) {
-    make_texture_name(&lib->texture_ids[24]);
+    make_texture_name(&lib->texture_ids[white_slot]);
     uint32_t* w = work_image(lib);
     for (int32_t row = 0; row < texture_work_size; ++row) {
-        if (row % 100 == 0) show_model_progress(67);
+        if (row % 100 == 0) show_model_progress(progress_white);
         for (int32_t x = 0; x < texture_work_size; ++x) {
             crt_rand();  // taken and not used
             w[row * texture_work_size + x] = opaque_white;
         }
     }
-    upload_tiny(lib, lib->texture_ids[24]);
+    upload_tiny(lib, lib->texture_ids[white_slot]);
     lib->texture_count += 1;
-    lib->small_texture_ids[24] = lib->texture_ids[24];
-    show_model_progress(68);
+    lib->small_texture_ids[white_slot] = lib->texture_ids[white_slot];
+    show_model_progress(progress_white_done);
 }
 
 void bind_on_unit(uint32_t unit, int32_t name) {
@@ -398,10 +399,10 @@ void make_wave_slot(ModelLibrary* lib) {
         std::memcpy(lib->texture_pixels, ready, size_t(texture_work_size) * texture_work_size * 4);
     else
         generate_wave_texture(lib, lib->texture_pixels, texture_work_size);
-    show_model_progress(76);
-    name_slot(lib, 40);
-    upload_texture_slot(lib, 40);
-    bind_on_unit(2, lib->texture_ids[40]);
+    show_model_progress(progress_wave_made);
+    name_slot(lib, wave_slot);
+    upload_texture_slot(lib, wave_slot);
+    bind_on_unit(2, lib->texture_ids[wave_slot]);
 }
 
 // ---- Sprites ----------------------------------------------------------------------------------
@@ -413,21 +414,21 @@ void make_sprite_pair(ModelLibrary* lib, int32_t* name_128, int32_t* name_32, bo
     show_model_progress(clear_code);  // before row 100
     draw_ring_sprite(lib->texture_pixels, five_times);
     upload_texture_repeat(lib, *name_128, lib->texture_pixels, 128, 128);
-    if (five_times) show_model_progress(80);
+    if (five_times) show_model_progress(progress_ring_sprite_large);
     const uint32_t* sprite = work_image(lib);
     uint32_t* small = reinterpret_cast<uint32_t*>(lib->large_texture_pixels);
     for (int32_t j = 0; j < 32; ++j)
         for (int32_t i = 0; i < 32; ++i) small[j * 32 + i] = sprite[(4 * j) * 128 + 4 * i];
     upload_texture_repeat(lib, *name_32, lib->large_texture_pixels, 32, 32);
-    show_model_progress(five_times ? 81 : 78);
+    show_model_progress(five_times ? progress_ring_sprites_done : progress_disc_sprites_done);
 }
 
 void make_disc_sprites(ModelLibrary* lib) {
-    make_sprite_pair(lib, &lib->sprite_texture_128, &lib->sprite_texture_32, false, 77);
+    make_sprite_pair(lib, &lib->sprite_texture_128, &lib->sprite_texture_32, false, progress_disc_sprite_clear);
 }
 
 void make_ring_sprites(ModelLibrary* lib) {
-    make_sprite_pair(lib, &lib->ring_sprite_texture_128, &lib->ring_sprite_texture_32, true, 79);
+    make_sprite_pair(lib, &lib->ring_sprite_texture_128, &lib->ring_sprite_texture_32, true, progress_ring_sprite_clear);
 }
 
 // ---- The two 4096 textures ------------------------------------------------------------------
@@ -435,12 +436,14 @@ void make_ring_sprites(ModelLibrary* lib) {
 void make_field_texture(ModelLibrary* lib) {
     static SampleChain chain;
     make_texture_name(&lib->field_texture_4096);
-    make_interference_field(lib->large_texture_pixels, large_texture_size, PreparedPicture::field_4096, 100, 82);
-    show_model_progress(83);
+    make_interference_field(lib->large_texture_pixels, large_texture_size, PreparedPicture::field_4096, 100,
+                            progress_field_rows);
+    show_model_progress(progress_field_made);
     build_sample_chain(lib, &chain, large_texture_size, 30, 1, 0, 0);
-    pack_discs(lib->large_texture_pixels, large_texture_size, chain, 50000, 100.0f, 20.0f, 1000, 84);
+    pack_discs(lib->large_texture_pixels, large_texture_size, chain, 50000, 100.0f, 20.0f, 1000,
+               progress_field_discs);
     upload_texture_4096(lib, lib->field_texture_4096, lib->large_texture_pixels);
-    show_model_progress(85);
+    show_model_progress(progress_field_done);
 }
 
 void make_detail_texture(ModelLibrary* lib) {
@@ -459,8 +462,8 @@ void finish_texture_set(ModelLibrary* lib) {
     int32_t count = 0;
     names[count++] = GLuint(lib->field_texture_4096);
     names[count++] = GLuint(lib->detail_texture_4096);
-    for (int32_t n = 11; n <= 22; ++n) names[count++] = GLuint(lib->texture_ids[n]);
-    for (int32_t n = 25; n <= 36; ++n) names[count++] = GLuint(lib->texture_ids[n]);
+    for (int32_t first : {interference_slot, dense_interference_slot})
+        for (int32_t n = first; n < first + 2 * interference_pairs; ++n) names[count++] = GLuint(lib->texture_ids[n]);
     GLclampf priorities[26];
     std::fill_n(priorities, 26, 1.0f);
     glPrioritizeTextures(count, names, priorities);
@@ -510,7 +513,7 @@ const TextureBuildStep texture_build_steps[texture_build_step_count] = {
 void generate_textures(ModelLibrary* lib) {
     if (!lib->large_texture_pixels) {
         lib->large_texture_pixels = static_cast<unsigned char*>(std::calloc(k_large_texture_pixels_bytes, 1));
-        if (!lib->large_texture_pixels) plat::fatal_exit(83746);
+        if (!lib->large_texture_pixels) plat::fatal_exit(plat::ExitPlace::large_texture_pixels_not_allocated);
     }
     for (const TextureBuildStep& step : texture_build_steps) step.build(lib);
 }

@@ -44,7 +44,7 @@ void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int3
 
 void upload_staged(uint8_t* staging, int32_t name, const uint8_t* pixels, int32_t width, int32_t height,
                    GLint wrap) {
-    if (width < 0 || height < 0 || int64_t(width) * height > staging_image_pixels) plat::fatal_exit(34726);
+    if (width < 0 || height < 0 || int64_t(width) * height > staging_image_pixels) plat::fatal_exit(plat::ExitPlace::texture_outside_staging_image);
     std::memcpy(staging, pixels, size_t(width) * size_t(height) * 4);
     load_texture_image(name, staging, width, height, wrap);
 }
@@ -61,7 +61,7 @@ void upload_texture_clamp(ModelLibrary*, int32_t name, const uint8_t* pixels, in
 
 void upload_texture_4096(ModelLibrary*, int32_t name, const uint8_t* pixels) {
     uint8_t* copy = static_cast<uint8_t*>(std::malloc(large_copy_bytes));
-    if (!copy) plat::fatal_exit(34725);
+    if (!copy) plat::fatal_exit(plat::ExitPlace::large_texture_copy_not_allocated);
     std::memcpy(copy, pixels, large_copy_bytes - 1);
     load_texture_image(name, copy, 4096, 4096, GL_REPEAT);
     std::free(copy);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "math/float_convert.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "models/textures/texture_set.h"
 #include "models/textures/texture_work.h"
@@ -128,7 +129,7 @@ void fill_height_field(Field& f) {
     }
     // Row y reads row trunc(sqrt(y)), which lies above it from row 2 on: rows 0 and 1 read
     // their own earlier columns and run alone; later rows run in chunks whose sources are done.
-    show_texture_progress(93);
+    show_texture_progress(progress_wave_heights);
     for (int32_t y = 0; y < 2; ++y) height_row(f, columns, y, row_l[y], row_g[y]);
     int32_t c0 = 2;
     while (c0 < wave_size) {
@@ -143,7 +144,7 @@ void smooth_field(Field& f) {
     // Vertical, in place: each row sees the rows above it already smoothed; columns apart.
     for (int32_t r0 = 0; r0 < wave_size; r0 += 256) {
         for (int32_t r = r0; r < r0 + 256; ++r)
-            if (r % 10 == 0) show_texture_progress(95);
+            if (r % 10 == 0) show_texture_progress(progress_wave_smoothing);
 #pragma omp parallel for schedule(static)
         for (int32_t block = 0; block < wave_size / 32; ++block) {
             for (int32_t y = r0; y < r0 + 256; ++y) {
@@ -181,7 +182,7 @@ void mask_row(Field& f, std::vector<uint8_t>& mask, int32_t r) {
         const float e1 = 321.0f * (fv - at(f, r + 1, x));
         const float e2 = 321.0f * (at(f, r + 1, x + 1) - fv);
         Vec3 n{e1 * dc, -dr * (e2 + e1), dr * dc};
-        if (!(double(vec_length(n)) >= 1e-5)) plat::fatal_exit(178781);
+        if (!(double(vec_length(n)) >= 1e-5)) plat::fatal_exit(plat::ExitPlace::warped_texture_normal_zero);
         normalize_vec3(&n);
         if (n.z <= 0.0f) n = Vec3{-n.x, -n.y, -n.z};
         if (r % 128 == 0 || x % 128 == 0) reference = n;
@@ -215,12 +216,12 @@ void fill_detail_texture(uint8_t* image) {
 void generate_wave_texture(ModelLibrary*, uint8_t* image, int32_t) {
     Field f(size_t(wave_size) * wave_size, 0.0f);
     std::vector<uint8_t> mask(size_t(wave_size) * wave_size, 0);
-    show_texture_progress(91);
+    show_texture_progress(progress_wave_begin);
     fill_height_field(f);
     smooth_field(f);
     // Row and column 1023 stay clear.
     for (int32_t band = 0; band < 8; ++band) {
-        show_texture_progress(97);
+        show_texture_progress(progress_wave_directions);
         run_row_chunks(band * 128, std::min(band * 128 + 128, wave_size - 1), 128, 0, 0,
                        [&](int32_t r) { mask_row(f, mask, r); });
     }
@@ -233,7 +234,7 @@ void generate_wave_texture(ModelLibrary*, uint8_t* image, int32_t) {
     // Softening in place, column by column, rows in order: each pixel sees its left column and
     // the pixel above already softened. R, G and B are equal throughout, so one is computed.
     for (int32_t c = 0; c < wave_size; ++c) {
-        if (c % 10 == 0) show_texture_progress(99);
+        if (c % 10 == 0) show_texture_progress(progress_wave_columns);
         const int32_t cl = std::max(c - 1, 0), cr = std::min(c + 1, wave_size - 1);
         for (int32_t r = 0; r < wave_size; ++r) {
             const int32_t ru = std::max(r - 1, 0), rd = std::min(r + 1, wave_size - 1);

@@ -106,15 +106,14 @@ void time_object_lists(ModelLibrary* lib, int32_t k) {
         lib->impostor_times[j][k] = time_list_calls(lib->impostor_list_ids[j][k], k_level_list_calls);
 }
 
-// Between objects: one window message taken off the queue; at most every
-// wait_screen_interval_ms the last read-back at the window's centre, the wait text and the
+// Between objects: one window message taken off the queue; when wait_screen_interval_ms have
+// passed since the end of the last redraw, the last read-back at the window's centre, the wait text and the
 // logo, presented.
 void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32_t* last_ms) {
     plat::WindowMessage message;
     plat::peek_message(&message, true);
     const uint32_t now = plat::time_ms();
     if (*last_ms != 0 && now - *last_ms < impostor_wait_screen_interval_ms) return;
-    *last_ms = now == 0 ? 1 : now;
     unbind_readback_target();
     glViewport(view_viewport[0], view_viewport[1], view_viewport[2], view_viewport[3]);
     load_centred_ortho(w, h);
@@ -129,12 +128,15 @@ void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32
     set_gl_color(0.0f, 0.0f, 0.0f);
     glMatrixMode(GL_PROJECTION);
     if (model_present_hook) model_present_hook();
+    // The interval counts from the end of this redraw, whatever the redraw cost.
+    const uint32_t end = plat::time_ms();
+    *last_ms = end == 0 ? 1 : end;
 }
 
 ReadbackTarget& bake_target() {
     static ReadbackTarget target;
     if (target.framebuffer == 0 && !create_readback_target(&target, impostor_size, impostor_size))
-        plat::fatal_exit(exit_impostor_target);
+        plat::fatal_exit(plat::ExitPlace::impostor_target_not_made);
     return target;
 }
 
@@ -193,9 +195,9 @@ void bake_point_impostors(ModelLibrary* lib, bool timed) {
     viewport_width = w;
     viewport_height = h;
     BakeBuffers buffers{static_cast<float*>(std::calloc(impostor_point_capacity * 2, sizeof(float))), nullptr};
-    if (!buffers.positions) plat::fatal_exit(exit_impostor_positions);
+    if (!buffers.positions) plat::fatal_exit(plat::ExitPlace::impostor_positions_not_allocated);
     buffers.colours = static_cast<float*>(std::calloc(impostor_point_capacity * 3, sizeof(float)));
-    if (!buffers.colours) plat::fatal_exit(exit_impostor_colours);
+    if (!buffers.colours) plat::fatal_exit(plat::ExitPlace::impostor_colours_not_allocated);
     const ReadbackTarget& target = bake_target();
     std::memset(lib->impostor_times, 0, sizeof lib->impostor_times);
     std::memset(lib->full_list_times, 0, sizeof lib->full_list_times);

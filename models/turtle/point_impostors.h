@@ -14,10 +14,6 @@ constexpr float impostor_span = 126.0f;         // an object's box spans this ma
 constexpr int32_t impostor_point_capacity = 16386;
 constexpr uint32_t impostor_wait_screen_interval_ms = 50;  // the wait screen's redraws
 
-constexpr int exit_impostor_positions = 9347;   // position buffer not allocated
-constexpr int exit_impostor_colours = 9348;     // colour buffer not allocated
-constexpr int exit_impostor_target = 9349;      // no offscreen target
-
 // Bakes all 1050 objects (main thread, context current, recording off). With `timed` false
 // the timing is skipped and every level keeps its point list, as without a counter.
 // Sets viewport_width / viewport_height from the window's viewport (640 x 480 below 10).

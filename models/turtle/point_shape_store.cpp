@@ -19,29 +19,29 @@ int32_t read_int32(const unsigned char* p) {
 
 }  // namespace
 
-int check_point_shape_image(const unsigned char* data, size_t size) {
-    if (data == nullptr) return exit_store_without_samples;
-    if (size < 4) return exit_store_size_mismatch;
+std::optional<plat::ExitPlace> check_point_shape_image(const unsigned char* data, size_t size) {
+    if (data == nullptr) return plat::ExitPlace::point_store_without_samples;
+    if (size < 4) return plat::ExitPlace::point_store_size_mismatch;
     const int32_t n = read_int32(data);
-    if (n < 1) return exit_store_without_samples;
-    if (n > k_sample_slots) return exit_store_too_many_samples;
+    if (n < 1) return plat::ExitPlace::point_store_without_samples;
+    if (n > k_sample_slots) return plat::ExitPlace::point_store_too_many_samples;
     size_t offset = 4;
     for (int32_t s = 0; s < n; ++s) {
-        if (size - offset < 4) return exit_store_size_mismatch;
+        if (size - offset < 4) return plat::ExitPlace::point_store_size_mismatch;
         const int32_t m = read_int32(data + offset);
         offset += 4;
-        if (m < 0 || m > k_sample_slot_points) return exit_store_sample_too_large;
-        if (size - offset < size_t(m) * k_point_bytes) return exit_store_size_mismatch;
+        if (m < 0 || m > k_sample_slot_points) return plat::ExitPlace::point_store_sample_size;
+        if (size - offset < size_t(m) * k_point_bytes) return plat::ExitPlace::point_store_size_mismatch;
         offset += size_t(m) * k_point_bytes;
     }
-    if (size - offset != size_t(n) * k_bounds_bytes) return exit_store_size_mismatch;
-    return 0;
+    if (size - offset != size_t(n) * k_bounds_bytes) return plat::ExitPlace::point_store_size_mismatch;
+    return std::nullopt;
 }
 
 void load_point_shape_store(ModelLibrary* library) {
     const unsigned char* data = library->bturtles_data;
-    const int refused = check_point_shape_image(data, library->bturtles_size);
-    if (refused != 0) plat::fatal_exit(refused);
+    const std::optional<plat::ExitPlace> refused = check_point_shape_image(data, library->bturtles_size);
+    if (refused) plat::fatal_exit(*refused);
     const int32_t n = read_int32(data);
     library->sample_count = n;
     size_t offset = 4;

@@ -6,18 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "models/model_library.h"
+#include "platform/platform.h"
 
-// Exit codes of a refused image.
-constexpr int exit_store_without_samples = 53662;     // N below 1, or no image at all
-constexpr int exit_store_too_many_samples = 53663;    // N above 100
-constexpr int exit_store_sample_too_large = 53664;    // a sample of more than 16,384 points (or fewer than 0)
-constexpr int exit_store_size_mismatch = 53665;       // the image's size does not match its counts
-
-// 0 when the image is sound, else the exit code that refuses it.
-int check_point_shape_image(const unsigned char* data, size_t size);
+// Nothing when the image is sound, else the exit place that refuses it: no image or N below 1,
+// N above 100, a sample of fewer than 0 or more than 16,384 points, or a size that does not
+// match the counts.
+std::optional<plat::ExitPlace> check_point_shape_image(const unsigned char* data, size_t size);
 
 // Fills sample_count, sample_point_counts, sample_points and sample_bounds from
-// bturtles_data / bturtles_size; ends the process with the code above for a bad image.
+// bturtles_data / bturtles_size; ends the process at the refusing place for a bad image.
 void load_point_shape_store(ModelLibrary* library);

@@ -56,7 +56,7 @@ uint8_t colour_byte(float v) {
 
 void emit_colour(const TurtleSegment& s, uint8_t uncoloured, uint8_t snap_colours) {
     if (uncoloured) return;
-    if (deferred_draw_mode) plat::fatal_exit(exit_turtle_colour_while_recording);
+    if (deferred_draw_mode) plat::fatal_exit(plat::ExitPlace::turtle_colour_while_recording);
     Vec3 c{s.colour[0], s.colour[1], s.colour[2]};
     if (snap_colours) snap_to_primary_colour(&c);
     glColor3ub(colour_byte(c.x), colour_byte(c.y), colour_byte(c.z));
@@ -200,8 +200,8 @@ int32_t compile_turtle_shape(ModelLibrary* library, int32_t min_segments, int32_
         glEnd();
     }
     close_shape_list();
-    const int32_t slot = group * 150 + index;
-    if (slot >= 0 && slot < 1200) library->object_bounds[slot] = bounds;
+    const int32_t slot = group * library_group_objects + index;
+    if (slot >= 0 && slot < library_object_slots) library->object_bounds[slot] = bounds;
     clear_turtle_segments(library);
     return id;
 }

@@ -7,9 +7,6 @@
 #include "math/rect.h"
 #include "models/model_library.h"
 
-// Exit code: a colour emitted while recording.
-constexpr int exit_turtle_colour_while_recording = 734837;
-
 // Fewest recorded segments and narrowest box side an accepted shape has.
 constexpr float k_turtle_shape_min_side = 50.0f;
 

@@ -82,84 +82,85 @@ void walk(const TurtleRun& run, Vec2 position, Vec2 direction, int32_t budget) {
             return s;
         };
         TurtleSegment s;
-        switch (step.opcode) {
-            case 0:
+        using enum TurtleOp;
+        switch (static_cast<TurtleOp>(step.opcode)) {
+            case stop:
                 taken = budget;
                 break;
-            case 1:
+            case move:
                 position.x += direction.x * length;
                 position.y += direction.y * length;
                 break;
-            case 3:
+            case back_line:
                 direction = Vec2{-direction.x, -direction.y};
                 [[fallthrough]];
-            case 2:
+            case line:
                 s = segment();
                 record_line(library, &s, &position, direction, length, run.z, false);
                 break;
-            case 4:
+            case back_move:
                 direction = Vec2{-direction.x, -direction.y};
                 position.x += direction.x * length;
                 position.y += direction.y * length;
                 break;
-            case 5: {
+            case turn: {
                 const float c = std::cos(angle), sn = std::sin(angle);
                 direction = Vec2{direction.x * c - direction.y * sn, direction.y * c + direction.x * sn};
                 break;
             }
-            case 6:
+            case turn_left:
                 direction = turned_left(direction);
                 break;
-            case 7:
+            case turn_right:
                 direction = turned_right(direction);
                 break;
-            case 8:
+            case small_node:
                 s = segment();
                 record_node(library, &s, position, circle_list_r5[0], 5.0f);
                 break;
-            case 9:
+            case circle_node:
                 if (run.draw_nodes) {
                     s = segment();
                     record_node(library, &s, position, circle_list[0], 20.0f);
                 }
                 break;
-            case 10:
-            case 21:
+            case nest:
+            case nest_again:
                 run_nested(run, position, direction, k);
                 break;
-            case 11:
+            case nest_left:
                 run_nested(run, position, turned_left(direction), k);
                 break;
-            case 12:
+            case nest_right:
                 run_nested(run, position, turned_right(direction), k);
                 break;
-            case 15:
+            case disc_node:
                 if (run.draw_nodes) {
                     s = segment();
                     record_node(library, &s, position, disc_list_large[0], 20.0f);
                 }
                 break;
-            case 17:
+            case point:
                 s = segment();
                 s.start[0] = position.x;
                 s.start[1] = position.y;
                 s.point_flag = 1;
                 append_segment(library, s);
                 break;
-            case 18:
+            case restart_left:
                 run_nested(run, position, turned_left(direction), run.start_step);
                 break;
-            case 19:
+            case restart_right:
                 run_nested(run, position, turned_right(direction), run.start_step);
                 break;
-            case 20:
+            case stipple_line:
                 s = segment();
                 record_line(library, &s, &position, direction, length, run.z, true);
                 break;
-            case 23:
+            case trim_budget:
                 budget -= library->turtle_call_counter % 3;
                 break;
-            default:  // 13, 14, 16, 22 and every other value
+            default:  // no_op, 13, 14, 22 and every other value
                 break;
         }
         k = step.next_step;

@@ -21,8 +21,8 @@ void set_colour(TurtleStep* step, float r, float g, float b) {
 void set_colour(TurtleStep* step, const float* c) { set_colour(step, c[0], c[1], c[2]); }
 
 // Opcode, length, colour and next step: the fields the fixed programs write.
-void write_step(TurtleStep* step, int32_t opcode, float length, const float* colour, int32_t next) {
-    step->opcode = opcode;
+void write_step(TurtleStep* step, TurtleOp opcode, float length, const float* colour, int32_t next) {
+    step->opcode = static_cast<int32_t>(opcode);
     step->length = length;
     set_colour(step, colour);
     step->next_step = next;
@@ -73,6 +73,21 @@ void write_seeded_steps(ModelLibrary* library, int32_t first, int32_t n, uint32_
     }
 }
 
+// The step of each selector 0..7 of the selector-driven writer: its opcode, its length or
+// turn, and which of the terms t3, t5, t7 (0, 1, 2) go to r, g and b.
+struct SelectorRow {
+    TurtleOp opcode;
+    bool turns;   // value is the angle, else the length
+    float value;
+    int channels[3];
+};
+constexpr SelectorRow k_selector_rows[8] = {
+    {TurtleOp::line, false, 1000.0f, {0, 1, 2}},          {TurtleOp::disc_node, false, 1000.0f, {1, 2, 0}},
+    {TurtleOp::turn, true, 1.57075f, {2, 1, 0}},          {TurtleOp::restart_left, false, 500.0f, {0, 1, 2}},
+    {TurtleOp::restart_left, false, 2000.0f, {1, 2, 0}},  {TurtleOp::turn, true, -2.0943334f, {0, 1, 2}},
+    {TurtleOp::small_node, false, 1000.0f, {2, 0, 1}},    {TurtleOp::small_node, false, 1000.0f, {2, 0, 1}},
+};
+
 int32_t add_wrapping(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 int32_t abs_wrapping(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; }
 
@@ -80,7 +95,7 @@ int32_t abs_wrapping(int32_t a) { return a < 0 ? int32_t(0u - uint32_t(a)) : a; 
 
 void randomise_program_step(TurtleStep* step, int32_t n, float scale) {
     set_colour(step, k_step_colours[take_random_int() % 6]);
-    step->opcode = take_random_int() % 23;
+    step->opcode = take_random_int() % turtle_opcodes_drawn;
     step->argument = take_random_int() % 8;
     if (n < 2) return;
     step->next_step = take_random_int() % (n - 1);
@@ -89,35 +104,37 @@ void randomise_program_step(TurtleStep* step, int32_t n, float scale) {
 }
 
 void load_program_preset_a(ModelLibrary* library) {
+    using enum TurtleOp;
     const float* black = k_step_colours[0];
     const float* white = k_step_colours[1];
     TurtleStep* p = library->turtle_program;
     library->turtle_program_length = 6;
-    write_step(&p[0], 2, 1500.0f, black, 1);
-    write_step(&p[1], 11, 0.0f, white, 2);
-    write_step(&p[2], 5, 0.0f, white, 3);
+    write_step(&p[0], line, 1500.0f, black, 1);
+    write_step(&p[1], nest_left, 0.0f, white, 2);
+    write_step(&p[2], turn, 0.0f, white, 3);
     p[2].angle = take_random_signed(3.14f);
-    write_step(&p[3], 2, 1500.0f, white, 4);
-    write_step(&p[4], 12, 0.0f, black, 5);
-    write_step(&p[5], 19, 0.0f, black, 0);
+    write_step(&p[3], line, 1500.0f, white, 4);
+    write_step(&p[4], nest_right, 0.0f, black, 5);
+    write_step(&p[5], restart_right, 0.0f, black, 0);
 }
 
 void load_program_preset_b(ModelLibrary* library) {
+    using enum TurtleOp;
     const float* red = k_step_colours[2];
     const float* green = k_step_colours[3];
     const float length = std::log(1500.0f);
     TurtleStep* p = library->turtle_program;
     library->turtle_program_length = 9;
-    write_step(&p[0], 2, length, red, 1);
-    write_step(&p[1], 11, 0.0f, green, 2);
-    write_step(&p[2], 5, 0.0f, green, 3);
+    write_step(&p[0], line, length, red, 1);
+    write_step(&p[1], nest_left, 0.0f, green, 2);
+    write_step(&p[2], turn, 0.0f, green, 3);
     p[2].angle = 0.05f;
-    write_step(&p[3], 2, length, green, 4);
-    write_step(&p[4], 12, 0.0f, red, 5);
-    write_step(&p[5], 19, 0.0f, red, 6);
-    write_step(&p[6], 5, 0.0f, green, 7);
+    write_step(&p[3], line, length, green, 4);
+    write_step(&p[4], nest_right, 0.0f, red, 5);
+    write_step(&p[5], restart_right, 0.0f, red, 6);
+    write_step(&p[6], turn, 0.0f, green, 7);
     p[6].angle = -0.07f;
-    write_step(&p[7], 2, length, green, 8);
+    write_step(&p[7], line, length, green, 8);
     randomise_program_step(&p[8], 9, length);
     p[8].next_step = 0;
 }
@@ -130,6 +147,7 @@ void generate_seeded_program(ModelLibrary* library, uint32_t k) {
 }
 
 void generate_random_program(ModelLibrary* library, uint32_t k) {
+    using enum TurtleOp;
     const uint32_t s = k == 0 ? 1u : k;
     const int32_t n = int32_t(s % 485u) + 5;
     library->turtle_program_length = n;
@@ -138,11 +156,11 @@ void generate_random_program(ModelLibrary* library, uint32_t k) {
     const float head[3] = {d[4], d[3], d[5]};
     const float body[3] = {d[1], d[0], d[2]};
     TurtleStep* p = library->turtle_program;
-    write_step(&p[0], 2, 1500.0f, head, 1);
-    write_step(&p[1], 8, 0.0f, body, 2);
-    write_step(&p[2], 18, 0.0f, body, 3);
-    write_step(&p[3], 19, 0.0f, body, 4);
-    write_step(&p[4], 5, 0.0f, body, 5);
+    write_step(&p[0], line, 1500.0f, head, 1);
+    write_step(&p[1], small_node, 0.0f, body, 2);
+    write_step(&p[2], restart_left, 0.0f, body, 3);
+    write_step(&p[3], restart_right, 0.0f, body, 4);
+    write_step(&p[4], turn, 0.0f, body, 5);
     p[4].angle = take_random_signed(1.5f);
     write_seeded_steps(library, 5, n, s, SeededRule{31, 51, 74, 1500, true});
 }
@@ -165,18 +183,17 @@ void generate_turtle_program(ModelLibrary* library, int32_t a, int32_t b) {
         const float t5 = float(g % 5) * 0.2f;
         const float t7 = float(g % 7) * 0.14285715f;
         TurtleStep& step = library->turtle_program[j];
+        const SelectorRow& row = k_selector_rows[f];
+        const float t[3] = {t3, t5, t7};
         step.next_step = j + 1;
-        switch (f) {
-            case 0: step.opcode = 2; step.length = 1000.0f; set_colour(&step, t3, t5, t7); break;
-            case 1: step.opcode = 15; step.length = 1000.0f; set_colour(&step, t5, t7, t3); break;
-            case 2: step.opcode = 5; step.angle = 1.57075f; set_colour(&step, t7, t5, t3); break;
-            case 3: step.opcode = 18; step.length = 500.0f; set_colour(&step, t3, t5, t7); break;
-            case 4: step.opcode = 18; step.length = 2000.0f; set_colour(&step, t5, t7, t3); break;
-            case 5: step.opcode = 5; step.angle = -2.0943334f; set_colour(&step, t3, t5, t7); break;
-            default: step.opcode = 8; step.length = 1000.0f; set_colour(&step, t7, t3, t5); break;
-        }
+        step.opcode = static_cast<int32_t>(row.opcode);
+        if (row.turns)
+            step.angle = row.value;
+        else
+            step.length = row.value;
+        set_colour(&step, t[row.channels[0]], t[row.channels[1]], t[row.channels[2]]);
     }
     TurtleStep& last = library->turtle_program[n >= 2 ? n - 1 : 0];
-    last.opcode = 16;
+    last.opcode = static_cast<int32_t>(TurtleOp::no_op);
     last.next_step = 0;
 }

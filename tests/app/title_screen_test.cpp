@@ -151,6 +151,7 @@ TEST_F(TitleScreenTest, FramesDrawAMovingPictureAndIgnoreKeysInTheBackground) {
     glAlphaFunc(GL_GREATER, 0.1f);
     set_frame_phase(FramePhase::title);
     app_hwnd = nullptr;  // no window of the program has focus
+    const KeyReader saved_reader = frame_key_reader;
     frame_key_reader = title_keys;
     f1_held = f2_held = true;
     std::vector<uint8_t> frames[2];
@@ -158,7 +159,7 @@ TEST_F(TitleScreenTest, FramesDrawAMovingPictureAndIgnoreKeysInTheBackground) {
         for (int i = 0; i < 20; ++i) run_title_screen(nullptr);
         frames[k] = gltest::read_pixels_rgba(0, 0, target_width, target_height);
     }
-    frame_key_reader = plat::get_async_key_state;
+    frame_key_reader = saved_reader;
     EXPECT_EQ(frame_phase(), FramePhase::title);
     size_t lit = 0;
     for (size_t i = 0; i < frames[1].size(); i += 4) lit += (frames[1][i] | frames[1][i + 1] | frames[1][i + 2]) != 0;

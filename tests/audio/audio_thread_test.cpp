@@ -12,6 +12,7 @@
 #include "audio/song_requests.h"
 #include "audio/wavetable_bank.h"
 #include "audio_thread_test_decks.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ TEST_F(AudioThreadTest, OfflineRunsContinueWhereTheyStopped) {
 TEST_F(AudioThreadTest, DeathOnAFailedBlockLock) {
     TestDecks decks;
     EXPECT_EXIT(render_track_block(&decks.a->tracks[0], 512, 300), ::testing::ExitedWithCode(0xDF),
-                "quelb: exit -1243990049");
+                fatal_exit_line(-1243990049, "track block lock failed"));
 }
 
 }  // namespace

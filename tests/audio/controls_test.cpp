@@ -6,6 +6,7 @@
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
 #include "audio_thread_test_decks.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(AutomationPlayback, StopSongEventPausesAndEndsPlayback) {
 TEST_F(AutomationPlayback, UnknownKindExits) {
     add_event(143, 77, 0);
     start_playback();
-    EXPECT_EXIT(play_at(10), ::testing::ExitedWithCode(4876384 % 256), "quelb: exit 4876384");
+    EXPECT_FATAL_EXIT(play_at(10), 4876384, "unknown control kind");
 }
 
 TEST_F(ControlsTest, TempoHalverReturnsToTheSongTempo) {

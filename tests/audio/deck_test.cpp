@@ -58,8 +58,8 @@ TEST(DeckLife, ConstructedDeckIsPausedWithNoSong) {
             EXPECT_EQ(deck->automation_records[s].event_count, 0);
             EXPECT_EQ(deck->automation_records[s].events[1999].control_id, -1);
             EXPECT_EQ(deck->automation_records[s].events[1999].value, -1);
-            EXPECT_EQ(deck->melody_rolls[s].rolls[15].events[255].volume, 10);
-            EXPECT_EQ(deck->melody_rolls[s].rolls[15].count, 0);
+            EXPECT_EQ(deck->melody_rolls[s][15].events[255].volume, 10);
+            EXPECT_EQ(deck->melody_rolls[s][15].count, 0);
         }
         EXPECT_EQ(deck->songs[14].patterns[63].events[127].on, 0);
         EXPECT_EQ(deck->songs[14].patterns[63].events[127].length, 4);

@@ -9,6 +9,7 @@
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
 #include "audio_thread_test_decks.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -52,8 +53,7 @@ TEST(SequencerTempoDeathTest, TempoTooSlowForTheRepeatLineExits) {
     construct_deck(deck.get(), 0);
     for (int bpm : {20, 10, 0, -5}) {
         SCOPED_TRACE(bpm);
-        EXPECT_EXIT(set_deck_tempo(deck.get(), bpm, false), ::testing::ExitedWithCode(3476116 % 256),
-                    "quelb: exit 3476116");
+        EXPECT_FATAL_EXIT(set_deck_tempo(deck.get(), bpm, false), 3476116, "tempo too slow for the repeat line");
     }
 }
 

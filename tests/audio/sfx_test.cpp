@@ -9,6 +9,7 @@
 
 #include "audio/deck.h"
 #include "platform/sound_device.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -341,8 +342,8 @@ TEST(SfxPlayerDeathTest, IdOutsideTheTableEndsTheProcess) {
     std::unique_ptr<Deck> deck(new Deck());
     construct_deck(deck.get(), 1);
     for (int id : {32, 1000, -1}) {
-        EXPECT_EXIT(play_sound_effect(deck.get(), id, 10, false, false, 0.0f, false),
-                    ::testing::ExitedWithCode(SFX_ID_EXIT % 256), "quelb: exit 225519")
+        EXPECT_FATAL_EXIT(play_sound_effect(deck.get(), id, 10, false, false, 0.0f, false), 225519,
+                          "sound effect id out of range")
             << id;
     }
 }

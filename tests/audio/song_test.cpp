@@ -7,6 +7,7 @@
 
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -181,14 +182,14 @@ TEST(SongFormatDeathTest, WrongSizedImagesEndTheProcess) {
         if (c.song) {
             Image image(c.bytes, 0);
             std::memcpy(image.data(), song.data(), std::min(c.bytes, song.size()));
-            EXPECT_EXIT(load_song_image(song_slot.get(), image.data(), image.size()),
-                        ::testing::ExitedWithCode(SONG_IMAGE_EXIT % 256), "quelb: exit 428840")
+            EXPECT_FATAL_EXIT(load_song_image(song_slot.get(), image.data(), image.size()), 428840,
+                              "song image of the wrong size")
                 << c.bytes;
         } else {
             Image image(c.bytes, 0);
             std::memcpy(image.data(), record.data(), std::min(c.bytes, record.size()));
-            EXPECT_EXIT(load_automation_image(record_slot.get(), image.data(), image.size()),
-                        ::testing::ExitedWithCode(AUTOMATION_IMAGE_EXIT % 256), "quelb: exit 49616")
+            EXPECT_FATAL_EXIT(load_automation_image(record_slot.get(), image.data(), image.size()), 49616,
+                              "automation image of the wrong size")
                 << c.bytes;
         }
     }
@@ -275,13 +276,11 @@ TEST_F(SongLoading, MissingCellsLeaveSlotsEmpty) {
 TEST_F(SongLoading, BadSongSizeEndsTheProcess) {
     resource_cells.songs_b[9].size -= 1;
     std::unique_ptr<Deck> deck = make_deck(0);
-    EXPECT_EXIT(load_deck_songs(deck.get()), ::testing::ExitedWithCode(SONG_IMAGE_EXIT % 256),
-                "quelb: exit 428840");
+    EXPECT_FATAL_EXIT(load_deck_songs(deck.get()), 428840, "song image of the wrong size");
     resource_cells.songs_b[9].size += 1;
     resource_cells.automation_a[0].size += 8;
     std::unique_ptr<Deck> deck_a_like = make_deck(1);
-    EXPECT_EXIT(load_deck_songs(deck_a_like.get()),
-                ::testing::ExitedWithCode(AUTOMATION_IMAGE_EXIT % 256), "quelb: exit 49616");
+    EXPECT_FATAL_EXIT(load_deck_songs(deck_a_like.get()), 49616, "automation image of the wrong size");
 }
 
 TEST_F(SongLoading, RestoreKeyBringsBackTheLoadedSongInEverySlot) {

@@ -7,6 +7,7 @@
 #include "audio/deck.h"
 #include "audio/sound_output.h"
 #include "platform/sound_device.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -256,13 +257,11 @@ TEST_F(SoundOutputTest, RefusedBuffersEndTheProcessWith888) {
     OfflineSoundOptions options;
     options.max_buffers = 3;  // a track buffer
     open(options);
-    EXPECT_EXIT(init_deck_audio(deck.get(), other.get()), ::testing::ExitedWithCode(888 % 256),
-                "quelb: exit 888");
+    EXPECT_FATAL_EXIT(init_deck_audio(deck.get(), other.get()), 888, "track buffer not created");
     close_sound_device(device);
     options.max_buffers = 8;  // the first sound-effect channel
     open(options);
-    EXPECT_EXIT(init_deck_audio(deck.get(), other.get()), ::testing::ExitedWithCode(888 % 256),
-                "quelb: exit 888");
+    EXPECT_FATAL_EXIT(init_deck_audio(deck.get(), other.get()), 888, "sound effect channel buffer not created");
 }
 
 TEST_F(SoundOutputTest, RefusedNotificationTableEndsTheProcess) {
@@ -270,8 +269,7 @@ TEST_F(SoundOutputTest, RefusedNotificationTableEndsTheProcess) {
     OfflineSoundOptions options;
     options.refuse_notifications = true;
     open(options);
-    EXPECT_EXIT(init_deck_audio(deck.get(), other.get()),
-                ::testing::ExitedWithCode(23278934 % 256), "quelb: exit 23278934");
+    EXPECT_FATAL_EXIT(init_deck_audio(deck.get(), other.get()), 23278934, "track notification table refused");
 }
 
 TEST_F(SoundOutputTest, MissingCompressorEndsTheProcessOnlyWhenSet) {
@@ -285,10 +283,8 @@ TEST_F(SoundOutputTest, MissingCompressorEndsTheProcessOnlyWhenSet) {
         EXPECT_EQ(deck->reverbs[t], nullptr);
         EXPECT_EQ(get_sound_status(deck->track_buffers[t]), SOUND_STATUS_PLAYING | SOUND_STATUS_LOOPING);
     }
-    EXPECT_EXIT(set_track_compressors(deck.get(), 3.0f), ::testing::ExitedWithCode(98347 % 256),
-                "quelb: exit 98347");
-    EXPECT_EXIT(set_deck_gain(deck.get(), -5, false), ::testing::ExitedWithCode(98347 % 256),
-                "quelb: exit 98347");
+    EXPECT_FATAL_EXIT(set_track_compressors(deck.get(), 3.0f), 98347, "track without a compressor");
+    EXPECT_FATAL_EXIT(set_deck_gain(deck.get(), -5, false), 98347, "track without a compressor");
 }
 
 }  // namespace

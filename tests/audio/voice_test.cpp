@@ -294,7 +294,7 @@ TEST_F(VoiceTest, SampleBlocksRestartEvery128FramesInOppositePhase) {
     for (int32_t track : {2, 3}) {
         auto v = idle_voice();
         Note n;
-        n.type = SOUND_TYPE_SAMPLE_BLOCKS;
+        n.type = static_cast<int32_t>(SoundType::sample_blocks);
         n.track = track;
         n.start_byte = 4 * 100;
         start(v.get(), s, n);
@@ -319,7 +319,7 @@ TEST_F(VoiceTest, EveryOscillatorTypeSoundsMirroredOnNeighbouringTracks) {
     const auto s = make_instrument(16384);
     std::vector<int32_t> types;
     for (int32_t t = 1; t <= 52; ++t) types.push_back(t);
-    types.push_back(SOUND_TYPE_SAMPLE_BLOCKS);
+    types.push_back(static_cast<int32_t>(SoundType::sample_blocks));
     for (int32_t type : types) {
         auto even = idle_voice(), odd = idle_voice();
         Note n;

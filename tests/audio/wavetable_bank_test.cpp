@@ -13,6 +13,7 @@
 #include <string>
 
 #include "audio/wavetable_bank.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -144,8 +145,7 @@ TEST(WavetableBankDeathTest, AllocationFailureExits) {
         saved[i] = old ? old : "";
         setenv(option_names[i], (saved[i] + " allocator_may_return_null=1").c_str(), 1);
     }
-    EXPECT_EXIT(starve_and_generate(), ::testing::ExitedWithCode(WAVETABLE_ALLOC_FAILED_EXIT % 256),
-                "quelb: exit 87345");
+    EXPECT_FATAL_EXIT(starve_and_generate(), 87345, "wavetable bank not allocated");
     for (int i = 0; i < 2; ++i) setenv(option_names[i], saved[i].c_str(), 1);
 }
 

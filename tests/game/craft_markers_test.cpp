@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/craft.h"
+#include "game/craft_spawn.h"
 #include "game/pickup_markers.h"
 #include "math/random_stream.h"
 #include "world/world.h"

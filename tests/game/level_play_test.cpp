@@ -15,7 +15,6 @@
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
-#include "hud/pending_camfx.h"
 #include "scene/culling.h"
 #include "support/level_fixture.h"
 #include "world/hud_sprites.h"
@@ -188,9 +187,9 @@ void look_over_ship(float x, float y) {
     gluPerspective(60.0, 4.0 / 3.0, 10.0, 25000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    eye_position[0] = x - 2000.0f, eye_position[1] = y, eye_position[2] = 3000.0f;
-    look_at_point[0] = x + 4000.0f, look_at_point[1] = y, look_at_point[2] = 0.0f;
-    gluLookAt(eye_position[0], eye_position[1], eye_position[2], look_at_point[0], look_at_point[1], look_at_point[2],
+    eye_position.x = x - 2000.0f, eye_position.y = y, eye_position.z = 3000.0f;
+    look_at_point.x = x + 4000.0f, look_at_point.y = y, look_at_point.z = 0.0f;
+    gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y, look_at_point.z,
               0, 0, 1);
     extract_frustum_planes();
 }
@@ -275,11 +274,11 @@ TEST_F(LevelPlayTest, ViewRayPicksTheHubBelowTheEyeWithin250) {
         {base + 100.0f, base + 200.0f, false},  // away from it
     };
     for (const auto& k : cases) {
-        eye_position[0] = look_at_point[0] = x;
-        eye_position[1] = look_at_point[1] = y;
-        eye_position[2] = k.eye_height;
-        look_at_point[2] = k.look_height;
-        if (k.look_height == k.eye_height) look_at_point[0] = x + 10.0f;
+        eye_position.x = look_at_point.x = x;
+        eye_position.y = look_at_point.y = y;
+        eye_position.z = k.eye_height;
+        look_at_point.z = k.look_height;
+        if (k.look_height == k.eye_height) look_at_point.x = x + 10.0f;
         pick_maze_element_on_view_ray(&world);
         EXPECT_EQ(world.picked_keys.count(z.maze.hub_outlines[hub].id), k.picked ? 1u : 0u) << k.eye_height;
         EXPECT_LE(world.picked_keys.size(), size_t(zone_count)) << "one element per zone at most";

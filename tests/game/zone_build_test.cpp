@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/zone_build.h"
+#include "support/fatal_exit_line.h"
 #include "support/level_fixture.h"
 #include "world/zone_recipes.h"
 
@@ -42,8 +43,8 @@ struct ZoneSlotTest : Base {
         p.arena_rect = arena;
         p.actor_count = actors;
         p.spawner_kind = spawner_kind;
-        p.type5_platform_count = 0;
-        p.type10_platform_count = 0;
+        p.emitter_pad_count = 0;
+        p.guarded_pad_count = 0;
         p.maze_layout = 6;
         return p;
     }
@@ -172,12 +173,10 @@ TEST_F(ZoneBuildTest, AZoneWithoutALandscapeStillGetsItsMask) {
 TEST_F(ZoneBuildExitTest, CountAndLayoutExits) {
     RectRecord arena;
     make_square_around(&arena, Vec2{}, 3125.0f);
-    EXPECT_EXIT(build_zones(&world, 0, 0, true, false, false, 1), ::testing::ExitedWithCode(exit_no_zones % 256), "");
-    EXPECT_EXIT(build_zones(&world, 9, 2, true, false, false, 1), ::testing::ExitedWithCode(exit_zones_past_end % 256),
-                "");
+    EXPECT_FATAL_EXIT(build_zones(&world, 0, 0, true, false, false, 1), 118295, "zone build of no zones");
+    EXPECT_FATAL_EXIT(build_zones(&world, 9, 2, true, false, false, 1), 4433651, "zone build past the last zone");
     recipe(arena, 10, 0).maze_layout = 13;
-    EXPECT_EXIT(build_zones(&world, 0, 1, true, false, false, 1), ::testing::ExitedWithCode(exit_unknown_layout % 256),
-                "");
+    EXPECT_FATAL_EXIT(build_zones(&world, 0, 1, true, false, false, 1), 345, "unknown maze layout");
 }
 
 TEST_F(ZoneBuildTest, LiftStopsGetLiftsAndItemBursts) {

@@ -76,7 +76,7 @@ TEST_F(GlCachedLists, DeletedListsMustBeCompiledAgain) {
     delete_cached_lists();
     EXPECT_FALSE(glIsList(old_id));
     EXPECT_EQ(cached_list_table[9 * cached_list_group_size].ids[0], 0);
-    EXPECT_FATAL_EXIT(call_cached_list(9, 0), 16455);
+    EXPECT_FATAL_EXIT(call_cached_list(9, 0), 16455, "cached list called before it was built");
     EXPECT_TRUE(begin_cached_list(9, 0));
     draw_square();
     EXPECT_TRUE(end_cached_list(9, 0));
@@ -87,13 +87,14 @@ TEST_F(GlCachedLists, DeletedListsMustBeCompiledAgain) {
 class GlCachedListChecks : public GlLayerTest {};
 
 TEST_F(GlCachedListChecks, ItemsAndTheGuardAreChecked) {
-    EXPECT_FATAL_EXIT(call_cached_list(1, 5), 16455);
-    EXPECT_FATAL_EXIT(call_cached_list(1, 500), 16455);  // bridge 500 may have a list
-    EXPECT_FATAL_EXIT(call_cached_list(1, 3998), 16439);
-    EXPECT_FATAL_EXIT(begin_cached_list(1, 3998), 16439);
-    EXPECT_FATAL_EXIT(end_cached_list(1, 3998), 16440);
+    EXPECT_FATAL_EXIT(call_cached_list(1, 5), 16455, "cached list called before it was built");
+    EXPECT_FATAL_EXIT(call_cached_list(1, 500), 16455,
+                      "cached list called before it was built");  // bridge 500 may have a list
+    EXPECT_FATAL_EXIT(call_cached_list(1, 3998), 16439, "cached list item out of range on calling");
+    EXPECT_FATAL_EXIT(begin_cached_list(1, 3998), 16439, "cached list item out of range on opening");
+    EXPECT_FATAL_EXIT(end_cached_list(1, 3998), 16440, "cached list item out of range on closing");
     list_compile_guard = 1;
-    EXPECT_FATAL_EXIT(begin_cached_list(1, 5), 9499);
+    EXPECT_FATAL_EXIT(begin_cached_list(1, 5), 9499, "display list opened inside another");
     list_compile_guard = 0;
 }
 

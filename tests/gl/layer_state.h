@@ -1,5 +1,5 @@
 // Shared by the GL command layer tests: puts the layer's program-wide state back to its
-// start, and the death-test matcher for the process exit codes.
+// start; the death-test matcher for the process exit codes comes with it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 
 inline void reset_gl_layer_state() {
@@ -43,11 +44,6 @@ inline void record_while_replaying(const std::function<void()>& record) {
     worker.join();
     deferred_draw_mode = 0;
 }
-
-// The exit status and message that plat::fatal_exit gives for `code`.
-#define EXPECT_FATAL_EXIT(statement, code)                                            \
-    EXPECT_EXIT(statement, ::testing::ExitedWithCode(plat::exit_status_for(code)),    \
-                "quelb: exit " + std::to_string(code))
 
 // Death tests re-run the test in a fresh process: a program that holds a GL context for
 // its other tests must not fork it.

@@ -12,7 +12,7 @@ TEST_F(GlLineBuffer, JobsOfAFrameRunFrom32To511) {
     EXPECT_EQ(open_render_job(), 32);
     for (int i = 1; i < 479; ++i) open_render_job();
     EXPECT_EQ(open_render_job(), 511);  // the 480th
-    EXPECT_FATAL_EXIT(open_render_job(), 5635);
+    EXPECT_FATAL_EXIT(open_render_job(), 5635, "render jobs of the frame used up");
     reset_render_jobs();
     EXPECT_EQ(open_render_job(), 32);
 }
@@ -49,14 +49,14 @@ TEST_F(GlLineBuffer, AJobHoldsAtMost3145728Points) {
     open_render_job();
     job_point_count = job_point_limit - 1;
     append_line_buffer_point(0, 0, 0, 0, 0, 0);
-    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421);
+    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421, "line buffer or job points full");
 }
 
 TEST_F(GlLineBuffer, AFrameHoldsAtMost8388608Points) {
     line_buffer_index = line_buffer_floats - 3;
     append_line_buffer_point(1, 1, 1, 1, 1, 1);
     EXPECT_EQ(line_buffer.positions[line_buffer_floats - 1], 1.0f);
-    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421);
+    EXPECT_FATAL_EXIT(append_line_buffer_point(0, 0, 0, 0, 0, 0), 5421, "line buffer or job points full");
 }
 
 TEST_F(GlLineBuffer, ResetEmptiesTheJobTables) {

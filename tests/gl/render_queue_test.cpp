@@ -171,11 +171,11 @@ TEST_F(GlRenderQueue, FullQueueAcceptsNoFurtherOpOfAnyKind) {
     deferred_draw_mode = 1;
     fill_queue(render_queue_capacity);
     EXPECT_EQ(queue_length.load(), render_queue_capacity);
-    EXPECT_FATAL_EXIT(record_render_op(pass_marker, nullptr, 0, 0, 0, nullptr, 0), 9823);
-    EXPECT_FATAL_EXIT(record_render_op(enable_cap, nullptr, 0, 0, 1, nullptr, 0), 9823);
+    EXPECT_FATAL_EXIT(record_render_op(pass_marker, nullptr, 0, 0, 0, nullptr, 0), 9823, "render queue full");
+    EXPECT_FATAL_EXIT(record_render_op(enable_cap, nullptr, 0, 0, 1, nullptr, 0), 9823, "render queue full");
     // Also an array op that would add no queue entry.
-    EXPECT_FATAL_EXIT(record_render_op(job_points, nullptr, 0, 0, 32, nullptr, 0), 9823);
-    EXPECT_FATAL_EXIT(call_display_list(5), 9823);
+    EXPECT_FATAL_EXIT(record_render_op(job_points, nullptr, 0, 0, 32, nullptr, 0), 9823, "render queue full");
+    EXPECT_FATAL_EXIT(call_display_list(5), 9823, "render queue full");
 }
 
 struct SideTableCase {
@@ -183,6 +183,7 @@ struct SideTableCase {
     uint16_t op;
     uint32_t capacity;
     int exit_code;
+    const char* exit_text;
 };
 
 class GlRenderQueueSideTable : public GlLayerTest,
@@ -195,16 +196,17 @@ TEST_P(GlRenderQueueSideTable, LastRecordBeforeTheTableSizeExits) {
     for (uint32_t i = 0; i + 2 < c.capacity; ++i) record();
     // One short of the size: the next record is the last that a pass may hold.
     record();
-    EXPECT_FATAL_EXIT(record(), c.exit_code);
+    EXPECT_FATAL_EXIT(record(), c.exit_code, c.exit_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, GlRenderQueueSideTable,
-    ::testing::Values(SideTableCase{"quads", draw_quad, quad_list_capacity, 7364},
-                      SideTableCase{"textured_lists", draw_textured_list, quad_list_capacity, 7364},
-                      SideTableCase{"lights", apply_lighting, light_setup_capacity, 7364},
-                      SideTableCase{"shaders", apply_shader, shader_state_capacity, 7366},
-                      SideTableCase{"array_ops", job_lines, array_op_capacity, 87234}),
+    ::testing::Values(
+        SideTableCase{"quads", draw_quad, quad_list_capacity, 7364, "quad records of the queue full"},
+        SideTableCase{"textured_lists", draw_textured_list, quad_list_capacity, 7364, "quad records of the queue full"},
+        SideTableCase{"lights", apply_lighting, light_setup_capacity, 7364, "light set-up records of the queue full"},
+        SideTableCase{"shaders", apply_shader, shader_state_capacity, 7366, "shader state records of the queue full"},
+        SideTableCase{"array_ops", job_lines, array_op_capacity, 87234, "array ops of the frame used up"}),
     [](const ::testing::TestParamInfo<SideTableCase>& info) { return info.param.name; });
 
 TEST_F(GlRenderQueue, PassHoldsTableSizeMinusOneRecords) {
@@ -220,17 +222,22 @@ TEST_F(GlRenderQueue, PassHoldsTableSizeMinusOneRecords) {
 // ---- Immediate execution ----------------------------------------------------------------
 
 TEST_F(GlRenderQueue, AtOnceOpsThatNeedAPassEndTheProcess) {
+    const char* const replay_only = "replay-only op drawn at once";
     const struct {
         uint16_t op;
         int code;
-    } cases[] = {{apply_lighting, 333},     {pop_attrib, 333},         {apply_shader, 333},
-                 {begin_texgen, 333},       {begin_blend_texgen, 333}, {color_mask, 333},
-                 {draw_meshes_lit, 333},    {draw_meshes_lines, 333},  {draw_meshes_indexed, 333},
-                 {draw_meshes_points, 333}, {draw_ambient_batches, 333},
-                 {pop_to_base_shader, 333}, {blend_func, 444},         {stencil_pass, 555}};
+        const char* text;
+    } cases[] = {{apply_lighting, 333, replay_only},     {pop_attrib, 333, replay_only},
+                 {apply_shader, 333, replay_only},       {begin_texgen, 333, replay_only},
+                 {begin_blend_texgen, 333, replay_only}, {color_mask, 333, replay_only},
+                 {draw_meshes_lit, 333, replay_only},    {draw_meshes_lines, 333, replay_only},
+                 {draw_meshes_indexed, 333, replay_only}, {draw_meshes_points, 333, replay_only},
+                 {draw_ambient_batches, 333, replay_only}, {pop_to_base_shader, 333, replay_only},
+                 {blend_func, 444, "blend function op drawn at once"},
+                 {stencil_pass, 555, "stencil pass op drawn at once"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
-        EXPECT_FATAL_EXIT(record_render_op(c.op, nullptr, 0, 0, 0, nullptr, 0), c.code);
+        EXPECT_FATAL_EXIT(record_render_op(c.op, nullptr, 0, 0, 0, nullptr, 0), c.code, c.text);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "gl/shader_programs.h"
 #include "gl/shader_state.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -201,8 +202,7 @@ TEST_F(GlSetupExits, EntryPointsWithoutBufferObjectsStillPass) {
 TEST_F(GlSetupExits, EntryPointMissingEndsWith101010) {
     for (const char* name : {"glProgramParameteriEXT", "glDeleteObjectARB", "glActiveTextureARB"}) {
         dropped_entry_point = name;
-        EXPECT_EXIT(load_gl_entry_points_or_exit(lookup_without_dropped),
-                    ::testing::ExitedWithCode(101010 % 256), "quelb: exit 101010")
+        EXPECT_FATAL_EXIT(load_gl_entry_points_or_exit(lookup_without_dropped), 101010, "GL entry point missing")
             << name;
     }
     dropped_entry_point = nullptr;
@@ -251,8 +251,7 @@ TEST_F(GlSetupExits, MissingUniformEndsWithTheCodeOfItsPlace) {
         ShaderTexts texts = game;
         std::string& text = c.fragment ? texts.fragment : texts.vertex;
         text = rename_identifier(text, c.name);
-        const std::string message = "quelb: exit " + std::to_string(c.exit_code);
-        EXPECT_EXIT(build_from(texts), ::testing::ExitedWithCode(c.exit_code % 256), message) << c.name;
+        EXPECT_FATAL_EXIT(build_from(texts), c.exit_code, std::string("uniform ") + c.name + " missing") << c.name;
     }
 }
 
@@ -278,12 +277,12 @@ TEST_F(GlSetupExits, CombinedProgramThatCannotLinkEndsStartUp) {
     const size_t at = texts.fragment.find(from);
     ASSERT_NE(at, std::string::npos);
     texts.fragment.replace(at, from.size(), "layout(location = 10) uniform int greyEnable;");
-    EXPECT_EXIT(build_from(texts), ::testing::ExitedWithCode(343466 % 256), "quelb: exit 343466");
+    EXPECT_FATAL_EXIT(build_from(texts), 343466, "uniform tn0 shares or changes its location");
 }
 
 TEST_F(GlSetupExits, EmptySourcesEndAtTheFirstSampler) {
     ASSERT_EQ(load_gl_entry_points(nullptr), 0);
-    EXPECT_EXIT(build_from(ShaderTexts{"", ""}), ::testing::ExitedWithCode(343466 % 256), "quelb: exit 343466");
+    EXPECT_FATAL_EXIT(build_from(ShaderTexts{"", ""}), 343466, "uniform tn0 missing");
 }
 
 }  // namespace

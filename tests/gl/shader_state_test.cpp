@@ -50,27 +50,27 @@ TEST_F(GlShaderState, PushPushPopPopRecordsABThenAThenBase) {
 TEST_F(GlShaderState, FifteenPushesFitTheSixteenthExits) {
     for (int i = 0; i < 15; ++i) push_shader_state(i + 1, 1, 0.0f, 0.0f);
     EXPECT_EQ(shader_stack_depth, 15);
-    EXPECT_FATAL_EXIT(push_shader_state(99, 1, 0.0f, 0.0f), 115567);
+    EXPECT_FATAL_EXIT(push_shader_state(99, 1, 0.0f, 0.0f), 115567, "shader state stack full");
 }
 
 TEST_F(GlShaderState, PopOfAnEmptyStackExits) {
-    EXPECT_FATAL_EXIT(pop_shader_state(), 115567);
+    EXPECT_FATAL_EXIT(pop_shader_state(), 115567, "shader state popped from an empty stack");
 }
 
 TEST_F(GlShaderState, OutsideAPassThePushedOpEndsTheProcess) {
     deferred_draw_mode = 0;
-    EXPECT_FATAL_EXIT(push_shader_state(5, 1, 0.0f, 0.0f), 333);
+    EXPECT_FATAL_EXIT(push_shader_state(5, 1, 0.0f, 0.0f), 333, "replay-only op drawn at once");
     shader_stack_depth = 1;
-    EXPECT_FATAL_EXIT(pop_shader_state(), 333);
+    EXPECT_FATAL_EXIT(pop_shader_state(), 333, "replay-only op drawn at once");
 }
 
 TEST_F(GlShaderState, FrameStartWithAStateStillPushedExits) {
     deferred_draw_mode = 0;
     shader_stack_depth = 1;
-    EXPECT_FATAL_EXIT(begin_render_frame(), 555212);
+    EXPECT_FATAL_EXIT(begin_render_frame(), 555212, "shader state stack not empty at frame start");
     shader_stack_depth = 0;
     current_shader_state.base_shader_mode = 4;
-    EXPECT_FATAL_EXIT(begin_render_frame(), 3451234);
+    EXPECT_FATAL_EXIT(begin_render_frame(), 3451234, "base shader mode outside 0 to 3");
     reset_shader_state();
 }
 
@@ -87,19 +87,24 @@ TEST_F(GlShaderState, BadModesEndTheProcess) {
     deferred_draw_mode = 0;
     ShaderState s{};
     s.mode = 4;
-    EXPECT_FATAL_EXIT(apply_shader_state(s), 3451234);
+    EXPECT_FATAL_EXIT(apply_shader_state(s), 3451234, "shader mode outside 0 to 3");
     const struct {
         int32_t base, current, code;
-    } cases[] = {{0, 0, 80820266}, {2, 1, 80820264}, {2, 2, 80820268},
-                 {3, 1, 80820264}, {3, 3, 80820267}, {9, 1, 3451234}};
+        const char* text;
+    } cases[] = {{0, 0, 80820266, "return to base shader mode 0"},
+                 {2, 1, 80820264, "return to a base shader program not in use"},
+                 {2, 2, 80820268, "return to base shader mode 2"},
+                 {3, 1, 80820264, "return to a base shader program not in use"},
+                 {3, 3, 80820267, "return to base shader mode 3"},
+                 {9, 1, 3451234, "base shader mode outside 0 to 3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base * 10 + c.current);
         current_shader_state.base_shader_mode = c.base;
         current_shader_state.current_shader_mode = c.current;
-        EXPECT_FATAL_EXIT(return_to_base_shader(), c.code);
+        EXPECT_FATAL_EXIT(return_to_base_shader(), c.code, c.text);
     }
     current_shader_state.base_shader_mode = -1;
-    EXPECT_FATAL_EXIT(apply_base_shader_program(), 3451234);
+    EXPECT_FATAL_EXIT(apply_base_shader_program(), 3451234, "base shader mode outside 0 to 3");
     reset_shader_state();
 }
 

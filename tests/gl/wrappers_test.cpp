@@ -58,9 +58,9 @@ TEST_F(GlWrappers, PushPopRestoresTheMatrixBitForBit) {
 
 TEST_F(GlWrappers, MatrixStackIsBounded) {
     for (int i = 0; i < matrix_stack_capacity; ++i) push_matrix();
-    EXPECT_FATAL_EXIT(push_matrix(), exit_matrix_stack_overflow);
+    EXPECT_FATAL_EXIT(push_matrix(), 12801, "recorded matrix stack overflow");
     matrix_stack_depth = 0;
-    EXPECT_FATAL_EXIT(pop_matrix(), exit_matrix_stack_underflow);
+    EXPECT_FATAL_EXIT(pop_matrix(), 12802, "recorded matrix stack underflow");
 }
 
 TEST_F(GlWrappers, SetColourKeepsAlphaAndRecordsNothing) {
@@ -100,10 +100,10 @@ TEST_F(GlWrappers, StateWrappersRecordTheirOps) {
 }
 
 TEST_F(GlWrappers, LightingGuard) {
-    EXPECT_FATAL_EXIT(enable_lighting_guarded(), 3413);
+    EXPECT_FATAL_EXIT(enable_lighting_guarded(), 3413, "lighting turned on without being turned off");
     disable_lighting_guarded();
     EXPECT_EQ(lighting_off_guard, 1);
-    EXPECT_FATAL_EXIT(disable_lighting_guarded(), 3412);
+    EXPECT_FATAL_EXIT(disable_lighting_guarded(), 3412, "lighting turned off twice");
     enable_lighting_guarded();
     EXPECT_EQ(lighting_off_guard, 0);
     ASSERT_EQ(queue_length.load(), 2u);

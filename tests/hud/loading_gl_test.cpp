@@ -12,8 +12,10 @@
 #include "gl/view_state.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
+#include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
 
@@ -174,7 +176,7 @@ TEST_F(LoadingScreenGl, GamepadTextReplacesKeyboardText) {
 
 TEST_F(LoadingScreenGl, SplashShowsNoticeAndLogoOnly) {
     title_mode = false;
-    show_loading_screen(loading_splash_code);
+    show_loading_screen(progress_splash);
     read_back();
     EXPECT_GT(count(0.01f, 0.01f, 0.6f, 0.06f, is_orange), 40);  // the release notice
     EXPECT_GT(count(0.9f, 0.9f, 0.99f, 0.96f, is_lit), 200);     // the logo
@@ -240,21 +242,21 @@ TEST_F(LogoGl, ListLeavesTheLastPixelsColour) {
 }
 
 TEST_F(LogoGl, BuildingInsideAnOpenListEnds9499) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_logo_image_list();
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 TEST_F(FontGl, BuildingInsideAnOpenListEnds9499) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_font_lists();
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 }  // namespace

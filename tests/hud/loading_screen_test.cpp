@@ -61,6 +61,55 @@ TEST_F(LoadingThrottle, RedrawsAtMostEvery100Ms) {
     EXPECT_EQ(loading_screen_last_ms, 9000u);
 }
 
+// A redraw's own cost is not work: with the interval counted from the end of the last redraw,
+// back-to-back progress calls draw about one frame per 100 ms of work whatever a redraw costs.
+// The fake redraw cost is charged when the redraw reads the F10 key.
+uint32_t redraw_cost_ms = 0;
+int16_t charge_redraw(int) {
+    fake_now += redraw_cost_ms;
+    return 0;
+}
+
+TEST_F(LoadingThrottle, SlowRedrawsDoNotRedrawEveryCall) {
+    struct Case {
+        uint32_t redraw_ms, work_ms_per_call;
+        int32_t min_redraws, max_redraws;
+    };
+    const Case cases[] = {
+        {150, 0, 1, 1},   // 1,024 calls with no work between them: the first call only
+        {150, 1, 4, 11},  // 1,024 ms of work
+        {5, 1, 9, 11},    // a cheap redraw: about one per 100 ms, as before
+        {5, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        reset_loading_screen();
+        loading_key_reader = charge_redraw;
+        redraw_cost_ms = c.redraw_ms;
+        fake_now = 20000;
+        for (int call = 0; call < 1024; ++call) {
+            show_loading_screen(30 + call % 4);
+            fake_now += c.work_ms_per_call;
+        }
+        EXPECT_GE(loading_screen_redraws, c.min_redraws) << c.redraw_ms << " ms redraws";
+        EXPECT_LE(loading_screen_redraws, c.max_redraws) << c.redraw_ms << " ms redraws";
+    }
+}
+
+TEST_F(LoadingThrottle, WaveSplashThrottledFromTheEndOfItsLastFrame) {
+    // 128 tables back to back, each splash frame costing 150 ms: the first table draws, and
+    // the next only once 100 ms of the tables' own work have passed.
+    int32_t drawn = 0;
+    redraw_cost_ms = 150;
+    loading_key_reader = charge_redraw;
+    for (int table = 0; table < 128; ++table) {
+        const uint32_t before = fake_now;
+        draw_wave_splash(table);
+        if (fake_now != before) ++drawn;
+        if (table % 32 == 31) fake_now += 120;  // a group of tables filled
+    }
+    EXPECT_EQ(drawn, 4);
+}
+
 TEST_F(LoadingThrottle, FirstCallDrawsEvenAtClockZero) {
     // A clock that starts near zero at process start would otherwise hold back the first
     // 100 ms of screens.

@@ -20,6 +20,7 @@
 #include "models/object_library.h"
 #include "models/shape_test_support.h"
 #include "models/stream_draws.h"
+#include "platform/platform.h"
 
 namespace comptest {
 
@@ -127,6 +128,8 @@ inline const Built& composites() {
     void (*saved_hook)(int32_t) = loading_screen_hook;
     loading_screen_hook = record_progress;
     set_live_rand(true);
+    // As in the game's library build: the driver's scratch blocks from the heap.
+    const plat::HeapScratchBlocks list_scratch;
     for (int32_t k = 0; k < builder_count; ++k) {
         b.draws[k] = -1;  // marks the builder whose progress codes are recorded
         crt_srand(composite_seed);

@@ -15,6 +15,7 @@
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -243,7 +244,7 @@ protected:
         GlTest::TearDown();
     }
     static void count_progress(int32_t code) {
-        if (code == curve_progress_code) ++progress_calls;
+        if (code == progress_curve_table) ++progress_calls;
     }
     static float window(float v) { return (v + 4.0f) * 8.0f; }
     // Vertices of a line strip list: one more than its segments.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/composite_test_support.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool same_ops(const std::vector<Op>& a, const std::vector<Op>& b) {
 class HeldShellChains : public shapetest::ShapeGlTest {};
 
 TEST_F(HeldShellChains, CompileOnFirstUseToTheSameListsWithTheSameDraws) {
+    const plat::HeapScratchBlocks list_scratch;  // the driver's scratch blocks from the heap
     chain_lib = new ModelLibrary();
     construct_model_library(chain_lib, k_turtle_program_capacity);
     comptest::fill_stand_in_objects(chain_lib);

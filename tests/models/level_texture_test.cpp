@@ -13,6 +13,7 @@
 #include "models/texture_test_support.h"
 #include "models/textures/level_texture.h"
 #include "models/textures/snapshot_grid.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -213,12 +214,12 @@ TEST_F(SnapshotGridTest, JobZeroTakesTheZonesTreatmentFromTheSeededTable) {
 }
 
 TEST_F(SnapshotGridTest, FullLineBufferEndsTheProcess) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             line_buffer_index = line_buffer_floats - 3 * 50;
             convert(0, false, false, false, false);
         },
-        ::testing::ExitedWithCode(5421 % 256), "");
+        5421, "line buffer or job points full");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "models/stream_draws.h"
 #include "models/turtle/turtle_program.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/fnv_digest.h"
 
 namespace {
@@ -166,7 +167,8 @@ TEST(ObjectLibraryLimit, AGroupEndsTheProcessOnItsRunAfterTwoThousand) {
             loading_screen_hook = reseed_before_each_run;
             build_object_group(fresh_library(), 5, nullptr);
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(774316)), "run 2001\nrun 2002\nquelb: exit 774316");
+        ::testing::ExitedWithCode(plat::exit_status_for(774316)),
+        "run 2001\nrun 2002\n" + fatal_exit_line(774316, "object group 5 took more than 2000 runs"));
 }
 
 }  // namespace

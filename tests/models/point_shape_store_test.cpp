@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "models/model_library.h"
 #include "models/turtle/point_shape_store.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -51,35 +53,41 @@ std::vector<unsigned char> with_count(std::vector<unsigned char> image, size_t o
 }
 
 TEST(PointShapeStore, ChecksEveryCountAgainstTheImageSize) {
+    using Refusal = std::optional<plat::ExitPlace>;
+    const Refusal sound;
+    const Refusal without_samples = plat::ExitPlace::point_store_without_samples;
+    const Refusal too_many_samples = plat::ExitPlace::point_store_too_many_samples;
+    const Refusal sample_size = plat::ExitPlace::point_store_sample_size;
+    const Refusal size_mismatch = plat::ExitPlace::point_store_size_mismatch;
     struct Case {
         const char* what;
         std::vector<unsigned char> image;
-        int expected;
+        Refusal expected;
     };
     const std::vector<int32_t> hundred(100, 0);
     const std::vector<int32_t> hundred_one(101, 0);
     const Case cases[] = {
-        {"two samples", make_image(2, {3, 0}), 0},
-        {"a hundred empty samples", make_image(100, hundred), 0},
-        {"a sample of 16,384 points", make_image(1, {16384}), 0},
-        {"no sample", make_image(0, {}), exit_store_without_samples},
-        {"a negative sample count", make_image(-1, {}), exit_store_without_samples},
-        {"101 samples", make_image(101, hundred_one), exit_store_too_many_samples},
-        {"a sample of 16,385 points", make_image(1, {16385}), exit_store_sample_too_large},
-        {"a negative point count", make_image(2, {4, -1}), exit_store_sample_too_large},
-        {"one byte short of the bounds", make_image(2, {3, 5}, -1), exit_store_size_mismatch},
-        {"one byte too many", make_image(2, {3, 5}, 1), exit_store_size_mismatch},
-        {"points cut off", make_image(1, {3}, -40), exit_store_size_mismatch},
-        {"the image ends where a count is due", make_image(3, {2}, -32), exit_store_size_mismatch},
-        {"a huge count", with_count(make_image(1, {0}), 4, INT32_MAX), exit_store_sample_too_large},
+        {"two samples", make_image(2, {3, 0}), sound},
+        {"a hundred empty samples", make_image(100, hundred), sound},
+        {"a sample of 16,384 points", make_image(1, {16384}), sound},
+        {"no sample", make_image(0, {}), without_samples},
+        {"a negative sample count", make_image(-1, {}), without_samples},
+        {"101 samples", make_image(101, hundred_one), too_many_samples},
+        {"a sample of 16,385 points", make_image(1, {16385}), sample_size},
+        {"a negative point count", make_image(2, {4, -1}), sample_size},
+        {"one byte short of the bounds", make_image(2, {3, 5}, -1), size_mismatch},
+        {"one byte too many", make_image(2, {3, 5}, 1), size_mismatch},
+        {"points cut off", make_image(1, {3}, -40), size_mismatch},
+        {"the image ends where a count is due", make_image(3, {2}, -32), size_mismatch},
+        {"a huge count", with_count(make_image(1, {0}), 4, INT32_MAX), sample_size},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(check_point_shape_image(c.image.data(), c.image.size()), c.expected);
     }
     const unsigned char three[3] = {1, 0, 0};
-    EXPECT_EQ(check_point_shape_image(three, 3), exit_store_size_mismatch);
-    EXPECT_EQ(check_point_shape_image(nullptr, 0), exit_store_without_samples);
+    EXPECT_EQ(check_point_shape_image(three, 3), size_mismatch);
+    EXPECT_EQ(check_point_shape_image(nullptr, 0), without_samples);
 }
 
 TEST(PointShapeStore, CopiesCountsPointsAndBounds) {
@@ -127,33 +135,34 @@ TEST_F(PointShapeStoreDeath, BadImagesEndTheProcessWithTheirCodes) {
     struct Case {
         std::vector<unsigned char> image;
         int code;
+        const char* text;
     };
     const Case cases[] = {
-        {make_image(0, {}), 53662},
-        {make_image(101, std::vector<int32_t>(101, 0)), 53663},
-        {make_image(1, {16385}), 53664},
-        {make_image(1, {7}, 5), 53665},
+        {make_image(0, {}), 53662, "point-shape store without samples"},
+        {make_image(101, std::vector<int32_t>(101, 0)), 53663, "point-shape store with more than 100 samples"},
+        {make_image(1, {16385}), 53664, "point-shape sample size outside 0 to 16384"},
+        {make_image(1, {7}, 5), 53665, "point-shape store size does not match its counts"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_EXIT(
+        EXPECT_FATAL_EXIT(
             {
                 scratch.bturtles_data = c.image.data();
                 scratch.bturtles_size = c.image.size();
                 load_point_shape_store(&scratch);
             },
-            ::testing::ExitedWithCode(plat::exit_status_for(c.code)), "quelb: exit " + std::to_string(c.code));
+            c.code, c.text);
     }
 }
 
 TEST_F(PointShapeStoreDeath, NoImageAtAllHasNoSample) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             scratch.bturtles_data = nullptr;
             scratch.bturtles_size = 0;
             load_point_shape_store(&scratch);
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(53662)), "quelb: exit 53662");
+        53662, "point-shape store without samples");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "math/draw_counting.h"
 #include "models/shape_test_support.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(ShapeDrawsTest, OpeningAListInsideAnotherEnds9499WithoutOpeningIt) {
             open_shape_list(&nested_slot);
         },
         ::testing::ExitedWithCode(plat::exit_status_for(9499)),
-        "quelb: exit 9499(.|\n)*outer list still open, new id stored");
+        fatal_exit_line(9499, "display list opened inside another") + "(.|\n)*outer list still open, new id stored");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "models/shapes/textured_sphere.h"
 #include "platform/platform.h"
 #include "stream_draws.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 
 namespace {
@@ -315,12 +316,12 @@ TEST_F(ShapeFamilies, RandomOffsetRowsAreOneDrawEach) {
 }
 
 TEST_F(ShapeFamilies, OpeningAListInsideAnotherExits9499) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_textured_bar_lists();
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 struct ListCase {

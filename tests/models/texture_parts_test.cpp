@@ -13,6 +13,7 @@
 #include "math/geometry.h"
 #include "models/textures/texture_upload.h"
 #include "models/texture_test_support.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 
 namespace {
@@ -376,9 +377,10 @@ TEST_F(TextureUploadTest, NameZeroLoadsTheDefaultTexture) {
 
 TEST_F(TextureUploadTest, ImageLargerThanTheStagingCopyEndsTheProcess) {
     static uint8_t pixels[16];
-    EXPECT_EXIT(upload_texture_repeat(&model_library, 0, pixels, 1025, 1024), ::testing::ExitedWithCode(34726 % 256),
-                "");
-    EXPECT_EXIT(upload_texture_clamp(&model_library, 0, pixels, -2, 2), ::testing::ExitedWithCode(34726 % 256), "");
+    EXPECT_FATAL_EXIT(upload_texture_repeat(&model_library, 0, pixels, 1025, 1024), 34726,
+                      "texture size outside its staging image");
+    EXPECT_FATAL_EXIT(upload_texture_clamp(&model_library, 0, pixels, -2, 2), 34726,
+                      "texture size outside its staging image");
 }
 
 }  // namespace

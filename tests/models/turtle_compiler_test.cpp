@@ -11,6 +11,7 @@
 #include "models/model_library.h"
 #include "models/turtle/turtle_compiler.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
 
@@ -232,23 +233,23 @@ TEST_F(TurtleShapeGl, RejectedShapesCompileNothingAndKeepTheirBounds) {
 }
 
 TEST_F(TurtleShapeGl, AnOpenListEndsTheProcess) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             store({make_point(0, 0), make_point(100, 100)});
             list_compile_guard = 1;
             compile_turtle_shape(&lib, 1, 0, 0, 0, 0);
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "quelb: exit 9499");
+        9499, "display list opened inside another");
 }
 
 TEST_F(TurtleShapeGl, AColourWhileRecordingEndsTheProcess) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             store({make_point(0, 0), make_point(100, 100)});
             deferred_draw_mode = 1;
             compile_turtle_shape(&lib, 1, 0, 0, 0, 0);
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(734837)), "quelb: exit 734837");
+        734837, "turtle colour set while recording");
 }
 
 }  // namespace

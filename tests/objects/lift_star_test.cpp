@@ -17,6 +17,7 @@
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/lift_star.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
 
@@ -52,15 +53,15 @@ protected:
         static bool objects = false;
         if (objects) return;
         objects = true;
-        for (int32_t k = 0; k < 1050; ++k) {
+        for (int32_t k = 0; k < library_groups * library_group_objects; ++k) {
             make_rect(&model_library.object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
-            compile_shape_list(&model_library.object_list_ids[k / 150][k % 150], [&] {
-                glColor3f(0.4f + 0.08f * float(k / 150), 0.9f, 0.5f);
+            compile_shape_list(&model_library.object_list_ids[k / library_group_objects][k % library_group_objects], [&] {
+                glColor3f(0.4f + 0.08f * float(k / library_group_objects), 0.9f, 0.5f);
                 glBegin(GL_LINES);
                 glVertex3f(-30, 0, 0), glVertex3f(30, 0, 0), glVertex3f(0, -30, 0), glVertex3f(0, 30, 0);
                 glEnd();
             });
-            for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = model_library.object_list_ids[k / 150][k % 150];
+            for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = model_library.object_list_ids[k / library_group_objects][k % library_group_objects];
         }
     }
     void TearDown() override {
@@ -144,12 +145,12 @@ TEST_F(LiftStarTest, TwentyShapesAtEightLevelsAreCompiled) {
 }
 
 TEST_F(LiftStarTest, AListAlreadyOpenEndsTheBuild) {
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             compile_lift_display_lists(&model_library);
         },
-        ::testing::ExitedWithCode(9499 % 256), "");
+        9499, "display list opened inside another");
 }
 
 TEST_F(LiftStarTest, PictureOfOneBody) {

@@ -215,9 +215,6 @@ protected:
     BodyBuild build() const {
         BodyBuild b{};
         b.outline = o.get();
-        b.height = o->top_height;
-        b.centre = o->centre;
-        b.radius = o->radius;
         return b;
     }
     int32_t items_on(int32_t segment) const {

@@ -34,7 +34,13 @@ std::string thread_name(const std::string& tid) {
 
 // Exit status 0: as it should be; 1: the caller moved; 2: the software renderer runs no
 // thread of its own, or one confined with the caller; 3: no context.
+// Processor 0 of the platform is the first one this process may run on (under taskset, not
+// necessarily the machine's processor 0).
 [[noreturn]] void make_context_on_processor_0() {
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
     plat::set_thread_processor(nullptr, 0);
     plat::WindowHandle window = plat::create_window("quelb placement test", false);
     if (!window || !plat::create_gl_context(window)) std::_Exit(3);
@@ -42,7 +48,7 @@ std::string thread_name(const std::string& tid) {
     glFinish();
     cpu_set_t set;
     pthread_getaffinity_np(pthread_self(), sizeof set, &set);
-    if (CPU_COUNT(&set) != 1 || !CPU_ISSET(0, &set)) std::_Exit(1);
+    if (CPU_COUNT(&set) != 1 || !CPU_ISSET(first, &set)) std::_Exit(1);
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (renderer.rfind("llvmpipe", 0) != 0) std::_Exit(0);
     int free_threads = 0;
@@ -50,14 +56,16 @@ std::string thread_name(const std::string& tid) {
     while (dirent* e = readdir(tasks)) {
         const std::string tid = e->d_name;
         if (tid[0] == '.' || thread_name(tid).rfind("llvmpipe", 0) != 0) continue;
-        if (allowed_list(tid) == "0") std::_Exit(2);
+        if (allowed_list(tid) == std::to_string(first)) std::_Exit(2);
         ++free_threads;
     }
     std::_Exit(free_threads > 0 ? 0 : 2);
 }
 
 TEST(GlContextPlacement, RendererThreadsAreNotConfinedWithTheCaller) {
-    if (sysconf(_SC_NPROCESSORS_ONLN) < 2) GTEST_SKIP() << "one processor";
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one processor";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(make_context_on_processor_0(), ::testing::ExitedWithCode(0), "");
 }

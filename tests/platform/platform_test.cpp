@@ -4,13 +4,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -21,9 +25,81 @@ TEST(PlatformExit, StatusKeepsLowByteAndNeverSucceedsForNonzeroCodes) {
     for (const Case& c : cases) EXPECT_EQ(plat::exit_status_for(c.code), c.status) << c.code;
 }
 
-TEST(PlatformExit, FatalExitPrintsFullCode) {
-    EXPECT_EXIT(plat::fatal_exit(115567), ::testing::ExitedWithCode(111), "quelb: exit 115567\n");
-    EXPECT_EXIT(plat::fatal_exit(768), ::testing::ExitedWithCode(255), "quelb: exit 768");
+TEST(PlatformExit, FatalExitPrintsFullCodeAndThePlacesText) {
+    EXPECT_EXIT(plat::fatal_exit(plat::ExitPlace::shader_stack_full), ::testing::ExitedWithCode(111),
+                "^quelb: exit 115567: shader state stack full\n$");
+    EXPECT_EXIT(plat::fatal_exit(plat::ExitPlace::shader_stack_empty), ::testing::ExitedWithCode(111),
+                "^quelb: exit 115567: shader state popped from an empty stack\n$");
+    EXPECT_EXIT(plat::fatal_exit(plat::ExitPlace::track_lock_failed), ::testing::ExitedWithCode(0xDF),
+                "^quelb: exit -1243990049: track block lock failed\n$");
+}
+
+TEST(PlatformExit, NonzeroQuitCodeIsReportedWithTheStatusRule) {
+    EXPECT_EXIT(plat::quit_process(768), ::testing::ExitedWithCode(255),
+                "^quelb: exit 768: quit with a nonzero code\n$");
+    EXPECT_EXIT(plat::quit_process(42), ::testing::ExitedWithCode(42), "^quelb: exit 42: quit with a nonzero code\n$");
+}
+
+// Every place has a short one-line text of its own: no two rows share a text, so none share
+// a (code, text) pair, and a code that serves several places is told apart by the text.
+TEST(PlatformExitTable, EveryRowHasANonzeroCodeAndAShortTextOfItsOwn) {
+    for (int i = 0; i < plat::exit_row_count; ++i) {
+        const plat::ExitRow& row = plat::exit_rows[i];
+        SCOPED_TRACE(row.code);
+        EXPECT_NE(row.code, 0);  // 0 would end as a success and write nothing
+        ASSERT_NE(row.text, nullptr);
+        const size_t length = std::strlen(row.text);
+        EXPECT_GT(length, 0u);
+        EXPECT_LE(length, 60u);
+        EXPECT_EQ(std::strchr(row.text, '\n'), nullptr);
+        for (int j = 0; j < i; ++j) EXPECT_STRNE(plat::exit_rows[j].text, row.text);
+    }
+}
+
+// A few places pinned to their codes, and the codes that serve more than one place.
+TEST(PlatformExitTable, PinnedCodesAndSharedCodes) {
+    const struct {
+        plat::ExitPlace place;
+        int code;
+    } pinned[] = {
+        {plat::ExitPlace::no_window, 1101},
+        {plat::ExitPlace::list_opened_inside_list, 9499},
+        {plat::ExitPlace::render_queue_full, 9823},
+        {plat::ExitPlace::quad_records_full, 7364},
+        {plat::ExitPlace::light_records_full, 7364},
+        {plat::ExitPlace::cached_list_item_out_of_range_on_open, 16439},
+        {plat::ExitPlace::cached_list_item_out_of_range_on_call, 16439},
+        {plat::ExitPlace::object_group_0_runs, 774311},
+        {plat::ExitPlace::object_group_6_runs, 774317},
+        {plat::ExitPlace::track_lock_failed, int(0xB5DA37DFu - 0x100000000ll)},
+        {plat::ExitPlace::wavetable_bank_not_allocated, 87345},
+    };
+    for (const auto& p : pinned) EXPECT_EQ(plat::exit_code(p.place), p.code) << plat::exit_text(p.place);
+    // The codes that serve more than one place, each place with its own text.
+    std::vector<int> shared;
+    for (int i = 0; i < plat::exit_row_count; ++i) {
+        const int code = plat::exit_rows[i].code;
+        int places = 0;
+        for (int j = 0; j < plat::exit_row_count; ++j) places += plat::exit_rows[j].code == code;
+        if (places > 1 && std::find(shared.begin(), shared.end(), code) == shared.end()) shared.push_back(code);
+    }
+    std::sort(shared.begin(), shared.end());
+    const std::vector<int> expected = {
+        888,    7364,   16439,  16662,   81122,   83746,   115567,  245151,  245152,
+        245153, 245154, 343466, 343467,  343468,  343469,  345992,  345993,  666123,
+        737355, 837466, 3434662, 3434672, 3434682, 3434692, 3451234, 8374662, 874658746,
+    };
+    EXPECT_EQ(shared, expected);
+}
+
+// What fatal_exit writes for each row, whole, in a process of its own.
+TEST(PlatformExitTable, FatalExitWritesEveryRowsLineAndStatus) {
+    for (int i = 0; i < plat::exit_row_count; ++i) {
+        const plat::ExitRow& row = plat::exit_rows[i];
+        EXPECT_EXIT(plat::fatal_exit(row.place), ::testing::ExitedWithCode(plat::exit_status_for(row.code)),
+                    "^" + fatal_exit_line(row.code, row.text) + "$")
+            << row.text;
+    }
 }
 
 void first_hook() { std::fputs("first hook\n", stderr); }

@@ -5,15 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
+#include "dsp/processor.h"
 #include "platform/platform.h"
 #include "platform/sound_device.h"
-#include "platform/sound_effects.h"
 
 namespace {
 
@@ -450,6 +451,90 @@ TEST_F(SoundDeviceTest, EffectsChangeTheMix) {
     EXPECT_EQ(out[2 * 176 + 1], -16000); // 4 ms on the right
 }
 
+// From a valid block with `kept` at `value`, each change is refused and `kept` stays.
+template <class P>
+void expect_changes_refused(SoundEffect* effect, bool (*set)(SoundEffect*, const P&),
+                            bool (*get)(const SoundEffect*, P*), float P::*kept, float value,
+                            const std::vector<std::function<void(P&)>>& changes) {
+    for (size_t k = 0; k < changes.size(); ++k) {
+        SCOPED_TRACE(k);
+        P p, now;
+        p.*kept = value;
+        ASSERT_TRUE(set(effect, p));
+        changes[k](p);
+        EXPECT_FALSE(set(effect, p));
+        ASSERT_TRUE(get(effect, &now));
+        EXPECT_EQ(now.*kept, value);
+    }
+}
+
+// Every field of every block, one at a time out of its range (or NaN): the whole block is
+// refused through the device and the effect keeps what it had.
+TEST(SoundEffectParams, OutOfRangeBlocksAreRefusedWhole) {
+    SoundDevice* d = open_offline_sound_device();
+    SoundBuffer* b = create_sound_buffer(d, 64);
+    const SoundEffectKind chain[] = {SoundEffectKind::ParamEq, SoundEffectKind::Echo,
+                                     SoundEffectKind::Compressor, SoundEffectKind::Chorus,
+                                     SoundEffectKind::Reverb};
+    ASSERT_TRUE(set_sound_effects(b, 5, chain));
+    SoundEffect* eq = find_sound_effect(b, SoundEffectKind::ParamEq, 0);
+    SoundEffect* echo = find_sound_effect(b, SoundEffectKind::Echo, 0);
+    SoundEffect* comp = find_sound_effect(b, SoundEffectKind::Compressor, 0);
+    SoundEffect* chorus = find_sound_effect(b, SoundEffectKind::Chorus, 0);
+    SoundEffect* reverb = find_sound_effect(b, SoundEffectKind::Reverb, 0);
+    const float nan = std::nanf("");
+
+    // Edges are accepted.
+    EXPECT_TRUE(set_param_eq(eq, {80.0f, 1.0f, -15.0f}));
+    EXPECT_TRUE(set_param_eq(eq, {16000.0f, 36.0f, 15.0f}));
+    EXPECT_TRUE(set_echo(echo, {0.0f, 100.0f, 1.0f, 2000.0f, 1}));
+    EXPECT_TRUE(set_compressor(comp, {-60.0f, 0.01f, 50.0f, -60.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(set_compressor(comp, {60.0f, 500.0f, 3000.0f, 0.0f, 100.0f, 4.0f}));
+    EXPECT_TRUE(set_chorus(chorus, {100.0f, 100.0f, -99.0f, 10.0f, 0, 20.0f, 4}));
+    EXPECT_TRUE(set_reverb(reverb, {-96.0f, -96.0f, 0.001f, 0.001f}));
+    EXPECT_TRUE(set_reverb(reverb, {0.0f, 0.0f, 3000.0f, 0.999f}));
+
+    const ParamEqParams eq_bad[] = {{0.0f, 12, 0}, {79.9f, 12, 0}, {16001, 12, 0}, {8000, 0.5f, 0},
+                                    {8000, 37, 0}, {8000, 12, 15.5f}, {8000, 12, -16}, {nan, 12, 0}};
+    for (const ParamEqParams& p : eq_bad) {
+        ASSERT_TRUE(set_param_eq(eq, {1000.0f, 5.0f, 13.0f}));
+        EXPECT_FALSE(set_param_eq(eq, p)) << p.center << " " << p.bandwidth << " " << p.gain;
+        ParamEqParams now;
+        ASSERT_TRUE(get_param_eq(eq, &now));
+        EXPECT_EQ(now.center, 1000.0f);
+        EXPECT_EQ(now.bandwidth, 5.0f);
+        EXPECT_EQ(now.gain, 13.0f);
+    }
+
+    std::vector<std::function<void(EchoParams&)>> echo_bad = {
+        [](EchoParams& p) { p.wet_dry_mix = 101; }, [](EchoParams& p) { p.feedback = -1; },
+        [](EchoParams& p) { p.left_delay = 0.5f; }, [](EchoParams& p) { p.right_delay = 2001; },
+        [](EchoParams& p) { p.pan_delay = 2; },     [&](EchoParams& p) { p.feedback = nan; }};
+    expect_changes_refused(echo, set_echo, get_echo, &EchoParams::left_delay, 300.0f, echo_bad);
+
+    std::vector<std::function<void(CompressorParams&)>> comp_bad = {
+        [](CompressorParams& p) { p.gain = 61; },      [](CompressorParams& p) { p.attack = 0.001f; },
+        [](CompressorParams& p) { p.release = 20; },   [](CompressorParams& p) { p.threshold = 1; },
+        [](CompressorParams& p) { p.ratio = 0.5f; },   [](CompressorParams& p) { p.predelay = 5; },
+        [](CompressorParams& p) { p.attack = 501; },   [](CompressorParams& p) { p.release = 3001; }};
+    expect_changes_refused(comp, set_compressor, get_compressor, &CompressorParams::gain, 3.0f, comp_bad);
+
+    std::vector<std::function<void(ChorusParams&)>> chorus_bad = {
+        [](ChorusParams& p) { p.wet_dry_mix = -1; }, [](ChorusParams& p) { p.depth = 101; },
+        [](ChorusParams& p) { p.feedback = 99.5f; }, [](ChorusParams& p) { p.frequency = 10.5f; },
+        [](ChorusParams& p) { p.waveform = 2; },     [](ChorusParams& p) { p.delay = 21; },
+        [](ChorusParams& p) { p.phase = 5; },        [](ChorusParams& p) { p.phase = -1; }};
+    expect_changes_refused(chorus, set_chorus, get_chorus, &ChorusParams::delay, 7.0f, chorus_bad);
+
+    std::vector<std::function<void(ReverbParams&)>> reverb_bad = {
+        [](ReverbParams& p) { p.in_gain = -98; },         [](ReverbParams& p) { p.in_gain = 0.5f; },
+        [](ReverbParams& p) { p.reverb_mix = -97; },      [](ReverbParams& p) { p.reverb_time = 0; },
+        [](ReverbParams& p) { p.reverb_time = 3001; },    [](ReverbParams& p) { p.high_freq_rt_ratio = 1; },
+        [](ReverbParams& p) { p.high_freq_rt_ratio = 0; }};
+    expect_changes_refused(reverb, set_reverb, get_reverb, &ReverbParams::in_gain, -2.0f, reverb_bad);
+    close_sound_device(d);
+}
+
 TEST_F(SoundDeviceTest, OfflineRunsAreDeterministicWithTheirOwnClock) {
     auto run = [](std::vector<int16_t>* out, int64_t* clock) {
         OfflineSoundOptions options;
@@ -492,7 +577,7 @@ TEST_F(SoundDeviceTest, OfflineRunsAreDeterministicWithTheirOwnClock) {
 // every width of vectors the processor offers.
 TEST(SoundDeviceForms, EveryVectorWidthMixesTheSameBits) {
     auto run = [](int level) {
-        limit_sound_vector_level(level);
+        dsp::limit_vector_level(level);
         SoundDevice* d = open_offline_sound_device();
         const uint32_t rates[] = {44100, 22050, 30001, 44100, 123457, 11025, 44100, 96000};
         for (int k = 0; k < 8; ++k) {
@@ -517,7 +602,7 @@ TEST(SoundDeviceForms, EveryVectorWidthMixesTheSameBits) {
         for (uint32_t done = 0, n = 1; done < 20000; done += n, n = (n * 37 + 11) % 700 + 1)
             step_sound_device(d, std::min(n, 20000 - done), out.data() + 2 * done);
         close_sound_device(d);
-        limit_sound_vector_level(2);
+        dsp::limit_vector_level(2);
         return out;
     };
     const std::vector<int16_t> plain = run(0);
@@ -651,9 +736,9 @@ TEST(SoundDeviceSdl, ProcessExitStopsTheCallbackFirst) {
             SoundBuffer* b = create_sound_buffer(exiting_device, 131072);
             play_sound_buffer(b, true);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            fatal_exit(77);
+            fatal_exit(ExitPlace::track_buffer_not_created);
         },
-        ::testing::ExitedWithCode(77), "quelb: exit 77\nstopped");
+        ::testing::ExitedWithCode(888 % 256), "^quelb: exit 888: track buffer not created\nstopped\n$");
 }
 
 }  // namespace

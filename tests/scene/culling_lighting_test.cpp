@@ -8,10 +8,10 @@
 #include "gl/gl_wrappers.h"
 #include "gl/meshes.h"
 #include "gl/render_queue.h"
-#include "hud/pending_camfx.h"
 #include "math/random_stream.h"
 #include "scene/culling.h"
 #include "scene/lighting.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
 
@@ -25,7 +25,7 @@ protected:
         compute_frustum_planes(identity, identity, frustum_planes);
         world.culling_off = 0;
         for (float& c : world.draw_origin) c = 0.0f;
-        for (float& c : eye_position) c = 0.0f;
+        eye_position = Vec3{};
     }
     void TearDown() override {
         world.culling_off = 0;
@@ -153,7 +153,7 @@ TEST_F(Lighting, FramePresetMovesTheCentreAboveTheShip) {
     world.ship.ship_position[0] = 12.0f;
     world.ship.ship_position[1] = -4.0f;
     world.ship.ship_height = 100.0f;
-    look_at_point[2] = -1.0f;
+    look_at_point.z = -1.0f;
     float centre[3] = {7, 7, 7};
     const float zero[3] = {0, 0, 0};
     apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1);
@@ -162,15 +162,15 @@ TEST_F(Lighting, FramePresetMovesTheCentreAboveTheShip) {
     EXPECT_FLOAT_EQ(centre[2], 433.3f);
     EXPECT_FLOAT_EQ(current_normal[2], -1.0f) << "the normal along the view";
     for (GLenum l : {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2}) EXPECT_TRUE(glIsEnabled(l));
-    look_at_point[2] = 0.0f;
+    look_at_point.z = 0.0f;
 }
 
 TEST_F(Lighting, FramePresetInZoneFrameExits) {
     world.ship.in_zone_frame = 1;
     float centre[3] = {0, 0, 0};
     const float zero[3] = {0, 0, 0};
-    EXPECT_EXIT(apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1), ::testing::ExitedWithCode(1212 % 256),
-                "");
+    EXPECT_FATAL_EXIT(apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1), 1212,
+                      "frame light set with the ship in its zone's frame");
     world.ship.in_zone_frame = 0;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/scene_test_support.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ TEST_F(MazeListBuild, CachedListsOnlyWithTheBridgeEffects) {
 TEST_F(MazeListBuild, ListsInsideListsEndTheProcess) {
     auto g = build_test_maze();
     list_compile_guard = 1;
-    EXPECT_EXIT(build_maze_minimap_list(g), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
-    EXPECT_EXIT(build_bridge_edge_lists(g), ::testing::ExitedWithCode(plat::exit_status_for(9499)), "");
+    EXPECT_FATAL_EXIT(build_maze_minimap_list(g), 9499, "display list opened inside another");
+    EXPECT_FATAL_EXIT(build_bridge_edge_lists(g), 9499, "display list opened inside another");
     list_compile_guard = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "scene/maze_build_steps.h"
 #include "scene/scene_test_support.h"
+#include "support/fatal_exit_line.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(MazeListCases, CrossingLists) {
     auto g = make_line_maze({});
     EXPECT_EQ(count_draws([&] { build_crossing_lists(g.get()); }), 1);  // the post family only
     add_test_crossings(g.get());
-    g->settings.section_d_on = 1;  // floor layers, five greys in deck mode 1
+    g->settings.floor_quad_chance_flag = 1;  // floor layers, five greys in deck mode 1
     g->settings.deck_kind = 1;
     // One family draw; per quadrilateral four posts, a pedestal, five layers and the stipple;
     // per triangle three posts, a pedestal and the stipple: no floor layers.
@@ -175,7 +176,7 @@ TEST_F(MazeListCases, CrossingLists) {
         EXPECT_EQ(g->crossings[c].drawn, 1);
         EXPECT_EQ(g->crossings[c].state, 1);
     }
-    g->settings.firm_bridges_a = 1;  // a second pedestal
+    g->settings.wall_posts_flag = 1;  // a second pedestal
     EXPECT_EQ(count_draws([&] { build_crossing_lists(g.get()); }), 1 + (12 + 1) + (6 + 1));
 }
 
@@ -226,21 +227,20 @@ TEST_F(MazeListCases, HubListsMarkLiveHubs) {
     EXPECT_EQ(g->hub_outlines[1].list_ids[outline_body_list], 0);
     // A live hub both lifting and bent has its own exit code.
     g->hubs[0].bent = g->hubs[0].lift_stop = 1;
-    EXPECT_EXIT(build_hub_outline_lists(g.get()), ::testing::ExitedWithCode(plat::exit_status_for(48611)),
-                "quelb: exit 48611");
+    EXPECT_FATAL_EXIT(build_hub_outline_lists(g.get()), 48611, "hub with both spin and ring off");
 }
 
 // Library bounds of 100 x 50 for the groups the Items use.
 struct FixedBounds {
-    RectRecord saved[1200];
+    RectRecord saved[library_object_slots];
     FixedBounds() {
-        for (int k = 0; k < 1200; ++k) {
+        for (int k = 0; k < library_object_slots; ++k) {
             saved[k] = model_library.object_bounds[k];
             make_rect(&model_library.object_bounds[k], -50.0f, -25.0f, 50.0f, 25.0f);
         }
     }
     ~FixedBounds() {
-        for (int k = 0; k < 1200; ++k) model_library.object_bounds[k] = saved[k];
+        for (int k = 0; k < library_object_slots; ++k) model_library.object_bounds[k] = saved[k];
     }
 };
 
@@ -314,8 +314,8 @@ TEST_F(MazeListCases, AFullItemStoreTakesTheSameDraws) {
     int32_t stored[2];
     for (int full = 0; full < 2; ++full) {
         auto g = make_line_maze({{{0, 0}, {500, 0}}, {{0, 300}, {400, 300}}});
-        g->settings.edge_items = g->settings.section_a_on = g->settings.section_b_on = 1;
-        g->settings.firm_bridges_b = g->settings.edge_strips = 1;
+        g->settings.edge_items = g->settings.edge_item_flag = g->settings.long_item_flag = 1;
+        g->settings.wall_cap_flag = g->settings.edge_strips = 1;
         test_zone().item_count = full ? item_capacity : 10;
         crt_srand(7);
         draws[full] = count_draws([&] { place_bridge_items(g.get()); });

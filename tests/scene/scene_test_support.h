@@ -60,17 +60,17 @@ inline void set_renderer_settings(MazeSettings* s) {
     s->edge_strips = 1;
     s->layered_walls = 1;
     s->edge_items = 1;
-    s->firm_bridges_a = 1;
-    s->firm_bridges_b = 1;
-    s->edge_items_option_a = 1;
-    s->edge_items_option_c = 1;
-    s->edge_items_option_e = 1;
+    s->wall_posts_flag = 1;
+    s->wall_cap_flag = 1;
+    s->scatter_coloured = 1;
+    s->scatter_random_height = 1;
+    s->scatter_second_seeded = 1;
     s->deck_kind = 1;
-    s->section_a_on = s->section_b_on = s->section_c_on = s->section_d_on = 1;
-    s->section_d_kind = 1;
+    s->edge_item_flag = s->long_item_flag = s->end_fringe_flag = s->floor_quad_chance_flag = 1;
+    s->frame_colour_mode = 1;
     s->edge_item_class = 6;
-    s->colour_a[0] = 0.9f, s->colour_a[1] = 0.6f, s->colour_a[2] = 0.1f;
-    s->colour_b[0] = 0.2f, s->colour_b[1] = 0.4f, s->colour_b[2] = 1.0f;
+    s->scatter_colour = Vec3{0.9f, 0.6f, 0.1f};
+    s->crossing_floor_colour = Vec3{0.2f, 0.4f, 1.0f};
     s->extra_bridge_decor = 1;
     s->decor_chance = 0.6f;
 }

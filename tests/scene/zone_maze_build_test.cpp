@@ -40,8 +40,6 @@ TEST_P(ZoneColourGrid, StartOfTheMazeBuild) {
     EXPECT_EQ(g->walls_b, 1);
     EXPECT_EQ(g->maze_list, -1);
     EXPECT_EQ(g->arena.c2.x, 2000.0f);
-    EXPECT_EQ(picture_table[30][49][0], 1.0f);  // the picture's sun
-    EXPECT_EQ(picture_table[30][49][1], 0.85f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, ZoneColourGrid, ::testing::Values(0, 1, 3, 7, 8, -4));

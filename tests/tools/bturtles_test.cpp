@@ -54,7 +54,7 @@ TEST(PointShapeImage, HasTheSizeAndCountsOfTheStore) {
     const plat::ResourceBytes r = image();
     ASSERT_NE(r.data, nullptr);
     EXPECT_EQ(r.size, 1611568u);
-    ASSERT_EQ(check_point_shape_image(r.data, r.size), 0);
+    ASSERT_EQ(check_point_shape_image(r.data, r.size), std::nullopt);
     const std::vector<Shape> shapes = read_shapes(r);
     ASSERT_EQ(shapes.size(), 99u);
     size_t total = 0, smallest = SIZE_MAX, largest = 0;

@@ -14,8 +14,8 @@
 #include "audio/deck.h"
 #include "audio/offline_decks.h"
 #include "audio/voice.h"
+#include "dsp/effects.h"
 #include "platform/platform.h"
-#include "platform/sound_effects.h"
 #include "tools/gen_songs.h"
 #include "tools/mix_report_core.h"
 
@@ -403,13 +403,13 @@ mixreport::Stereo stereo_of(const Wave& w, size_t from = 0, size_t count = SIZE_
 }
 
 // Runs the engine's own effect over a signal.
-mixreport::Stereo through(mixreport::Stereo s, plat::SoundEffect* e) {
+mixreport::Stereo through(mixreport::Stereo s, dsp::Effect* e) {
     std::vector<float> x(s.frames() * 2);
     for (size_t i = 0; i < s.frames(); ++i) {
         x[2 * i] = s.left[i];
         x[2 * i + 1] = s.right[i];
     }
-    plat::process_sound_effect(e, x.data(), int(s.frames()));
+    dsp::process_effect(e, x.data(), int(s.frames()));
     for (size_t i = 0; i < s.frames(); ++i) {
         s.left[i] = x[2 * i];
         s.right[i] = x[2 * i + 1];
@@ -417,10 +417,10 @@ mixreport::Stereo through(mixreport::Stereo s, plat::SoundEffect* e) {
     return s;
 }
 
-std::unique_ptr<plat::SoundEffect> eq(float center, float gain) {
-    auto e = std::make_unique<plat::SoundEffect>();
-    plat::init_sound_effect(e.get(), plat::SoundEffectKind::ParamEq);
-    plat::apply_param_eq(&e->eq, plat::ParamEqParams{center, 36.0f, gain});
+std::unique_ptr<dsp::Effect> eq(float center, float gain) {
+    auto e = std::make_unique<dsp::Effect>();
+    dsp::init_effect(e.get(), dsp::SoundEffectKind::ParamEq);
+    dsp::apply_param_eq(&e->eq, dsp::ParamEqParams{center, 36.0f, gain});
     return e;
 }
 
@@ -433,9 +433,9 @@ mixreport::Stereo through_track_tilt(const mixreport::Stereo& s) {
 // A track's echo: the left channel 1 ms late and the right 4 ms on even tracks, the reverse
 // on odd ones.
 mixreport::Stereo through_track_echo(const mixreport::Stereo& s, bool even) {
-    auto e = std::make_unique<plat::SoundEffect>();
-    plat::init_sound_effect(e.get(), plat::SoundEffectKind::Echo);
-    plat::apply_echo(&e->echo, plat::EchoParams{100.0f, 0.0f, even ? 1.0f : 4.0f, even ? 4.0f : 1.0f, 0});
+    auto e = std::make_unique<dsp::Effect>();
+    dsp::init_effect(e.get(), dsp::SoundEffectKind::Echo);
+    dsp::apply_echo(&e->echo, dsp::EchoParams{100.0f, 0.0f, even ? 1.0f : 4.0f, even ? 4.0f : 1.0f, 0});
     mixreport::Stereo padded = s;
     padded.left.resize(s.frames() + 256, 0.0f);
     padded.right.resize(s.frames() + 256, 0.0f);

@@ -184,13 +184,13 @@ public:
         std::memcpy(saved_bounds_, model_library.object_bounds, sizeof saved_bounds_);
         base_ = glGenLists(probe_count);
         for (int32_t style = 0; style < 7; ++style)
-            for (int32_t k = 0; k < 1200; ++k) {
-                const GLuint id = base_ + static_cast<GLuint>(style * 1200 + k);
+            for (int32_t k = 0; k < library_object_slots; ++k) {
+                const GLuint id = base_ + static_cast<GLuint>(style * library_object_slots + k);
                 glNewList(id, GL_COMPILE);
                 glBegin(GL_POINTS);
                 glVertex3f(0.0f, 0.0f, 0.0f);
                 glVertex3f(1.0f + static_cast<float>(style), 0.0f, 0.0f);
-                glVertex3f(0.0f, 1.0f + static_cast<float>(k) / 1200.0f, 0.0f);
+                glVertex3f(0.0f, 1.0f + static_cast<float>(k) / static_cast<float>(library_object_slots), 0.0f);
                 glEnd();
                 glEndList();
                 if (style == 0)
@@ -210,7 +210,7 @@ public:
     ProbeObjects& operator=(const ProbeObjects&) = delete;
 
 private:
-    static constexpr GLsizei probe_count = 7 * 1200;
+    static constexpr GLsizei probe_count = 7 * library_object_slots;
     GLuint base_ = 0;
     int32_t saved_objects_[8][150];
     int32_t saved_impostors_[7][1200];

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fatal_exit_line.h"
 #include "world/landscape_test_support.h"
 
 namespace {
@@ -128,8 +129,7 @@ TEST_F(MeshTest, DegenerateRectangleEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the parallel loops' threads do not fork
     l->cells[landscape_index(10, 10)].flags = cell_ground;
     l->rect.c2.x = l->rect.c0.x;  // no width: every normal has length 0
-    EXPECT_EXIT(build_landscape_meshes(l, style()), ::testing::ExitedWithCode(plat::exit_status_for(exit_landscape_normal)),
-                "");
+    EXPECT_FATAL_EXIT(build_landscape_meshes(l, style()), 7878, "landscape normal of zero length");
 }
 
 // The ground of one zone built from fixed inputs (layout 2, seed 303, level 3), without GL.

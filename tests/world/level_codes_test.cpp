@@ -5,6 +5,7 @@
 
 #include "math/random_stream.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "world/level_codes.h"
 
 namespace {
@@ -79,8 +80,7 @@ TEST(LevelCodes, LevelSeedingIsRepeatable) {
 }
 
 TEST(LevelCodesDeathTest, NegativeLevelEnds) {
-    EXPECT_EXIT(choose_current_level_code(-1), ::testing::ExitedWithCode(plat::exit_status_for(exit_negative_level)),
-                "exit 424211");
+    EXPECT_FATAL_EXIT(choose_current_level_code(-1), 424211, "negative level");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "math/draw_counting.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "world/maze_dressing.h"
 #include "world/world_test_support.h"
 
@@ -101,7 +102,7 @@ TEST_F(GateKinds, StandingAndMovingGates) {
         g->settings.gate_moving_chance = 0.5f;
         g->settings.deck_height = 100.0f;
         g->settings.bridge_half_width = 25.0f;
-        g->settings.firm_bridges_b = 1;
+        g->settings.wall_cap_flag = 1;
         // discard, ribbon seed, gate chance, moving chance, [kind 2 chance], effect seed
         if (c.d3 < 0) queue_draws({0, 0, 0, c.d2, 777});
         else queue_draws({0, 0, 0, c.d2, c.d3, 777});
@@ -202,12 +203,13 @@ TEST(MazeDressingDeathTest, AttachmentExits) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         int code;
+        const char* text;
         void (*arrange)(MazeGraph*);
     };
     const Case cases[] = {
-        {exit_third_hub_on_bridge, [](MazeGraph* g) { add_hub(g, Vec2{0, 0}, 80.0f); }},
-        {exit_bridge_listed_twice, [](MazeGraph* g) { g->hubs[0].bridge_total = 1; }},
-        {exit_hub_bridges_full, [](MazeGraph* g) {
+        {101025, "third hub on one bridge", [](MazeGraph* g) { add_hub(g, Vec2{0, 0}, 80.0f); }},
+        {237712, "bridge listed twice at one hub", [](MazeGraph* g) { g->hubs[0].bridge_total = 1; }},
+        {335511, "bridge list of a hub full", [](MazeGraph* g) {
              g->hubs[0].bridge_total = 10;
              for (int16_t k = 0; k < 10; ++k) g->hubs[0].bridge_ids[k] = static_cast<int16_t>(k + 1);
          }},
@@ -215,8 +217,7 @@ TEST(MazeDressingDeathTest, AttachmentExits) {
     for (const Case& c : cases) {
         auto g = two_hub_maze();
         c.arrange(g.get());
-        EXPECT_EXIT(dress_maze_bridges(g.get()), ::testing::ExitedWithCode(plat::exit_status_for(c.code)),
-                    "exit " + std::to_string(c.code));
+        EXPECT_FATAL_EXIT(dress_maze_bridges(g.get()), c.code, c.text);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "gl/cached_lists.h"
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/maze_graph.h"
 #include "world/outline_lists.h"
@@ -150,12 +151,12 @@ TEST_F(OutlineListsGl, ListOpenedInsideAnotherEnds) {
     auto o = fresh();
     make_polygon_outline(o.get(), Vec2{}, 15, 20.0f, 0);
     const float colour[3] = {1, 1, 1};
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             list_compile_guard = 1;
             build_outline_lists(o.get(), false, colour, false, false, false, false, false);
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(9499)), "exit 9499");
+        9499, "display list opened inside another");
 }
 
 }  // namespace

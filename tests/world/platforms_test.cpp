@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "models/model_library.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/platforms.h"
 #include "zone_test_support.h"
@@ -47,19 +48,23 @@ struct PlatformGlTest : gltest::GlTest {
 };
 
 TEST_F(PlatformGlTest, SetUpByType) {
+    using enum PlatformType;
     struct Case {
-        int32_t type;
+        PlatformType type;
         float size, top, helix_top, wall;
         int32_t contact;
         uint8_t emitter, round, show_top;
     };
     const Case cases[] = {
-        {5, 400.0f, 20.0f, 20.0f, 0.0f, 12, 1, 1, 1}, {9, 60.0f, 60.0f, 60.0f, 0.0f, 14, 0, 0, 1},
-        {10, 80.0f, 10.0f, 10.0f, 0.0f, 14, 0, 1, 0},  {11, 250.0f, 20.0f, 10.0f, 250.0f, 14, 0, 0, 0},
-        {12, 30.0f, 30.0f, 30.0f, 30.0f, 14, 0, 0, 1}, {13, 200.0f, 200.0f, 200.0f, 200.0f, 14, 0, 0, 1},
+        {emitter_pad, 400.0f, 20.0f, 20.0f, 0.0f, 12, 1, 1, 1},
+        {charge_strip, 60.0f, 60.0f, 60.0f, 0.0f, 14, 0, 0, 1},
+        {guarded_pad, 80.0f, 10.0f, 10.0f, 0.0f, 14, 0, 1, 0},
+        {island, 250.0f, 20.0f, 10.0f, 250.0f, 14, 0, 0, 0},
+        {bridge_gate, 30.0f, 30.0f, 30.0f, 30.0f, 14, 0, 0, 1},
+        {shape_gate, 200.0f, 200.0f, 200.0f, 200.0f, 14, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(static_cast<int32_t>(c.type));
         Platform& p = placed_pad(Vec2{0.0f, 0.0f}, 50.0f);
         setup_platform(&p, c.type, c.size, 4, grey, grey);
         EXPECT_EQ(p.type, c.type);
@@ -74,9 +79,9 @@ TEST_F(PlatformGlTest, SetUpByType) {
         EXPECT_EQ(p.outline.round, c.round);
         EXPECT_EQ(p.outline.show_top, c.show_top);
         EXPECT_NE(p.outline.list_ids[outline_body_list], 0);
-        EXPECT_EQ(p.outline.list_ids[outline_second_body_list] != 0, c.type == 9);
-        EXPECT_EQ(p.charge_platform, c.type == 9);
-        if (c.type == 9) {
+        EXPECT_EQ(p.outline.list_ids[outline_second_body_list] != 0, c.type == charge_strip);
+        EXPECT_EQ(p.charge_platform, c.type == charge_strip);
+        if (c.type == charge_strip) {
             EXPECT_EQ(p.charge_limit, 150);
         }
     }
@@ -86,7 +91,7 @@ TEST_F(PlatformGlTest, InfectionIsOneDrawAfterTheListsAndNeverTwice) {
     int32_t infected = 0;
     for (int32_t i = 0; i < 40; ++i) {
         Platform& p = placed_pad(Vec2{0.0f, 0.0f}, 50.0f);
-        setup_platform(&p, 11, 100.0f, 0, grey, grey);
+        setup_platform(&p, PlatformType::island, 100.0f, 0, grey, grey);
         if (p.appendage == nullptr) continue;
         ++infected;
         EXPECT_GE(p.appendage->part_count, 3);
@@ -139,24 +144,24 @@ TEST_F(PlatformGlTest, TheThreeHundredNinetyNinthPlatformEndsTheProgram) {
     EXPECT_TRUE(make_platform_outline(zone.get(), Vec2{0.0f, 0.0f}, Vec2{100.0f, 0.0f}, platform_strip, 10.0f, &area,
                                       0, true));
     EXPECT_EQ(zone->platform_count, 398);
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             RectRecord a = zone->header.arena_rect;
             make_platform_outline(zone.get(), Vec2{0.0f, 1000.0f}, Vec2{100.0f, 1000.0f}, platform_strip, 10.0f, &a,
                                   0, true);
         },
-        ::testing::ExitedWithCode(exit_platforms_full % 256), "");
+        16061, "platform table of the zone full");
     zone->platform_count = 0;
 }
 
 TEST_F(PlatformGlTest, WithoutPointShapesThePlacerEndsTheProgram) {
     model_library.sample_count = 0;
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             RectRecord a = zone->header.arena_rect;
             make_platform_outline(zone.get(), Vec2{}, Vec2{}, platform_round_pad, 50.0f, &a, 0, true);
         },
-        ::testing::ExitedWithCode(exit_no_point_shapes % 256), "");
+        8899, "platforms placed without point shapes");
 }
 
 TEST_F(PlatformGlTest, FreeSpotIsFixedForAnArenaAndAvoidsPlatforms) {
@@ -176,11 +181,11 @@ TEST_F(PlatformGlTest, FreeSpotIsFixedForAnArenaAndAvoidsPlatforms) {
 TEST_F(PlatformGlTest, ShapeStripsJoinNearPointsWithinTheirLengths) {
     // Every eleventh point: the grid's diagonal, 978 apart once scaled to the arena; the two
     // corner points lie in the 25 margin.
-    place_platforms_from_shape(zone.get(), 9, 0, 9, zone->header.arena_rect, 20.0f, 100.0f, false);
+    place_platforms_from_shape(zone.get(), PlatformType::charge_strip, 0, 9, zone->header.arena_rect, 20.0f, 100.0f, false);
     EXPECT_EQ(zone->platform_count, 7);  // eight points kept; the last starts no strip
     for (int32_t i = 0; i < zone->platform_count; ++i) {
         const Platform& p = zone->platforms[i];
-        EXPECT_EQ(p.type, 9);
+        EXPECT_EQ(p.type, PlatformType::charge_strip);
         EXPECT_EQ(p.size, 20.0f);
         // A strip of half-width 10 reaching one unit past its ends: 10 to 100 long.
         float longest = 0.0f;
@@ -203,7 +208,7 @@ TEST_F(PlatformGlTest, BridgeStripsLookAtEveryFifthBridgeUpToFifteen) {
     place_platforms_on_bridges_alt(zone.get(), 40.0f);
     EXPECT_EQ(zone->platform_count, 15);
     for (int32_t i = 0; i < zone->platform_count; ++i) {
-        EXPECT_EQ(zone->platforms[i].type, 12);
+        EXPECT_EQ(zone->platforms[i].type, PlatformType::bridge_gate);
         // 32 outside line A, away from the bridge's middle (which lies above it).
         EXPECT_NEAR(zone->platforms[i].outline.centre.y, -2900.0f + 58.0f * (5 * i) - 32.0f, 1e-2f);
     }
@@ -228,7 +233,7 @@ TEST_F(PlatformGlTest, IslandOutlineMergesStraightShores) {
     zone->landscape = nullptr;
     ASSERT_EQ(zone->platform_count, 1);
     const Platform& p = zone->platforms[0];
-    EXPECT_EQ(p.type, 11);
+    EXPECT_EQ(p.type, PlatformType::island);
     EXPECT_EQ(p.island_index, 1);
     EXPECT_EQ(p.outline.segment_count, 4);
     EXPECT_EQ(p.wave_progress, -1.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/fatal_exit_line.h"
 #include "world/maze_graph.h"
 #include "world/platform_record.h"
 #include "world/wall.h"
@@ -77,7 +78,7 @@ TEST_F(RecordDraws, SettingsInitialValuesAndUntouchedFields) {
     EXPECT_EQ(s.deck_height, 50.0f);
     EXPECT_EQ(s.edge_item_class, 808);
     EXPECT_EQ(s.second_item_class, 808);
-    EXPECT_EQ(s.edge_items_option_d, 1);
+    EXPECT_EQ(s.scatter_second_object, 1);
     EXPECT_EQ(s.bridge_decor_every, 1);
     EXPECT_EQ(s.hub_helix_every, 1);
     EXPECT_EQ(s.hub_marker_chance, 0.33f);
@@ -148,7 +149,7 @@ using PlatformDraws = LiveDrawsTest;
 TEST_F(PlatformDraws, FreshSlot) {
     auto p = std::make_unique<Platform>();
     init_platform(p.get());
-    EXPECT_EQ(p->type, 0);
+    EXPECT_EQ(p->type, PlatformType::none);
     EXPECT_EQ(p->island_index, -1);
     EXPECT_EQ(p->zone_index, -1);
     EXPECT_EQ(p->anim_length, 10);
@@ -197,15 +198,14 @@ TEST_F(PlatformDraws, AppendageDrawCount) {
 TEST(PlatformDeathTest, AppendageFailures) {
     auto p = std::make_unique<Platform>();
     init_platform(p.get());
-    EXPECT_EXIT(attach_platform_appendage(p.get()),
-                ::testing::ExitedWithCode(plat::exit_status_for(exit_appendage_no_segments)), "exit 2323663");
+    EXPECT_FATAL_EXIT(attach_platform_appendage(p.get()), 2323663, "appendage for an outline without segments");
     make_rect_outline(&p->outline, Vec2{0, 0}, Vec2{100, 0}, 20.0f, 0);
-    EXPECT_EXIT(
+    EXPECT_FATAL_EXIT(
         {
             attach_platform_appendage(p.get());
             attach_platform_appendage(p.get());
         },
-        ::testing::ExitedWithCode(plat::exit_status_for(exit_appendage_twice)), "exit 64739");
+        64739, "platform appendage attached twice");
 }
 
 }  // namespace

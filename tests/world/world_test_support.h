@@ -178,7 +178,7 @@ inline std::unique_ptr<MazeGraph> build_layout_case(const LayoutCase& c) {
     g->settings.gates_on = c.kind != 12;
     g->settings.gate_chance = 0.33f;
     g->settings.gate_moving_chance = 0.5f;
-    g->settings.firm_bridges_b = 1;
+    g->settings.wall_cap_flag = 1;
     lay_out_maze(g.get(), c.kind, c.hub_target);
     dress_maze_bridges(g.get());
     return g;

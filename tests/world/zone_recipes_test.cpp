@@ -67,12 +67,12 @@ TEST_F(RecipeTest, ZeroBoundsTakeNoDraw) {
     restart_count(5);
     pick_zone_variants(&p, 0, 0, 0);
     EXPECT_EQ(draws(), 0);
-    EXPECT_EQ(p.type5_platform_count, 0);
+    EXPECT_EQ(p.emitter_pad_count, 0);
     pick_zone_variants(&p, 0, 8, 0);
     EXPECT_EQ(draws(), 1);
-    EXPECT_LT(p.type5_platform_count, 8);
-    EXPECT_EQ(p.type7_platform_count, 0);
-    EXPECT_EQ(p.type6_platform_count, 0);
+    EXPECT_LT(p.emitter_pad_count, 8);
+    EXPECT_EQ(p.sphere_pad_count, 0);
+    EXPECT_EQ(p.shell_pad_count, 0);
 }
 
 TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
@@ -110,11 +110,11 @@ TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
         if (c.level == 1 && c.zone % 2 == 1) {
             EXPECT_EQ(p.actor_count, 150);
             EXPECT_EQ(p.population_kind, 4);
-            EXPECT_EQ(p.maze_settings.colour_b[0], 1.0f);
+            EXPECT_EQ(p.maze_settings.crossing_floor_colour.x, 1.0f);
         }
         if (c.level == 1 && c.zone % 2 == 0) {
             EXPECT_EQ(p.population_kind, 7);
-            EXPECT_EQ(p.maze_settings.colour_b[2], 1.0f);
+            EXPECT_EQ(p.maze_settings.crossing_floor_colour.z, 1.0f);
         }
         EXPECT_EQ(p.spawner_kind, c.level == 0 ? 8 : 0);
         EXPECT_EQ(p.maze_settings.deck_height, c.level == 0 ? 100.0f : 200.0f);

@@ -1,0 +1,146 @@
+#include "game/lifts.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/deck.h"
+#include "audio/song_requests.h"
+#include "gl/gl_wrappers.h"
+#include "gl/render_queue.h"
+#include "math/float_convert.h"
+#include "models/model_library.h"
+#include "platform/platform.h"
+#include "scene/culling.h"
+#include "world/world.h"
+#include "world/zone.h"
+
+namespace {
+
+constexpr float ride_time = 10.0f;
+
+float distance3(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void start_ride(Lift* lift, int32_t from, int32_t to) {
+    const LiftStop& a = lift->stops[from];
+    const LiftStop& n = lift->stops[to];
+    lift->target_stop = to;
+    std::copy(a.point, a.point + 3, lift->from_point);
+    std::copy(n.point, n.point + 3, lift->to_point);
+    lift->from_radius = a.radius;
+    lift->to_radius = n.radius;
+    lift->moving = 1;
+    start_ride_path(&lift->path, a.point, n.point, Vec2{1.0f, 0.0f});
+    lift->current_stop = to;
+}
+
+// The ship rides along; the ride's sound and deck A's change at the end of the pattern.
+void take_ship_along(Lift* lift, bool upwards) {
+    PlayerShip& ship = world_ref->ship;
+    start_ride_path(&ship.path, lift->from_point, lift->to_point, ship.ship_heading);
+    ship.riding = 1;
+    play_sound_effect(&deck_a, 2, 10, false, false, 0.0f, true);
+    QueuedChange change{};
+    change.alternate_speeds = !upwards;
+    change.normal_speed = upwards;
+    change.window = true;
+    queue_deck_change(&deck_a, change);
+    post_retrigger_step(&deck_a, 16);
+}
+
+bool key_pressed(int vk) { return plat::input_readers.key_state(vk) != 0; }
+
+}  // namespace
+
+void start_ride_path(KeyPath* path, const float from[3], const float to[3], Vec2 heading) {
+    path->position = Vec3{};
+    path->heading = Vec2{};
+    path->time = 0.0f;
+    path->loop = 0;
+    path->current_key = 0;
+    path->finished = 0;
+    for (KeyValue& v : path->values) v.i = 0;
+    path->key_count = 2;
+    const float* points[2] = {from, to};
+    for (int k = 0; k < 2; ++k) {
+        PathKey& key = path->keys[k];
+        key = PathKey{};
+        key.x = points[k][0], key.y = points[k][1], key.z = points[k][2];
+        key.time = k == 0 ? 0.0f : ride_time;
+        key.heading_x = heading.x, key.heading_y = heading.y;
+    }
+}
+
+void send_lift_up(Lift* lift, int32_t a) {
+    for (int32_t n = a + 1; n < lift_stop_count; ++n) {
+        if (!lift->stops[n].valid) continue;
+        start_ride(lift, a, n);
+        take_ship_along(lift, true);
+        return;
+    }
+}
+
+void send_lift_down(Lift* lift, int32_t a) {
+    for (int32_t n = std::min(a, lift_stop_count) - 1; n >= 0; --n) {
+        if (!lift->stops[n].valid) continue;
+        start_ride(lift, a, n);
+        take_ship_along(lift, false);
+        return;
+    }
+}
+
+void send_lift_to_stop(Lift* lift, int32_t n) {
+    if (n < 0 || n >= lift_stop_count || !lift->stops[n].valid) return;
+    start_ride(lift, lift->current_stop, n);
+}
+
+void update_and_draw_lift(Lift* lift) {
+    if (!lift->in_use) return;
+    World* w = world_ref;
+    const int32_t c = lift->current_stop;
+    const LiftStop& stop = lift->stops[c];
+    if (!lift->moving) {
+        const PlayerShip& ship = w->ship;
+        const float dx = ship.ship_position[0] - stop.point[0], dy = ship.ship_position[1] - stop.point[1];
+        if (std::sqrt(dx * dx + dy * dy) < stop.radius && std::fabs(stop.point[2] - ship.ship_height) < 10.0f) {
+            if (key_pressed('U')) send_lift_up(lift, c);
+            else if (key_pressed('D')) send_lift_down(lift, c);
+        }
+    }
+    if (lift->path.finished) lift->moving = 0;
+    const Zone* zone = w->zone_slots[lift->current_stop];
+    if (!zone) return;
+    const float* origin = zone->header.origin;
+    push_matrix();
+    translate_matrix(origin[0], origin[1], origin[2]);
+    float q[3];
+    float s;
+    const LiftStop& at = lift->stops[lift->current_stop];
+    if (!lift->moving) {
+        std::copy(at.point, at.point + 3, q);
+        s = at.radius;
+    } else {
+        advance_key_path(&lift->path);
+        q[0] = lift->path.position.x, q[1] = lift->path.position.y, q[2] = lift->path.position.z;
+        const float span = distance3(lift->from_point, lift->to_point);
+        s = span > 0.0f ? (distance3(lift->from_point, q) / span * lift->from_radius +
+                           distance3(lift->to_point, q) / span * lift->to_radius) *
+                              0.5f
+                        : lift->to_radius;
+    }
+    translate_matrix(q[0], q[1], q[2]);
+    float shown[3] = {q[0] + origin[0], q[1] + origin[1], q[2] + origin[2]};
+    if (test_sphere_in_frustum(w, shown, std::max(s, lift->radius))) {
+        float seen[3] = {q[0] + origin[0], q[1] + origin[1], q[2] + origin[2]};
+        const int32_t lod = std::clamp(truncate_to_int32(get_eye_distance(w, seen) * 0.002f), 0, 7);
+        scale_matrix(s * 0.6666667f, s * 0.6666667f, lift->radius);
+        static const float colours[3][3] = {{1, 1, 1}, {0, 0.5f, 0}, {1, 0.5f, 0}};
+        const float* colour = colours[lift->colour_seed % 3];
+        const float k = static_cast<float>(lift->colour_seed) / 32767.0f;
+        set_gl_color(colour[0] * k, colour[1] * k, colour[2] * k);
+        call_display_list(model_library.lift_list_ids[lift->colour_seed % 20][lod]);
+    }
+    pop_matrix();
+}

@@ -1,0 +1,3 @@
+#include "hud/particle_drawing.h"
+
+void draw_particle(ParticlePool*, int32_t) {}
