@@ -7,16 +7,10 @@
 
 struct Craft;
 struct MazeGraph;
+struct Platform;
 struct PlayerShip;
 struct Zone;
 
-// One craft step of a zone; with a player slot index it also moves that slot as the ship.
-void step_zone_craft(Zone* zone, int32_t player_slot, bool with_player);
-// Maze and ground contact of craft (with `single`, only `start`); fills the start craft's
-// support record.
-void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool with_player, bool push_player,
-                             int32_t* bridge, int32_t* hub, int32_t* island, bool single, bool test_only,
-                             bool skip_landscape, bool require_flags, bool off_level);
 // Hit types: 1 weapon damage, 2 flash only, 3 suck, 4 blow.
 void apply_hit_to_craft(Craft* craft, int32_t hit_type, int32_t damage, Vec2 push, bool kill);
 void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool hubs);
@@ -28,3 +22,9 @@ int32_t find_nearest_craft_on_path(Zone* zone, Vec3 ray_start, Vec3 ray, Vec3 se
 // Where the ship's aim meets the landscape: true and the hit vector from the position.
 bool cast_ship_aim_ray(PlayerShip* ship, Vec2 position, Vec2 aim, Vec3* hit, bool use_given_zone,
                        int32_t zone_index);
+
+// Called by the craft step, until the hits are built.
+void resolve_projectile_craft(Zone* zone, bool with_player, int32_t player_slot);
+void kill_craft_on_blob_cells(Zone* zone);
+void craft_hits_platform(Craft* craft, Platform* platform, int32_t segment, Zone* zone);
+void damage_bridge(Zone* zone, Craft* craft, int32_t bridge, Vec2 impact, Vec2 contact);

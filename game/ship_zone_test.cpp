@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/lifts.h"
-#include "game/pending_craft.h"
+#include "game/craft_maze.h"
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"

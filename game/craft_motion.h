@@ -1,0 +1,34 @@
+// What a craft decides by its kind each step, and the integration of its motion into the
+// move the collision passes then shorten. The player's slot also gives the ship its ground
+// factor and over-floor byte here.
+#pragma once
+
+#include <cstdint>
+
+#include "math/vector_math.h"
+
+struct Craft;
+struct PlayerShip;
+
+// Craft kinds the step tells apart; the templates hold the numbers.
+enum class CraftKind : int32_t {
+    wanderer = 1,
+    beamer = 2,
+    absorbable = 3,
+    chaser = 4,
+    fleer = 5,
+    attractor = 6,
+    platform_ring = 7,
+    shot = 8,
+    player_slot = 666,
+};
+
+// Kind by kind, only with the player present; nothing while the craft is dying.
+void step_craft_ai(Craft* craft, bool with_player, Craft* player_slot, Vec2 ship_position, float ship_height,
+                   float ship_radius);
+// Path, events, impulse, drag and the move planned for this step (time step 0.6).
+void integrate_craft_motion(Craft* craft, bool player_slot);
+
+bool is_craft_over_floor_cell(const Craft& craft);
+bool is_ship_over_floor(const PlayerShip& ship);
+bool is_ship_near_ground(const PlayerShip& ship, float distance);
