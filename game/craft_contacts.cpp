@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/craft_motion.h"
 #include "math/geometry.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -10,14 +11,6 @@
 namespace {
 
 enum class HeightRule { above_ground, altitude };
-
-float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-Vec2 unit_of(Vec2 v) {
-    Vec2 u;
-    make_unit_vec2(v, &u);
-    return u;
-}
 
 // The pair's heights are close enough for contact; the player's slot carries its absolute
 // height, a craft its height above the ground under it.
@@ -75,7 +68,7 @@ void settle_pair(Craft* a, Craft* b, float f) {
 }
 
 bool closing(Vec2 da, Vec2 db, Vec2 pa, Vec2 pb) {
-    return dot2(sub_vec2(db, da), unit_of(sub_vec2(pb, pa))) <= -0.1f;
+    return dot2(sub_vec2(db, da), unit_vec2_of(sub_vec2(pb, pa))) <= -0.1f;
 }
 
 // Goal mode: the moves sampled at 34 fractions.
@@ -130,15 +123,15 @@ void sweep_solved(Zone* z) {
 
 bool collide_craft_pair(Craft* a, Craft* b, bool a_fixed, bool b_fixed) {
     Vec2 ab = sub_vec2(b->position, a->position), ba = sub_vec2(a->position, b->position);
-    if (static_cast<double>(length_of(ab)) < 1e-5 || static_cast<double>(length_of(ba)) < 1e-5) {
+    if (static_cast<double>(measure_length2(ab)) < 1e-5 || static_cast<double>(measure_length2(ba)) < 1e-5) {
         ab = Vec2{1.0f, 0.0f};
         ba = Vec2{0.0f, 1.0f};
     }
     const float contact = (a->radius + 1.0f) + (b->radius + 1.0f);
-    const float gap = length_of(ab);
+    const float gap = measure_length2(ab);
     if (gap >= contact) return false;
     const float overlap = (contact - gap) * 0.5f;
-    const Vec2 to_b = unit_of(ab), to_a = unit_of(ba);
+    const Vec2 to_b = unit_vec2_of(ab), to_a = unit_vec2_of(ba);
     if (a_fixed && b_fixed) return true;
     const float push_a = b_fixed ? 2.0f * overlap : overlap;
     const float push_b = a_fixed ? 2.0f * overlap : overlap;
@@ -178,9 +171,9 @@ void bounce_craft_pairs(Zone* z, bool with_player, int32_t player_slot) {
             Craft* b = &z->craft[j];
             if (j == i || b->dead || !heights_meet(*a, *b, p.player(i), p.player(j), HeightRule::above_ground)) continue;
             const Vec2 d = sub_vec2(b->position, a->position);
-            const float gap = length_of(d);
+            const float gap = measure_length2(d);
             if (gap > a->radius + b->radius + 2.0f * a->radius / 9.0f || static_cast<double>(gap) < 1e-5) continue;
-            const Vec2 n_ab = unit_of(d);
+            const Vec2 n_ab = unit_vec2_of(d);
             if (dot2(sub_vec2(b->move, a->move), n_ab) >= 0.0f) continue;
             const double s = double(std::fabs(dot2(a->move, n_ab))) + double(std::fabs(dot2(b->move, n_ab))) + 0.1;
             const Vec2 push = scale_vec2(n_ab, static_cast<float>(s));
@@ -198,7 +191,7 @@ void collide_craft_swept(Zone* z, bool with_player, int32_t player_slot) {
         if (c.dead) continue;
         c.settled = 0;
         c.move_fraction = game_mode == 0 ? 0.0f : 1.0f;
-        if (static_cast<double>(length_of(c.move)) < 0.001) c.settled = 1;
+        if (static_cast<double>(measure_length2(c.move)) < 0.001) c.settled = 1;
     }
     list_swept_candidates(z, Pairing{with_player, player_slot});
     if (game_mode == 0) sweep_sampled(z);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/craft_motion.h"
-#include "game/pending_craft.h"
+#include "game/pending_craft_calls.h"
 #include "math/geometry.h"
 #include "world/broadphase.h"
 #include "world/landscape.h"
@@ -13,14 +13,6 @@
 #include "world/zone.h"
 
 namespace {
-
-float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-Vec2 unit_of(Vec2 v) {
-    Vec2 u;
-    make_unit_vec2(v, &u);
-    return u;
-}
 
 struct CellSpan {
     int32_t c_lo, c_hi, r_lo, r_hi;
@@ -57,12 +49,12 @@ bool push_off_segment(Craft* c, const OutlineSegment& s, float factor, Vec2* con
     if (!test_circle_line_contact(s.start, s.direction, c->position, reach, &projection, &foot)) return false;
     *contact = add_vec2(s.start, projection);
     Vec2 n = foot;
-    float d = length_of(n);
+    float d = measure_length2(n);
     if (static_cast<double>(d) < 1e-7) {
         normalize_vec2(&n);
         d = 1.0f;
     }
-    const float a = std::pow(std::log(length_of(c->velocity) + length_of(c->impulse) + 1.0f) + 1.0f, c->drag_exponent);
+    const float a = std::pow(std::log(measure_length2(c->velocity) + measure_length2(c->impulse) + 1.0f) + 1.0f, c->drag_exponent);
     const float b = std::pow(reach, (reach - d) / reach);
     c->impulse = add_vec2(c->impulse, scale_vec2(n, -a * b * 1.6666666f / d));
     return true;
@@ -86,8 +78,13 @@ int16_t island_under(const Landscape& l, Vec2 p) {
 void find_island_support(Craft* c, const Zone& z, bool report, int32_t* island) {
     const Landscape& l = *z.landscape;
     const int16_t id = island_under(l, c->position);
+    // Off the islands the zone's floor carries the craft; it is no island of its own.
+    if (id == 0) {
+        c->supported = 1;
+        return;
+    }
     const LandscapeIsland& is = l.islands[id];
-    if ((id == 0 || is.top_height <= 0.01f) && !is.solid) return;
+    if (is.top_height <= 0.01f && !is.solid) return;
     c->supported = 1;
     if (z.rerolled && is.dropped) return;
     c->on_island = 1;
@@ -120,7 +117,8 @@ void touch_hub(const MazeContact& m, Craft* c, int32_t h, int32_t segment, bool 
     if (!hub.rim_open) repel_craft_from_outline_segment(&outline, c, segment);
 }
 
-void touch_bridge(const MazeContact& m, Craft* c, const BroadPhaseEntry& e, bool start, bool player, bool off) {
+void touch_bridge(const MazeContact& m, int32_t index, const BroadPhaseEntry& e, bool start, bool player, bool off) {
+    Craft* c = &m.zone->craft[index];
     MazeGraph& g = *m.graph;
     const int32_t b = e.owner;
     Bridge& br = g.bridges[b];
@@ -135,7 +133,7 @@ void touch_bridge(const MazeContact& m, Craft* c, const BroadPhaseEntry& e, bool
         bool impact = false;
         Vec2 impact_vector, contact;
         steer_craft_around_segment(c, &impact, &impact_vector, &contact, &line);
-        if (impact) damage_bridge(m.zone, c, b, impact_vector, contact);
+        if (impact) damage_bridge(m.zone, index, b, impact_vector, contact);
     }
     if (!line.live || br.carry_stamp == g.collision_stamp || !test_point_on_bridge(g, c->position, b)) return;
     if (start && m.bridge) *m.bridge = b;
@@ -164,7 +162,7 @@ void steer_craft_around_segment(Craft* c, bool* impact, Vec2* impact_vector, Vec
     compute_edge_normal_towards(s->start, s->end, c->position, &normal);
     normalize_vec2(&normal);
     const Vec2 p = scale_vec2(normal, dot2(c->velocity, normal));
-    const float size = length_of(p);
+    const float size = measure_length2(p);
     if (static_cast<double>(size) < 0.01 || test_same_direction2(p, normal) || size <= 10.0f) return;
     *impact = true;
     *impact_vector = p;
@@ -209,7 +207,7 @@ void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool w
                 }
                 case broadphase_hub: touch_hub(m, c, e.owner, e.segment, is_start, player); break;
                 case broadphase_line_a:
-                case broadphase_line_b: touch_bridge(m, c, e, is_start, player, off); break;
+                case broadphase_line_b: touch_bridge(m, i, e, is_start, player, off); break;
                 default: break;
             }
         });
@@ -236,9 +234,9 @@ void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool w
 
 void move_craft_with_walls(Craft* c, Zone* zone, Vec2* move, bool* hit) {
     *hit = false;
-    if (static_cast<double>(length_of(*move)) < 1e-4) return;
+    if (static_cast<double>(measure_length2(*move)) < 1e-4) return;
     const float reach = c->radius + 2.0f;
-    const Vec2 u = unit_of(*move);
+    const Vec2 u = unit_vec2_of(*move);
     const Vec2 ahead = add_vec2(c->position, scale_vec2(u, reach));
     const Vec2 behind = sub_vec2(c->position, scale_vec2(u, reach));
     const Vec2 probes[4] = {ahead, behind, add_vec2(ahead, *move), add_vec2(behind, *move)};
@@ -262,14 +260,14 @@ void move_craft_with_walls(Craft* c, Zone* zone, Vec2* move, bool* hit) {
         const OutlineSegment& s = get_broadphase_piece(*zone, e);
         const Vec2 a = s.start, b = s.end;
         if (measure_point_segment_distance(a, b, c->position) < 0.001f) {
-            const Vec2 away = length_of(c->velocity) > 0.0f ? scale_vec2(unit_of(c->velocity), -0.1f)
-                                                            : scale_vec2(unit_of(Vec2{-(b.y - a.y), b.x - a.x}), 0.1f);
+            const Vec2 away = measure_length2(c->velocity) > 0.0f ? scale_vec2(unit_vec2_of(c->velocity), -0.1f)
+                                                            : scale_vec2(unit_vec2_of(Vec2{-(b.y - a.y), b.x - a.x}), 0.1f);
             c->position = add_vec2(c->position, away);
         }
         Vec2 n;
         compute_edge_normal_towards(a, b, c->position, &n);
-        const Vec2 b2 = add_vec2(b, scale_vec2(unit_of(sub_vec2(b, a)), reach));
-        const Vec2 a2 = add_vec2(a, scale_vec2(unit_of(sub_vec2(a, b2)), reach));
+        const Vec2 b2 = add_vec2(b, scale_vec2(unit_vec2_of(sub_vec2(b, a)), reach));
+        const Vec2 a2 = add_vec2(a, scale_vec2(unit_vec2_of(sub_vec2(a, b2)), reach));
         const Vec2 target = sub_vec2(add_vec2(c->position, *move), scale_vec2(n, 1.2f * c->radius));
         Vec2 crossing;
         if (!intersect_segments2(c->position, target, a2, b2, &crossing, false)) return;

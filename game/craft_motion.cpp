@@ -17,15 +17,6 @@ namespace {
 constexpr float time_step = 0.6f;
 constexpr int32_t beam_draw_period = 50;
 
-float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-// A unit vector; a direction too short to normalise becomes a random one (four draws).
-Vec2 unit_of(Vec2 v) {
-    Vec2 u;
-    make_unit_vec2(v, &u);
-    return u;
-}
-
 bool near_ship_in_height(const Craft& c, float ship_height, float ship_radius) {
     const double dz = std::fabs(double(c.height + c.ground_height - ship_height));
     return dz < 1.3 * (double(ship_radius) + double(c.radius));
@@ -111,7 +102,7 @@ void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float shi
     const CraftKind kind = static_cast<CraftKind>(c->kind);
     const bool near = near_ship_in_height(*c, ship_height, ship_radius);
     const Vec2 from_ship = sub_vec2(c->position, ship);
-    const float d = length_of(from_ship);
+    const float d = measure_length2(from_ship);
     if (kind == CraftKind::attractor && near && d >= 1e-6f && d < 300.0f)
         slot->impulse = add_vec2(slot->impulse, scale_vec2(from_ship, 200.0f / d));
     if (kind == CraftKind::beamer || kind == CraftKind::chaser) {
@@ -123,16 +114,16 @@ void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float shi
             e.kind = 1;
             e.mode = 1;
             e.duration = 10;
-            e.vector = scale_vec2(unit_of(sub_vec2(ship, c->position)), 8.0f * c->radius);
+            e.vector = scale_vec2(unit_vec2_of(sub_vec2(ship, c->position)), 8.0f * c->radius);
             queue_craft_event(c, e);
         }
     }
     if (kind == CraftKind::chaser && near) {
         const float pull = std::clamp(100.0f + 15.0f * static_cast<float>(level), 100.0f, 250.0f);
-        c->impulse = add_vec2(c->impulse, scale_vec2(unit_of(sub_vec2(ship, c->position)), pull));
+        c->impulse = add_vec2(c->impulse, scale_vec2(unit_vec2_of(sub_vec2(ship, c->position)), pull));
     }
     if (kind == CraftKind::fleer && near && d >= 1e-6f && d < 250.0f)
-        c->impulse = add_vec2(c->impulse, scale_vec2(unit_of(from_ship), 200.0f));
+        c->impulse = add_vec2(c->impulse, scale_vec2(unit_vec2_of(from_ship), 200.0f));
 }
 
 void integrate_craft_motion(Craft* c, bool player_slot) {
@@ -202,13 +193,13 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
     else if (player_slot) p = c->own_drag_exponent ? c->drag_exponent : e + 0.7f;
     else if (flyover_active) p = e + 0.2f;
     else p = e + c->drag_exponent;
-    const float drag = std::pow(std::log(length_of(c->velocity) + 1.0f) + 1.0f, p);
+    const float drag = std::pow(std::log(measure_length2(c->velocity) + 1.0f) + 1.0f, p);
     c->velocity = scale_vec2(c->velocity, 1.0f / drag);
 
     Vec2 move = add_vec2(path_move, scale_vec2(c->velocity, time_step));
-    const float length = length_of(move);
+    const float length = measure_length2(move);
     const float cap = 5.0f * c->radius;
-    if (length > cap) move = scale_vec2(unit_of(move), cap);
+    if (length > cap) move = scale_vec2(unit_vec2_of(move), cap);
     else if (length < 0.01f * c->radius) move = Vec2{};
     c->move = move;
 }

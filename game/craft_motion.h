@@ -10,6 +10,13 @@
 struct Craft;
 struct PlayerShip;
 
+// The unit vector along v; one too short to normalise becomes a random direction (four draws).
+inline Vec2 unit_vec2_of(Vec2 v) {
+    Vec2 u;
+    make_unit_vec2(v, &u);
+    return u;
+}
+
 // Craft kinds the step tells apart; the templates hold the numbers.
 enum class CraftKind : int32_t {
     wanderer = 1,

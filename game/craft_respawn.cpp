@@ -21,14 +21,6 @@ constexpr float ring_step = 1.2566f;
 constexpr float ring_last = 5.6547f;
 constexpr float formation_radius_limit = 75.0f;
 
-float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-
-Vec2 unit_of(Vec2 v) {
-    Vec2 u;
-    make_unit_vec2(v, &u);
-    return u;
-}
-
 Vec2 clamp_to_arena(const RectRecord& a, Vec2 p) {
     return Vec2{std::clamp(p.x, a.c0.x, a.c2.x), std::clamp(p.y, a.c3.y, a.c0.y)};
 }
@@ -82,14 +74,16 @@ bool due_for_reuse(const Craft& c) {
 
 }  // namespace
 
-void respawn_next_pool_craft(Zone* z, Vec3 point, Vec2 direction, float speed, Vec2 velocity, int32_t selector) {
+void respawn_next_pool_craft(Zone* z, const float point[3], const float direction[2], float speed,
+                             const float velocity[2], int32_t selector) {
     if (z->ring_pool_count <= 0) return;
-    Craft* c = take_next_pool_craft(z, Vec2{point.x, point.y}, velocity, scale_vec2(direction, speed));
+    Craft* c = take_next_pool_craft(z, Vec2{point[0], point[1]}, Vec2{velocity[0], velocity[1]},
+                                    Vec2{direction[0] * speed, direction[1] * speed});
     if (selector == 0) {
         c->kind = static_cast<int32_t>(CraftKind::platform_ring);
     } else if (selector == 1) {
         c->kind = static_cast<int32_t>(CraftKind::shot);
-        c->minimum_ground = point.z;
+        c->minimum_ground = point[2];
     }
 }
 
@@ -103,7 +97,7 @@ void fire_platform_craft_rings(Zone* z) {
         for (float a = 0.0f; a <= ring_last; a += ring_step) {
             const Vec2 offset{static_cast<float>(std::sin(a + a0) * reach), static_cast<float>(std::cos(a + a0) * reach)};
             Craft* c = take_next_pool_craft(z, add_vec2(p.outline.centre, offset), Vec2{},
-                                            scale_vec2(unit_of(offset), ring_push));
+                                            scale_vec2(unit_vec2_of(offset), ring_push));
             c->kind = static_cast<int32_t>(CraftKind::platform_ring);
         }
     }
@@ -227,7 +221,7 @@ void apply_swirl_force(Zone* z, Craft* craft, int32_t count, CraftSpawner* s, in
         Craft& c = craft[i];
         if (skipped_by_forces(c, i, player_slot, with_player)) continue;
         const Vec2 d = sub_vec2(centre, c.position);
-        const float l = length_of(d);
+        const float l = measure_length2(d);
         if (static_cast<double>(l) < 1e-6) continue;
         Vec2 push = scale_vec2(Vec2{-d.y, d.x}, s->strength / l);
         if (s->reverse) push = scale_vec2(push, -1.0f);
@@ -248,8 +242,8 @@ void apply_radial_force(Zone* z, Craft* craft, int32_t count, CraftSpawner* s, i
         Craft& c = craft[i];
         if (skipped_by_forces(c, i, player_slot, with_player)) continue;
         const Vec2 d = sub_vec2(centre, c.position);
-        if (static_cast<double>(length_of(d)) <= 1e-6) continue;
-        Vec2 push = scale_vec2(unit_of(d), s->strength);
+        if (static_cast<double>(measure_length2(d)) <= 1e-6) continue;
+        Vec2 push = scale_vec2(unit_vec2_of(d), s->strength);
         if (s->reverse) push = scale_vec2(push, -1.0f);
         c.impulse = add_vec2(c.impulse, push);
     }
@@ -260,7 +254,7 @@ void apply_point_force(Zone*, Craft* craft, int32_t count, Vec2 point, float, in
         Craft& c = craft[i];
         if (skipped_by_forces(c, i, player_slot, true)) continue;
         const Vec2 d = sub_vec2(point, c.position);
-        if (static_cast<double>(length_of(d)) <= 1e-6) continue;
-        c.impulse = add_vec2(c.impulse, scale_vec2(unit_of(d), point_pull));
+        if (static_cast<double>(measure_length2(d)) <= 1e-6) continue;
+        c.impulse = add_vec2(c.impulse, scale_vec2(unit_vec2_of(d), point_pull));
     }
 }

@@ -14,8 +14,8 @@ struct Zone;
 
 // The pool's next craft at the point (its z the shot's lowest ground), pushed along the
 // direction; selector 0 makes it a ring craft, 1 a shot, others keep its kind.
-void respawn_next_pool_craft(Zone* zone, Vec3 point, Vec2 direction, float speed, Vec2 velocity,
-                             int32_t kind_selector);
+void respawn_next_pool_craft(Zone* zone, const float point[3], const float direction[2], float speed,
+                             const float velocity[2], int32_t kind_selector);
 // Five pool craft round every emitter pad that is not cleared.
 void fire_platform_craft_rings(Zone* zone);
 // Takes a copy of `source` into the zone at a world position: a free slot, a due dead slot of

@@ -7,7 +7,6 @@
 
 struct Craft;
 struct MazeGraph;
-struct Platform;
 struct PlayerShip;
 struct Zone;
 
@@ -22,9 +21,3 @@ int32_t find_nearest_craft_on_path(Zone* zone, Vec3 ray_start, Vec3 ray, Vec3 se
 // Where the ship's aim meets the landscape: true and the hit vector from the position.
 bool cast_ship_aim_ray(PlayerShip* ship, Vec2 position, Vec2 aim, Vec3* hit, bool use_given_zone,
                        int32_t zone_index);
-
-// Called by the craft step, until the hits are built.
-void resolve_projectile_craft(Zone* zone, bool with_player, int32_t player_slot);
-void kill_craft_on_blob_cells(Zone* zone);
-void craft_hits_platform(Craft* craft, Platform* platform, int32_t segment, Zone* zone);
-void damage_bridge(Zone* zone, Craft* craft, int32_t bridge, Vec2 impact, Vec2 contact);

@@ -6,7 +6,7 @@
 #include "game/craft_maze.h"
 #include "game/craft_motion.h"
 #include "game/craft_respawn.h"
-#include "game/pending_craft.h"
+#include "game/pending_craft_calls.h"
 #include "game/ship_motion.h"
 #include "math/random_stream.h"
 #include "world/landscape.h"

@@ -25,6 +25,11 @@ using zonetest::FixedDraws;
 
 float length_of(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
+// Every cell of the landscape in island `id` (0: none, the zone's floor).
+void cover_with_island(Landscape* l, int16_t id) {
+    for (int16_t& cell : l->island_ids) cell = id;
+}
+
 struct CraftStepTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone(1000.0f);
     int32_t saved_level = level;
@@ -427,6 +432,7 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
     Craft& on_hub = add_craft(Vec2{-300.0f, 10.0f});
     Craft& off = add_craft(Vec2{0.0f, 500.0f});
     zonetest::LandscapePtr land = zonetest::make_landscape(*zone);
+    cover_with_island(land.get(), 1);  // flat ground: carries nothing
     zone->landscape = land.get();
     zone->header.has_landscape = 1;
     int32_t bridge = -2, hub = -2, island = -2;
@@ -441,6 +447,23 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
     EXPECT_EQ(on_hub.supported, 1);
     EXPECT_EQ(on_hub.hub_index, 0);
     EXPECT_EQ(off.supported, 0);
+    // The zone's floor off the islands carries craft, and so does a solid island.
+    struct Case {
+        int16_t id;
+        uint8_t solid;
+        uint8_t supported, on_island;
+        int32_t index;
+    };
+    for (const Case& c : {Case{0, 0, 1, 0, -1}, Case{2, 1, 1, 1, 2}, Case{3, 0, 0, 0, -1}}) {
+        cover_with_island(land.get(), c.id);
+        land->islands[c.id].solid = c.solid;
+        collide_craft_with_maze(&zone->maze, zone.get(), 2, false, false, nullptr, nullptr, nullptr, true, false,
+                                false, false, false);
+        EXPECT_EQ(off.supported, c.supported) << c.id;
+        EXPECT_EQ(off.on_island, c.on_island) << c.id;
+        EXPECT_EQ(off.island_index, c.index) << c.id;
+    }
+    EXPECT_FLOAT_EQ(on_bridge.impulse.y, 125.0f);  // not handled by the single passes
     // No landscape: every craft stands.
     zone->landscape = nullptr;
     collide_craft_with_maze(&zone->maze, zone.get(), 0, false, false, nullptr, nullptr, nullptr, false, false, false,
@@ -593,6 +616,7 @@ TEST_F(CraftStepTest, ASettledCraftKeepsItsFractionAtAContact) {
 
 TEST_F(CraftStepTest, ThePlayersSlotNeverEntersTheRingNorStartsDying) {
     zonetest::LandscapePtr land = zonetest::make_landscape(*zone);
+    cover_with_island(land.get(), 1);
     zone->landscape = land.get();
     zone->header.has_landscape = 1;
     Craft& k = add_craft(Vec2{500.0f, 500.0f});
@@ -722,8 +746,10 @@ TEST_F(CraftStepTest, ThePoolsNextCraftTakesTheKindOfItsSelector) {
         zone->ring_pool[i] = i;
     }
     zone->ring_pool_count = 2;
-    respawn_next_pool_craft(zone.get(), Vec3{10.0f, 20.0f, 33.0f}, Vec2{1.0f, 0.0f}, 4.0f, Vec2{0.0f, 2.0f}, 1);
-    respawn_next_pool_craft(zone.get(), Vec3{10.0f, 20.0f, 33.0f}, Vec2{0.0f, 1.0f}, 4.0f, Vec2{}, 5);
+    const float point[3] = {10.0f, 20.0f, 33.0f}, along_x[2] = {1.0f, 0.0f}, along_y[2] = {0.0f, 1.0f};
+    const float velocity[2] = {0.0f, 2.0f}, still[2] = {0.0f, 0.0f}, other[3] = {1.0f, 2.0f, 0.0f};
+    respawn_next_pool_craft(zone.get(), point, along_x, 4.0f, velocity, 1);
+    respawn_next_pool_craft(zone.get(), point, along_y, 4.0f, still, 5);
     EXPECT_EQ(zone->craft[0].kind, 8);
     EXPECT_FLOAT_EQ(zone->craft[0].minimum_ground, 33.0f);
     EXPECT_FLOAT_EQ(zone->craft[0].impulse.x, 4.0f);
@@ -731,7 +757,7 @@ TEST_F(CraftStepTest, ThePoolsNextCraftTakesTheKindOfItsSelector) {
     EXPECT_EQ(zone->craft[1].kind, 3);
     EXPECT_EQ(zone->ring_pool_cursor, 2u);
     // The cursor wraps by the pool size.
-    respawn_next_pool_craft(zone.get(), Vec3{1.0f, 2.0f, 0.0f}, Vec2{}, 0.0f, Vec2{}, 0);
+    respawn_next_pool_craft(zone.get(), other, still, 0.0f, still, 0);
     EXPECT_EQ(zone->craft[0].kind, 7);
     EXPECT_FLOAT_EQ(zone->craft[0].position.x, 1.0f);
 }

@@ -309,7 +309,12 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     z->craft[0].position = Vec2{s.ship_position[0] + 10.0f, s.ship_position[1]};
     z->craft[0].height = s.ship_height;
     z->craft[0].ground_height = 0.0f;
+    z->craft[0].following_path = 0;  // ring craft keep still: no path, no speed
+    z->craft[0].velocity = z->craft[0].impulse = Vec2{};
+    const uint8_t near_respawn = z->header.near_respawn_enabled;
+    z->header.near_respawn_enabled = 0;  // no group brought next to the ship in this step
     step_player_ship_in_zone(&world, z);
+    z->header.near_respawn_enabled = near_respawn;
     EXPECT_EQ(s.health, 5250 - 150);
     z->craft[0] = saved[0];
     z->craft[1] = saved[1];
