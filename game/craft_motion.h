@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "math/vector_math.h"
+#include "world/craft_records.h"
 
-struct Craft;
 struct PlayerShip;
 
 // The unit vector along v; one too short to normalise becomes a random direction (four draws).
@@ -16,19 +16,6 @@ inline Vec2 unit_vec2_of(Vec2 v) {
     make_unit_vec2(v, &u);
     return u;
 }
-
-// Craft kinds the step tells apart; the templates hold the numbers.
-enum class CraftKind : int32_t {
-    wanderer = 1,
-    beamer = 2,
-    absorbable = 3,
-    chaser = 4,
-    fleer = 5,
-    attractor = 6,
-    platform_ring = 7,
-    shot = 8,
-    player_slot = 666,
-};
 
 // Kind by kind, only with the player present; nothing while the craft is dying.
 void step_craft_ai(Craft* craft, bool with_player, Craft* player_slot, Vec2 ship_position, float ship_height,

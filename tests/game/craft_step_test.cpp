@@ -373,7 +373,9 @@ TEST_F(CraftStepTest, ABridgeEdgeIsDamagedOnlyAboveANormalSpeedOfTen) {
         steer_craft_around_segment(&k, &impact, &vector, &contact, &edge);
         EXPECT_EQ(impact, c.impact) << c.speed;
         EXPECT_GT(k.impulse.y, 0.0f) << "pushed off the edge";
-        if (c.impact) EXPECT_FLOAT_EQ(vector.y, -c.speed);
+        if (c.impact) {
+            EXPECT_FLOAT_EQ(vector.y, -c.speed);
+        }
     }
     // A dead edge neither steers nor counts.
     edge.live = 0;
