@@ -66,18 +66,9 @@ bool is_off_level(const Craft& c, float base, bool start_with_player, bool off_l
     return start_with_player && std::fabs(c.height - base) > c.radius;
 }
 
-int16_t island_under(const Landscape& l, Vec2 p) {
-    int32_t i, j;
-    get_landscape_cell_coords(l, p, &i, &j);
-    i = std::clamp(i, 0, landscape_side - 1);
-    j = std::clamp(j, 0, landscape_side - 1);
-    const int16_t id = l.island_ids[landscape_index(i, j)];
-    return id > 0 && id < island_slot_capacity ? id : 0;
-}
-
 void find_island_support(Craft* c, const Zone& z, bool report, int32_t* island) {
     const Landscape& l = *z.landscape;
-    const int16_t id = island_under(l, c->position);
+    const int16_t id = find_landscape_island_at(l, c->position);
     // Off the islands the zone's floor carries the craft; it is no island of its own.
     if (id == 0) {
         c->supported = 1;

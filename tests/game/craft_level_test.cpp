@@ -8,12 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "game/ship_zone_test.h"
-#include "game/player_step.h"
 #include "game/zone_craft_step.h"
 #include "gl/render_queue.h"
 #include "support/fnv_digest.h"
 #include "support/level_fixture.h"
+#include "zone_frame_support.h"
 
 namespace {
 
@@ -41,16 +40,7 @@ int32_t play_frame() {
         for (int32_t i = 0; i < z->craft_count; ++i)
             if (!z->craft[i].dead && outside_arena(*z, z->craft[i])) handed += transfer_craft_to_zone(&world, k, i);
     }
-    PlayerShip& s = world.ship;
-    test_ship_zones(&world);
-    const Zone* zone = world.ship_outside_zones ? nullptr : world.zone_slots[s.ship_zone];
-    if (zone) s.ship_position[0] -= zone->header.origin[0], s.ship_position[1] -= zone->header.origin[1];
-    s.in_zone_frame = zone != nullptr;
-    step_player_on_scene_worker(&world);
-    if (zone) s.ship_position[0] += zone->header.origin[0], s.ship_position[1] += zone->header.origin[1];
-    s.in_zone_frame = 0;
-    reset_render_pass();
-    frame_counter += 1;
+    zoneframe::step_zones_in_ship_frame();
     return handed;
 }
 

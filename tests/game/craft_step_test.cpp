@@ -456,9 +456,9 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
         uint8_t supported, on_island;
         int32_t index;
     };
-    for (const Case& c : {Case{0, 0, 1, 0, -1}, Case{2, 1, 1, 1, 2}, Case{3, 0, 0, 0, -1}}) {
-        cover_with_island(land.get(), c.id);
-        land->islands[c.id].solid = c.solid;
+    for (const Case& c : {Case{0, 0, 1, 0, -1}, Case{-2, 0, 1, 0, -1}, Case{2, 1, 1, 1, 2}, Case{3, 0, 0, 0, -1}}) {
+        cover_with_island(land.get(), c.id);  // -2: cells of an island the build rejected
+        if (c.id > 0) land->islands[c.id].solid = c.solid;
         collide_craft_with_maze(&zone->maze, zone.get(), 2, false, false, nullptr, nullptr, nullptr, true, false,
                                 false, false, false);
         EXPECT_EQ(off.supported, c.supported) << c.id;
