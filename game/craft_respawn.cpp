@@ -139,6 +139,8 @@ void recycle_farthest_craft(Zone* z, const Craft& source, Vec2 world_position, V
 bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index) {
     Zone* source = w->zone_slots[zone_index];
     Craft* c = &source->craft[index];
+    // A craft out of play stays behind: handed over, it would be copied again every frame.
+    if (c->dead) return false;
     const Vec2 p{c->position.x + source->header.origin[0], c->position.y + source->header.origin[1]};
     Zone* target = nullptr;
     for (int32_t k = 0; k < zone_count && target == nullptr; ++k) {

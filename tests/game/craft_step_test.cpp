@@ -798,6 +798,9 @@ TEST_F(HandOverTest, ACraftGoesToTheZoneItFlewIntoOrStaysWhereItIs) {
     EXPECT_EQ(copy.slot_index, 0);
     EXPECT_FLOAT_EQ(copy.position.x, -900.0f);
     EXPECT_FLOAT_EQ(copy.position.y, 50.0f);
+    // The source, now out of play, is not handed over again.
+    EXPECT_FALSE(transfer_craft_to_zone(&world, 0, 0));
+    EXPECT_EQ(other->craft_count, 1);
     // Outside every placed arena: nothing changes.
     Craft& lost = add_craft(Vec2{5000.0f, 0.0f});
     EXPECT_FALSE(transfer_craft_to_zone(&world, 0, 1));
