@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// frame_count: the marker's own counter (0..360). Seven draws.
+// frame_count: the marker's own counter (0..360). Six draws (the caller draws the brightness).
 void draw_marker_stack(float x, float y, float ground, const float colour[3], float brightness,
                        int32_t frame_count);
 // detail_level 3..9 picks the point ring. No draws.
