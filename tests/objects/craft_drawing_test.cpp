@@ -74,7 +74,7 @@ protected:
 
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        reset_command_layer();
+        reset_gl_layer_state();
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         for (float& p : animation_phase) p = 0.25f;
         frame_counter = test_frame;
@@ -87,7 +87,7 @@ protected:
         craft_draw_hooks.award_destruction = count_award;
     }
     void TearDown() override {
-        reset_command_layer();
+        reset_gl_layer_state();
         frame_counter = saved_frame;
         eye_position = saved_eye;
         craft_draw_hooks = saved_hooks;
@@ -114,6 +114,15 @@ std::vector<int32_t> wave_ring_lists(int32_t first) {
     std::vector<int32_t> v;
     for (int32_t i = 0; i < 20; ++i) v.push_back(id_sine_waves + (first + i) % 20);
     return v;
+}
+
+// The first bent curve piece a chain calls: its scale is the chain's.
+const RenderOp& first_chain_piece(const std::vector<RenderOp>& ops) {
+    static const RenderOp none{};
+    for (const RenderOp& o : ops)
+        if (o.op == call_list && o.value >= id_curve_slot(0) && o.value < id_curve_slot(k_curve_slot_count)) return o;
+    ADD_FAILURE() << "no chain piece";
+    return none;
 }
 
 // ---- The looks ---------------------------------------------------------------------------
@@ -325,9 +334,7 @@ TEST_F(CraftDrawing, AppearAnimationRunsTenDrawnFramesAndEndsOnTheEleventh) {
         EXPECT_EQ(c.fan_step, frame + 1);
         EXPECT_EQ(c.fan_active, 1);
         // The chain shrinks: its first piece scaled by (10 - step) / 10 x r x 6.283.
-        const RenderOp& first = *std::find_if(r.ops.begin(), r.ops.end(), [](const RenderOp& o) {
-            return o.op == call_list && o.value >= 400000 && o.value < 500000;
-        });
+        const RenderOp& first = first_chain_piece(r.ops);
         EXPECT_NEAR(first.matrix[10], float(10 - frame) / 10.0f * 20.0f * 6.283f, 1e-3f);
     }
     const Recorded last = record_counted([&] { draw_craft(c); });
@@ -398,9 +405,7 @@ TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
         EXPECT_LE(shader_state_list[1].prog_value, 11);
         EXPECT_EQ(count_ops(r.ops, pop_to_base_shader), 2);
         EXPECT_EQ(r.draws, 3 + 1);
-        const RenderOp& first = *std::find_if(r.ops.begin(), r.ops.end(), [](const RenderOp& o) {
-            return o.op == call_list && o.value >= 400000 && o.value < 500000;
-        });
+        const RenderOp& first = first_chain_piece(r.ops);
         EXPECT_NEAR(first.matrix[10], float(draw - 1) / 10.0f * 20.0f * 6.283f, 1e-3f) << "grows by a tenth";
         EXPECT_EQ(shader_stack_depth, 0);
     }

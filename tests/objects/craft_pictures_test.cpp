@@ -20,7 +20,7 @@ namespace {
 
 using namespace objtest;
 
-constexpr int32_t side = 128;
+constexpr int32_t cell_side = 128;
 
 Zone* picture_zone() {
     static Zone* zone = [] {
@@ -48,20 +48,15 @@ Craft picture_craft(int32_t look, int32_t kind) {
     return c;
 }
 
-class CraftPictures : public gltest::GlProgramTest {
+class CraftPictures : public ObjectPictureTest {
 protected:
-    gltest::OffscreenTarget cell;
+    CraftPictures() : ObjectPictureTest(cell_side) {}
     float saved_phase[4];
-    uint32_t saved_frame = frame_counter;
     Vec3 saved_eye = eye_position;
 
     void SetUp() override {
-        GlProgramTest::SetUp();
+        ObjectPictureTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(ensure_object_library());
-        reset_command_layer();
-        bind_gl_thread();
-        ASSERT_TRUE(gltest::create_offscreen_target(&cell, side, side));
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         animation_phase[0] = 0.3f, animation_phase[1] = 0.42f, animation_phase[2] = 0.5f;
         frame_counter = 8;
@@ -69,43 +64,12 @@ protected:
         craft_draw_hooks = CraftDrawHooks{};
     }
     void TearDown() override {
-        reset_shader_state();
-        apply_base_shader_program();
-        reset_command_layer();
-        gltest::destroy_offscreen_target(&cell);
         std::copy(saved_phase, saved_phase + 4, animation_phase);
-        frame_counter = saved_frame;
         eye_position = saved_eye;
-        gltest::bind_offscreen_target(target);
-        GlProgramTest::TearDown();
+        ObjectPictureTest::TearDown();
     }
-
-    // Clears the cell and sets a view from above and in front of the origin.
-    void begin_cell() {
-        gltest::bind_offscreen_target(cell);
-        glClearColor(0.35f, 0.4f, 0.45f, 1.0f);
-        glClearStencil(0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-70.0, 70.0, -50.0, 90.0, -600.0, 600.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(-55.0f, 1.0f, 0.0f, 0.0f);
-        glEnable(GL_DEPTH_TEST);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        for (float& c : current_color) c = 1.0f;
-        // As in a level: the base program in fragment mode.
-        current_shader_state.base_shader_mode = 1;
-        current_shader_state.base_prog_value = 0;
-        apply_base_shader_program();
-    }
-    std::vector<uint8_t> end_cell() {
-        glFinish();
-        std::vector<uint8_t> p = gltest::read_pixels_rgba(0, 0, side, side);
-        glDisable(GL_DEPTH_TEST);
-        return p;
-    }
+    // The origin from above and in front.
+    void begin_craft_cell() { begin_cell(-70.0, 70.0, -50.0, 90.0, 600.0, 55.0f); }
 };
 
 // Looks, the points their sprinkles draw only at once, and whether they turn by angles that
@@ -120,18 +84,18 @@ const struct {
              {12, 3, 0, true},   {13, 1, 0, true},  {13, 7, 0, true},  {14, 5, 15, false}, {0, 1, 0, false}};
 
 TEST_F(CraftPictures, RecordedAndReplayedLooksMatchDrawingAtOnce) {
-    PictureSheet sheet(side, 5, 3);
+    PictureSheet sheet(cell_side, 5, 3);
     int32_t n = 0;
     for (const auto& l : looks) {
         Craft at_once = picture_craft(l.look, l.kind);
         Craft recorded = at_once;
-        begin_cell();
+        begin_craft_cell();
         set_live_rand(true);
         crt_srand(77);
         draw_craft(at_once);
         const std::vector<uint8_t> direct = end_cell();
-        begin_cell();
-        record_while_replaying([&] {
+        begin_craft_cell();
+        record_pass_from_gl_matrix([&] {
             crt_srand(77);  // the generator is the thread's own
             draw_craft(recorded);
         });
@@ -150,7 +114,7 @@ TEST_F(CraftPictures, RecordedAndReplayedLooksMatchDrawingAtOnce) {
 TEST_F(CraftPictures, StatesOfOneCraft) {
     // Alive, appearing (3 of 10), hit (frame 4 of its ring), dying (burst at 5 of 10), and
     // culled beyond the eye limit (nothing but its object column when it bobs).
-    PictureSheet sheet(side, 5, 1);
+    PictureSheet sheet(cell_side, 5, 1);
     for (int32_t state = 0; state < 5; ++state) {
         Craft c = picture_craft(9, 4);
         switch (state) {
@@ -160,9 +124,9 @@ TEST_F(CraftPictures, StatesOfOneCraft) {
             case 4: eye_position = Vec3{0.0f, -9000.0f, 300.0f}, c.low_drag = 0; break;
             default: break;
         }
-        begin_cell();
+        begin_craft_cell();
         set_live_rand(true);
-        record_while_replaying([&] {
+        record_pass_from_gl_matrix([&] {
             crt_srand(78);
             draw_craft(c);
         });

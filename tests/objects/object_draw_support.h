@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gl/gl_wrappers.h"
+#include "gl/layer_state.h"
 #include "gl/line_buffer.h"
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"
@@ -137,18 +138,6 @@ private:
         for (size_t i = 0; i < N; ++i) table[i] = first + int32_t(i);
     }
 };
-
-// The command layer's program-wide state back at its start.
-inline void reset_command_layer() {
-    deferred_draw_mode = 0;
-    reset_render_pass();
-    reset_render_jobs();
-    matrix_stack_depth = 0;
-    lighting_off_guard = 0;
-    shader_stack_depth = 0;
-    load_identity_current_matrix();
-    for (float& c : current_color) c = 0.0f;
-}
 
 // Records `draw` as one pass from the identity and returns the ops it left in the queue.
 inline std::vector<RenderOp> record(const std::function<void()>& draw) {

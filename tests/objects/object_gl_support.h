@@ -9,15 +9,17 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "gl/layer_state.h"
 #include "gl/render_replay.h"
+#include "gl/shader_state.h"
 #include "models/object_library.h"
 #include "object_draw_support.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
+#include "world/world.h"
 
 namespace objtest {
 
@@ -39,24 +41,14 @@ inline bool ensure_object_library() {
     return true;
 }
 
-// One pass as the game frame runs it: `draw` records on a second thread while this one
-// replays the queue; the modelview matrix is restored afterwards.
-inline void record_while_replaying(const std::function<void()>& draw) {
-    static plat::Event* done = plat::create_event(true, false);
+// One pass as the game frame runs it (the layer tests' record_while_replaying), from the
+// modelview matrix GL holds, which is restored afterwards.
+inline void record_pass_from_gl_matrix(const std::function<void()>& draw) {
     float saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
     std::memcpy(current_matrix, saved, sizeof saved);
-    plat::reset_event(done);
-    reset_render_pass();
     reset_render_jobs();
-    deferred_draw_mode = 1;
-    std::thread worker([&] {
-        draw();
-        plat::set_event(done);
-    });
-    replay_render_queue_until(done);
-    worker.join();
-    deferred_draw_mode = 0;
+    record_while_replaying(draw);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
 }
@@ -93,6 +85,63 @@ struct PictureSheet {
     }
     bool write(const std::string& name) const {
         return pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/" + name, side * cells, side * rows, rgba);
+    }
+};
+
+// A GL test that draws into square cells of `side` pixels under the base program in
+// fragment mode, as in a level, with the first frame's library built.
+class ObjectPictureTest : public gltest::GlProgramTest {
+protected:
+    explicit ObjectPictureTest(int32_t side_) : side(side_) {}
+    const int32_t side;
+    gltest::OffscreenTarget cell;
+    uint32_t saved_frame = frame_counter;
+
+    void SetUp() override {
+        GlProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(ensure_object_library());
+        reset_gl_layer_state();
+        bind_gl_thread();
+        ASSERT_TRUE(gltest::create_offscreen_target(&cell, side, side));
+    }
+    void TearDown() override {
+        reset_shader_state();
+        apply_base_shader_program();
+        reset_gl_layer_state();
+        gltest::destroy_offscreen_target(&cell);
+        frame_counter = saved_frame;
+        gltest::bind_offscreen_target(target);
+        GlProgramTest::TearDown();
+    }
+
+    // Clears the cell; an orthographic box, the view tilted by `tilt` degrees about x and
+    // moved to (cx, cy); white current colour both ways.
+    void begin_cell(double left, double right, double bottom, double top, double depth, float tilt, float cx = 0.0f,
+                    float cy = 0.0f) {
+        gltest::bind_offscreen_target(cell);
+        glClearColor(0.35f, 0.4f, 0.45f, 1.0f);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(left, right, bottom, top, -depth, depth);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRotatef(-tilt, 1.0f, 0.0f, 0.0f);
+        glTranslatef(-cx, -cy, 0.0f);
+        glEnable(GL_DEPTH_TEST);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        for (float& c : current_color) c = 1.0f;
+        current_shader_state.base_shader_mode = 1;
+        current_shader_state.base_prog_value = 0;
+        apply_base_shader_program();
+    }
+    std::vector<uint8_t> end_cell() {
+        glFinish();
+        std::vector<uint8_t> p = gltest::read_pixels_rgba(0, 0, side, side);
+        glDisable(GL_DEPTH_TEST);
+        return p;
     }
 };
 

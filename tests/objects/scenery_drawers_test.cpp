@@ -30,14 +30,14 @@ protected:
     RectRecord arena;
 
     void SetUp() override {
-        reset_command_layer();
+        reset_gl_layer_state();
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         for (float& p : animation_phase) p = 0.2f;
         frame_counter = 45;
         make_rect(&arena, -1000.0f, -500.0f, 3000.0f, 1500.0f);
     }
     void TearDown() override {
-        reset_command_layer();
+        reset_gl_layer_state();
         std::copy(saved_phase, saved_phase + 4, animation_phase);
         frame_counter = saved_frame;
     }
@@ -241,12 +241,16 @@ TEST_F(SceneryDrawers, GroundStackPulsesItsOwnRowAndShowsTheOthersFromWhenTheyWe
     EXPECT_NEAR(g.ramp[499], 0.998f, 1e-4f) << "500 steps of 0.002 added in single precision";
     for (int32_t r = 0; r < 10; ++r)
         for (int32_t k = 0; k < 12; ++k)
-            if (r != 4) EXPECT_EQ(g.rows[r][k], 2);
+            if (r != 4) {
+                EXPECT_EQ(g.rows[r][k], 2);
+            }
     // Entries with (row + k) mod 7 = 0 stay at 240; the others follow their sine.
     for (int32_t k = 0; k < 12; ++k) {
         const float wave = -240.0f * std::sin(float((4 + k) % 7) * g.phase);
         EXPECT_EQ(g.rows[4][k], 240 - int32_t(wave)) << k;
-        if ((4 + k) % 7 == 0) EXPECT_EQ(g.rows[4][k], 240);
+        if ((4 + k) % 7 == 0) {
+            EXPECT_EQ(g.rows[4][k], 240);
+        }
     }
     // Layer 0 shows row 4, layer 1 row 5 (still at 0.004).
     EXPECT_EQ(quad_list[0].color[0], g.ramp[g.rows[4][0]]);

@@ -22,56 +22,14 @@ namespace {
 
 using namespace objtest;
 
-constexpr int32_t side = 160;
+constexpr int32_t cell_side = 160;
 
-class SceneryPictures : public gltest::GlProgramTest {
+class SceneryPictures : public ObjectPictureTest {
 protected:
-    gltest::OffscreenTarget cell;
-    uint32_t saved_frame = frame_counter;
-
+    SceneryPictures() : ObjectPictureTest(cell_side) {}
     void SetUp() override {
-        GlProgramTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(ensure_object_library());
-        reset_command_layer();
-        bind_gl_thread();
-        ASSERT_TRUE(gltest::create_offscreen_target(&cell, side, side));
+        ObjectPictureTest::SetUp();
         frame_counter = 12;
-    }
-    void TearDown() override {
-        reset_shader_state();
-        apply_base_shader_program();
-        reset_command_layer();
-        gltest::destroy_offscreen_target(&cell);
-        frame_counter = saved_frame;
-        gltest::bind_offscreen_target(target);
-        GlProgramTest::TearDown();
-    }
-
-    // A view of half-width `half` round (cx, cy), tilted by `tilt` degrees.
-    void begin_cell(float half, float cx, float cy, float tilt) {
-        gltest::bind_offscreen_target(cell);
-        glClearColor(0.35f, 0.4f, 0.45f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-half, half, -half, half, -20.0 * half, 20.0 * half);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glRotatef(-tilt, 1.0f, 0.0f, 0.0f);
-        glTranslatef(-cx, -cy, 0.0f);
-        glEnable(GL_DEPTH_TEST);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        for (float& c : current_color) c = 1.0f;
-        current_shader_state.base_shader_mode = 1;
-        current_shader_state.base_prog_value = 0;
-        apply_base_shader_program();
-    }
-    std::vector<uint8_t> end_cell() {
-        glFinish();
-        std::vector<uint8_t> p = gltest::read_pixels_rgba(0, 0, side, side);
-        glDisable(GL_DEPTH_TEST);
-        return p;
     }
 };
 
@@ -134,25 +92,27 @@ TEST_F(SceneryPictures, RecordedAndReplayedMatchDrawingAtOnce) {
              }
          }},
     };
-    PictureSheet sheet(side, 5, 2);
+    PictureSheet sheet(cell_side, 5, 2);
     int32_t n = 0;
     for (const Scene& s : scenes) {
         std::vector<uint8_t> direct;
         if (s.at_once) {
-            begin_cell(s.half, s.cx, s.cy, s.tilt);
+            begin_cell(-s.half, s.half, -s.half, s.half, 20.0 * s.half, s.tilt, s.cx, s.cy);
             set_live_rand(true);
             crt_srand(5);
             s.draw();
             direct = end_cell();
         }
-        begin_cell(s.half, s.cx, s.cy, s.tilt);
-        record_while_replaying([&] {
+        begin_cell(-s.half, s.half, -s.half, s.half, 20.0 * s.half, s.tilt, s.cx, s.cy);
+        record_pass_from_gl_matrix([&] {
             crt_srand(5);
             s.draw();
         });
         const std::vector<uint8_t> replayed = end_cell();
         EXPECT_GT(drawn_pixels(replayed), side * side / 100) << s.name;
-        if (s.at_once) EXPECT_LE(differing_pixels(direct, replayed), drawn_pixels(replayed) / 50) << s.name;
+        if (s.at_once) {
+            EXPECT_LE(differing_pixels(direct, replayed), drawn_pixels(replayed) / 50) << s.name;
+        }
         sheet.put(n % 5, n / 5, replayed);
         ++n;
     }
