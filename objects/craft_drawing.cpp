@@ -16,6 +16,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/craft_parts.h"
+#include "objects/library_extents.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "world/craft_records.h"
@@ -68,13 +69,6 @@ float health_ratio(const Craft& c) { return ratio_or_zero(float(c.health), float
 float shown_health(const Craft& c) { return c.shows_health ? health_ratio(c) : 1.0f; }
 
 int32_t zone_index_of(const Craft& c) { return c.zone ? c.zone->header.zone_index : -1; }
-
-// x and y extents of a library object's bounds.
-void object_extents(int32_t slot, float* wx, float* wy) {
-    const RectRecord& b = model_library.object_bounds[slot];
-    *wx = std::fabs(b.c2.x - b.c0.x);
-    *wy = std::fabs(b.c0.y - b.c1.y);
-}
 
 // A 16-piece chain of bent curve pieces from the current origin, each scaled by u; the
 // direction pair (a, b) swaps on odd pieces.
@@ -218,9 +212,9 @@ void draw_spinning_impostors_look(Craft& c, int32_t distance_class) {
     const int32_t m = std::clamp(distance_class + 1, 0, 6);
     const int32_t slot = 6 * library_group_objects + mod_positive(c.seed, library_group_objects);
     float ex, ey;
-    object_extents(slot, &ex, &ey);
-    const float wx = ratio_or_zero(r, ex) * 1.5f * sc;
-    const float wy = ratio_or_zero(r, ey) * 1.5f * sc;
+    library_object_extents(slot, &ex, &ey);
+    const float wx = scale_to_size(r, ex) * 1.5f * sc;
+    const float wy = scale_to_size(r, ey) * 1.5f * sc;
     const float g = std::clamp(1.0f - sc, 0.3f, 1.0f);
     set_gl_color(g, g, 0.0f);
     if (roll_chance(0.05f)) grey(1.0f);
@@ -331,10 +325,10 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
         case look_sized_impostor: {
             const int32_t slot = library_group_objects + mod_positive(c.seed, library_group_objects);
             float ex, ey;
-            object_extents(slot, &ex, &ey);
+            library_object_extents(slot, &ex, &ey);
             push_matrix();
             translate_matrix(x, y, 0.0f);
-            scale_matrix(ratio_or_zero(r, ex), ratio_or_zero(r, ey), 1.0f);
+            scale_matrix(scale_to_size(r, ex), scale_to_size(r, ey), 1.0f);
             call_display_list(model_library.impostor_list_ids[0][slot]);
             pop_matrix();
             return;

@@ -9,6 +9,7 @@
 #include "math/vector_math.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/library_extents.h"
 #include "world/world.h"
 
 namespace {
@@ -32,10 +33,10 @@ void draw_marker_stack(float x, float y, float ground, const float colour[3], fl
     set_gl_color(brightness * colour[0], brightness * colour[1], brightness * colour[2]);
     call(disc_list_large);
     const int32_t slot = library_group_objects + take_random_int() % library_group_objects;
-    const RectRecord& b = model_library.object_bounds[slot];
-    const float width = std::fabs(b.c2.x - b.c0.x), height = std::fabs(b.c0.y - b.c1.y);
+    float width, height;
+    library_object_extents(slot, &width, &height);
     push_matrix();
-    scale_matrix(width == 0.0f ? 0.0f : 20.0f / width, height == 0.0f ? 0.0f : 20.0f / height, 1.0f);
+    scale_matrix(scale_to_size(20.0f, width), scale_to_size(20.0f, height), 1.0f);
     call_display_list(model_library.impostor_list_ids[0][slot]);
     pop_matrix();
     scale_matrix(1.1f, 1.1f, 1.0f);

@@ -12,6 +12,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/height_offsets.h"
+#include "objects/library_extents.h"
 
 namespace {
 
@@ -105,8 +106,8 @@ void scatter_tethered(const float colour[3], const float (*table)[3], const Rect
         arena_point(arena, u(w.w1), u(w.w2), &p.x, &p.y);
         p.z = 30.0f + 125.0f * u(d);
         p.t = t;
-        const RectRecord& b = model_library.object_bounds[group * library_group_objects + index];
-        const float width = std::fabs(b.c2.x - b.c0.x), height = std::fabs(b.c0.y - b.c1.y);
+        float width, height;
+        library_object_extents(group * library_group_objects + index, &width, &height);
         if (table) {
             const float* k = table[d % colour_cells];
             set_gl_color(k[0], k[1], k[2]);
@@ -117,7 +118,7 @@ void scatter_tethered(const float colour[3], const float (*table)[3], const Rect
         translate_matrix(p.x, p.y, p.z);
         rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
         rotate_matrix(360.0f * t, 0.0f, 1.0f, 0.0f);
-        scale_matrix(width == 0.0f ? 0.0f : 50.0f / width, height == 0.0f ? 0.0f : 50.0f / height, 1.0f);
+        scale_matrix(scale_to_size(50.0f, width), scale_to_size(50.0f, height), 1.0f);
         call_display_list(table ? model_library.impostor_list_ids[0][group * library_group_objects + index]
                                 : model_library.object_list_ids[group][index]);
         pop_matrix();
