@@ -489,4 +489,23 @@ TEST_F(CraftDrawing, HiddenCraftMovesNothing) {
     EXPECT_EQ(c.scale, before.scale);
 }
 
+TEST_F(CraftDrawing, ZeroDenominatorsAndAMissingZoneGiveNoNaN) {
+    // Health of 0 / 0 shown: the circle goes black rather than NaN.
+    Craft dim = make_craft(1);
+    dim.health = dim.max_health = 0;
+    dim.shows_health = 1;
+    const std::vector<RenderOp> disc = record([&] { draw_craft_look(dim, 0, zone_seed); });
+    EXPECT_EQ(disc[1].color[0], 0.0f);
+    // A burst death of length 0 draws its chain at size 0; a craft without a zone dies with
+    // zone -1 and the zone seed 0.
+    Craft lost = make_craft(7);
+    lost.zone = nullptr;
+    lost.dead = 1, lost.death_animating = 1, lost.death_style = 1, lost.death_length = 0, lost.death_frame = 0;
+    const std::vector<RenderOp> ops = record([&] { draw_craft(lost); });
+    EXPECT_EQ(first_chain_piece(ops).matrix[0], 0.0f);
+    const std::vector<int32_t> calls = list_calls(ops);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), id_branching(1, 0, craft_seed % 30)), calls.end());
+    EXPECT_EQ(awards, 1);
+}
+
 }  // namespace
