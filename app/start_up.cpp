@@ -15,7 +15,6 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/pending_craftlooks.h"
-#include "game/pending_frame.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
@@ -30,6 +29,7 @@
 #include "objects/lift_star.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
+#include "scene/culling.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -111,6 +111,7 @@ void set_subsystem_hooks() {
     impostor_wait_text_hook = draw_impostor_wait_text;
     model_present_hook = swap_app_buffers;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
+    set_worker_pass_hooks();
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     craft_draw_hooks = CraftDrawHooks{test_sphere_in_frustum, award_craft_destruction};
