@@ -578,6 +578,10 @@ TEST_F(IslandParts, AShipOutOfReachGetsNoCraftAndNoMark) {
     draw();
     EXPECT_TRUE(craft_calls.empty());
     EXPECT_EQ(land->marked_cursor, cursor + 1);
+    // The same cell again: marked already, not marked twice.
+    ++frame_counter;
+    draw();
+    EXPECT_EQ(land->marked_cursor, cursor + 1);
 }
 
 TEST_F(IslandParts, DustGrowsWithThePartsGone) {
