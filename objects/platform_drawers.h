@@ -48,6 +48,12 @@ void run_pulse_ending(Platform* p);
 uint32_t slot_texture(int32_t slot);
 // u(k) = k / 32767.
 inline float unit_of(int32_t k) { return static_cast<float>(k) / 32767.0f; }
+// a mod m in 0..m - 1 for m > 0.
+inline int32_t positive_mod(int32_t a, int32_t m) { return ((a % m) + m) % m; }
+// The fraction of two counters in floating point; a zero denominator gives 0.
+inline float counter_fraction(int32_t a, int32_t b) {
+    return b == 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b);
+}
 
 // The type drawers, after the shader push.
 void draw_box_platform(const PlatformFrame& f);        // types 1, 2

@@ -24,7 +24,6 @@ constexpr int32_t gate_frames = 4;
 constexpr int32_t gate_fans = 3;
 constexpr int32_t fan_copies = 8;
 
-int32_t positive_mod(int32_t a, int32_t m) { return ((a % m) + m) % m; }
 
 // Frame colours by a seeded value mod 4: white, dark red, dark green, dark blue.
 constexpr float frame_colours[4][3] = {{1, 1, 1}, {0.4f, 0, 0}, {0, 0.4f, 0}, {0, 0, 0.4f}};

@@ -38,8 +38,6 @@ constexpr float respawn_reach = 750.0f;
 constexpr int32_t respawn_tries = 10;
 constexpr int32_t respawns_per_frame = 3;
 
-int32_t positive_mod(int32_t a, int32_t m) { return ((a % m) + m) % m; }
-float ratio(int32_t a, int32_t b) { return b == 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b); }
 
 // Marks the landscape cell under a zone point unless it is marked already.
 void mark_cell_under(Landscape* land, Vec2 point) {
@@ -170,7 +168,7 @@ void draw_beam_pair(Island& s) {
 
 void draw_cleared_growth(Island& s) {
     Platform& p = s.p;
-    const float grown = ratio(p.anim_step, p.anim_length);
+    const float grown = counter_fraction(p.anim_step, p.anim_length);
     const float* origin = s.zone.header.origin;
     const float corners[12] = {s.c.x + origin[0], s.c.y + origin[1], s.zone.header.base_height + origin[2],
                                1.1f * s.r,        1.1f * s.r,        1.2f * grown * s.top};
@@ -375,7 +373,7 @@ void draw_island_platform(const PlatformFrame& f) {
     // The infected island's parts: skipped without parts to draw or count with.
     const PlatformAppendage* a = usable_appendage(p);
     if (!a) return;
-    const float live = ratio(a->hits_left, a->hits_max), gone = 1.0f - live;
+    const float live = counter_fraction(a->hits_left, a->hits_max), gone = 1.0f - live;
     draw_tentacles(s, *a, live);
     spawn_dust(s, gone);
     if (a->launch_period > 0 && !p.cleared &&

@@ -23,8 +23,6 @@
 
 namespace {
 
-// Fractions of two integer counters: a zero denominator gives 0.
-float ratio(int32_t a, int32_t b) { return b == 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b); }
 
 struct Look {
     const Platform& p;
@@ -43,7 +41,6 @@ Look look_of(const PlatformFrame& f) {
     return Look{p, p.outline.centre, r, 0.875f * r, p.outline.seed, p.seed, p.size, p.outline.top_height};
 }
 
-int32_t positive_mod(int32_t a, int32_t m) { return ((a % m) + m) % m; }
 
 void call_at(Vec2 c, float z, Vec3 scale, int32_t list) {
     push_matrix();
@@ -235,7 +232,7 @@ void draw_sphere_platform(const PlatformFrame& f) {
         call_at(k.c, 0.0f, Vec3{k.r8, k.r8, t}, noisy_sphere_lods[lod]);
     }
     if (p.animating) {
-        const float fraction = ratio(p.anim_step, p.anim_length);
+        const float fraction = counter_fraction(p.anim_step, p.anim_length);
         const float reach = std::max(k.r + k.size, k.r + k.height);
         const float radius = reach * fraction + k.r;
         Vec3 colour;
