@@ -645,4 +645,31 @@ TEST_F(PlatformDrawing, GateFramesAreTheSameEveryFrame) {
     }
 }
 
+// Only the first four segments of a six-sided outline become walls; the double box has two
+// faces per wall, the pad two walls and seven layers.
+TEST_F(PlatformDrawing, WallQuadsPerType) {
+    struct Case {
+        T type;
+        uint32_t quads;
+    };
+    for (const Case& c : {Case{T::screen_box, 4}, Case{T::screen_box_b, 4}, Case{T::window_pad, 9},
+                          Case{T::code_box, 8}, Case{T::charge_strip, 4}, Case{T::bridge_gate, 1}}) {
+        make(c.type);
+        draw();
+        EXPECT_EQ(quad_record_index, c.quads) << int(c.type);
+    }
+}
+
+// A gate whose second segment has no length stands along +x: nothing it records is NaN.
+TEST_F(PlatformDrawing, AGateOnAPointSegmentRecordsNoNaN) {
+    for (T type : {T::bridge_gate, T::shape_gate}) {
+        make(type);
+        p->outline.segments[1].end = p->outline.segments[1].start;
+        draw();
+        ASSERT_GT(ops(), 2u);
+        for (uint32_t k = 0; k < ops(); ++k)
+            for (float m : render_queue[k].matrix) ASSERT_FALSE(std::isnan(m)) << int(type) << " op " << k;
+    }
+}
+
 }  // namespace
