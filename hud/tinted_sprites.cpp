@@ -9,6 +9,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_replay.h"
 #include "math/random_stream.h"
+#include "world/hud_sprites.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int32_t clamp_stride(int32_t s) { return std::clamp(s, 1, 808); }
 
 // Runs `quad` for every drawn quad, in row and column order, with its four corners.
 template <class Quad>
-void walk_drawn_quads(const SpherePatch& patch, int32_t n, int32_t m, Quad&& quad) {
+void walk_drawn_quads(const HudSpriteRecord& patch, int32_t n, int32_t m, Quad&& quad) {
     const float dl = 6.283f / static_cast<float>(n), dp = 3.1415f / static_cast<float>(m);
     const float radius = static_cast<float>(patch.radius);
     int32_t k = patch.index_offset;
@@ -58,12 +59,12 @@ void walk_drawn_quads(const SpherePatch& patch, int32_t n, int32_t m, Quad&& qua
 
 }  // namespace
 
-bool sphere_patch_quad_drawn(const SpherePatch& patch, int32_t k, int32_t row, int32_t column) {
+bool sphere_patch_quad_drawn(const HudSpriteRecord& patch, int32_t k, int32_t row, int32_t column) {
     if (patch.checker && row % 2 == 0 && column % 2 == 1) return false;
     return k % clamp_stride(patch.stride_a) == 0 || k % clamp_stride(patch.stride_b) == 0;
 }
 
-void draw_textured_sphere_patch(const SpherePatch& patch) {
+void draw_textured_sphere_patch(const HudSpriteRecord& patch) {
     const int32_t detail = std::clamp(patch.detail, 0, 7);
     const int32_t n = patch.segments - 2 * detail, m = patch.rings - 2 * detail;
     const float scale = patch.texture_scale != 0.0f ? 1.0f / patch.texture_scale : 0.0f;

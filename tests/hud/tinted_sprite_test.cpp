@@ -12,11 +12,12 @@
 #include "math/random_stream.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
+#include "world/hud_sprites.h"
 
 namespace {
 
-SpherePatch dome_patch() {
-    SpherePatch p{};
+HudSpriteRecord dome_patch() {
+    HudSpriteRecord p{};
     p.detail = 0;
     p.radius = 100;
     p.segments = p.rings = 50;
@@ -40,7 +41,7 @@ int64_t count_draws(const std::function<void()>& op) {
 }
 
 TEST(SpherePatchQuads, StridesSevenAndElevenPickAboutOneInFive) {
-    const SpherePatch p = dome_patch();
+    const HudSpriteRecord p = dome_patch();
     std::vector<int32_t> drawn;
     for (int32_t k = 0; k <= 22; ++k)
         if (sphere_patch_quad_drawn(p, k, 1, k)) drawn.push_back(k);
@@ -51,7 +52,7 @@ TEST(SpherePatchQuads, StridesSevenAndElevenPickAboutOneInFive) {
 }
 
 TEST(SpherePatchQuads, StridesAreClampedAndTheCheckerSkipsOddColumnsOfEvenRows) {
-    SpherePatch p = dome_patch();
+    HudSpriteRecord p = dome_patch();
     p.stride_a = 0;   // 1: every quad
     p.stride_b = 5000;
     EXPECT_TRUE(sphere_patch_quad_drawn(p, 3, 0, 3));
@@ -72,7 +73,7 @@ protected:
         crt_srand(99);
     }
     // Lines of the wire: eight per drawn quad (four spokes, four edges).
-    size_t wire_lines(const SpherePatch& p) {
+    size_t wire_lines(const HudSpriteRecord& p) {
         const auto prims = gltest::capture_feedback([&] { draw_textured_sphere_patch(p); }, 1 << 23);
         size_t lines = 0;
         for (const auto& q : prims) lines += q.kind == GL_LINES;
@@ -88,19 +89,19 @@ TEST_F(SpherePatchGl, DetailThinsTheLatticeAndTheCheckerHalvesEvenRows) {
     };
     // Detail 7 of 50: 36 quads round and 36 rows; the checker drops 18 of each even row.
     for (const Case& c : {Case{7, 0, 36 * 36}, Case{7, 1, 36 * 36 - 18 * 18}, Case{0, 0, 50 * 50}, Case{9, 0, 36 * 36}}) {
-        SpherePatch p = dome_patch();
+        HudSpriteRecord p = dome_patch();
         p.stride_a = p.stride_b = 1;
         p.detail = c.detail;
         p.checker = c.checker;
         EXPECT_EQ(wire_lines(p), 8 * c.quads) << c.detail << " " << int(c.checker);
     }
-    SpherePatch p = dome_patch();
+    HudSpriteRecord p = dome_patch();
     p.detail = 7;
     EXPECT_EQ(wire_lines(p), 8u * 287u);  // indexes 0..1295 that 7 or 11 divide: 186 + 118 - 17
 }
 
 TEST_F(SpherePatchGl, FourDrawsAlwaysEvenWhenNothingCanBeDrawn) {
-    SpherePatch p = dome_patch();
+    HudSpriteRecord p = dome_patch();
     EXPECT_EQ(count_draws([&] { draw_textured_sphere_patch(p); }), 4);
     p.segments = p.rings = 14;
     p.detail = 7;
