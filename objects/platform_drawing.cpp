@@ -16,8 +16,6 @@
 #include "world/world.h"
 #include "world/zone.h"
 
-ObjectHooks object_hooks;
-
 namespace {
 
 // Moves the ship out of the circle of the platform to radius + 2 ship radii.
