@@ -14,6 +14,7 @@
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
+#include "game/pending_platforms.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
@@ -25,6 +26,7 @@
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
 #include "objects/lift_star.h"
+#include "objects/object_hooks.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
 #include "scene/zone_maze_build.h"
@@ -111,6 +113,13 @@ void set_subsystem_hooks() {
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
+    object_hooks.respawn_next_pool_craft = respawn_next_pool_craft;
+    object_hooks.kill_craft_inside_circle = [](Zone* z, const float c[2], float r) {
+        kill_craft_inside_circle(z, Vec2{c[0], c[1]}, r);
+    };
+    object_hooks.flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
+        flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
+    };
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }
