@@ -660,6 +660,24 @@ TEST_F(PlatformDrawing, WallQuadsPerType) {
     }
 }
 
+// With the pulse p1 at 0 the pad's first layer loses colour A's red, the second is black and
+// the third loses colour B's blue.
+TEST_F(PlatformDrawing, PadLayersAtAPulseOfZero) {
+    make(T::window_pad);
+    float* a = zone->maze.zone_colour_grid[(4321 % 100) * 100 + (4321 + 1) % 100];
+    float* b = zone->maze.zone_colour_grid[(4321 % 100) * 100 + (4321 + 808) % 100];
+    a[0] = 0.9f, a[1] = 0.5f, a[2] = 0.25f;
+    b[0] = 0.8f, b[1] = 0.4f, b[2] = 0.75f;
+    animation_phase[1] = -seeded_unit_value(&model_library, 4321 + 1, 0);
+    draw();
+    animation_phase[1] = 0.0f;
+    ASSERT_EQ(quad_record_index, 9u);
+    const float expected[3][3] = {{0.0f, 0.5f, 0.25f}, {0.0f, 0.0f, 0.0f}, {0.8f, 0.4f, 0.0f}};
+    for (int layer = 0; layer < 3; ++layer)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(quad_list[2 + layer].color[c], expected[layer][c], 1e-5f) << layer;
+    a[0] = a[1] = a[2] = b[0] = b[1] = b[2] = 0.0f;
+}
+
 // A gate whose second segment has no length stands along +x: nothing it records is NaN.
 TEST_F(PlatformDrawing, AGateOnAPointSegmentRecordsNoNaN) {
     for (T type : {T::bridge_gate, T::shape_gate}) {
