@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gl/gl_wrappers.h"
+#include "hud/hud_overlays.h"
 #include "hud/tinted_sprites.h"
 #include "math/random_stream.h"
 #include "support/gl_feedback.h"
@@ -111,6 +112,25 @@ TEST_F(SpherePatchGl, FourDrawsAlwaysEvenWhenNothingCanBeDrawn) {
     p.texture_scale = 0.0f;
     p.segments = p.rings = 50;
     EXPECT_EQ(count_draws([&] { draw_textured_sphere_patch(p); }), 4);
+}
+
+// A sprite: three draws for its colour, then the shell's four, drawn round its position.
+TEST_F(SpherePatchGl, ATintedSpriteIsItsShellAtItsPositionInARandomColour) {
+    HudSpriteRecord r = dome_patch();
+    r.request = 1;
+    r.radius = 20;
+    r.position[0] = 150.0f;
+    r.position[1] = -150.0f;
+    std::vector<gltest::FeedbackPrimitive> prims;
+    EXPECT_EQ(count_draws([&] { prims = gltest::capture_feedback([&] { draw_tinted_sprite(r); }, 1 << 23); }), 7);
+    ASSERT_FALSE(prims.empty());
+    // Window coordinates of the 1000 x 1000 view over a 64-pixel target: the sprite near (57, 7).
+    for (const auto& q : prims)
+        for (const auto& v : q.vertices) {
+            EXPECT_NEAR(v.x, 32.0f + 150.0f * 32.0f / 200.0f, 32.0f * 21.0f / 200.0f);
+            EXPECT_NEAR(v.y, 32.0f - 150.0f * 32.0f / 200.0f, 32.0f * 21.0f / 200.0f);
+        }
+    EXPECT_EQ(r.request, 1);  // the game frame clears it after drawing
 }
 
 }  // namespace
