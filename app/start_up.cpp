@@ -14,7 +14,9 @@
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
+#include "game/craft_respawn.h"
 #include "game/pending_craftlooks.h"
+#include "game/pending_platforms.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
@@ -27,6 +29,7 @@
 #include "models/textures/level_texture.h"
 #include "objects/craft_drawing.h"
 #include "objects/lift_star.h"
+#include "objects/object_hooks.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
 #include "scene/culling.h"
@@ -114,8 +117,19 @@ void set_subsystem_hooks() {
     set_worker_pass_hooks();
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
-    craft_draw_hooks = CraftDrawHooks{test_sphere_in_frustum, award_craft_destruction};
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
+    object_hooks.test_sphere_in_frustum = test_sphere_in_frustum;
+    object_hooks.test_beyond_eye_distance = test_beyond_eye_distance;
+    object_hooks.get_eye_distance = get_eye_distance;
+    object_hooks.compute_distance_lod = compute_distance_lod;
+    object_hooks.respawn_next_pool_craft = respawn_next_pool_craft;
+    object_hooks.kill_craft_inside_circle = [](Zone* z, const float c[2], float r) {
+        kill_craft_inside_circle(z, Vec2{c[0], c[1]}, r);
+    };
+    object_hooks.flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
+        flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
+    };
+    object_hooks.award_craft_destruction = award_craft_destruction;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

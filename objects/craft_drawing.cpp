@@ -17,13 +17,13 @@
 #include "models/shapes/shape_library.h"
 #include "objects/craft_parts.h"
 #include "objects/library_extents.h"
+#include "objects/object_hooks.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
 
-CraftDrawHooks craft_draw_hooks;
 
 namespace {
 
@@ -382,11 +382,8 @@ void draw_craft(Craft& c) {
     const float x = c.position.x, y = c.position.y, r = c.radius;
     const float z0 = c.height + craft_height_offset;
     const float at[3] = {x + world.draw_origin[0], y + world.draw_origin[1], z0 + world.draw_origin[2]};
-    bool visible = true;
-    if (craft_draw_hooks.sphere_in_frustum) {
-        float point[3] = {x, y, z0};
-        visible = craft_draw_hooks.sphere_in_frustum(&world, point, r);
-    }
+    float point[3] = {x, y, z0};
+    bool visible = view_sphere_in_frustum(&world, point, r);
     const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance > craft_eye_limit) visible = false;
@@ -450,7 +447,7 @@ void draw_craft(Craft& c) {
         c.death_length = 0;
         c.death_pending = 0;
         c.death_animating = 0;
-        if (craft_draw_hooks.award_destruction) craft_draw_hooks.award_destruction(&c);
+        if (object_hooks.award_craft_destruction) object_hooks.award_craft_destruction(&c);
         c.respawn_frame = int32_t(frame_counter) + c.respawn_delay;
     }
     if (bobs) draw_object_column(c, z0, bob);

@@ -11,15 +11,6 @@ struct Craft;
 struct World;
 
 // What draw_craft asks of the layers above it; the shell sets both at start-up.
-struct CraftDrawHooks {
-    // The frustum test (adds draw_origin to the point, passes while culling is off). Unset:
-    // every craft within the eye limit is in view.
-    bool (*sphere_in_frustum)(World* w, float point[3], float radius) = nullptr;
-    // Score, reward and pickups of a craft whose death has played through. Unset: nothing.
-    void (*award_destruction)(Craft* craft) = nullptr;
-};
-extern CraftDrawHooks craft_draw_hooks;
-
 // Farther than this from the eye a craft is culled.
 constexpr float craft_eye_limit = 8000.0f;
 

@@ -126,6 +126,9 @@ enum class ExitPlace : int16_t {
     bridge_hubs_same,
     bridge_listed_twice,
     hub_bridges_full,
+    // Platform drawing
+    island_platform_without_landscape,
+    island_platform_without_segments,
     // Particles
     particle_pool_not_allocated,
     particle_group_out_of_range,
@@ -284,6 +287,9 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::bridge_hubs_same, 551122, "bridge joins a hub to itself"},
     {ExitPlace::bridge_listed_twice, 237712, "bridge listed twice at one hub"},
     {ExitPlace::hub_bridges_full, 335511, "bridge list of a hub full"},
+
+    {ExitPlace::island_platform_without_landscape, 187234, "island platform in a zone without a landscape"},
+    {ExitPlace::island_platform_without_segments, 2424, "island platform outline without segments"},
 
     {ExitPlace::particle_pool_not_allocated, 4323, "particle pool buffers not allocated"},
     {ExitPlace::particle_group_out_of_range, 737355, "particle group out of range"},

@@ -22,6 +22,9 @@ Platform* init_platform(Platform* p) {
     p->wave_from[0] = p->wave_from[1] = p->wave_to[0] = p->wave_to[1] = 0.0f;
     p->wave_progress = 0.0f;
     p->appendage = nullptr;
+    p->attached = p->on_bridge = p->on_hub = p->beam_pair = 0;
+    p->attach_index = -1;
+    p->beam_a[0] = p->beam_a[1] = p->beam_b[0] = p->beam_b[1] = 0.0f;
     p->island_index = -1;
     p->zone_index = -1;
     p->seed = take_random_int();

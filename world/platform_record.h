@@ -73,6 +73,15 @@ struct Platform {
     uint8_t coded;           // answers only a ship whose upgrade code equals `code`
     int32_t code[3];         // each 1..3
     uint8_t random_reaction; // the contact reaction is drawn (0..2) at each touch
+    // drawing: a platform fixed to a bridge or hub of the maze is not drawn once its bridge is
+    // destroyed; an island's beam pair stands on two feet
+    uint8_t attached = 0;
+    uint8_t on_bridge = 0;
+    uint8_t on_hub = 0;
+    int32_t attach_index = -1;  // the Bridge or Hub of the zone's maze
+    uint8_t beam_pair = 0;
+    float beam_a[2] = {};
+    float beam_b[2] = {};
 };
 
 // Two draws: the outline's seed, then the platform's.

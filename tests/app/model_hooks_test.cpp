@@ -5,6 +5,7 @@
 #include "audio/deck.h"
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
+#include "objects/object_hooks.h"
 #include "world/world.h"
 
 namespace {
@@ -21,15 +22,15 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
     clear_sfx_frame(&deck_a);
 }
 
-TEST(ModelHooks, CraftDrawerGetsTheFrustumTestAndTheReward) {
-    craft_draw_hooks = CraftDrawHooks{};
+TEST(ModelHooks, ObjectDrawersGetTheFrustumTestAndTheReward) {
+    object_hooks = ObjectHooks{};
     set_subsystem_hooks();
-    ASSERT_NE(craft_draw_hooks.sphere_in_frustum, nullptr);
-    EXPECT_NE(craft_draw_hooks.award_destruction, nullptr);
+    ASSERT_NE(object_hooks.test_sphere_in_frustum, nullptr);
+    EXPECT_NE(object_hooks.award_craft_destruction, nullptr);
     const uint8_t saved = world.culling_off;
     world.culling_off = 1;
     float point[3] = {1.0e7f, 0.0f, 0.0f};
-    EXPECT_TRUE(craft_draw_hooks.sphere_in_frustum(&world, point, 1.0f)) << "everything passes while culling is off";
+    EXPECT_TRUE(object_hooks.test_sphere_in_frustum(&world, point, 1.0f)) << "everything passes while culling is off";
     world.culling_off = saved;
 }
 

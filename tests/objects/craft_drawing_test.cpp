@@ -12,6 +12,7 @@
 
 #include "hud/particle_pools.h"
 #include "objects/craft_drawing.h"
+#include "objects/object_hooks.h"
 #include "object_draw_support.h"
 #include "support/fatal_exit_line.h"
 #include "world/craft_records.h"
@@ -69,7 +70,7 @@ protected:
     StandInLists lists;
     uint32_t saved_frame = frame_counter;
     Vec3 saved_eye = eye_position;
-    CraftDrawHooks saved_hooks = craft_draw_hooks;
+    ObjectHooks saved_hooks = object_hooks;
     float saved_phase[4];
 
     void SetUp() override {
@@ -83,14 +84,14 @@ protected:
         awards = 0;
         awarded = nullptr;
         in_view = true;
-        craft_draw_hooks.sphere_in_frustum = fake_frustum;
-        craft_draw_hooks.award_destruction = count_award;
+        object_hooks.test_sphere_in_frustum = fake_frustum;
+        object_hooks.award_craft_destruction = count_award;
     }
     void TearDown() override {
         reset_gl_layer_state();
         frame_counter = saved_frame;
         eye_position = saved_eye;
-        craft_draw_hooks = saved_hooks;
+        object_hooks = saved_hooks;
         std::copy(saved_phase, saved_phase + 4, animation_phase);
     }
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objects/craft_drawing.h"
+#include "objects/object_hooks.h"
 #include "object_gl_support.h"
 #include "gl/shader_state.h"
 #include "world/craft_records.h"
@@ -61,7 +62,7 @@ protected:
         animation_phase[0] = 0.3f, animation_phase[1] = 0.42f, animation_phase[2] = 0.5f;
         frame_counter = 8;
         eye_position = Vec3{0.0f, -300.0f, 300.0f};
-        craft_draw_hooks = CraftDrawHooks{};
+        object_hooks = ObjectHooks{};
     }
     void TearDown() override {
         std::copy(saved_phase, saved_phase + 4, animation_phase);
