@@ -1,5 +1,3 @@
 #include "game/pending_play.h"
 
-void clear_platform_part(Platform*) {}
-void destroy_bridge(Zone*, int32_t, bool) {}
 void start_zone_flyover(World*) {}

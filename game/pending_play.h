@@ -1,12 +1,8 @@
-// Platform-part, bridge and fly-over operations the ship calls, kept empty until they are built.
+// The fly-over operation the ship calls, kept empty until it is built.
 #pragma once
 
 #include <cstdint>
 
-struct Platform;
 struct World;
-struct Zone;
 
-void clear_platform_part(Platform* platform);
-void destroy_bridge(Zone* zone, int32_t bridge, bool with_markers);
 void start_zone_flyover(World* w);
