@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/deck.h"
+#include "game/craft_targeting.h"
 #include "game/pickup_markers.h"
 #include "hud/particle_emitters.h"
 #include "math/float_convert.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr int32_t hit_mark_period = 20;
 constexpr int32_t explosion_steps = 100;
 constexpr int32_t explosion_mode = 3;
-
-float distance3(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 // The midpoint of a line A end and the nearer end of line B (its start on a tie).
 Vec2 bridge_end(Vec2 a, const OutlineSegment& b) {
@@ -60,7 +56,7 @@ void damage_bridge(Zone* zone, int32_t craft_index, int32_t bridge_index, Vec2 i
     c.velocity = Vec2{};
     const PlayerShip& ship = world_ref->ship;
     const Vec3 at{hit_point.x, hit_point.y, zone->header.base_height + s.deck_height * 0.125f};
-    const float d = distance3(at, Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height});
+    const float d = measure_distance3(at, Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height});
     if (d <= static_cast<float>(bridge_hit_sound_reach)) play_sound_effect(&deck_a, 1, 10, true, true, d, true);
 }
 

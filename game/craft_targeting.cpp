@@ -14,7 +14,6 @@ namespace {
 constexpr float no_hit_distance = 9999999.0f;
 constexpr float beam_turn = 0.785375f;
 
-float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 add3(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 lerp3(Vec3 a, Vec3 b, float s) { return Vec3{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s}; }
@@ -48,7 +47,7 @@ bool point_on_segment_3d(Vec3 start, Vec3 vector, Vec3 point, float r) {
     const Vec3 d = sub3(point, start);
     const float t = (d.x * vector.x + d.y * vector.y) / vv;
     const Vec3 p{vector.x * t, vector.y * t, vector.z * t};
-    return length3(sub3(d, p)) < r && dot3(p, vector) > 0.0f && length3(p) <= length3(vector);
+    return measure_length3(sub3(d, p)) < r && dot3(p, vector) > 0.0f && measure_length3(p) <= measure_length3(vector);
 }
 
 int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* craft, int32_t count, bool test_3d,
@@ -57,7 +56,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
     const float planar_reach = measure_length2(displacement);
     const Vec3 from{start.x, start.y, start_height};
     const Vec3 move{displacement.x, displacement.y, height_change};
-    const float reach = length3(move);
+    const float reach = measure_length3(move);
     float nearest = no_hit_distance;
     int32_t found = -1;
     for (int32_t i = 0; i < count; ++i) {
@@ -66,7 +65,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
         const float planar = measure_distance2(c.position, start);
         if (!test_3d && planar > planar_reach - c.radius) continue;
         const Vec3 at{c.position.x, c.position.y, c.height + c.ground_height};
-        if (length3(sub3(at, from)) > reach - c.radius) continue;
+        if (measure_length3(sub3(at, from)) > reach - c.radius) continue;
         const float w = hit_reach(c, start, displacement);
         bool hit;
         if (!test_3d) {
@@ -87,7 +86,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
 
 int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_start, Vec3 second_ray, Craft* craft,
                                    int32_t count, bool sweep) {
-    const float ray_length = length3(ray);
+    const float ray_length = measure_length3(ray);
     if (ray_length < 0.1f) return -1;
     const Vec3 ray_end = add3(ray_start, ray);
     const Vec3 second_end = add3(second_start, second_ray);
@@ -97,7 +96,7 @@ int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_
         const Craft& c = craft[i];
         if (c.dead) continue;
         const Vec3 at{c.position.x, c.position.y, c.height + c.ground_height};
-        const float distance = length3(sub3(at, ray_start));
+        const float distance = measure_length3(sub3(at, ray_start));
         if (distance > ray_length + c.radius) continue;
         Vec3 along{c.velocity.x, c.velocity.y, 0.0f};
         if (measure_length2(c.velocity) < 1.0f) {

@@ -2,6 +2,7 @@
 // tilted aim meets the landscape. None of these changes a craft.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "math/vector_math.h"
@@ -9,6 +10,9 @@
 struct Craft;
 struct PlayerShip;
 struct Zone;
+
+inline float measure_length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float measure_distance3(Vec3 a, Vec3 b) { return measure_length3(Vec3{a.x - b.x, a.y - b.y, a.z - b.z}); }
 
 // The projection of point - start on the vector points forward, is no longer than the vector,
 // and the point lies within r of it. The 3D form takes the projection's factor from x and y.

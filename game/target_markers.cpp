@@ -8,6 +8,7 @@
 #include "audio/deck.h"
 #include "audio/song_requests.h"
 #include "game/bridge_damage.h"
+#include "game/craft_targeting.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "hud/particle_pools.h"
@@ -30,11 +31,6 @@ constexpr int32_t beam_count = 16;
 constexpr float open_space_half_width = 50.0f;
 constexpr int32_t converging_particles = 25;
 
-float distance3(float ax, float ay, float az, float bx, float by, float bz) {
-    const float dx = ax - bx, dy = ay - by, dz = az - bz;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 void draw_markers(const World& w) {
     disable_lighting_guarded();
     for (int32_t i = 0; i < w.target_marker_count; ++i) {
@@ -56,8 +52,8 @@ const TargetMarker* find_firing_marker(const World& w) {
     for (int32_t i = 0; i < w.target_marker_count; ++i) {
         const TargetMarker& m = w.target_markers[i];
         if (!m.active || m.zone != s.ship_zone) continue;
-        if (distance3(m.position[0], m.position[1], m.position[2], s.ship_position[0], s.ship_position[1],
-                      s.ship_height) < firing_distance)
+        const Vec3 at{m.position[0], m.position[1], m.position[2]};
+        if (measure_distance3(at, Vec3{s.ship_position[0], s.ship_position[1], s.ship_height}) < firing_distance)
             return &m;
     }
     return nullptr;
