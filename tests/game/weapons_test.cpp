@@ -10,6 +10,7 @@
 #include "game/bridge_damage.h"
 #include "game/craft_hits.h"
 #include "game/craft_targeting.h"
+#include "game/level_build.h"
 #include "game/platform_drain.h"
 #include "game/player_ship.h"
 #include "gl/gl_wrappers.h"
@@ -428,6 +429,21 @@ TEST_F(PlatformPartsTest, TheLastPartClearsThePlatformAndCountsOnce) {
     EXPECT_EQ(island->triggered, 1);
     EXPECT_EQ(island->anim_length, 30);
     EXPECT_EQ(island->anim_step, 0);
+}
+
+TEST_F(PlatformPartsTest, ClearedPlatformsMeetTheInfectionTarget) {
+    game_mode = 1;
+    world.infections_target = 2;
+    Platform& second = zone->platforms[1];
+    second.island_index = 4;
+    second.appendage = new PlatformAppendage{};
+    second.appendage->hits_left = 1;
+    for (int hit = 0; hit < 3; ++hit) clear_platform_part(island);
+    EXPECT_FALSE(test_level_complete(world));
+    clear_platform_part(&second);
+    EXPECT_EQ(world.infections_destroyed, 2);
+    EXPECT_TRUE(test_level_complete(world));
+    free_platform_appendage(&second);
 }
 
 TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
