@@ -3,12 +3,20 @@
 // zone.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/deck.h"
 #include "game/target_markers.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "gl/render_replay.h"
+#include "models/shapes/shape_library.h"
+#include "support/gl_fixture.h"
+#include "support/png_writer.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
 
@@ -178,6 +186,82 @@ TEST_F(TargetMarkerTest, OfTwoMarkersInRangeTheLowerIndexFires) {
     draw_and_fire_target_markers(&world);
     ASSERT_EQ(world.point_force_active, 1);
     EXPECT_FLOAT_EQ(world.point_force_position[1], 10.0f - 1500.0f);
+}
+
+// Drawn at once and recorded then replayed, the markers give the same colours (the replay
+// carries the recorded alpha, which nothing here blends); the picture goes to
+// target_markers.png in the build folder.
+class TargetMarkerPicture : public gltest::GlProgramTest {};
+
+TEST_F(TargetMarkerPicture, MarkersDrawnAtOnceAndReplayedGiveTheSamePixels) {
+    constexpr int size = 128;
+    auto zone = zonetest::make_bare_zone();
+    Zone* saved_slot = world.zone_slots[0];
+    const PlayerShip saved_ship = world.ship;
+    const int32_t saved_count = world.target_marker_count;
+    world.zone_slots[0] = zone.get();
+    world.ship.ship_zone = 0;
+    world.ship.ship_position[0] = 5000.0f;  // nothing fires
+    world.target_marker_count = 3;
+    const float spots[3][2] = {{-60, -20}, {0, 30}, {55, -45}};
+    for (int i = 0; i < 3; ++i) {
+        TargetMarker& m = world.target_markers[i];
+        m = TargetMarker{};
+        m.zone = 0, m.hub = 0, m.active = 1;
+        m.position[0] = spots[i][0], m.position[1] = spots[i][1], m.position[2] = 10.0f;
+    }
+    if (disc_list[0] == 0) build_disc_list();
+    gltest::OffscreenTarget target;
+    ASSERT_TRUE(gltest::create_offscreen_target(&target, size, size));
+    gltest::bind_offscreen_target(target);
+    auto draw = [&](bool recorded) {
+        glClearColor(0.1f, 0.1f, 0.2f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        zonetest::FixedDraws draws({32767, 0, 16000});
+        if (!recorded) {
+            draw_and_fire_target_markers(&world);
+        } else {
+            float m[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, m);
+            for (int i = 0; i < 16; ++i) current_matrix[i] = m[i];
+            reset_render_pass();
+            deferred_draw_mode = 1;
+            draw_and_fire_target_markers(&world);
+            replay_render_queue_until(nullptr);
+            deferred_draw_mode = 0;
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+        }
+        glFinish();
+        return gltest::read_pixels_rgba(0, 0, size, size);
+    };
+    const std::vector<uint8_t> at_once = draw(false);
+    const std::vector<uint8_t> replayed = draw(true);
+    world.zone_slots[0] = saved_slot;
+    world.ship = saved_ship;
+    world.target_marker_count = saved_count;
+    int lit = 0, white = 0;
+    for (size_t i = 0; i < at_once.size(); i += 4) {
+        lit += at_once[i] > 60;
+        white += at_once[i] == 255 && at_once[i + 1] == 255;
+    }
+    EXPECT_GT(lit, 3 * 200) << "three discs of radius 20 (about 400 pixels each at this scale)";
+    EXPECT_GT(white, 200) << "the first marker's grey is 1.0";
+    int differing = 0, lit_replayed = 0;
+    for (size_t i = 0; i < at_once.size(); i += 4) {
+        differing += at_once[i] != replayed[i] || at_once[i + 1] != replayed[i + 1] || at_once[i + 2] != replayed[i + 2];
+        lit_replayed += replayed[i] > 60;
+    }
+    EXPECT_EQ(differing, 0) << lit << " lit at once, " << lit_replayed << " replayed";
+    const std::string path = std::string(QUELB_BUILD_DIR) + "/target_markers.png";
+    EXPECT_TRUE(pngout::write_gl_rgba_png(path, size, size, at_once)) << path;
+    gltest::destroy_offscreen_target(&target);
 }
 
 }  // namespace
