@@ -13,6 +13,7 @@
 #include "game/level_build.h"
 #include "game/platform_drain.h"
 #include "game/player_ship.h"
+#include "game/ship_actions.h"
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
@@ -395,6 +396,88 @@ TEST_F(WeaponsTest, RewardsGiveThePickupAndDropMarkersByKind) {
         award_craft_destruction(&c);
         EXPECT_EQ(live_markers(*zone), k.markers) << k.draw;
     }
+}
+
+// The ship's own weapons in its zone (the zone's frame, the ship at the origin heading along x).
+struct ShipWeaponsTest : WeaponsTest {
+    void SetUp() override {
+        WeaponsTest::SetUp();
+        world.zone_states[0].active = 1;
+        world.zone_states[0].holds_player = 1;
+        world.zone_states[0].shown = 1;
+        world.ship_outside_zones = 0;
+        PlayerShip& s = world.ship;
+        s.ship_zone = 0;
+        s.ship_height = 10.0f;
+        s.ship_heading = Vec2{1, 0};
+    }
+    void TearDown() override {
+        world.zone_states[0].holds_player = 0;
+        WeaponsTest::TearDown();
+    }
+};
+
+TEST_F(ShipWeaponsTest, TheLazerDamagesTheNearestCraftAhead) {
+    Craft& far = add_craft(1, Vec2{400, 0});
+    Craft& near = add_craft(1, Vec2{200, 5});
+    near.height = far.height = 10.0f;
+    add_craft(1, Vec2{-200, 0});  // behind
+    fire_pressed = 1;
+    fire_current_weapon(&world, true);
+    EXPECT_EQ(near.health, 90) << "the lazer's damage is 10";
+    EXPECT_EQ(far.health, 100);
+    EXPECT_EQ(zone->craft[2].health, 100);
+    EXPECT_EQ(world.ship.lazer_hit, 1);
+    EXPECT_FLOAT_EQ(world.ship.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
+}
+
+TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
+    Craft& shot = add_craft(3, Vec2{-3000, -3000});
+    shot.pooled = 1;
+    shot.dead = 1;
+    zone->ring_pool[0] = 0;
+    zone->ring_pool_count = 1;
+    Craft& target = add_craft(2, Vec2{50, 0});  // not vulnerable to the lazer, but to shots
+    run_player_ship_action(&world.ship, ship_action_shot, zone.get(), true, Vec2{}, Vec2{}, nullptr, false);
+    ASSERT_EQ(shot.kind, 8);
+    EXPECT_EQ(shot.dead, 0);
+    EXPECT_FLOAT_EQ(shot.position.x, 35.0f) << "at the ship's nose";
+    shot.height = target.height;
+    resolve_projectile_craft(zone.get(), false, -1);
+    EXPECT_EQ(target.dead, 1);
+    EXPECT_EQ(target.death_style, craft_death_ring);
+    EXPECT_EQ(shot.dead, 1);
+    EXPECT_EQ(shot.death_style, craft_death_plain);
+}
+
+TEST_F(ShipWeaponsTest, TheBombKillsCraftAroundTheShip) {
+    Craft& inside = add_craft(2, Vec2{0, 505});
+    Craft& outside = add_craft(2, Vec2{0, 515});
+    const int32_t bombs = world.ship.bombs;
+    world.camera_hold = 0;
+    drop_bomb(&world.ship);
+    EXPECT_EQ(world.ship.bombs, bombs - 1);
+    EXPECT_EQ(inside.dead, 1);
+    EXPECT_EQ(outside.dead, 0);
+}
+
+TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
+    Craft& pushed = add_craft(1, Vec2{300, 0});
+    Craft& attractor = add_craft(6, Vec2{-300, 0});
+    Craft& small = add_craft(3, Vec2{30, 0});
+    small.height = 10.0f;
+    apply_suck_wind(&world);
+    EXPECT_LT(pushed.impulse.x, 0.0f) << "pulled towards the ship";
+    EXPECT_EQ(attractor.impulse.x, 0.0f);
+    EXPECT_EQ(small.dead, 1) << "absorbed";
+    game_mode = 0;
+    pushed.impulse = Vec2{};
+    apply_blow_wind(&world);
+    EXPECT_LT(pushed.impulse.x, 0.0f) << "the goal mode's blow key sucks too";
+    game_mode = 1;
+    pushed.impulse = Vec2{};
+    apply_blow_wind(&world);
+    EXPECT_GT(pushed.impulse.x, 0.0f) << "blown away";
 }
 
 // ---- Shots against platforms and platform parts -----------------------------------------------
