@@ -884,6 +884,17 @@ TEST_F(DrainTest, StripsAreMeasuredFromTheShipInTheZonesFrame) {
     EXPECT_EQ(far.charge, 0);
     EXPECT_EQ(lighting_off_guard, 0) << "lighting back on";
     EXPECT_EQ(render_job_counter, first_frame_job) << "one job opened";
+    // Recorded: lighting off, the job's lines 10 above the zone, lighting on.
+    ASSERT_EQ(queue_length.load(), 3u);
+    EXPECT_EQ(render_queue[0].op, disable_cap);
+    EXPECT_EQ(render_queue[0].param, 0x0B50);  // GL_LIGHTING
+    ASSERT_EQ(render_queue[1].op, inline_array_op) << "the job drawn at its place in the queue";
+    const RenderOp& job = array_op_list[render_queue[1].param];
+    EXPECT_EQ(job.op, job_lines);
+    EXPECT_EQ(job.param, first_frame_job);
+    EXPECT_FLOAT_EQ(job.matrix[14], 10.0f);
+    EXPECT_EQ(render_queue[2].op, enable_cap);
+    EXPECT_EQ(matrix_stack_depth, 0);
 }
 
 TEST_F(DrainTest, AtMostSixStripsDrainPerCallAndBurstsDoNotCount) {
