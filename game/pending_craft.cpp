@@ -1,6 +1,6 @@
 // Minimal until the craft are built: the player's slot stands on the live bridge or hub under
-// it (the surface test) or on flat ground at height 0 (the full test); every other craft and
-// every other query does nothing.
+// it (the surface test) or on flat ground at height 0 (the full test); every other craft
+// does nothing.
 #include "game/pending_craft.h"
 
 #include "world/broadphase.h"
@@ -12,6 +12,8 @@ void step_zone_craft(Zone* zone, int32_t player_slot, bool) {
                             false, false);
     zone->craft[player_slot].ground_height = 0.0f;
 }
+
+bool transfer_craft_to_zone(World*, int32_t, int32_t) { return false; }
 
 void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool, bool, int32_t* bridge, int32_t* hub,
                              int32_t* island, bool, bool, bool skip_landscape, bool, bool) {
