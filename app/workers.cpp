@@ -10,7 +10,6 @@
 #include "gl/shader_state.h"
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
-#include "game/pending_craft.h"
 #include "game/zone_craft_step.h"
 #include "game/player_step.h"
 #include "game/target_markers.h"

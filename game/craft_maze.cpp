@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "game/craft_motion.h"
-#include "game/pending_craft_calls.h"
+#include "game/bridge_damage.h"
+#include "game/craft_hits.h"
 #include "math/geometry.h"
 #include "world/broadphase.h"
 #include "world/landscape.h"

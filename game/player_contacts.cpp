@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "audio/deck.h"
+#include "game/bridge_damage.h"
 #include "game/level_flow.h"
-#include "game/pending_play.h"
 #include "game/pickup_markers.h"
 #include "hud/particle_emitters.h"
 #include "hud/particle_pools.h"

@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "audio/deck.h"
+#include "game/craft_hits.h"
+#include "game/craft_targeting.h"
 #include "game/mark_ring.h"
-#include "game/pending_craft.h"
-#include "game/pending_play.h"
+#include "game/platform_drain.h"
 #include "game/player_ship.h"
 #include "hud/particle_emitters.h"
 #include "hud/particle_pools.h"

@@ -40,6 +40,10 @@ struct Hub {
     int32_t kind;     // only kind 1 opens
     uint8_t coded;
     int16_t code[3];  // each 1..3
+    // play: a hub blown down by a bomb comes back after revive_frame
+    uint8_t down = 0;
+    uint8_t destroyed = 0;  // its rim no longer repels craft
+    int32_t revive_frame = 0;
 };
 
 // Kinds of DamageEffect.
@@ -108,6 +112,9 @@ struct Crossing {
     Vec2 corners[4];
     uint8_t drawn;  // the list is drawn; set when it is compiled
     uint8_t state;
+    // play: a crossing blown down by a bomb is drawn again after reveal_frame
+    uint8_t pending = 0;
+    int32_t reveal_frame = 0;
 };
 
 struct MazeGraph {

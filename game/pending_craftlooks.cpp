@@ -1,3 +1,0 @@
-#include "game/pending_craftlooks.h"
-
-void award_craft_destruction(Craft*) {}
