@@ -126,12 +126,6 @@ protected:
             }
         return n;
     }
-    static double colour_sum(const std::vector<uint8_t>& p, int column, int row, int channel) {
-        double sum = 0.0;
-        for (int y = row * cell; y < (row + 1) * cell; ++y)
-            for (int x = column * cell; x < (column + 1) * cell; ++x) sum += p[(size_t(y) * picture_width + x) * 4 + channel];
-        return sum;
-    }
     gltest::OffscreenTarget picture;
     GLuint sprite = 0;
     std::vector<int32_t> saved;
@@ -250,6 +244,7 @@ TEST_F(ParticleGl, EveryKindRecordedAndReplayedMakesAPicture) {
 // Drawing at once leaves the LineBuffer's points undrawn, so the scene holds the list and quad
 // kinds only.
 TEST_F(ParticleGl, ListAndQuadKindsGiveTheSamePixelsRecordedAsAtOnce) {
+    crt_srand(9);  // the same seeds both times
     spawn_list_kinds();
     crt_srand(5);
     run_particle_pass(&effect_particles, 0, 0, 1);
@@ -257,6 +252,7 @@ TEST_F(ParticleGl, ListAndQuadKindsGiveTheSamePixelsRecordedAsAtOnce) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     reset_particle_pools();
     reset_render_jobs();
+    crt_srand(9);
     spawn_list_kinds();
     crt_srand(5);
     record_while_replaying([] {
@@ -267,22 +263,12 @@ TEST_F(ParticleGl, ListAndQuadKindsGiveTheSamePixelsRecordedAsAtOnce) {
     const std::vector<uint8_t> replayed = pixels();
     EXPECT_GT(lit_in_cell(at_once, 4, 3), 1500);
     // The recorded turns convert degrees with the game's 3.1415 where the driver takes pi, which
-    // moves a few edge and line pixels: every cell holds the same shapes in the same colours, and
-    // few pixels differ.
-    size_t differing = 0, lit = 0;
-    for (size_t i = 0; i < at_once.size(); i += 4) {
-        differing += std::memcmp(&at_once[i], &replayed[i], 4) != 0;
-        lit += (at_once[i] | at_once[i + 1] | at_once[i + 2]) != 0;
-    }
-    EXPECT_LT(differing * 20, lit);
-    for (int column = 0; column < 8; ++column) {
-        const int a = lit_in_cell(at_once, column, 3), b = lit_in_cell(replayed, column, 3);
-        EXPECT_LE(std::abs(a - b) * 4, a + 40) << column;
-        for (int channel = 0; channel < 3; ++channel) {
-            const double x = colour_sum(at_once, column, 3, channel), y = colour_sum(replayed, column, 3, channel);
-            EXPECT_LE(std::fabs(x - y), 0.25 * x + 2000.0) << column << " " << channel;
-        }
-    }
+    // may move a pixel on an edge: the same shapes in every cell, a handful of pixels apart.
+    size_t differing = 0;
+    for (size_t i = 0; i < at_once.size(); i += 4) differing += std::memcmp(&at_once[i], &replayed[i], 4) != 0;
+    EXPECT_LE(differing, 10u);
+    for (int column = 0; column < 8; ++column)
+        EXPECT_NEAR(lit_in_cell(at_once, column, 3), lit_in_cell(replayed, column, 3), 5) << column;
 }
 
 }  // namespace
