@@ -13,6 +13,7 @@
 #include "hud/particle_passes.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
+#include "particle_test_support.h"
 #include "math/random_stream.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
@@ -21,38 +22,9 @@
 
 namespace {
 
-Particle make_particle(int16_t kind = 3) {
-    Particle p;
-    p.kind = kind;
-    p.child_turn = 0.0f;
-    reset_particle_record(&p);
-    return p;
-}
-
-std::vector<int32_t> live_slots(const ParticlePool& pool) {
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < particle_pool_capacity; ++i)
-        if (particle_alive(pool.particles[i])) out.push_back(i);
-    return out;
-}
-
-// Table mode whose next draws are `values`; the table entries and the mode come back after.
-struct FixedDraws {
-    std::vector<int32_t> saved;
-    uint8_t saved_live;
-    explicit FixedDraws(const std::vector<int32_t>& values) : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-        for (size_t i = 0; i < values.size(); ++i) {
-            saved.push_back(random_stream.random_table[i + 1]);
-            random_stream.random_table[i + 1] = values[i];
-        }
-    }
-    ~FixedDraws() {
-        for (size_t i = 0; i < saved.size(); ++i) random_stream.random_table[i + 1] = saved[i];
-        set_live_rand(saved_live != 0);
-    }
-};
+using particletest::FixedDraws;
+using particletest::live_slots;
+using particletest::make_particle;
 
 class ParticlePoolTest : public ::testing::Test {
 protected:
