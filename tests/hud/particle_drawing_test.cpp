@@ -26,13 +26,10 @@ constexpr int32_t cross_id = 501;
 constexpr int32_t circle_id = 502;
 
 // Recording, with both pools empty and known list ids and textures.
-class ParticleDrawTest : public GlRecordingTest {
+class ParticleDrawTest : public ParticleRecordingTest {
 protected:
     void SetUp() override {
-        GlRecordingTest::SetUp();
-        crt_srand(1);
-        set_live_rand(true);
-        reset_particle_pools();
+        ParticleRecordingTest::SetUp();
         saved_cross = cross_list_5[0];
         saved_circle = circle_outline_list[0];
         cross_list_5[0] = cross_id;
@@ -43,18 +40,13 @@ protected:
             saved_small[i] = model_library.small_texture_ids[i];
             model_library.small_texture_ids[i] = 700 + i;
         }
-        saved_hooks = particle_draw_hooks;
-        particle_draw_hooks = ParticleDrawHooks{};
     }
     void TearDown() override {
         cross_list_5[0] = saved_cross;
         circle_outline_list[0] = saved_circle;
         model_library.sprite_texture_32 = saved_sprite;
         for (int i = 0; i < 80; ++i) model_library.small_texture_ids[i] = saved_small[i];
-        particle_draw_hooks = saved_hooks;
-        set_live_rand(true);
-        reset_particle_pools();
-        GlRecordingTest::TearDown();
+        ParticleRecordingTest::TearDown();
     }
     // Spawns p into the effect pool and draws it; returns its slot.
     static int32_t draw_one(Particle p, int32_t zone = -1) {
@@ -63,20 +55,9 @@ protected:
         return slot;
     }
     int32_t saved_cross = 0, saved_circle = 0, saved_sprite = 0, saved_small[80] = {};
-    ParticleDrawHooks saved_hooks;
 };
 
-Particle particle(int16_t kind, float life, Vec3 colour, Vec3 position = Vec3{}) {
-    Particle p = make_particle(kind);
-    p.life = life;
-    p.colour[0] = colour.x;
-    p.colour[1] = colour.y;
-    p.colour[2] = colour.z;
-    p.position[0] = position.x;
-    p.position[1] = position.y;
-    p.position[2] = position.z;
-    return p;
-}
+
 
 // Length of a recorded matrix's first column: the x scale of what it draws.
 float x_scale(const RenderOp& op) {
@@ -94,7 +75,7 @@ TEST_F(ParticleDrawTest, PointKindsAppendOnePointDimmedByLifeOrByTheTent) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.life);
         reset_render_jobs();
         open_render_job();
-        draw_one(particle(c.kind, c.life, Vec3{1.0f, 0.5f, 0.0f}, Vec3{1.0f, 2.0f, 3.0f}));
+        draw_one(coloured_particle(c.kind, c.life, Vec3{1.0f, 0.5f, 0.0f}, Vec3{1.0f, 2.0f, 3.0f}));
         ASSERT_EQ(line_buffer_index, 3);
         EXPECT_EQ(job_point_count, 1);
         EXPECT_EQ(line_buffer.positions[0], 1.0f);
@@ -113,7 +94,7 @@ TEST_F(ParticleDrawTest, CrossTurnsWithLifeAtItsPosition) {
     };
     for (const Case& c : {Case{0.25f, 0.0f, 1.0f}, Case{0.5f, -1.0f, 0.0f}, Case{1.0f, 1.0f, 0.0f}}) {
         reset_render_pass();
-        draw_one(particle(3, c.life, Vec3{0.2f, 0.4f, 1.0f}, Vec3{10.0f, 20.0f, 30.0f}));
+        draw_one(coloured_particle(3, c.life, Vec3{0.2f, 0.4f, 1.0f}, Vec3{10.0f, 20.0f, 30.0f}));
         const std::vector<RenderOp> ops = hudtest::recorded_ops();
         ASSERT_EQ(ops.size(), 1u);
         EXPECT_EQ(ops[0].op, call_list);
@@ -129,7 +110,7 @@ TEST_F(ParticleDrawTest, CrossTurnsWithLifeAtItsPosition) {
 }
 
 TEST_F(ParticleDrawTest, ObjectPuffDrawsItsObjectAndThreeGreyRingsOfHalvingSize) {
-    Particle p = particle(8, 0.5f, Vec3{1.0f, 1.0f, 1.0f});
+    Particle p = coloured_particle(8, 0.5f, Vec3{1.0f, 1.0f, 1.0f});
     p.list = 3;
     p.list2 = 40;
     p.scale[0] = p.scale[1] = 30.0f;
@@ -151,7 +132,7 @@ TEST_F(ParticleDrawTest, ObjectPuffDrawsItsObjectAndThreeGreyRingsOfHalvingSize)
 }
 
 TEST_F(ParticleDrawTest, FlickerObjectTakesANewObjectEveryFrame) {
-    Particle p = particle(9, 0.8f, Vec3{1.0f, 0.0f, 0.5f});
+    Particle p = coloured_particle(9, 0.8f, Vec3{1.0f, 0.0f, 0.5f});
     p.seed = 400;  // 40 degrees
     TableDraws draws;
     draw_one(p);
@@ -183,7 +164,7 @@ TEST_F(ParticleDrawTest, ListKindsShrinkOrGrowWithLifeInTheirMixedColour) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.life << " " << c.list2);
         reset_render_pass();
         current_color[3] = 0.9f;
-        Particle p = particle(c.kind, c.life, Vec3{1.0f, 0.0f, 0.0f});
+        Particle p = coloured_particle(c.kind, c.life, Vec3{1.0f, 0.0f, 0.0f});
         p.blend_colour[2] = 1.0f;
         p.scale[0] = p.scale[1] = p.scale[2] = 4.0f;
         p.list = 900;
@@ -210,7 +191,7 @@ TEST_F(ParticleDrawTest, SpriteQuadTakesItsSizeAndTextureFromTheSeed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
         reset_render_pass();
-        Particle p = particle(13, 0.25f, Vec3{1.0f, 0.0f, 0.0f}, Vec3{5.0f, 6.0f, 7.0f});
+        Particle p = coloured_particle(13, 0.25f, Vec3{1.0f, 0.0f, 0.0f}, Vec3{5.0f, 6.0f, 7.0f});
         p.blend_colour[1] = 1.0f;
         p.seed = c.seed;
         draw_one(p);
@@ -237,7 +218,7 @@ bool nothing_in_view(World*, float[3], float) { return false; }
 
 TEST_F(ParticleDrawTest, SpriteOutOfViewRecordsNothing) {
     particle_draw_hooks.sphere_in_frustum = nothing_in_view;
-    draw_one(particle(13, 0.5f, Vec3{1.0f, 1.0f, 1.0f}));
+    draw_one(coloured_particle(13, 0.5f, Vec3{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(queue_length.load(), 0u);
     EXPECT_EQ(quad_record_index, 0u);
 }
@@ -276,7 +257,7 @@ TEST_F(ParticleDrawTest, SpokeFanCountsTheStepsLeftAndShrinks) {
     const Case cases[] = {{0.5f, 0.05f, 1, 5, 10}, {1.0f, 0.1f, 1, 0, 10}, {0.01f, 0.05f, 0, 0, 0}};
     for (const Case& c : cases) {
         fan = FanCall{};
-        Particle p = particle(17, c.life, Vec3{1.0f, 0.5f, 0.0f}, Vec3{3.0f, 4.0f, 5.0f});
+        Particle p = coloured_particle(17, c.life, Vec3{1.0f, 0.5f, 0.0f}, Vec3{3.0f, 4.0f, 5.0f});
         p.decay = c.decay;
         draw_one(p);
         ASSERT_EQ(fan.calls, c.calls);
@@ -293,7 +274,7 @@ TEST_F(ParticleDrawTest, SpokeFanCountsTheStepsLeftAndShrinks) {
 }
 
 TEST_F(ParticleDrawTest, SpokeFanParticleWithATinyDecayEnds43526) {
-    Particle p = particle(17, 0.5f, Vec3{1.0f, 1.0f, 1.0f});
+    Particle p = coloured_particle(17, 0.5f, Vec3{1.0f, 1.0f, 1.0f});
     p.decay = 0.0009f;
     EXPECT_FATAL_EXIT(draw_one(p), 43526, "spoke-fan particle with a decay below 0.001");
 }
@@ -301,7 +282,7 @@ TEST_F(ParticleDrawTest, SpokeFanParticleWithATinyDecayEnds43526) {
 TEST_F(ParticleDrawTest, KindsWithoutADrawingDrawNothingAndChangeNothing) {
     for (int16_t kind : {int16_t(0), int16_t(4), int16_t(11), int16_t(18), int16_t(29), int16_t(32), int16_t(100)}) {
         SCOPED_TRACE(kind);
-        Particle p = particle(kind, 0.5f, Vec3{1.0f, 1.0f, 1.0f}, Vec3{1.0f, 2.0f, 3.0f});
+        Particle p = coloured_particle(kind, 0.5f, Vec3{1.0f, 1.0f, 1.0f}, Vec3{1.0f, 2.0f, 3.0f});
         TableDraws draws;
         const int32_t slot = draw_one(p);
         EXPECT_EQ(draws.taken(), 0u);
@@ -317,7 +298,7 @@ TEST_F(ParticleDrawTest, ParticleOfAZoneIsDrawnAtTheOriginItRecordedAtSpawn) {
     WorldZone zone(2);
     zone->header.origin[0] = 1000.0f;
     zone->header.origin[1] = -500.0f;
-    const int32_t slot = spawn_at_next(&effect_particles, particle(3, 1.0f, Vec3{1, 1, 1}, Vec3{1.0f, 2.0f, 3.0f}), 2);
+    const int32_t slot = spawn_at_next(&effect_particles, coloured_particle(3, 1.0f, Vec3{1, 1, 1}, Vec3{1.0f, 2.0f, 3.0f}), 2);
     zone->header.origin[0] = 7777.0f;  // moved since
     draw_particle(&effect_particles, slot);
     const std::vector<RenderOp> ops = hudtest::recorded_ops();
@@ -330,17 +311,8 @@ TEST_F(ParticleDrawTest, ParticleOfAZoneIsDrawnAtTheOriginItRecordedAtSpawn) {
 // Ground of the landscape: every cell at raw height 1 x scale 100, less 50, on a base of 10.
 TEST_F(ParticleDrawTest, ParticleFollowingTheLandscapeIsDrawnThreeAboveIt) {
     WorldZone zone(5);
-    make_rect(&zone->header.arena_rect, -1000.0f, -1000.0f, 1000.0f, 1000.0f);
+    zone.give_even_landscape(100.0f);
     zone->header.base_height = 10.0f;
-    zone->header.has_landscape = 1;
-    Landscape* land = allocate_landscape();
-    ASSERT_NE(land, nullptr);
-    land->height_scale = 100.0f;
-    for (int32_t k = 0; k < landscape_cell_count; ++k) {
-        land->cells[k].flags = cell_ground;
-        land->heights[k] = 1.0f;
-    }
-    zone->landscape = land;
     struct Case {
         uint8_t follows;
         float z, drawn_z;
@@ -349,15 +321,13 @@ TEST_F(ParticleDrawTest, ParticleFollowingTheLandscapeIsDrawnThreeAboveIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.z);
         reset_render_pass();
-        Particle p = particle(3, 1.0f, Vec3{1, 1, 1}, Vec3{5.0f, 5.0f, c.z});
+        Particle p = coloured_particle(3, 1.0f, Vec3{1, 1, 1}, Vec3{5.0f, 5.0f, c.z});
         p.follows_landscape = c.follows;
         const int32_t slot = spawn_at_next(&effect_particles, p, 5);
         draw_particle(&effect_particles, slot);
         EXPECT_EQ(hudtest::recorded_ops()[0].matrix[14], c.drawn_z);
         EXPECT_EQ(effect_particles.particles[slot].position[2], c.z);
     }
-    zone->landscape = nullptr;
-    delete_landscape(land);
 }
 
 }  // namespace

@@ -137,15 +137,8 @@ protected:
 Vec3 cell_centre(int column, int row) { return Vec3{column * cell + cell / 2.0f, row * cell + cell / 2.0f, 0.0f}; }
 
 Particle at_cell(int16_t kind, int column, int row, float life, Vec3 colour) {
-    Particle p = make_particle(kind);
-    const Vec3 c = cell_centre(column, row);
-    p.position[0] = c.x;
-    p.position[1] = c.y;
-    p.life = life;
+    Particle p = coloured_particle(kind, life, colour, cell_centre(column, row));
     p.decay = 0.05f;
-    p.colour[0] = colour.x;
-    p.colour[1] = colour.y;
-    p.colour[2] = colour.z;
     p.blend_colour[0] = colour.z;
     p.blend_colour[1] = colour.x;
     p.blend_colour[2] = colour.y;

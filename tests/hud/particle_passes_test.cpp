@@ -24,24 +24,7 @@ namespace {
 
 using namespace particletest;
 
-class ParticlePassTest : public GlRecordingTest {
-protected:
-    void SetUp() override {
-        GlRecordingTest::SetUp();
-        crt_srand(1);
-        set_live_rand(true);
-        reset_particle_pools();
-        saved_hooks = particle_draw_hooks;
-        particle_draw_hooks = ParticleDrawHooks{};
-    }
-    void TearDown() override {
-        particle_draw_hooks = saved_hooks;
-        set_live_rand(true);
-        reset_particle_pools();
-        GlRecordingTest::TearDown();
-    }
-    ParticleDrawHooks saved_hooks;
-};
+using ParticlePassTest = ParticleRecordingTest;
 
 Particle moving(int16_t kind, float life = 1.0f) {
     Particle p = make_particle(kind);

@@ -209,16 +209,7 @@ TEST_F(ParticleSpriteTest, MoteOfAZoneThatMovedFadesAndLosesMostOfItsLife) {
 
 TEST_F(ParticleSpriteTest, MoteOverHighGroundIsNotDrawn) {
     WorldZone zone(7);
-    make_rect(&zone->header.arena_rect, -1000.0f, -1000.0f, 1000.0f, 1000.0f);
-    zone->header.has_landscape = 1;
-    Landscape* land = allocate_landscape();
-    ASSERT_NE(land, nullptr);
-    land->height_scale = 200.0f;
-    for (int32_t k = 0; k < landscape_cell_count; ++k) {
-        land->cells[k].flags = cell_ground;
-        land->heights[k] = 1.0f;  // 200 - 50 = 150 above the base
-    }
-    zone->landscape = land;
+    zone.give_even_landscape(200.0f);  // 150 above the base
     for (float base : {-100.0f, 0.0f}) {
         zone->header.base_height = base;  // ground 50, then 150
         ambient_particles.quad_count = 0;
@@ -228,8 +219,6 @@ TEST_F(ParticleSpriteTest, MoteOverHighGroundIsNotDrawn) {
         draw_particle(&ambient_particles, spawn_at_next(&ambient_particles, p, 7));
         EXPECT_EQ(ambient_particles.quad_count, base < 0.0f ? 1 : 0);
     }
-    zone->landscape = nullptr;
-    delete_landscape(land);
 }
 
 TEST_F(ParticleSpriteTest, CreatureMoteHangsBetweenMinus5000AndMinus25) {

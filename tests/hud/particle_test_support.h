@@ -7,9 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "gl/layer_state.h"
+#include "hud/particle_drawing.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
+#include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -86,9 +90,39 @@ struct WorldZone {
         zone->landscape = nullptr;
         world.zone_slots[slot] = zone.get();
     }
-    ~WorldZone() { world.zone_slots[index] = saved; }
+    ~WorldZone() {
+        world.zone_slots[index] = saved;
+        delete_landscape(zone->landscape);
+    }
     Zone* operator->() { return zone.get(); }
+    // A landscape over (-1000, -1000)..(1000, 1000), every cell ground of raw height 1: its
+    // ground stands height_scale - 50 above the zone's base.
+    Landscape* give_even_landscape(float height_scale) {
+        make_rect(&zone->header.arena_rect, -1000.0f, -1000.0f, 1000.0f, 1000.0f);
+        zone->header.has_landscape = 1;
+        Landscape* land = allocate_landscape();
+        land->height_scale = height_scale;
+        for (int32_t k = 0; k < landscape_cell_count; ++k) {
+            land->cells[k].flags = cell_ground;
+            land->heights[k] = 1.0f;
+        }
+        zone->landscape = land;
+        return land;
+    }
 };
+
+// A particle of a kind with its life, colour and position.
+inline Particle coloured_particle(int16_t kind, float life, Vec3 colour, Vec3 position = Vec3{}) {
+    Particle p = make_particle(kind);
+    p.life = life;
+    p.colour[0] = colour.x;
+    p.colour[1] = colour.y;
+    p.colour[2] = colour.z;
+    p.position[0] = position.x;
+    p.position[1] = position.y;
+    p.position[2] = position.z;
+    return p;
+}
 
 // Both pools empty, the live generator seeded, before and after each test.
 class ParticleTest : public ::testing::Test {
@@ -103,6 +137,26 @@ protected:
         set_live_rand(true);
         reset_particle_pools();
     }
+};
+
+// Recording, with both pools empty and no hooks for the drawing.
+class ParticleRecordingTest : public GlRecordingTest {
+protected:
+    void SetUp() override {
+        GlRecordingTest::SetUp();
+        crt_srand(1);
+        set_live_rand(true);
+        reset_particle_pools();
+        saved_hooks = particle_draw_hooks;
+        particle_draw_hooks = ParticleDrawHooks{};
+    }
+    void TearDown() override {
+        particle_draw_hooks = saved_hooks;
+        set_live_rand(true);
+        reset_particle_pools();
+        GlRecordingTest::TearDown();
+    }
+    ParticleDrawHooks saved_hooks;
 };
 
 }  // namespace particletest
