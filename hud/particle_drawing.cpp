@@ -8,6 +8,7 @@
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"
 #include "hud/particle_sprites.h"
+#include "hud/pending_particles.h"
 #include "hud/particle_step.h"
 #include "math/float_convert.h"
 #include "math/random_stream.h"
@@ -179,18 +180,22 @@ void draw_growing_list(const Particle& p, const float at[3]) {
 }
 
 void draw_spoke_fan_particle(const Particle& p, const float at[3]) {
-    if (static_cast<double>(p.decay) < 0.001) plat::fatal_exit(plat::ExitPlace::spoke_fan_particle_decay_too_small);
-    const int32_t total = truncate_to_int32(p.life / p.decay);
-    const int32_t progress = truncate_to_int32((1.0f - p.life) * static_cast<float>(total));
-    // The last step leaves no steps to count: the fan would have an endless length.
-    if (total == 0 || !particle_draw_hooks.spoke_fan) return;
+    const SpokeFanSteps steps = count_spoke_fan_steps(p);
+    // The last step leaves no step to count: no fan.
+    if (steps.total == 0) return;
     const float k = 0.5f + 0.5f * p.life;
-    particle_draw_hooks.spoke_fan(Vec2{at[0], at[1]}, 10.0f, Vec3{30.0f * p.life, 30.0f * p.life, 15.0f * p.life}, 0,
-                                  0, Vec3{k * p.colour[0], k * p.colour[1], k * p.colour[2]}, p.seed, at[2], progress,
-                                  total, 8);
+    const float scale[3] = {30.0f * p.life, 30.0f * p.life, 15.0f * p.life};
+    const float colour[3] = {k * p.colour[0], k * p.colour[1], k * p.colour[2]};
+    draw_spoke_fan(at, 10.0f, scale, 0, 0, colour, p.seed, at[2], steps.progress, steps.total, 8);
 }
 
 }  // namespace
+
+SpokeFanSteps count_spoke_fan_steps(const Particle& p) {
+    if (static_cast<double>(p.decay) < 0.001) plat::fatal_exit(plat::ExitPlace::spoke_fan_particle_decay_too_small);
+    const int32_t total = truncate_to_int32(p.life / p.decay);
+    return SpokeFanSteps{truncate_to_int32((1.0f - p.life) * static_cast<float>(total)), total};
+}
 
 Vec3 creature_centre(int32_t index) {
     (void)index;  // the creature set comes with the game frame; until then every centre is the origin

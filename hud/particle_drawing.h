@@ -29,14 +29,10 @@ enum class ParticleKind : int16_t {
 constexpr int16_t first_batch_particle_kind = 30;
 
 // Services of folders above this one that some kinds call; set by the shell at start-up.
-// Unset, a sprite counts as visible and a spoke-fan particle draws nothing.
+// Unset, a sprite counts as visible.
 struct ParticleDrawHooks {
     // Adds the World's draw_origin to the point in place; true when the sphere is in view.
     bool (*sphere_in_frustum)(World* world, float point[3], float radius) = nullptr;
-    // The spoke fan: centre, distance, scale, jitter and band flags, colour, a value it does not
-    // read, height, progress of total, spoke count.
-    void (*spoke_fan)(Vec2 centre, float distance, Vec3 scale, uint8_t jitter, uint8_t band, Vec3 colour,
-                      int32_t ignored, float height, int32_t progress, int32_t total, int32_t count) = nullptr;
 };
 extern ParticleDrawHooks particle_draw_hooks;
 
@@ -44,6 +40,14 @@ extern ParticleDrawHooks particle_draw_hooks;
 // the particle's life (a creature ring whose creature is far away ends; a mote over flattened
 // ground fades), and its position for the time of the call.
 void draw_particle(ParticlePool* pool, int32_t index);
+
+// A spoke-fan particle's progress of its total: the steps its life has left at its decay
+// (truncated), and how far through them it is. Exit 43526 for a decay below 0.001.
+struct SpokeFanSteps {
+    int32_t progress;
+    int32_t total;
+};
+SpokeFanSteps count_spoke_fan_steps(const Particle& particle);
 
 // The centre of creature `index` mod 100 (the creature set of the World).
 Vec3 creature_centre(int32_t index);

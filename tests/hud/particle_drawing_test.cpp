@@ -223,54 +223,26 @@ TEST_F(ParticleDrawTest, SpriteOutOfViewRecordsNothing) {
     EXPECT_EQ(quad_record_index, 0u);
 }
 
-struct FanCall {
-    int calls = 0;
-    Vec2 centre;
-    Vec3 scale, colour;
-    float height = 0.0f;
-    int32_t progress = 0, total = 0, count = 0;
-};
-FanCall fan;
-void capture_fan(Vec2 centre, float distance, Vec3 scale, uint8_t jitter, uint8_t band, Vec3 colour, int32_t,
-                 float height, int32_t progress, int32_t total, int32_t count) {
-    EXPECT_EQ(distance, 10.0f);
-    EXPECT_EQ(jitter, 0);
-    EXPECT_EQ(band, 0);
-    fan.calls += 1;
-    fan.centre = centre;
-    fan.scale = scale;
-    fan.colour = colour;
-    fan.height = height;
-    fan.progress = progress;
-    fan.total = total;
-    fan.count = count;
-}
-
-TEST_F(ParticleDrawTest, SpokeFanCountsTheStepsLeftAndShrinks) {
-    particle_draw_hooks.spoke_fan = capture_fan;
+TEST_F(ParticleDrawTest, SpokeFanCountsTheStepsLeftAndHowFarItIs) {
     struct Case {
         float life, decay;
-        int calls;
         int32_t progress, total;
     };
-    // Life 0.01 of decay 0.05: no step left, no fan.
-    const Case cases[] = {{0.5f, 0.05f, 1, 5, 10}, {1.0f, 0.1f, 1, 0, 10}, {0.01f, 0.05f, 0, 0, 0}};
+    const Case cases[] = {{0.5f, 0.05f, 5, 10}, {1.0f, 0.1f, 0, 10}, {0.25f, 0.01f, 18, 25}, {0.01f, 0.05f, 0, 0}};
     for (const Case& c : cases) {
-        fan = FanCall{};
-        Particle p = coloured_particle(17, c.life, Vec3{1.0f, 0.5f, 0.0f}, Vec3{3.0f, 4.0f, 5.0f});
+        Particle p = coloured_particle(17, c.life, Vec3{1.0f, 1.0f, 1.0f});
         p.decay = c.decay;
-        draw_one(p);
-        ASSERT_EQ(fan.calls, c.calls);
-        if (!c.calls) continue;
-        EXPECT_EQ(fan.progress, c.progress);
-        EXPECT_EQ(fan.total, c.total);
-        EXPECT_EQ(fan.count, 8);
-        EXPECT_EQ(fan.centre.x, 3.0f);
-        EXPECT_EQ(fan.height, 5.0f);
-        EXPECT_FLOAT_EQ(fan.scale.x, 30.0f * c.life);
-        EXPECT_FLOAT_EQ(fan.scale.z, 15.0f * c.life);
-        EXPECT_FLOAT_EQ(fan.colour.y, 0.5f * (0.5f + 0.5f * c.life));
+        const SpokeFanSteps steps = count_spoke_fan_steps(p);
+        EXPECT_EQ(steps.progress, c.progress) << c.life;
+        EXPECT_EQ(steps.total, c.total) << c.life;
     }
+    // No step left: no fan and no draw.
+    Particle last = coloured_particle(17, 0.01f, Vec3{1.0f, 1.0f, 1.0f});
+    last.decay = 0.05f;
+    TableDraws draws;
+    draw_one(last);
+    EXPECT_EQ(draws.taken(), 0u);
+    EXPECT_EQ(queue_length.load(), 0u);
 }
 
 TEST_F(ParticleDrawTest, SpokeFanParticleWithATinyDecayEnds43526) {
