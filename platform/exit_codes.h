@@ -134,6 +134,8 @@ enum class ExitPlace : int16_t {
     spoke_fan_particle_decay_too_small,
     // Scene
     hub_spin_and_ring_off,
+    culled_mesh_with_buffer,
+    frame_light_in_zone_frame,
     // Game
     no_zones_to_build,
     zones_past_end,
@@ -289,6 +291,8 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::spoke_fan_particle_decay_too_small, 43526, "spoke-fan particle with a decay below 0.001"},
 
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
+    {ExitPlace::culled_mesh_with_buffer, 876459, "mesh culled while its buffer is bound"},
+    {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set with the ship in its zone's frame"},
 
     {ExitPlace::no_zones_to_build, 118295, "zone build of no zones"},
     {ExitPlace::zones_past_end, 4433651, "zone build past the last zone"},
