@@ -7,6 +7,7 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "gl/gl_setup.h"
+#include "gl/render_replay.h"
 #include "math/random_stream.h"
 #include "app/workers.h"
 #include "audio/audio_thread.h"
@@ -16,6 +17,8 @@
 #include "audio/wavetable_bank.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
+#include "hud/particle_drawing.h"
+#include "hud/particle_passes.h"
 #include "hud/vector_font.h"
 #include "hud/screen_lists.h"
 #include "models/model_library.h"
@@ -27,6 +30,7 @@
 #include "objects/lift_star.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
+#include "scene/culling.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -112,6 +116,8 @@ void set_subsystem_hooks() {
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
+    set_ambient_batches_drawer(draw_particle_batches);
+    particle_draw_hooks.sphere_in_frustum = test_sphere_in_frustum;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

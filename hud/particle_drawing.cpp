@@ -198,8 +198,9 @@ SpokeFanSteps count_spoke_fan_steps(const Particle& p) {
 }
 
 Vec3 creature_centre(int32_t index) {
-    (void)index;  // the creature set comes with the game frame; until then every centre is the origin
-    return Vec3{};
+    const int32_t i = ((index % creature_capacity) + creature_capacity) % creature_capacity;
+    const float* c = world.creature_set.creatures[i].centre;
+    return Vec3{c[0], c[1], c[2]};
 }
 
 void draw_particle(ParticlePool* pool, int32_t index) {

@@ -229,6 +229,48 @@ TEST_F(ParticlePassTest, EachEmittersParticlesDrawInTheEffectPass) {
     }
 }
 
+// Mended: a creature ring whose creature stands over 50 from the origin ends. Its life is set
+// to 0 and the step that follows frees it, where a life of 0 alone would be aged below 0 and
+// kept, so that a far creature once filled the pool with rings that never went.
+TEST_F(ParticlePassTest, CreatureRingsOfAFarCreatureAreFreedAndDoNotFillThePool) {
+    struct Case {
+        Vec3 centre;
+        int32_t live_after_a_pass;  // of 105
+        int32_t list_calls;
+    };
+    const Case cases[] = {{Vec3{60.0f, 0.0f, 0.0f}, 0, 0}, {Vec3{30.0f, 40.0f, 0.0f}, 105, 105}};
+    const float at[2] = {0.0f, 0.0f};
+    const float grey[3] = {0.5f, 0.5f, 0.5f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centre.x);
+        reset_particle_pools();
+        reset_render_pass();
+        for (Creature& k : world.creature_set.creatures) {
+            k.centre[0] = c.centre.x;
+            k.centre[1] = c.centre.y;
+            k.centre[2] = c.centre.z;
+        }
+        emit_particle_ring_wide(at, 0.0f, 0.0f, grey, -1);
+        ASSERT_EQ(effect_particles.live_count, 105);
+        run_particle_pass(&effect_particles, 0, 0, 1);
+        int32_t calls = 0;
+        for (const RenderOp& e : hudtest::recorded_ops()) calls += e.op == call_list;
+        EXPECT_EQ(calls, c.list_calls);
+        EXPECT_EQ(effect_particles.live_count, c.live_after_a_pass);
+    }
+    // Frame after frame of rings from a far creature leave the pool empty.
+    for (Creature& k : world.creature_set.creatures) k.centre[0] = 60.0f;
+    reset_particle_pools();
+    for (int frame = 0; frame < 50; ++frame) {
+        emit_particle_ring_wide(at, 0.0f, 0.0f, grey, -1);
+        reset_render_pass();
+        run_particle_pass(&effect_particles, 0, 0, 1);
+    }
+    EXPECT_EQ(effect_particles.live_count, 0);
+    // Back within 50: a ring is drawn again.
+    for (Creature& k : world.creature_set.creatures) k.centre[0] = k.centre[1] = k.centre[2] = 0.0f;
+}
+
 // The simulation worker's batch pass and the first frame's step-only passes on the scene worker
 // step the ambient pool at the same time while a third thread spawns into it: the walks take
 // turns, so no particle is freed twice and the free list stays exact.
