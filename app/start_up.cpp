@@ -7,6 +7,7 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "gl/gl_setup.h"
+#include "gl/render_replay.h"
 #include "math/random_stream.h"
 #include "app/workers.h"
 #include "audio/audio_thread.h"
@@ -18,6 +19,8 @@
 #include "game/craft_hits.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
+#include "hud/particle_drawing.h"
+#include "hud/particle_passes.h"
 #include "hud/vector_font.h"
 #include "hud/screen_lists.h"
 #include "models/model_library.h"
@@ -129,6 +132,8 @@ void set_subsystem_hooks() {
         flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
     };
     object_hooks.award_craft_destruction = award_craft_destruction;
+    set_ambient_batches_drawer(draw_particle_batches);
+    particle_draw_hooks.sphere_in_frustum = test_sphere_in_frustum;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

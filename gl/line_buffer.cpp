@@ -31,6 +31,11 @@ void append_line_buffer_point(float x, float y, float z, float r, float g, float
 
 int32_t open_render_job() {
     if (render_job_counter >= render_job_slots - 1) plat::fatal_exit(plat::ExitPlace::render_jobs_used_up);
+    return try_open_render_job();
+}
+
+int32_t try_open_render_job() {
+    if (render_job_counter >= render_job_slots - 1) return -1;
     const int32_t j = render_job_counter + 1;
     job_point_count = 0;
     render_job_start[j] = line_buffer_index;

@@ -27,6 +27,9 @@ extern int32_t render_job_count[render_job_slots];  // points of each job
 void append_line_buffer_point(float x, float y, float z, float r, float g, float b);
 // Opens the next job (exit 5635 when the counter is already 511); returns its index.
 int32_t open_render_job();
+// As open_render_job, but -1 and nothing opened when the frame's jobs are used up: the caller
+// drops its effect.
+int32_t try_open_render_job();
 // Stores the open job's count and records its array op (55..58) with param = the job.
 // value 1 draws it at its place in the queue, 0 after the pass.
 void close_render_job(uint8_t op, int32_t value, uint8_t arg);

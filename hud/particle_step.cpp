@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "hud/particle_drawing.h"
 #include "math/random_stream.h"
 #include "world/zone.h"
 
@@ -150,16 +149,4 @@ void step_particle(Particle* p, int32_t slot, uint8_t pool_flag) {
 void cut_particle_life(Particle* p) {
     p->life = 0.0f;
     p->life_cut = 1;
-}
-
-void step_ambient_particle_batches() {
-    ParticlePool* pool = &ambient_particles;
-    pool->quad_count = 0;
-    pool->point_count = 0;
-    for (int32_t j = 0; j < particle_pool_capacity; ++j) {
-        Particle* p = &pool->particles[j];
-        if (!particle_alive(*p) || p->kind < 30) continue;
-        draw_particle(pool, j);
-        step_particle(p, j, particle_pool_ambient);
-    }
 }

@@ -27,7 +27,3 @@ void step_particle(Particle* particle, int32_t slot, uint8_t pool_flag);
 
 // Ends a particle from its drawer: life 0, and the step that follows frees it.
 void cut_particle_life(Particle* particle);
-
-// The simulation worker's particle work for a frame: empties the ambient batches, then draws
-// and steps every live ambient particle of kind 30 or more, in slot order, without the lock.
-void step_ambient_particle_batches();

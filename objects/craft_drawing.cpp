@@ -10,7 +10,7 @@
 #include "gl/render_queue.h"
 #include "gl/shader_state.h"
 #include "hud/heading_emblem.h"
-#include "hud/pending_craftlooks.h"
+#include "hud/particle_emitters.h"
 #include "math/random_stream.h"
 #include "models/library_objects.h"
 #include "models/model_library.h"

@@ -134,6 +134,7 @@ enum class ExitPlace : int16_t {
     particle_group_out_of_range,
     particle_group_count_out_of_range,
     particle_child_in_ambient_pool,
+    spoke_fan_particle_decay_too_small,
     // Objects
     craft_look_4,
     // Scene
@@ -295,6 +296,7 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::particle_group_out_of_range, 737355, "particle group out of range"},
     {ExitPlace::particle_group_count_out_of_range, 737355, "particle group count outside 0 to 40000"},
     {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
+    {ExitPlace::spoke_fan_particle_decay_too_small, 43526, "spoke-fan particle with a decay below 0.001"},
 
     {ExitPlace::craft_look_4, 57362, "craft drawn with look 4"},
 

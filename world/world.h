@@ -184,6 +184,8 @@ struct Creature {
     uint8_t active;
     int32_t cell;  // the program cell it runs next
     float points[8][3];
+    // particles
+    float centre[3] = {};  // the point particle kinds 14, 15 and 31 stand at; the origin until a step moves it
 };
 
 // The creatures the simulation worker animates each frame: a header of eight points (the

@@ -17,6 +17,21 @@ TEST_F(GlLineBuffer, JobsOfAFrameRunFrom32To511) {
     EXPECT_EQ(open_render_job(), 32);
 }
 
+// The form for effects that may meet a full frame: no job and nothing changed, where the plain
+// opening would end the process.
+TEST_F(GlLineBuffer, TryingAJobPastThe480thGivesNoneAndChangesNothing) {
+    EXPECT_EQ(try_open_render_job(), 32);
+    append_line_buffer_point(1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f);
+    for (int i = 1; i < 480; ++i) try_open_render_job();
+    EXPECT_EQ(render_job_counter, 511);
+    const int32_t count = job_point_count, start = render_job_start[511];
+    EXPECT_EQ(try_open_render_job(), -1);
+    EXPECT_EQ(render_job_counter, 511);
+    EXPECT_EQ(job_point_count, count);
+    EXPECT_EQ(render_job_start[511], start);
+    EXPECT_EQ(line_buffer_index, 3);
+}
+
 TEST_F(GlLineBuffer, JobSliceAndCountFollowTheAppends) {
     append_line_buffer_point(9, 9, 9, 1, 1, 1);  // before any job: part of no slice
     const int32_t j = open_render_job();

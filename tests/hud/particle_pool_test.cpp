@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "hud/particle_passes.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
+#include "particle_test_support.h"
 #include "math/random_stream.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
@@ -20,38 +22,9 @@
 
 namespace {
 
-Particle make_particle(int16_t kind = 3) {
-    Particle p;
-    p.kind = kind;
-    p.child_turn = 0.0f;
-    reset_particle_record(&p);
-    return p;
-}
-
-std::vector<int32_t> live_slots(const ParticlePool& pool) {
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < particle_pool_capacity; ++i)
-        if (particle_alive(pool.particles[i])) out.push_back(i);
-    return out;
-}
-
-// Table mode whose next draws are `values`; the table entries and the mode come back after.
-struct FixedDraws {
-    std::vector<int32_t> saved;
-    uint8_t saved_live;
-    explicit FixedDraws(const std::vector<int32_t>& values) : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-        for (size_t i = 0; i < values.size(); ++i) {
-            saved.push_back(random_stream.random_table[i + 1]);
-            random_stream.random_table[i + 1] = values[i];
-        }
-    }
-    ~FixedDraws() {
-        for (size_t i = 0; i < saved.size(); ++i) random_stream.random_table[i + 1] = saved[i];
-        set_live_rand(saved_live != 0);
-    }
-};
+using particletest::FixedDraws;
+using particletest::live_slots;
+using particletest::make_particle;
 
 class ParticlePoolTest : public ::testing::Test {
 protected:
@@ -415,6 +388,7 @@ TEST_F(ParticlePoolTest, ChildDueInTheAmbientPoolEnds11226633) {
 TEST_F(ParticlePoolTest, AmbientBatchPassStepsOnlyKindsFromThirtyAndClearsTheBatches) {
     Particle t = make_particle(13);
     t.velocity[0] = 1.0f;
+    t.seed = 4;  // a mote that adds its point
     spawn_particle(&ambient_particles, &t, -1);
     t.kind = 30;
     spawn_particle(&ambient_particles, &t, -1);
@@ -422,17 +396,19 @@ TEST_F(ParticlePoolTest, AmbientBatchPassStepsOnlyKindsFromThirtyAndClearsTheBat
     spawn_particle(&ambient_particles, &t, -1);
     ambient_particles.quad_count = 5;
     ambient_particles.point_count = 6;
-    step_ambient_particle_batches();
-    EXPECT_EQ(ambient_particles.quad_count, 0);
-    EXPECT_EQ(ambient_particles.point_count, 0);
+    game_mode = 0;
+    run_ambient_batch_pass();
+    // The old entries are gone: a quad each for kinds 30 and 31 and the mote's point.
+    EXPECT_EQ(ambient_particles.quad_count, 2);
+    EXPECT_EQ(ambient_particles.point_count, 1);
     EXPECT_EQ(ambient_particles.particles[0].position[0], 0.0f);
     EXPECT_FLOAT_EQ(ambient_particles.particles[1].position[0], 0.6f);
     EXPECT_FLOAT_EQ(ambient_particles.particles[2].position[0], 0.6f);
     // Decay 0.5 from life 1: 0.5, 0, -0.5, freed at the fourth pass.
-    step_ambient_particle_batches();
-    step_ambient_particle_batches();
+    run_ambient_batch_pass();
+    run_ambient_batch_pass();
     EXPECT_EQ(live_slots(ambient_particles), (std::vector<int32_t>{0, 1, 2}));
-    step_ambient_particle_batches();
+    run_ambient_batch_pass();
     EXPECT_EQ(live_slots(ambient_particles), (std::vector<int32_t>{0}));
 }
 
@@ -461,12 +437,12 @@ TEST_F(ParticlePoolTest, TwoThreadsSpawnIntoTheAmbientPoolWhileItIsStepped) {
     go.store(true, std::memory_order_relaxed);
     int32_t walks = 0;
     while (running.load(std::memory_order_relaxed) > 0) {
-        step_ambient_particle_batches();
+        run_ambient_batch_pass();
         ++walks;
     }
     sprites.join();
     glitter.join();
-    for (int i = 0; i < 5; ++i) step_ambient_particle_batches();
+    for (int i = 0; i < 5; ++i) run_ambient_batch_pass();
     EXPECT_GT(walks, 0);
     // Every sprite has run its life out; the glitter stays.
     EXPECT_EQ(ambient_particles.live_count, per_thread);
