@@ -1,0 +1,3 @@
+#include "objects/scene_hooks.h"
+
+ObjectSceneHooks object_scene_hooks;
