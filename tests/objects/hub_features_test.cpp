@@ -361,7 +361,7 @@ TEST_F(HubFeatures, PanelTurnsOneDegreePerMarkerPass) {
 class HubFeaturePixels : public gltest::GlProgramTest {};
 
 TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
-    objtest::ensure_shape_lists();
+    objtest::ensure_stand_in_composites();
     Outline o{};
     o.radius = 60.0f;
     o.centre = Vec2{0.0f, 0.0f};
@@ -369,6 +369,7 @@ TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
     o.helix_top = 120.0f;
     o.top_height = 10.0f;
     o.hub_rim_decor = 1;  // the banded column
+    o.hub_decor = 1;      // the branching column
     o.feature_colour[0] = 0.9f, o.feature_colour[1] = 0.5f, o.feature_colour[2] = 0.1f;
     constexpr int size = 128;
     auto view = [] {

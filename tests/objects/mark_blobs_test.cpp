@@ -275,25 +275,9 @@ TEST_F(MarkBlobDraw, MarksOfAKeyAreAllDrawnAndAnUnknownKeyDrawsNothing) {
 class MarkBlobPixels : public gltest::GlProgramTest {};
 
 TEST_F(MarkBlobPixels, MarksAtOnceAndReplayed) {
-    objtest::ensure_shape_lists();
-    // Stand-in library objects (a coloured cross each) under the swarms, and the curve table.
+    objtest::ensure_stand_in_composites();
     static bool built = false;
     if (!built) {
-        for (int32_t k = 0; k < library_groups * library_group_objects; ++k) {
-            make_rect(&model_library.object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
-            int32_t& id = model_library.object_list_ids[k / library_group_objects][k % library_group_objects];
-            compile_shape_list(&id, [&] {
-                glColor3f(0.3f, 0.8f, 0.5f);
-                glBegin(GL_LINES);
-                glVertex3f(-30, 0, 0), glVertex3f(30, 0, 0), glVertex3f(0, -30, 0), glVertex3f(0, 30, 0);
-                glEnd();
-            });
-            for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = id;
-        }
-        set_live_rand(true);
-        crt_srand(4711);
-        build_swarm_lists(&model_library);
-        build_curve_table(&model_library);
         build_blob_display_lists(&world);
         built = true;
     }

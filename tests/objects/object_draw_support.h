@@ -21,6 +21,10 @@
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
+#include "models/model_library.h"
+#include "models/object_library.h"
+#include "models/shapes/curve_table.h"
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
@@ -191,6 +195,36 @@ inline void ensure_shape_lists() {
     set_live_rand(true);
     crt_srand(123456);
     build_shape_lists();
+    built = true;
+}
+
+// Stand-in library objects (a coloured cross each, at every impostor level) and, built on them,
+// the composite lists the object drawers call: swarms, spiral clusters, rings, branching
+// shapes, object trails, and the curve table. Once per program.
+inline void ensure_stand_in_composites() {
+    static bool built = false;
+    if (built) return;
+    ensure_shape_lists();
+    for (int32_t k = 0; k < library_groups * library_group_objects; ++k) {
+        make_rect(&model_library.object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
+        int32_t& id = model_library.object_list_ids[k / library_group_objects][k % library_group_objects];
+        const float g = 0.3f + 0.1f * float(k / library_group_objects);
+        compile_shape_list(&id, [&] {
+            glColor3f(g, 0.8f, 1.0f - g);
+            glBegin(GL_LINES);
+            glVertex3f(-30, 0, 0), glVertex3f(30, 0, 0), glVertex3f(0, -30, 0), glVertex3f(0, 30, 0);
+            glEnd();
+        });
+        for (int32_t j = 0; j < 7; ++j) model_library.impostor_list_ids[j][k] = id;
+    }
+    set_live_rand(true);
+    crt_srand(4711);
+    build_swarm_lists(&model_library);
+    build_spiral_cluster_lists(&model_library);
+    build_ring_lists(&model_library);
+    build_branching_lists(&model_library);
+    build_object_trail_lists(&model_library);
+    build_curve_table(&model_library);
     built = true;
 }
 
