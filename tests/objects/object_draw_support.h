@@ -27,21 +27,13 @@
 #include "models/shapes/curve_table.h"
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
+#include "gl/layer_state.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
 
 namespace objtest {
 
-inline void reset_layer() {
-    deferred_draw_mode = 0;
-    reset_render_pass();
-    reset_render_jobs();
-    matrix_stack_depth = 0;
-    lighting_off_guard = 0;
-    shader_stack_depth = 0;
-    load_identity_current_matrix();
-    for (float& c : current_color) c = 0.0f;
-}
+inline void reset_layer() { reset_gl_layer_state(); }
 
 // Records `draw` from an identity matrix and returns the ops it recorded.
 inline std::vector<RenderOp> record_ops(const std::function<void()>& draw) {
@@ -119,18 +111,11 @@ inline TwoPictures draw_both_ways(int width, int height, const std::function<voi
     float saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
     std::memcpy(current_matrix, saved, sizeof saved);
-    static plat::Event* done = plat::create_event(true, false);
-    plat::reset_event(done);
-    deferred_draw_mode = 1;
-    std::thread worker([&] {
+    record_while_replaying([&] {
         set_live_rand(true);
         crt_srand(seed);
         scene();
-        plat::set_event(done);
     });
-    replay_render_queue_until(done);
-    worker.join();
-    deferred_draw_mode = 0;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
     glFinish();

@@ -202,14 +202,14 @@ TEST_F(WallsTest, PictureOfAWall) {
     tube_list[0] = saved_lists[0], grid_list_tiny[0] = saved_lists[1];
     small_square_list[0] = saved_lists[2], nested_squares_list[0] = saved_lists[3];
     objtest::ensure_shape_lists();
-    constexpr int width = 320, height = 200;
+    constexpr int width = 400, height = 260;
     gltest::OffscreenTarget sheet;
     ASSERT_TRUE(gltest::create_offscreen_target(&sheet, width, height));
     gltest::bind_offscreen_target(sheet);
     glClearColor(0.55f, 0.6f, 0.65f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    objtest::look_at(width, height, 150.0f, -420.0f, 170.0f, 150.0f, 100.0f, 40.0f);
+    objtest::look_at(width, height, 120.0f, -230.0f, 110.0f, 150.0f, 100.0f, 50.0f);
     Wall w = make_wall(false);
     w.segments[1].live = 1;
     set_live_rand(true);
