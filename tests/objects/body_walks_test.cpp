@@ -12,7 +12,7 @@
 
 #include "gl/render_queue.h"
 #include "models/shapes/shape_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/platform_body.h"
 #include "objects/platform_body_steps.h"
 #include "support/gl_feedback.h"
@@ -46,15 +46,15 @@ protected:
     }
     void TearDown() override {
         circle_list_r5[0] = saved_circle;
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
     int32_t ramp_steps() {
         BodyBuild b{};
         b.outline = o.get();
         b.step = 6.283f / 8.0f;
-        const std::vector<RenderOp> ops = objtest::record_ops([&] { gltest::capture_feedback([&] { draw_body_ramps(b); }); });
-        return objtest::count_ops(ops, call_list, 4321);
+        const std::vector<RenderOp> ops = rdtest::record_ops([&] { gltest::capture_feedback([&] { draw_body_ramps(b); }); });
+        return rdtest::count_ops(ops, call_list, 4321);
     }
 };
 
@@ -102,7 +102,7 @@ TEST_F(BodyWalks, ASegmentOfNoLengthGrowsNoHairLines) {
         o->segments[0] = OutlineSegment{{30.0f, 30.0f}, {30.0f, 30.0f}, {0.0f, 0.0f}, 1};
         world.zone_slots[0]->item_count = 0;
         int32_t lines = 0;
-        objtest::record_ops([&] {
+        rdtest::record_ops([&] {
             for (const auto& p : gltest::capture_feedback(
                      [&] { draw_platform_body(o.get(), false, false, colour, false, false, false, true); }, 1 << 22))
                 lines += p.kind == GL_LINES;

@@ -15,9 +15,9 @@
 #include "gl/render_queue.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/bridge_effects.h"
-#include "objects/scene_hooks.h"
+#include "objects/object_hooks.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
 #include "world/maze_graph.h"
@@ -70,7 +70,7 @@ protected:
         model_library.texture_ids[white_dots_slot] = dots_texture;
         for (int32_t k = 0; k < colour_grid_side * colour_grid_side; ++k)
             colour_grid[k][0] = float(k % 100) / 100.0f, colour_grid[k][1] = float(k / 100) / 100.0f, colour_grid[k][2] = 0.5f;
-        object_scene_hooks.lighting_preset = record_light;
+        gate_lighting_hook = record_light;
         light_calls.clear();
         saved_frame = frame_counter;
         frame_counter = 1234;
@@ -86,9 +86,9 @@ protected:
         burst_lines_list[0] = saved_single[0], yellow_point_ring_list[0] = saved_single[1];
         model_library.texture_ids[lattice_slot] = saved_textures[0];
         model_library.texture_ids[white_dots_slot] = saved_textures[1];
-        object_scene_hooks.lighting_preset = nullptr;
+        gate_lighting_hook = nullptr;
         frame_counter = saved_frame;
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
     DamageEffect& add(int32_t kind, int32_t counter, int32_t period, uint8_t active = 1) {
@@ -108,7 +108,7 @@ protected:
     std::vector<RenderOp> draw(int32_t lod, float length, uint8_t lit, bool b_reversed = false) {
         const Vec2 b_start = b_reversed ? Vec2{100.0f, length} : Vec2{100.0f, 0.0f};
         const Vec2 b_end = b_reversed ? Vec2{100.0f, 0.0f} : Vec2{100.0f, length};
-        return objtest::record_ops([&] {
+        return rdtest::record_ops([&] {
             draw_bridge_damage_effects(&bridge, lod, colour_grid, Vec2{0.0f, 0.0f}, b_start, Vec2{0.0f, length}, b_end, lit);
         });
     }
@@ -161,7 +161,7 @@ TEST_F(BridgeEffects, ABurstTurnsOnceAboutItsDiagonalPerPeriod) {
     multiply_matrix(m, size, expected);
     for (int32_t k = 0; k < 16; ++k) EXPECT_NEAR(ops[0].matrix[k], expected[k], 1e-3f) << k;
     // A period of 0 turns nothing instead of dividing by zero.
-    const std::vector<RenderOp> still = objtest::record_ops([] {
+    const std::vector<RenderOp> still = rdtest::record_ops([] {
         draw_damage_burst(Vec3{0, 0, 0}, Vec3{1, 1, 1}, 3, 0);
     });
     for (int32_t k = 0; k < 16; ++k) EXPECT_FALSE(std::isnan(still[0].matrix[k]));
@@ -189,7 +189,7 @@ TEST_F(BridgeEffects, NearGatesPassACoarserDetailToLaterEntries) {
         add(damage_gate_standing, 0, 0);
         add(c.gate_kind, 0, 0);
         add(damage_gate_standing, 0, 0);
-        const std::vector<int32_t> lists = objtest::called_lists(draw(c.lod, c.length, 1, c.b_reversed));
+        const std::vector<int32_t> lists = rdtest::called_lists(draw(c.lod, c.length, 1, c.b_reversed));
         ASSERT_GE(lists.size(), 2u);
         EXPECT_EQ(lists.front(), half_base + c.lod);
         EXPECT_EQ(lists.back(), half_base + c.later_half) << "kind " << c.gate_kind << " length " << c.length;
@@ -204,7 +204,7 @@ TEST_F(BridgeEffects, ALitGateAppliesItsLightAndDrawsItsCylinderAndWindows) {
         add(damage_gate_kind2, 0, 0).scale.z = height;
         light_calls.clear();
         std::vector<RenderOp> ops;
-        EXPECT_EQ(objtest::count_draws([&] { ops = draw(2, 1000.0f, 0); }), 16) << "four windows of four draws";
+        EXPECT_EQ(rdtest::count_draws([&] { ops = draw(2, 1000.0f, 0); }), 16) << "four windows of four draws";
         const int32_t list = (height <= 500.0f ? band_a_base : band_b_base) + 2;
         ASSERT_EQ(light_calls.size(), 1u);
         const LightCall& l = light_calls[0];
@@ -274,7 +274,7 @@ TEST_F(BridgeEffects, EndCapsOnlyOnLitBridgesUnderTheStencilTest) {
 class BridgeEffectPixels : public gltest::GlProgramTest {};
 
 TEST_F(BridgeEffectPixels, BurstsGatesAndCapsAtOnceAndReplayed) {
-    objtest::ensure_shape_lists();
+    rdtest::ensure_shape_lists();
     Bridge bridge{};
     bridge.same_direction = 1;
     bridge.seed = 302;
@@ -299,20 +299,20 @@ TEST_F(BridgeEffectPixels, BurstsGatesAndCapsAtOnceAndReplayed) {
     add(damage_edge_ribbon, Vec3{50, 150, 0}, Vec3{20, 300, 20}, 0.0f);
     constexpr int size = 160;
     auto view = [] {
-        objtest::look_at(size, size, 0.0f, -250.0f, 260.0f, 0.0f, 150.0f, 0.0f);
+        rdtest::look_at(size, size, 0.0f, -250.0f, 260.0f, 0.0f, 150.0f, 0.0f);
         glEnable(GL_DEPTH_TEST);
     };
     const uint32_t saved_frame = frame_counter;
     frame_counter = 8;
     Bridge copy = bridge;
-    const objtest::TwoPictures p = objtest::draw_both_ways(size, size, view, [&] {
+    const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] {
         copy = bridge;
         draw_bridge_damage_effects(&copy, 0, colour_grid, Vec2{-50, 0}, Vec2{50, 0}, Vec2{-50, 300}, Vec2{50, 300}, 1);
     });
     frame_counter = saved_frame;
-    EXPECT_GT(objtest::drawn_pixels(p.at_once), size * size / 20);
-    EXPECT_EQ(objtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
-    EXPECT_TRUE(objtest::write_picture("bridge_effects.png", size, size, p.at_once));
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 20);
+    EXPECT_EQ(rdtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
+    EXPECT_TRUE(rdtest::write_picture("bridge_effects.png", size, size, p.at_once));
 }
 
 }  // namespace

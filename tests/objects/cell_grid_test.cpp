@@ -10,7 +10,7 @@
 #include "gl/render_queue.h"
 #include "models/shapes/shape_library.h"
 #include "objects/cell_grid.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -62,21 +62,21 @@ protected:
     }
     void TearDown() override {
         grid_list_tiny[0] = saved[0], small_square_list[0] = saved[1], nested_squares_list[0] = saved[2];
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
 };
 
 TEST_F(CellGridDraw, RecordsAHundredCellsBetweenTheLightingOps) {
-    const std::vector<RenderOp> ops = objtest::record_ops([] { draw_cell_grid(7, 1, 2, 3); });
+    const std::vector<RenderOp> ops = rdtest::record_ops([] { draw_cell_grid(7, 1, 2, 3); });
     ASSERT_EQ(ops.size(), 102u);
     EXPECT_EQ(ops.front().op, disable_cap);
     EXPECT_EQ(ops.front().param, GL_LIGHTING);
     EXPECT_EQ(ops.back().op, enable_cap);
     EXPECT_EQ(ops.back().param, GL_LIGHTING);
-    EXPECT_EQ(objtest::count_ops(ops, call_list, 501), 100 - 3 - 3 - 6);
-    EXPECT_EQ(objtest::count_ops(ops, call_list, 502), 3);
-    EXPECT_EQ(objtest::count_ops(ops, call_list, 503), 9);
+    EXPECT_EQ(rdtest::count_ops(ops, call_list, 501), 100 - 3 - 3 - 6);
+    EXPECT_EQ(rdtest::count_ops(ops, call_list, 502), 3);
+    EXPECT_EQ(rdtest::count_ops(ops, call_list, 503), 9);
     // Cell (r, c) is op 1 + 10 r + c, translated to ((r - 5) 0.1, (c - 5) 0.1).
     const RenderOp& white = ops[1 + 10 * 6 + 6];
     EXPECT_EQ(white.value, 502);
@@ -105,7 +105,7 @@ TEST_F(CellGridDraw, BarColoursComeFromTheSeed) {
         {4294967295u, {{0.3f, 0.0f, 0.3f}, {0.8f, 0.2f, 0.9f}, {0.3f, 0.2f, 0.0f}}},
     };
     for (const Case& c : cases) {
-        const std::vector<RenderOp> ops = objtest::record_ops([&] { draw_cell_grid(c.seed, 2, 2, 2); });
+        const std::vector<RenderOp> ops = rdtest::record_ops([&] { draw_cell_grid(c.seed, 2, 2, 2); });
         const int32_t first_cells[3] = {1, 4, 7};
         for (int32_t b = 0; b < 3; ++b) {
             for (int32_t twin = 0; twin < 2; ++twin) {
@@ -120,7 +120,7 @@ TEST_F(CellGridDraw, BarColoursComeFromTheSeed) {
 TEST_F(CellGridDraw, InsideAnotherLightingOffSectionEnds3412) {
     EXPECT_FATAL_EXIT(
         {
-            objtest::reset_layer();
+            rdtest::reset_layer();
             deferred_draw_mode = 1;
             disable_lighting_guarded();
             draw_cell_grid(1, 1, 1, 1);
@@ -143,11 +143,11 @@ TEST_F(CellGridPixels, SameSeedSamePixelsAtOnceAndReplayed) {
         gltest::load_ortho_view(0.6, 1.0);
         glDisable(GL_DEPTH_TEST);
     };
-    const objtest::TwoPictures p =
-        objtest::draw_both_ways(size, size, view, [] { draw_cell_grid(4242, 1, 3, 2); });
-    EXPECT_GT(objtest::drawn_pixels(p.at_once), size * size / 4);
-    EXPECT_EQ(objtest::differing_pixels(p.at_once, p.replayed), 0);
-    EXPECT_TRUE(objtest::write_picture("cell_grid_panel.png", size, size, p.at_once));
+    const rdtest::TwoPictures p =
+        rdtest::draw_both_ways(size, size, view, [] { draw_cell_grid(4242, 1, 3, 2); });
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 4);
+    EXPECT_EQ(rdtest::differing_pixels(p.at_once, p.replayed), 0);
+    EXPECT_TRUE(rdtest::write_picture("cell_grid_panel.png", size, size, p.at_once));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "gl/render_queue.h"
 #include "gl/shader_state.h"
 #include "models/model_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/effect_slots.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -32,7 +32,7 @@ protected:
         table->effect_count = 0;
     }
     void TearDown() override {
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
 };
@@ -93,7 +93,7 @@ TEST_F(EffectSlots, EachKindAsTheBlendedPassDrawsIt) {
         const bool list_kind = c.kind == 1 || c.kind == 3;
         const int32_t slot = queue_effect_entry(table.get(), c.kind, list_kind ? at_scale : corners, colour, 0.4f,
                                                 list_kind ? 1 : 0, 1, 900, 10);
-        const std::vector<RenderOp> ops = objtest::record_ops([&] { draw_effect_slot(table.get(), table->effect_slot_table[slot]); });
+        const std::vector<RenderOp> ops = rdtest::record_ops([&] { draw_effect_slot(table.get(), table->effect_slot_table[slot]); });
         std::vector<uint8_t> kinds;
         for (const RenderOp& e : ops) kinds.push_back(e.op);
         EXPECT_EQ(kinds, c.ops) << "kind " << c.kind;
@@ -127,7 +127,7 @@ TEST_F(EffectSlots, EachKindAsTheBlendedPassDrawsIt) {
     // Prog 0 is the fixed function.
     table->effect_count = 0;
     queue_effect_entry(table.get(), 2, corners, colour, 0.4f, 0, 1, 0, 10);
-    objtest::record_ops([&] { draw_effect_slot(table.get(), table->effect_slot_table[0]); });
+    rdtest::record_ops([&] { draw_effect_slot(table.get(), table->effect_slot_table[0]); });
     EXPECT_EQ(shader_state_list[0].mode, 0);
 }
 
@@ -152,11 +152,11 @@ TEST_F(EffectSlotPixels, SeededQuadsAtOnceAndReplayed) {
     queue_effect_entry(table.get(), 0, b, yellow, 1.0f, 0, 1, 0, 123);
     constexpr int size = 64;
     auto view = [] { gltest::load_ortho_view(1.0, 1.0); };
-    const objtest::TwoPictures p = objtest::draw_both_ways(size, size, view, [&] {
+    const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] {
         for (int32_t k = 0; k < table->effect_count; ++k) draw_effect_slot(table.get(), table->effect_slot_table[k]);
     });
-    EXPECT_GT(objtest::drawn_pixels(p.at_once), size * size / 4);
-    EXPECT_EQ(objtest::differing_pixels(p.at_once, p.replayed), 0);
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 4);
+    EXPECT_EQ(rdtest::differing_pixels(p.at_once, p.replayed), 0);
     glDeleteTextures(1, &texture);
 }
 

@@ -15,7 +15,7 @@
 #include "hud/particle_step.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/hub_features.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -89,14 +89,14 @@ protected:
         std::memcpy(model_library.object_trail_lists, saved_trails, sizeof saved_trails);
         game_mode = saved_mode;
         animation_phase[1] = animation_phase[2] = 0.0f;
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
     std::vector<RenderOp> feature(int32_t lod, uint8_t built = 1, uint8_t rim = 0) {
-        return objtest::record_ops([&] { draw_hub_feature(&o, 0, 0, 0, 0, lod, 0, 1, built, rim); });
+        return rdtest::record_ops([&] { draw_hub_feature(&o, 0, 0, 0, 0, lod, 0, 1, built, rim); });
     }
     std::vector<RenderOp> marker(int32_t lod, uint8_t panel, uint8_t ring, uint8_t rim = 0) {
-        return objtest::record_ops([&] { draw_hub_feature(&o, panel, 1, 2, 3, lod, ring, 0, 1, rim); });
+        return rdtest::record_ops([&] { draw_hub_feature(&o, panel, 1, 2, 3, lod, ring, 0, 1, rim); });
     }
     static int32_t count_range(const std::vector<RenderOp>& ops, int32_t first, int32_t count) {
         int32_t n = 0;
@@ -118,9 +118,9 @@ TEST_F(HubFeatures, RimModelsByModeFlagAndSeed) {
         o.seed = c.seed;
         for (uint8_t pass : {0, 1}) {
             const std::vector<RenderOp> ops =
-                objtest::record_ops([&] { draw_hub_feature(&o, 0, 0, 0, 0, 2, 0, pass, 1, c.rim); });
-            EXPECT_EQ(objtest::count_ops(ops, begin_texgen), c.models) << "seed " << c.seed << " pass " << int(pass);
-            EXPECT_EQ(objtest::count_ops(ops, end_texgen), c.models);
+                rdtest::record_ops([&] { draw_hub_feature(&o, 0, 0, 0, 0, 2, 0, pass, 1, c.rim); });
+            EXPECT_EQ(rdtest::count_ops(ops, begin_texgen), c.models) << "seed " << c.seed << " pass " << int(pass);
+            EXPECT_EQ(rdtest::count_ops(ops, end_texgen), c.models);
             EXPECT_EQ(count_range(ops, wedge_base, 8), c.models);
         }
     }
@@ -156,7 +156,7 @@ TEST_F(HubFeatures, FeaturePassBandListFollowsTheLevelOfDetail) {
     const int32_t lods[][2] = {{0, 1}, {1, 1}, {2, 2}, {6, 6}, {7, 7}, {9, 7}};
     for (const auto& l : lods) {
         const std::vector<RenderOp> ops = feature(l[0]);
-        const std::vector<int32_t> lists = objtest::called_lists(ops);
+        const std::vector<int32_t> lists = rdtest::called_lists(ops);
         ASSERT_EQ(lists.size(), 3u);
         EXPECT_EQ(lists[0], band_base + l[1]) << "lod " << l[0];
         EXPECT_EQ(lists[1], cluster_base + 8 * l[1]);
@@ -191,7 +191,7 @@ TEST_F(HubFeatures, GoalModeBandsAndRingsFollowTheSeed) {
     for (const Case& c : cases) {
         o.seed = c.seed;
         const std::vector<RenderOp> ops = feature(3, c.built);
-        const std::vector<int32_t> lists = objtest::called_lists(ops);
+        const std::vector<int32_t> lists = rdtest::called_lists(ops);
         ASSERT_GE(lists.size(), 2u);
         EXPECT_EQ(lists[0], band_base + c.band) << c.seed;
         EXPECT_EQ(lists[1], cluster_base + 8 * 3);
@@ -250,9 +250,9 @@ TEST_F(HubFeatures, ABentHubBurstsNearAndOnlyFallsFar) {
     for (const Case& c : cases) {
         reset_particle_pool(&ambient_particles);
         std::vector<RenderOp> ops;
-        EXPECT_EQ(objtest::count_draws([&] { ops = feature(c.lod); }), c.draws) << "lod " << c.lod;
+        EXPECT_EQ(rdtest::count_draws([&] { ops = feature(c.lod); }), c.draws) << "lod " << c.lod;
         EXPECT_EQ(ambient_particles.live_count, c.particles);
-        EXPECT_EQ(objtest::count_ops(ops, call_list, trail_base), c.trails);
+        EXPECT_EQ(rdtest::count_ops(ops, call_list, trail_base), c.trails);
     }
     // The particles' records.
     reset_particle_pool(&ambient_particles);
@@ -292,10 +292,10 @@ TEST_F(HubFeatures, AFullAmbientPoolTakesNoBurstButTheHubIsDrawn) {
     }
     ASSERT_EQ(ambient_particles.live_count, particle_pool_capacity);
     std::vector<RenderOp> ops;
-    EXPECT_EQ(objtest::count_draws([&] { ops = feature(2); }), 289);
+    EXPECT_EQ(rdtest::count_draws([&] { ops = feature(2); }), 289);
     EXPECT_EQ(ambient_particles.live_count, particle_pool_capacity);
-    EXPECT_EQ(objtest::count_ops(ops, call_list, trail_base), 8);
-    EXPECT_EQ(objtest::count_ops(ops, call_list, branch_base + 1000 % 30), 1);
+    EXPECT_EQ(rdtest::count_ops(ops, call_list, trail_base), 8);
+    EXPECT_EQ(rdtest::count_ops(ops, call_list, branch_base + 1000 % 30), 1);
     reset_particle_pool(&ambient_particles);
 }
 
@@ -323,12 +323,12 @@ TEST_F(HubFeatures, MarkerPassPanelFanAndPointRing) {
         o.blocked = c.blocked, o.block_kind = c.block_kind;
         o.draw_counter = 365;
         std::vector<RenderOp> ops;
-        EXPECT_EQ(objtest::count_draws([&] { ops = marker(c.lod, c.panel, c.ring); }), 0);
+        EXPECT_EQ(rdtest::count_draws([&] { ops = marker(c.lod, c.panel, c.ring); }), 0);
         EXPECT_EQ(o.draw_counter, 366);
-        EXPECT_EQ(objtest::count_ops(ops, call_list, grid_ids), c.panel ? 100 : 0);
-        EXPECT_EQ(objtest::count_ops(ops, call_list, fan_id), c.fan ? 1 : 0) << c.seed;
+        EXPECT_EQ(rdtest::count_ops(ops, call_list, grid_ids), c.panel ? 100 : 0);
+        EXPECT_EQ(rdtest::count_ops(ops, call_list, fan_id), c.fan ? 1 : 0) << c.seed;
         EXPECT_EQ(count_range(ops, point_ring_base, 10), c.point_ring ? 1 : 0);
-        if (c.point_ring) EXPECT_EQ(objtest::count_ops(ops, call_list, point_ring_base + c.lod), 1);
+        if (c.point_ring) EXPECT_EQ(rdtest::count_ops(ops, call_list, point_ring_base + c.lod), 1);
         for (const RenderOp& e : ops) {
             if (e.op == call_list && e.value == fan_id) {
                 // Turned by (counter + seed) mod 360 = 5 degrees, at the column base.
@@ -361,7 +361,7 @@ TEST_F(HubFeatures, PanelTurnsOneDegreePerMarkerPass) {
 class HubFeaturePixels : public gltest::GlProgramTest {};
 
 TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
-    objtest::ensure_stand_in_composites();
+    rdtest::ensure_stand_in_composites();
     Outline o{};
     o.radius = 60.0f;
     o.centre = Vec2{0.0f, 0.0f};
@@ -373,21 +373,21 @@ TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
     o.feature_colour[0] = 0.9f, o.feature_colour[1] = 0.5f, o.feature_colour[2] = 0.1f;
     constexpr int size = 128;
     auto view = [] {
-        objtest::look_at(size, size, 0.0f, -260.0f, 200.0f, 0.0f, 0.0f, 40.0f);
+        rdtest::look_at(size, size, 0.0f, -260.0f, 200.0f, 0.0f, 0.0f, 40.0f);
         glEnable(GL_DEPTH_TEST);
     };
     const int16_t saved_mode = game_mode;
     game_mode = 1;
-    const objtest::TwoPictures p = objtest::draw_both_ways(size, size, view, [&] {
+    const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] {
         o.draw_counter = 20;
         draw_hub_feature(&o, 0, 0, 0, 0, 1, 0, 1, 1, 0);
         draw_hub_feature(&o, 1, 3, 1, 2, 0, 1, 0, 1, 0);
     });
     game_mode = saved_mode;
-    EXPECT_GT(objtest::drawn_pixels(p.at_once), size * size / 20);
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 20);
     // Recorded matrices are formed in software (rotations with 3.1415): lines may move by a pixel.
-    EXPECT_EQ(objtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
-    EXPECT_TRUE(objtest::write_picture("hub_features.png", size, size, p.at_once));
+    EXPECT_EQ(rdtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
+    EXPECT_TRUE(rdtest::write_picture("hub_features.png", size, size, p.at_once));
 }
 
 }  // namespace

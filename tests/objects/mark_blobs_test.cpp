@@ -19,9 +19,9 @@
 #include "models/object_library.h"
 #include "models/shapes/curve_table.h"
 #include "models/shapes/shape_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/mark_blobs.h"
-#include "objects/scene_hooks.h"
+#include "objects/object_hooks.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -57,7 +57,7 @@ TEST_F(MarkBlobLists, FiveHundredTwelveListsOfTheirPiecesWithoutDraws) {
         saved_curves[size_t(s)] = model_library.curve_slots[s].list_ids[3];
         model_library.curve_slots[s].list_ids[3] = compile_point_list(float(s));
     }
-    EXPECT_EQ(objtest::count_draws([] { build_blob_display_lists(&world); }), 0);
+    EXPECT_EQ(rdtest::count_draws([] { build_blob_display_lists(&world); }), 0);
     EXPECT_EQ(list_compile_guard, 0);
     std::set<int32_t> ids;
     for (int32_t c = 0; c < blob_classes; ++c)
@@ -117,7 +117,7 @@ protected:
                 world.mark_ring.mark_blob_lists[c][b] = 10000 + 100 * c + b;
                 world.mark_ring.curve_blob_lists[c][b] = 20000 + 100 * c + b;
             }
-        object_scene_hooks.sphere_in_frustum = test_in_view;
+        object_hooks.test_sphere_in_frustum = test_in_view;
         in_view = true;
         world.culling_off = 0;
         zone = std::make_unique<Zone>();
@@ -138,13 +138,13 @@ protected:
                 world.mark_ring.mark_blob_lists[c][b] = saved_marks[c][b];
                 world.mark_ring.curve_blob_lists[c][b] = saved_curves[c][b];
             }
-        object_scene_hooks.sphere_in_frustum = nullptr;
+        object_hooks.test_sphere_in_frustum = nullptr;
         world.culling_off = 0;
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
     std::vector<RenderOp> draw(bool with_origin = false) {
-        return objtest::record_ops([&] { draw_mark_blob(&mark, with_origin); });
+        return rdtest::record_ops([&] { draw_mark_blob(&mark, with_origin); });
     }
 };
 
@@ -158,7 +158,7 @@ TEST_F(MarkBlobDraw, KindOneIsADepthBlobABlackCurveAndAColouredCurveUnderTheSten
     for (const Case& c : cases) {
         mark.size_class = c.stage;
         std::vector<RenderOp> ops;
-        EXPECT_EQ(objtest::count_draws([&] { ops = draw(); }), 1);
+        EXPECT_EQ(rdtest::count_draws([&] { ops = draw(); }), 1);
         std::vector<uint8_t> kinds;
         for (const RenderOp& e : ops) kinds.push_back(e.op);
         const std::vector<uint8_t> expected = {color_mask, call_list, color_mask, call_list, enable_cap, call_list, disable_cap};
@@ -189,14 +189,14 @@ TEST_F(MarkBlobDraw, KindTwoDrawsItsGreyBlobOnlyForAnEvenSeededValue) {
     for (int32_t seed : {even_seed, odd_seed}) {
         mark.seed = seed;
         const std::vector<RenderOp> ops = draw();
-        const std::vector<int32_t> lists = objtest::called_lists(ops);
+        const std::vector<int32_t> lists = rdtest::called_lists(ops);
         const bool even = seeded_value(seed) % 2 == 0;
         ASSERT_EQ(lists.size(), even ? 3u : 2u) << seed;
         if (even) EXPECT_EQ(lists[0], 10000 + 100 * 2 + seed % 32);
         EXPECT_EQ(lists[lists.size() - 2], 20000 + 100 * 6 + seed % 32);
         EXPECT_EQ(lists.back(), 20000 + 100 * 2 + (seed + 808) % 32);
-        EXPECT_EQ(objtest::count_ops(ops, color_mask), 0);
-        EXPECT_EQ(objtest::count_ops(ops, enable_cap, 0), 1);
+        EXPECT_EQ(rdtest::count_ops(ops, color_mask), 0);
+        EXPECT_EQ(rdtest::count_ops(ops, enable_cap, 0), 1);
     }
 }
 
@@ -227,7 +227,7 @@ TEST_F(MarkBlobDraw, OutOfViewNothingUnlessCullingIsOff) {
         world.culling_off = c.culling_off;
         mark.kind = c.kind;
         std::vector<RenderOp> ops;
-        EXPECT_EQ(objtest::count_draws([&] { ops = draw(); }), c.draws);
+        EXPECT_EQ(rdtest::count_draws([&] { ops = draw(); }), c.draws);
         EXPECT_EQ(ops.size(), c.ops);
     }
 }
@@ -263,7 +263,7 @@ TEST_F(MarkBlobDraw, MarksOfAKeyAreAllDrawnAndAnUnknownKeyDrawsNothing) {
     const Case cases[] = {{77, z, true, {100.0f, 300.0f}}, {78, z, true, {200.0f}}, {99, z, false, {}}, {77, 4, false, {}}};
     for (const Case& c : cases) {
         bool found = false;
-        const std::vector<RenderOp> ops = objtest::record_ops([&] { found = draw_marks_with_key(ring.get(), c.key, c.zone); });
+        const std::vector<RenderOp> ops = rdtest::record_ops([&] { found = draw_marks_with_key(ring.get(), c.key, c.zone); });
         EXPECT_EQ(found, c.found) << c.key;
         std::vector<float> xs;
         for (const RenderOp& e : ops)
@@ -275,7 +275,7 @@ TEST_F(MarkBlobDraw, MarksOfAKeyAreAllDrawnAndAnUnknownKeyDrawsNothing) {
 class MarkBlobPixels : public gltest::GlProgramTest {};
 
 TEST_F(MarkBlobPixels, MarksAtOnceAndReplayed) {
-    objtest::ensure_stand_in_composites();
+    rdtest::ensure_stand_in_composites();
     static bool built = false;
     if (!built) {
         build_blob_display_lists(&world);
@@ -302,12 +302,12 @@ TEST_F(MarkBlobPixels, MarksAtOnceAndReplayed) {
         gltest::load_ortho_view(260.0, 2000.0);
         glEnable(GL_DEPTH_TEST);
     };
-    const objtest::TwoPictures p = objtest::draw_both_ways(size, size, view, [&] {
+    const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] {
         for (const MarkEntry& m : marks) draw_mark_blob(&m, true);
     });
-    EXPECT_GT(objtest::drawn_pixels(p.at_once), size * size / 20);
-    EXPECT_EQ(objtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
-    EXPECT_TRUE(objtest::write_picture("mark_blobs.png", size, size, p.at_once));
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 20);
+    EXPECT_EQ(rdtest::differing_beyond_a_pixel(p.at_once, p.replayed, size, size), 0);
+    EXPECT_TRUE(rdtest::write_picture("mark_blobs.png", size, size, p.at_once));
 }
 
 }  // namespace

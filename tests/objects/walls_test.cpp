@@ -11,7 +11,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "models/shapes/shape_library.h"
-#include "object_draw_support.h"
+#include "recorded_draw_support.h"
 #include "objects/zone_objects.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -32,13 +32,13 @@ protected:
         saved_lists[0] = tube_list[0], saved_lists[1] = grid_list_tiny[0];
         saved_lists[2] = small_square_list[0], saved_lists[3] = nested_squares_list[0];
         tube_list[0] = 700, grid_list_tiny[0] = 701, small_square_list[0] = 702, nested_squares_list[0] = 703;
-        objtest::reset_layer();
+        rdtest::reset_layer();
         gltest::load_ortho_view(2000.0, 2000.0);
     }
     void TearDown() override {
         tube_list[0] = saved_lists[0], grid_list_tiny[0] = saved_lists[1];
         small_square_list[0] = saved_lists[2], nested_squares_list[0] = saved_lists[3];
-        objtest::reset_layer();
+        rdtest::reset_layer();
         GlTest::TearDown();
     }
     static Wall make_wall(bool open) {
@@ -72,7 +72,7 @@ protected:
 TEST_F(WallsTest, NoCoilsNoDrawsNoVertices) {
     for (int32_t n : {0, -3}) {
         std::vector<gltest::FeedbackPrimitive> p;
-        EXPECT_EQ(objtest::count_draws([&] {
+        EXPECT_EQ(rdtest::count_draws([&] {
                       p = gltest::capture_feedback(
                           [&] { draw_line_loop_coils(Vec2{0, 0}, Vec2{100, 0}, 50.0f, n, 10.0f, Vec3{0, 0, 1}); });
                   }),
@@ -95,7 +95,7 @@ TEST_F(WallsTest, EachCoilIsFiveDimmerStrandsAndSixDraws) {
     };
     for (const Case& c : cases) {
         std::vector<gltest::FeedbackPrimitive> p;
-        const int64_t draws = objtest::count_draws([&] {
+        const int64_t draws = rdtest::count_draws([&] {
             p = gltest::capture_feedback(
                 [&] { draw_line_loop_coils(Vec2{10, 20}, c.direction, 60.0f, c.coils, 10.0f, Vec3{0, 0, 1}); },
                 1 << 23);
@@ -125,7 +125,7 @@ TEST_F(WallsTest, AnOpenWallKeepsItsPostsOnly) {
     for (bool open : {false, true}) {
         const Wall w = make_wall(open);
         std::vector<gltest::FeedbackPrimitive> p;
-        const int64_t draws = objtest::count_draws([&] {
+        const int64_t draws = rdtest::count_draws([&] {
             p = gltest::capture_feedback([&] { draw_wall(w); }, 1 << 23);
         });
         const int32_t fence_coils = open ? 0 : 2 * 3;
@@ -133,11 +133,11 @@ TEST_F(WallsTest, AnOpenWallKeepsItsPostsOnly) {
         EXPECT_EQ(count_triangles(p), open ? 0 : 2 * 2 * 2) << "foot and top bands, two triangles each";
         EXPECT_EQ(count_kind(p, GL_LINES), (fence_coils + 2) * 5 * (strand_vertices - 1));
         // List calls, recorded: a pole and a 100-cell panel per post.
-        const std::vector<RenderOp> ops = objtest::record_ops([&] {
+        const std::vector<RenderOp> ops = rdtest::record_ops([&] {
             gltest::capture_feedback([&] { draw_wall(w); }, 1 << 23);
         });
-        EXPECT_EQ(objtest::count_ops(ops, call_list, 700), 2);
-        EXPECT_EQ(objtest::count_ops(ops, call_list), 2 + 200);
+        EXPECT_EQ(rdtest::count_ops(ops, call_list, 700), 2);
+        EXPECT_EQ(rdtest::count_ops(ops, call_list), 2 + 200);
         // Pole at the post, scaled by (h^0.25, h^0.25, h).
         for (const RenderOp& e : ops) {
             if (e.op != call_list || e.value != 700) continue;
@@ -183,7 +183,7 @@ TEST_F(WallsTest, ZonesThatAreActiveOrDrawnDrawTheirWalls) {
         z->walls[1] = make_wall(false);
         world.zone_slots[s.index] = z;
     }
-    const std::vector<RenderOp> ops = objtest::record_ops([] {
+    const std::vector<RenderOp> ops = rdtest::record_ops([] {
         gltest::capture_feedback([] { draw_zone_objects(&world); }, 1 << 24);
     });
     for (const Slot& s : slots) {
@@ -201,7 +201,7 @@ TEST_F(WallsTest, ZonesThatAreActiveOrDrawnDrawTheirWalls) {
 TEST_F(WallsTest, PictureOfAWall) {
     tube_list[0] = saved_lists[0], grid_list_tiny[0] = saved_lists[1];
     small_square_list[0] = saved_lists[2], nested_squares_list[0] = saved_lists[3];
-    objtest::ensure_shape_lists();
+    rdtest::ensure_shape_lists();
     constexpr int width = 400, height = 260;
     gltest::OffscreenTarget sheet;
     ASSERT_TRUE(gltest::create_offscreen_target(&sheet, width, height));
@@ -209,7 +209,7 @@ TEST_F(WallsTest, PictureOfAWall) {
     glClearColor(0.55f, 0.6f, 0.65f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    objtest::look_at(width, height, 120.0f, -230.0f, 110.0f, 150.0f, 100.0f, 50.0f);
+    rdtest::look_at(width, height, 120.0f, -230.0f, 110.0f, 150.0f, 100.0f, 50.0f);
     Wall w = make_wall(false);
     w.segments[1].live = 1;
     set_live_rand(true);
@@ -220,9 +220,9 @@ TEST_F(WallsTest, PictureOfAWall) {
     open.post_count = 1;
     draw_wall(open);
     glFinish();
-    const objtest::Pixels pixels = gltest::read_pixels_rgba(0, 0, width, height);
-    EXPECT_GT(objtest::drawn_pixels(pixels), width * height / 30);
-    EXPECT_TRUE(objtest::write_picture("walls.png", width, height, pixels));
+    const rdtest::Pixels pixels = gltest::read_pixels_rgba(0, 0, width, height);
+    EXPECT_GT(rdtest::drawn_pixels(pixels), width * height / 30);
+    EXPECT_TRUE(rdtest::write_picture("walls.png", width, height, pixels));
     gltest::destroy_offscreen_target(&sheet);
     gltest::bind_offscreen_target(target);
 }

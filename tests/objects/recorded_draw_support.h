@@ -31,7 +31,7 @@
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
 
-namespace objtest {
+namespace rdtest {
 
 inline void reset_layer() { reset_gl_layer_state(); }
 
@@ -169,9 +169,9 @@ inline bool write_picture(const std::string& name, int width, int height, const 
     return pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/" + name, width, height, p);
 }
 
-}  // namespace objtest
+}  // namespace rdtest
 
-namespace objtest {
+namespace rdtest {
 
 // The start-up display lists, built once per program from a fixed seed.
 inline void ensure_shape_lists() {
@@ -223,4 +223,4 @@ inline void look_at(int width, int height, float ex, float ey, float ez, float c
     gluLookAt(ex, ey, ez, cx, cy, cz, 0.0, 0.0, 1.0);
 }
 
-}  // namespace objtest
+}  // namespace rdtest

@@ -1,0 +1,3 @@
+#include "objects/object_hooks.h"
+
+ObjectHooks object_hooks;

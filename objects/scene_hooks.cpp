@@ -1,3 +1,0 @@
-#include "objects/scene_hooks.h"
-
-ObjectSceneHooks object_scene_hooks;
