@@ -47,7 +47,7 @@ void draw_shaded_quad(const EffectSlot& s) {
 }  // namespace
 
 int32_t queue_effect_entry(LevelTexture* table, int32_t kind, const float corners[12], const float colour[3],
-                           float alpha, uint8_t use_own_name, int32_t texture_select, int32_t own_name, int32_t seed) {
+                           float alpha, bool use_own_name, int32_t texture_select, int32_t own_name, int32_t seed) {
     const int32_t index = table->effect_count;
     if (index < 0 || index >= effect_slot_limit) return -1;
     EffectSlot& s = table->effect_slot_table[index];

@@ -23,7 +23,7 @@ constexpr int32_t effect_slot_limit = 510;
 // when use_own_name is set, else level texture A or B by texture_select mod 2. Returns the
 // slot's index, or -1 (nothing written) when the frame already holds effect_slot_limit.
 int32_t queue_effect_entry(LevelTexture* table, int32_t kind, const float corners[12], const float colour[3],
-                           float alpha, uint8_t use_own_name, int32_t texture_select, int32_t own_name, int32_t seed);
+                           float alpha, bool use_own_name, int32_t texture_select, int32_t own_name, int32_t seed);
 
 // The game frame's reset, before the scene passes: no slot is queued.
 void clear_effect_slots(LevelTexture* table);
