@@ -24,9 +24,13 @@
 #include "models/turtle/point_impostors.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
+#include "objects/bridge_effects.h"
 #include "objects/lift_star.h"
+#include "objects/object_hooks.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
+#include "scene/culling.h"
+#include "scene/lighting.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -108,9 +112,12 @@ void set_subsystem_hooks() {
     impostor_wait_text_hook = draw_impostor_wait_text;
     model_present_hook = swap_app_buffers;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
+    set_worker_pass_hooks();
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
+    object_hooks.test_sphere_in_frustum = test_sphere_in_frustum;
+    gate_lighting_hook = apply_lighting_preset;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }
