@@ -30,11 +30,13 @@
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
 #include "objects/craft_drawing.h"
+#include "objects/bridge_effects.h"
 #include "objects/lift_star.h"
 #include "objects/object_hooks.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
 #include "scene/culling.h"
+#include "scene/lighting.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -134,6 +136,7 @@ void set_subsystem_hooks() {
     object_hooks.award_craft_destruction = award_craft_destruction;
     set_ambient_batches_drawer(draw_particle_batches);
     particle_draw_hooks.sphere_in_frustum = test_sphere_in_frustum;
+    gate_lighting_hook = apply_lighting_preset;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

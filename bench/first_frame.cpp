@@ -104,9 +104,11 @@ int main() {
     const TexturePreworkTimes prework = texture_prework_times();
     std::printf("  (texture prework on its own thread: %.1f ms, of which step 103 waited %.1f ms)\n",
                 1e3 * prework.made_seconds, 1e3 * prework.waited_seconds);
-    total += timed("blob lists, song 0, title frame", [&] {
+    total += timed("blob lists (512 mark and curve blobs)", [&] {
         show_loading_screen(progress_first_frame_objects);
         build_blob_display_lists(&world);
+    });
+    total += timed("song 0, title frame", [&] {
         show_loading_screen(progress_first_frame_marks);
         restart_game(&world);
         set_frame_phase(FramePhase::title);

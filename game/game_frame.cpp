@@ -23,6 +23,7 @@
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/effect_slots.h"
 #include "objects/zone_objects.h"
 #include "scene/culling.h"
 #include "scene/lighting.h"
@@ -257,7 +258,7 @@ void run_game_frame(World* w) {
     const Vec3 black{0.0f, 0.0f, 0.0f};
     run_stencil_pass(0, 0, black, black, black, black);
     apply_frame_light(w);
-    model_library.level_texture.effect_count = 0;
+    clear_effect_slots(&model_library.level_texture);
     upload_level_textures(&model_library);
     clear_sfx_frame(&deck_a);
     if (!update_banners(w)) {

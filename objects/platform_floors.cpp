@@ -137,7 +137,7 @@ struct AngleWalk {
 template <class Visit>
 void walk_ramp(const BodyBuild& b, Visit visit) {
     const Outline& o = *b.outline;
-    if (o.helix_pitch < 0.0f) return;  // a negative step count draws no step
+    if (!(o.helix_pitch >= 0.0f)) return;  // a negative (or undefined) step count draws no step
     const float rise = std::fabs(o.helix_top) / o.helix_pitch;
     AngleWalk w{0.0f, b.step};
     if (o.helix_top > 0.0f && o.top_height < o.helix_top) {
@@ -165,7 +165,7 @@ void walk_ramp(const BodyBuild& b, Visit visit) {
 template <class Visit>
 void walk_spiral(const BodyBuild& b, Visit visit) {
     const Outline& o = *b.outline;
-    if (o.helix_pitch < 0.0f) return;
+    if (!(o.helix_pitch >= 0.0f)) return;
     const float h = o.top_height, rise = std::fabs(h) / o.helix_pitch;
     AngleWalk w{0.0f, b.step};
     if (h == 0.0f || std::isnan(h)) return;

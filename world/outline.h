@@ -22,6 +22,7 @@ enum OutlineListSlot : int32_t {
     outline_second_body_list = 1,
     outline_shaded_top_list = 2,
     outline_plain_top_list = 3,
+    outline_fan_list = 4,  // a hub's spoke fan; no build compiles one, so it stays 0
     outline_band_list = 5,
     outline_wall_list = 6,
 };
@@ -60,6 +61,8 @@ struct Outline {
     uint8_t bent;
     int32_t block_kind;
     uint8_t hub_marker;
+    // Written by the hub feature drawer: one per marker pass, turns the code panel and fan.
+    int32_t draw_counter = 0;
 };
 
 // The one id counter of outlines, bridges and items: 8 at start, pre-incremented, never reset.
