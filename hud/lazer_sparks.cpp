@@ -18,10 +18,11 @@ namespace {
 // Immediate-mode lines only where GL may be called now.
 bool drawing_at_once() { return deferred_draw_mode == 0 && gl_calls_allowed(); }
 
+}  // namespace
+
 int32_t take_particle_seed() { return std::clamp(take_random_int(), 1, 32767); }
 
-// The base of both puffs: kind 1, full life, one child threshold, turning at random.
-Particle make_puff_particle() {
+Particle make_effect_puff_particle() {
     Particle p{};
     p.kind = 1;
     p.life = 1.0f;
@@ -32,8 +33,6 @@ Particle make_puff_particle() {
     return p;
 }
 
-}  // namespace
-
 float emit_beam_particles(const float start[2], const float direction[2], int32_t frame, float radius,
                           uint8_t multi, float height, int32_t zone) {
     const float reach = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1]);
@@ -41,7 +40,7 @@ float emit_beam_particles(const float start[2], const float direction[2], int32_
     if (length < 0.001f) return length;
     if (frame == 1) {
         for (int32_t i = 0; i < beam_puff_particles; ++i) {
-            Particle p = make_puff_particle();
+            Particle p = make_effect_puff_particle();
             p.seed = take_particle_seed();
             p.colour[2] = take_random_unit() * 0.5f + 0.5f;
             p.colour[0] = take_random_unit() * 0.5f + 0.5f;
@@ -142,7 +141,7 @@ void draw_hurt_rings(int32_t frame, int32_t limit, float c, const float position
     if (frame != 1) return;
     const float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1]) + 5.0f;
     for (int32_t i = 0; i < hurt_puff_particles; ++i) {
-        Particle p = make_puff_particle();
+        Particle p = make_effect_puff_particle();
         p.seed = take_particle_seed();
         p.colour[2] = take_random_unit() * 0.5f + 0.5f;
         p.position[0] = x + take_random_signed(g);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct Particle;
+
 constexpr int32_t beam_puff_particles = 20;
 constexpr int32_t beam_spark_lines = 10;
 constexpr int32_t hurt_puff_particles = 50;
@@ -20,3 +22,9 @@ float emit_beam_particles(const float start[2], const float direction[2], int32_
 // fading to black at the limit; on frame 1 fifty blue particles at spawn_height.
 void draw_hurt_rings(int32_t frame, int32_t limit, float c, const float position[2], const float velocity[2],
                      float radius, float spawn_height);
+
+// The base of the effect puffs: a zeroed kind-1 particle with full life, child threshold 0.5,
+// random turns, no group.
+Particle make_effect_puff_particle();
+// A particle seed: one draw held to 1..32767.
+int32_t take_particle_seed();

@@ -10,6 +10,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
+#include "hud/lazer_sparks.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
@@ -83,17 +84,12 @@ void emit_craft_hit_rings(int32_t stage, const float centre[2], float radius, in
     if (job) close_render_job(job_lines, 0, 0);
     if (stage != 1) return;
     for (int32_t i = 0; i < craft_hit_ring_particles; ++i) {
-        Particle p{};
-        p.seed = std::clamp(take_random_int(), 1, 32767);
+        Particle p = make_effect_puff_particle();
+        p.seed = take_particle_seed();
         p.colour[2] = 0.5f + 0.5f * take_random_unit();
         p.position[0] = centre[0] + take_random_signed(1.0f) * b;
         p.position[1] = centre[1] + take_random_signed(1.0f) * b;
-        p.kind = 1;
-        p.life = 1.0f;
-        p.child_threshold = 0.5f;
-        p.random_turn = 1;
         p.decay = 0.04f;
-        p.group = -1;
         p.zone = zone;
         spawn_particle(&effect_particles, &p, zone);
     }

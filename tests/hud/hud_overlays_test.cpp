@@ -14,6 +14,7 @@
 #include "hud/particle_pools.h"
 #include "hud/screen_lists.h"
 #include "hud_test_support.h"
+#include "overlay_test_support.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -22,39 +23,11 @@
 
 namespace {
 
+using overlaytest::calls_of;
+using overlaytest::TableDraws;
+
 constexpr int32_t disc_id = 11, large_disc_id = 12, ring_id = 13, arrow_id = 14;
 constexpr int32_t grid_tiny_id = 21, small_square_id = 22, nested_id = 23;
-
-std::vector<RenderOp> calls_of(const std::vector<RenderOp>& ops, int32_t list) {
-    std::vector<RenderOp> out;
-    for (const RenderOp& op : ops)
-        if (op.op == call_list && op.value == list) out.push_back(op);
-    return out;
-}
-
-int32_t count_cap_ops(const std::vector<RenderOp>& ops, uint8_t code, int32_t cap) {
-    int32_t n = 0;
-    for (const RenderOp& op : ops) n += op.op == code && op.param == cap;
-    return n;
-}
-
-// Table mode from the start of the table: the next draws are the table's, counted by the cursor.
-struct TableDraws {
-    std::vector<int32_t> saved;
-    uint8_t saved_live;
-    explicit TableDraws(const std::vector<int32_t>& values = {}) : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-        for (size_t i = 0; i < values.size(); ++i) {
-            saved.push_back(random_stream.random_table[i + 1]);
-            random_stream.random_table[i + 1] = values[i];
-        }
-    }
-    ~TableDraws() {
-        for (size_t i = 0; i < saved.size(); ++i) random_stream.random_table[i + 1] = saved[i];
-        set_live_rand(saved_live != 0);
-    }
-};
 
 class HudOverlays : public GlRecordingTest {
 protected:

@@ -9,31 +9,15 @@
 #include "hud/landscape_particles.h"
 #include "hud/particle_pools.h"
 #include "math/random_stream.h"
+#include "overlay_test_support.h"
 #include "world/landscape.h"
 #include "world/world.h"
 
 namespace {
 
-// Table mode over a table of spread values (the program's table may be empty here); the
-// entries and the mode come back after.
-struct TableDraws {
-    static constexpr int32_t count = 4000;
-    uint8_t saved_live;
-    std::vector<int32_t> saved;
-    TableDraws() : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-        uint32_t state = 12345;
-        for (int32_t i = 1; i <= count; ++i) {
-            saved.push_back(random_stream.random_table[i]);
-            state = state * 214013u + 2531011u;
-            random_stream.random_table[i] = int32_t((state >> 16) & 32767u);
-        }
-    }
-    ~TableDraws() {
-        for (int32_t i = 1; i <= count; ++i) random_stream.random_table[i] = saved[size_t(i - 1)];
-        set_live_rand(saved_live != 0);
-    }
+// Spread table values: the program's table may be empty here.
+struct TableDraws : overlaytest::TableDraws {
+    TableDraws() : overlaytest::TableDraws({}, true) {}
 };
 
 std::vector<Particle> live_motes() {

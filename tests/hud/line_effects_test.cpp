@@ -11,19 +11,13 @@
 #include "hud/line_effects.h"
 #include "hud/particle_pools.h"
 #include "hud_test_support.h"
+#include "overlay_test_support.h"
 #include "math/random_stream.h"
 #include "world/landscape.h"
 
 namespace {
 
-struct TableDraws {
-    uint8_t saved_live;
-    TableDraws() : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-    }
-    ~TableDraws() { set_live_rand(saved_live != 0); }
-};
+using overlaytest::TableDraws;
 
 struct Point {
     float x, y, z, r, g, b;

@@ -13,6 +13,7 @@
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "hud_test_support.h"
+#include "overlay_test_support.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -20,6 +21,10 @@
 #include "world/zone.h"
 
 namespace {
+
+using overlaytest::calls_of;
+using overlaytest::count_cap_ops;
+using overlaytest::TableDraws;
 
 constexpr int32_t disc_id = 11, large_disc_id = 12, ring_id = 13;
 constexpr int32_t ribbon_base = 7000, mirrored_base = 5000, chain_base = 6000, ripple_base = 8000, arc_base = 8100;
@@ -30,34 +35,12 @@ int32_t count_calls(const std::vector<RenderOp>& ops, int32_t first, int32_t cou
     return n;
 }
 
-std::vector<RenderOp> calls_of(const std::vector<RenderOp>& ops, int32_t list) {
-    std::vector<RenderOp> out;
-    for (const RenderOp& op : ops)
-        if (op.op == call_list && op.value == list) out.push_back(op);
-    return out;
-}
-
-int32_t count_cap_ops(const std::vector<RenderOp>& ops, uint8_t code, int32_t cap) {
-    int32_t n = 0;
-    for (const RenderOp& op : ops) n += op.op == code && op.param == cap;
-    return n;
-}
-
 std::vector<Particle> live_effect_particles() {
     std::vector<Particle> out;
     for (int32_t i = 0; i < particle_pool_capacity; ++i)
         if (particle_alive(effect_particles.particles[i])) out.push_back(effect_particles.particles[i]);
     return out;
 }
-
-struct TableDraws {
-    uint8_t saved_live;
-    TableDraws() : saved_live(random_stream.use_live_rand.load()) {
-        set_live_rand(false);
-        set_random_cursor(0);
-    }
-    ~TableDraws() { set_live_rand(saved_live != 0); }
-};
 
 class PlayerOverlay : public GlRecordingTest {
 protected:
