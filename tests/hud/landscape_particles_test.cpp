@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "hud/landscape_particles.h"
 #include "hud/particle_pools.h"
+#include "hud/particle_step.h"
 #include "math/random_stream.h"
 #include "overlay_test_support.h"
 #include "world/landscape.h"
@@ -175,6 +177,26 @@ TEST_F(LandscapeMotes, MoteFields) {
     }
     EXPECT_EQ(ambient_particles.group_live[particle_group_landscape], 64);
     EXPECT_LT(satellites, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The scene worker emits while the simulation worker steps and batches the same pool.
+TEST_F(LandscapeMotes, EmittingBesideTheAmbientStep) {
+    land->tile_cell_counts[0] = 64;
+    std::thread stepper([] {
+        for (int32_t i = 0; i < 40; ++i) step_ambient_particle_batches();
+    });
+    for (uint32_t f = 0; f < 40; ++f) {
+        frame_counter = f;
+        emit(0.001f * float(f));
+    }
+    stepper.join();
+    const int32_t live = read_particle_live_count(ambient_particles);
+    EXPECT_GT(live, 0);
+    EXPECT_EQ(read_particle_group_live(ambient_particles, particle_group_landscape), live);
 }
 
 }  // namespace
