@@ -11,6 +11,7 @@
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
 #include "game/pending_craft.h"
+#include "game/zone_craft_step.h"
 #include "game/player_step.h"
 #include "game/target_markers.h"
 #include "hud/particle_passes.h"

@@ -131,6 +131,8 @@ enum class ExitPlace : int16_t {
     particle_group_out_of_range,
     particle_group_count_out_of_range,
     particle_child_in_ambient_pool,
+    // Objects
+    craft_look_4,
     // Scene
     hub_spin_and_ring_off,
     culled_mesh_with_buffer,
@@ -287,6 +289,8 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::particle_group_out_of_range, 737355, "particle group out of range"},
     {ExitPlace::particle_group_count_out_of_range, 737355, "particle group count outside 0 to 40000"},
     {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
+
+    {ExitPlace::craft_look_4, 57362, "craft drawn with look 4"},
 
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
     {ExitPlace::culled_mesh_with_buffer, 876459, "mesh culled while its buffer is bound"},

@@ -77,6 +77,9 @@ struct LandscapeIsland {
     float top_height;     // top of the island's platform
     float second_height;  // the raised height
     uint8_t raised;       // the second height counts
+    // craft support
+    uint8_t solid = 0;    // carries craft even without a raised top
+    uint8_t dropped = 0;  // a re-rolled zone's craft do not stand on it
 };
 
 struct Landscape {

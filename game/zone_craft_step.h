@@ -1,0 +1,15 @@
+// The craft step of a zone and the hand-over of craft that left their zone.
+#pragma once
+
+#include <cstdint>
+
+struct World;
+struct Zone;
+
+// One craft step of the zone. With the player, `player_slot` is the slot after the zone's
+// craft, filled from the ship by the caller (the craft count raised by one); it moves as the
+// ship. Without the player the slot is -1.
+void step_zone_craft(Zone* zone, int32_t player_slot, bool with_player);
+// Hands craft `index` of zone `zone_index`, outside its arena, to the placed zone whose arena
+// holds it; false when none does, or when the craft is out of play.
+bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index);
