@@ -12,7 +12,7 @@
 #include "gl/shader_state.h"
 #include "hud/help_picture.h"
 #include "hud/lazer_sparks.h"
-#include "hud/pending_overlay.h"
+#include "hud/heading_emblem.h"
 #include "hud/screen_lists.h"
 #include "math/random_stream.h"
 #include "math/vector_math.h"
