@@ -11,6 +11,7 @@
 #include "gl/gl_wrappers.h"
 #include "math/random_stream.h"
 #include "hud/help_texts.h"
+#include "hud/hud_overlays.h"
 #include "hud/text_items.h"
 #include "hud/vector_font.h"
 #include "platform/platform.h"
@@ -55,10 +56,8 @@ const char welcome_lines[] = "welcome to quelb^freeware version^please see the a
 
 int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
 
-// The help picture of the HUD overlays (draw_text_picture at (0.5, 0.0), column pitch 13, row
-// pitch 15) belongs under the welcome lines; the overlays are not built yet, so nothing is
-// drawn here for now.
-void draw_help_picture() {}
+// The help picture of the HUD overlays, under the welcome lines.
+void draw_help_picture() { draw_text_picture(0.5f, 0.0f); }
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
 #include "hud/particle_emitters.h"
-#include "hud/pending_weapons.h"
+#include "hud/line_effects.h"
 #include "models/model_library.h"
 #include "world/outline.h"
 #include "world/world.h"

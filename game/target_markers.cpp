@@ -13,7 +13,7 @@
 #include "gl/render_queue.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
-#include "hud/pending_weapons.h"
+#include "hud/line_effects.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "models/composites/composite_draw.h"

@@ -10,6 +10,7 @@
 #include "gl/render_queue.h"
 #include "gl/shader_state.h"
 #include "hud/heading_emblem.h"
+#include "hud/line_effects.h"
 #include "hud/particle_emitters.h"
 #include "math/random_stream.h"
 #include "models/library_objects.h"

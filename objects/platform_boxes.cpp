@@ -11,7 +11,7 @@
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "objects/pending_platforms.h"
+#include "objects/cell_grid.h"
 #include "objects/platform_drawers.h"
 #include "world/zone.h"
 

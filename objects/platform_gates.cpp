@@ -12,7 +12,7 @@
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
-#include "objects/pending_platforms.h"
+#include "objects/mark_blobs.h"
 #include "objects/platform_drawers.h"
 #include "objects/platform_drawing.h"
 #include "world/world.h"

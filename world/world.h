@@ -103,6 +103,9 @@ struct PlayerShip {
     int32_t lazer_action_type;
     uint8_t ship_move_in_progress;
     KeyPath path;
+    // Player overlay: the tilt of the last four frames, slot frame_counter & 3.
+    float tilt_axis_history[4][3] = {};
+    float tilt_angle_history[4] = {};
 };
 
 struct LiftStop {
