@@ -13,6 +13,7 @@
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
 #include "game/ship_actions.h"
+#include "game/level_flow.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
@@ -22,11 +23,8 @@
 #include "world/world.h"
 #include "world/zones.h"
 
-uint8_t game_paused;
 uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
-uint8_t restart_request;
-uint8_t flyover_active;
 int32_t scroll_frame_count;
 
 namespace {
@@ -136,18 +134,7 @@ void handle_pause_key() {
 }
 
 void restart_to_title() {
-    if (flyover_active) {
-        flyover_active = 0;
-        world.ship.ship_position[0] = world.flyover_saved_position[0];
-        world.ship.ship_position[1] = world.flyover_saved_position[1];
-        world.ship.ship_height = world.flyover_saved_height;
-        world.ship.ship_zone = world.flyover_saved_zone;
-        world.culling_off = 0;
-        world.camera_hold = 0;
-        for (int32_t& s : world.flyover_target_states) s = -1;
-        world.camera_type = world.saved_camera_type;
-        world.flyover_kind = 0;
-    }
+    if (flyover_active) end_zone_flyover(&world);
     restart_request = 0;
     set_frame_phase(FramePhase::title);
     restart_game(&world);

@@ -5,7 +5,7 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
-#include "game/pending_frame.h"
+#include "scene/culling.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/float_convert.h"

@@ -9,4 +9,3 @@ struct Zone;
 
 void clear_platform_part(Platform* platform);
 void destroy_bridge(Zone* zone, int32_t bridge, bool with_markers);
-void start_zone_flyover(World* w);

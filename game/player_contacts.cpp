@@ -4,6 +4,7 @@
 
 #include "audio/deck.h"
 #include "game/pending_play.h"
+#include "game/level_flow.h"
 #include "game/pickup_markers.h"
 #include "hud/particle_emitters.h"
 #include "hud/particle_pools.h"

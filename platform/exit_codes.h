@@ -133,6 +133,9 @@ enum class ExitPlace : int16_t {
     particle_child_in_ambient_pool,
     // Scene
     hub_spin_and_ring_off,
+    zone_pass_without_landscape,
+    mesh_buffer_not_reset,
+    frame_light_in_zone_frame,
     // Game
     no_zones_to_build,
     zones_past_end,
@@ -287,6 +290,9 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
 
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
+    {ExitPlace::zone_pass_without_landscape, 73461, "landscape zone drawn without its landscape"},
+    {ExitPlace::mesh_buffer_not_reset, 876459, "mesh record culled with a buffer in use"},
+    {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set while the ship is zone-local"},
 
     {ExitPlace::no_zones_to_build, 118295, "zone build of no zones"},
     {ExitPlace::zones_past_end, 4433651, "zone build past the last zone"},

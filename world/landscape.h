@@ -77,6 +77,10 @@ struct LandscapeIsland {
     float top_height;     // top of the island's platform
     float second_height;  // the raised height
     uint8_t raised;       // the second height counts
+    // zone dressing
+    uint8_t cleared;  // drawn no more by the infection dressing
+    uint8_t dark;     // drawn under its own program, scaled in z by z_scale
+    float z_scale;
 };
 
 struct Landscape {

@@ -1,0 +1,3 @@
+#include "game/pending_zonepass.h"
+
+void update_platforms_near_player(Zone*) {}
