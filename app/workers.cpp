@@ -10,7 +10,10 @@
 #include "gl/shader_state.h"
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
-#include "game/pending_ship.h"
+#include "game/lifts.h"
+#include "game/player_step.h"
+#include "game/ship_motion.h"
+#include "game/ship_zone_test.h"
 #include "game/pending_zonepass.h"
 #include "game/target_markers.h"
 #include "game/zone_craft_step.h"
@@ -237,9 +240,9 @@ void move_ship_and_lifts(World* w) {
         Lift& lift = w->lifts[i];
         const int32_t stop = lift.current_stop;
         if (stop < 0 || stop >= zone_count || !zone_drawn(*w, stop) || w->zone_slots[stop]->rerolled) continue;
-        update_and_draw_lift(&lift, 0.6f);
+        update_and_draw_lift(&lift);
     }
-    follow_player_ship_path(&s, 0.6f);
+    follow_player_ship_path(&s);
 }
 
 void run_craft_pass() {
@@ -301,7 +304,7 @@ void run_scene_pass_1_body() {
     record_snapshot_points(*w);
     if (w->ship_outside_zones) {
         w->ship.ground_height = 0.0f;
-        if (!w->ship_frozen) integrate_player_ship_velocity(&w->ship, 0.6f, true);
+        if (!w->ship_frozen) integrate_player_ship_velocity(&w->ship);
     }
     const int64_t start = plat::perf_counter();
     step_zones(w);
