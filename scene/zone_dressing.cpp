@@ -46,6 +46,15 @@ float ring_turn(int32_t seed, int32_t step) {
     return -static_cast<float>(frame_counter % 360u);
 }
 
+// One random grey (a draw), then a pushed matrix 10 (n + 1) lower, turned.
+void push_turning_layer(int32_t seed, int32_t n) {
+    const float g = std::min(1.0f, take_random_unit() + 0.2f);
+    set_gl_color(g, g, g);
+    push_matrix();
+    translate_matrix(0.0f, 0.0f, -10.0f * static_cast<float>(n + 1));
+    rotate_matrix(ring_turn(seed, n), 0.0f, 0.0f, 1.0f);
+}
+
 void draw_goal_mode_ground(const Zone& z) {
     const ZoneHeader& h = z.header;
     const RectRecord& r = h.arena_rect;
@@ -67,11 +76,7 @@ void draw_goal_mode_ground(const Zone& z) {
         pop_matrix();
     }
     for (int32_t k = 0; k < 8; ++k) {
-        const float g = std::min(1.0f, take_random_unit() + 0.2f);
-        set_gl_color(g, g, g);
-        push_matrix();
-        translate_matrix(0.0f, 0.0f, -10.0f * static_cast<float>(k + 1));
-        rotate_matrix(ring_turn(h.seed, k), 0.0f, 0.0f, 1.0f);
+        push_turning_layer(h.seed, k);
         const float s = 900.0f - 30.0f * static_cast<float>(k);
         scale_matrix(s, s, -1.0f);
         draw_object_trail(&model_library, h.seed + k, h.seed + k);
@@ -79,11 +84,7 @@ void draw_goal_mode_ground(const Zone& z) {
     }
     static constexpr float ring_signs[4][2] = {{1.0f, 1.0f}, {-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}};
     for (int32_t j = 0; j < 12; ++j) {
-        const float g = std::min(1.0f, take_random_unit() + 0.2f);
-        set_gl_color(g, g, g);
-        push_matrix();
-        translate_matrix(0.0f, 0.0f, -10.0f * static_cast<float>(j + 1));
-        rotate_matrix(ring_turn(h.seed, j), 0.0f, 0.0f, 1.0f);
+        push_turning_layer(h.seed, j);
         const float s = 750.0f - 21.428572f * static_cast<float>(j);
         scale_matrix(ring_signs[j % 4][0] * s, ring_signs[j % 4][1] * s, -1.0f);
         call_display_list(point_ring_lists[0]);

@@ -7,6 +7,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,9 +95,11 @@ protected:
 
 TEST_F(ZonePassLevel, RecordingWhileReplayingDrawsWhatTheFinishedRecordingDraws) {
     built(0);
-    world.culling_off = 0;
+    world.culling_off = std::getenv("ZP_CULL_OFF") ? 1 : 0;
     frame_counter = 100;
     look_from_start();
+    std::printf("ship (%.0f, %.0f, %.0f) zone %d\n", world.ship.ship_position[0], world.ship.ship_position[1],
+                world.ship.ship_height, world.ship.ship_zone);
     const bool live = random_stream.use_live_rand.load();
     set_live_rand(false);
     const uint32_t cursor = get_random_cursor();
