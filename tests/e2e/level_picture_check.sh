@@ -2,6 +2,7 @@
 # The level on screen: F1 builds level 0 and, past the welcome banner, the landscape, the maze
 # and the items fill the frame in many colours; holding an arrow key changes the picture. The
 # screenshots stay in the build folder (level_picture_*.png) for a person to look at.
+# Not yet a registered test (*_test.sh): run by hand, bash tests/e2e/level_picture_check.sh build/quelb.
 set -u
 . "$(dirname "$0")/lib.sh"
 SHOTS=$(cd "$(dirname "$1")" && pwd)
@@ -15,8 +16,14 @@ colour_count() { identify -format "%k" "$1"; }
 
 e2e_start_at_title "$1"
 e2e_build_level F1
-# Past the loading screen's last frames and the welcome banner (45 game frames).
-sleep 8
+# The first game frame follows the loading screen's last black frames; then past the welcome
+# banner (45 game frames).
+for _ in $(seq 1 120); do
+  e2e_shot "$SHOTS/level_picture_start.png"
+  [ "$(lit_percent "$SHOTS/level_picture_start.png")" -gt 1 ] && break
+  sleep 0.5
+done
+sleep 6
 e2e_shot "$SHOTS/level_picture_start.png"
 lit=$(lit_percent "$SHOTS/level_picture_start.png")
 colours=$(colour_count "$SHOTS/level_picture_start.png")
