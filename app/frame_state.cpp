@@ -12,8 +12,8 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
-#include "game/ship_actions.h"
 #include "game/level_flow.h"
+#include "game/ship_actions.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
@@ -122,11 +122,13 @@ void advance_animation_phases() {
 }
 
 void handle_pause_key() {
-    if (key_down('P') && game_paused == 0) {
+    // One read a frame: a tap is latched for a single read.
+    if (!key_down('P')) return;
+    if (game_paused == 0) {
         game_paused = 1;
         pause_holdoff_frame = frame_counter + 15;
         plat::sleep_ms(200);
-    } else if (key_down('P') && game_paused == 1 && pause_holdoff_frame < frame_counter) {
+    } else if (pause_holdoff_frame < frame_counter) {
         game_paused = 0;
         pause_holdoff_frame = 0;
         plat::sleep_ms(200);

@@ -14,6 +14,7 @@
 #include "audio/resource_cells.h"
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
+#include "game/pending_craftlooks.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
@@ -24,9 +25,11 @@
 #include "models/turtle/point_impostors.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
+#include "objects/craft_drawing.h"
 #include "objects/lift_star.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
+#include "scene/culling.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -111,6 +114,7 @@ void set_subsystem_hooks() {
     set_worker_pass_hooks();
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
+    craft_draw_hooks = CraftDrawHooks{test_sphere_in_frustum, award_craft_destruction};
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
 }
 

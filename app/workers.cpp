@@ -10,19 +10,17 @@
 #include "gl/shader_state.h"
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
-#include "game/lifts.h"
-#include "game/player_step.h"
-#include "game/ship_motion.h"
-#include "game/ship_zone_test.h"
-#include "game/pending_zonepass.h"
-#include "game/target_markers.h"
+#include "game/pending_craft.h"
 #include "game/zone_craft_step.h"
+#include "game/player_step.h"
+#include "game/target_markers.h"
 #include "hud/particle_passes.h"
 #include "hud/particle_pools.h"
 #include "models/model_library.h"
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
 #include "scene/lighting.h"
+#include "game/pending_zonepass.h"
 #include "scene/zone_pass.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -216,35 +214,6 @@ void record_snapshot_points(const World& w) {
     record_snapshot_grid_job(&model_library, frame_counter, z ? z->header.seed : 0);
 }
 
-void step_zones(World* w) {
-    for (int32_t k = 0; k < zone_count; ++k) {
-        const ZoneState& st = w->zone_states[k];
-        Zone* z = w->zone_slots[k];
-        if (!st.active || !z || (game_mode == 1 && !st.shown)) continue;
-        if (st.holds_player && !w->ship_frozen) step_player_on_scene_worker(w);
-        else if (game_mode == 1 && !w->ship_frozen) step_zone_craft(z, 0.6f, 0.0f, -1, st.holds_player);
-    }
-}
-
-void move_ship_and_lifts(World* w) {
-    PlayerShip& s = w->ship;
-    if (std::fabs(double(s.vertical_speed)) < 0.1) {
-        s.vertical_speed = 0.0f;
-        s.airborne = 0;
-    } else {
-        s.airborne = 1;
-    }
-    if (w->ship_frozen) return;
-    s.ship_height += s.vertical_speed;
-    for (int32_t i = 0; i < w->lift_count && i < lift_capacity; ++i) {
-        Lift& lift = w->lifts[i];
-        const int32_t stop = lift.current_stop;
-        if (stop < 0 || stop >= zone_count || !zone_drawn(*w, stop) || w->zone_slots[stop]->rerolled) continue;
-        update_and_draw_lift(&lift);
-    }
-    follow_player_ship_path(&s);
-}
-
 void run_craft_pass() {
     World* w = world_ref;
     for (int32_t k = 0; k < zone_count; ++k)
@@ -302,13 +271,8 @@ void run_scene_pass_1_body() {
     if (game_mode == 1) hand_over_craft(w);
     draw_zone_passes(w);
     record_snapshot_points(*w);
-    if (w->ship_outside_zones) {
-        w->ship.ground_height = 0.0f;
-        if (!w->ship_frozen) integrate_player_ship_velocity(&w->ship);
-    }
     const int64_t start = plat::perf_counter();
-    step_zones(w);
-    move_ship_and_lifts(w);
+    step_player_on_scene_worker(w);
     worker_frame_times.scene_stepping = plat::perf_counter() - start;
 }
 

@@ -15,8 +15,8 @@
 #include "gl/meshes.h"
 #include "gl/render_queue.h"
 #include "hud/camera.h"
-#include "hud/particle_pools.h"
 #include "hud/loading_screen.h"
+#include "hud/particle_pools.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
 #include "models/progress_codes.h"
@@ -107,7 +107,7 @@ void set_level_camera(World* w) {
 
 }  // namespace
 
-LevelBuildHooks level_build_hooks = {init_lighting, reset_lighting, ::reset_particle_pools, fade_both_decks};
+LevelBuildHooks level_build_hooks = {init_lighting, reset_lighting, reset_particle_pools, fade_both_decks};
 
 int32_t level_song(int32_t level_number) { return level_number % 4 + 7; }
 

@@ -4,7 +4,6 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
-#include "hud/particle_pools.h"
 #include "math/vector_math.h"
 #include "world/broadphase.h"
 #include "world/world.h"

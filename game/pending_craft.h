@@ -8,15 +8,9 @@
 struct Craft;
 struct MazeGraph;
 struct PlayerShip;
+struct World;
 struct Zone;
 
-// One craft step of a zone; with a player slot index it also moves that slot as the ship.
-void step_zone_craft(Zone* zone, int32_t player_slot, bool with_player);
-// Maze and ground contact of craft (with `single`, only `start`); fills the start craft's
-// support record.
-void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool with_player, bool push_player,
-                             int32_t* bridge, int32_t* hub, int32_t* island, bool single, bool test_only,
-                             bool skip_landscape, bool require_flags, bool off_level);
 // Hit types: 1 weapon damage, 2 flash only, 3 suck, 4 blow.
 void apply_hit_to_craft(Craft* craft, int32_t hit_type, int32_t damage, Vec2 push, bool kill);
 void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool hubs);

@@ -1,4 +1,4 @@
-// Platform-part, bridge and fly-over operations the ship calls, kept empty until they are built.
+// Platform-part and bridge operations the ship calls, kept empty until they are built.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/lifts.h"
-#include "game/pending_craft.h"
+#include "game/zone_craft_step.h"
 #include "game/player_contacts.h"
 #include "game/player_ship.h"
 #include "game/ship_motion.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/lifts.h"
-#include "game/pending_craft.h"
+#include "game/craft_maze.h"
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"
@@ -15,12 +15,8 @@ constexpr int32_t proxy_health = 12345678;
 
 // The top of the island under a zone-local point, 0 when none.
 float island_top_under(const Landscape& l, Vec2 p) {
-    int32_t i, j;
-    get_landscape_cell_coords(l, p, &i, &j);
-    i = std::clamp(i, 0, landscape_side - 1);
-    j = std::clamp(j, 0, landscape_side - 1);
-    const int16_t id = l.island_ids[landscape_index(i, j)];
-    if (id <= 0 || id >= island_slot_capacity) return 0.0f;
+    const int16_t id = find_landscape_island_at(l, p);
+    if (id == 0) return 0.0f;
     const LandscapeIsland& island = l.islands[id];
     return island.raised ? std::max(island.top_height, island.second_height) : island.top_height;
 }

@@ -6,7 +6,10 @@
 struct World;
 struct Zone;
 
-// One craft step of the zone; with a proxy index that slot moves as the player.
-void step_zone_craft(Zone* zone, float time_step, float unused, int32_t proxy_index, uint8_t ship_zone);
-// Hands craft `index` of zone `zone_index`, outside its arena, to another zone.
-void transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index);
+// One craft step of the zone. With the player, `player_slot` is the slot after the zone's
+// craft, filled from the ship by the caller (the craft count raised by one); it moves as the
+// ship. Without the player the slot is -1.
+void step_zone_craft(Zone* zone, int32_t player_slot, bool with_player);
+// Hands craft `index` of zone `zone_index`, outside its arena, to the placed zone whose arena
+// holds it; false when none does, or when the craft is out of play.
+bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "hud/particle_pools.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "scene/culling.h"

@@ -2,15 +2,7 @@
 
 #include "models/textures/level_texture.h"
 
-void draw_craft(Craft&) {}
 void draw_platform(Platform*) {}
-void draw_band_ring(Vec2, Vec3, Vec3, int32_t, int32_t) {}
-void draw_floor_at_height(Vec2) {}
-void scatter_doodle_shrubs(Vec3, int32_t, const RectRecord&, bool, bool) {}
-void scatter_swaying_doodles(Vec3, const RectRecord&) {}
-void scatter_tethered_objects(Vec3, const RectRecord&) {}
-void scatter_tethered_impostors(const float (*)[3], const RectRecord&) {}
-void draw_layered_quad_stack(int32_t, const RectRecord&, const float*, const uint32_t*, int32_t, uint32_t, bool) {}
 
 // The slot is written so that the effect pass has something to draw; the owner's version
 // replaces this one.

@@ -131,10 +131,12 @@ enum class ExitPlace : int16_t {
     particle_group_out_of_range,
     particle_group_count_out_of_range,
     particle_child_in_ambient_pool,
+    // Objects
+    craft_look_4,
     // Scene
     hub_spin_and_ring_off,
     zone_pass_without_landscape,
-    mesh_buffer_not_reset,
+    culled_mesh_with_buffer,
     frame_light_in_zone_frame,
     // Game
     no_zones_to_build,
@@ -289,10 +291,12 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::particle_group_count_out_of_range, 737355, "particle group count outside 0 to 40000"},
     {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
 
+    {ExitPlace::craft_look_4, 57362, "craft drawn with look 4"},
+
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
     {ExitPlace::zone_pass_without_landscape, 73461, "landscape zone drawn without its landscape"},
-    {ExitPlace::mesh_buffer_not_reset, 876459, "mesh record culled with a buffer in use"},
-    {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set while the ship is zone-local"},
+    {ExitPlace::culled_mesh_with_buffer, 876459, "mesh culled while its buffer is bound"},
+    {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set with the ship in its zone's frame"},
 
     {ExitPlace::no_zones_to_build, 118295, "zone build of no zones"},
     {ExitPlace::zones_past_end, 4433651, "zone build past the last zone"},

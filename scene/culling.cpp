@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "gl/meshes.h"
-#include "hud/particle_pools.h"
 #include "math/float_convert.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -102,6 +101,6 @@ void cull_mesh_records(World* w) {
             const bool visible = w->culling_off || sphere_passes_planes(c, m.radius);
             m.culled = visible ? 0 : 1;
         }
-        if (m.buffer_index != 0) plat::fatal_exit(plat::ExitPlace::mesh_buffer_not_reset);
+        if (m.buffer_index != 0) plat::fatal_exit(plat::ExitPlace::culled_mesh_with_buffer);
     }
 }

@@ -7,7 +7,6 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
-#include "hud/particle_pools.h"
 #include "math/random_stream.h"
 #include "math/vector_math.h"
 #include "models/model_library.h"

@@ -17,7 +17,9 @@
 #include "models/composites/composite_draw.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/ground_layers.h"
 #include "objects/pending_zonepass.h"
+#include "objects/scene_scatters.h"
 #include "scene/culling.h"
 #include "scene/zone_pass_parts.h"
 #include "world/landscape.h"
@@ -33,6 +35,11 @@ int32_t S(int32_t key) { return seeded_value(key); }
 float unit_of(int32_t v) { return unit_from_draw(v); }
 uint32_t texture(int32_t slot) { return static_cast<uint32_t>(model_library.texture_ids[slot]); }
 Vec3 grey(float g) { return Vec3{g, g, g}; }
+// A colour as the scatters take it.
+struct Rgb {
+    float c[3];
+};
+Rgb rgb(Vec3 v) { return Rgb{{v.x, v.y, v.z}}; }
 
 float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
 float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c3.y); }
@@ -60,7 +67,7 @@ void draw_goal_mode_ground(const Zone& z) {
     const RectRecord& r = h.arena_rect;
     push_matrix();
     translate_matrix(0.0f, 0.0f, -15.0f);
-    scatter_doodle_shrubs(grey(0.5f), 800, r, true, true);
+    scatter_doodle_shrubs(rgb(grey(0.5f)).c, 800, r, true, true);
     pop_matrix();
     const Vec3 black{};
     append_quad_command(r, black, black, black, black, -20.0f,
@@ -96,7 +103,7 @@ void draw_tethered_scatter(const Zone& z) {
     if (z.header.seed % 2 == 1)
         scatter_tethered_impostors(z.maze.zone_colour_grid, z.header.arena_rect);
     else
-        scatter_tethered_objects(Vec3{0.0f, 0.8f, 0.0f}, z.header.arena_rect);
+        scatter_tethered_objects(rgb(Vec3{0.0f, 0.8f, 0.0f}).c, z.header.arena_rect);
 }
 
 void draw_kind_dressing(const Zone& z, int32_t kind, bool shown) {
@@ -113,20 +120,21 @@ void draw_kind_dressing(const Zone& z, int32_t kind, bool shown) {
                             kind != 3 && h.zone_index != 0);
     if (kind == 5) {
         translate_matrix(0.0f, 0.0f, 5.0f);
-        draw_floor_at_height(h.arena_centre);
+        const float centre[2] = {h.arena_centre.x, h.arena_centre.y};
+        draw_floor_at_height(centre);
     }
     pop_matrix();
     switch (kind) {
-        case 0: scatter_swaying_doodles(grey(0.2f), r); break;
+        case 0: scatter_swaying_doodles(rgb(grey(0.2f)).c, r); break;
         case 1: emit_orbit_particles(static_cast<int32_t>(frame_counter), 150, Vec2{}, h.zone_index); break;
         case 4:
-            scatter_doodle_shrubs(grey(0.5f), 100, r, false, false);
+            scatter_doodle_shrubs(rgb(grey(0.5f)).c, 100, r, false, false);
             draw_tethered_scatter(z);
             break;
-        case 7: scatter_doodle_shrubs(grey(0.5f), 500, r, true, false); break;
+        case 7: scatter_doodle_shrubs(rgb(grey(0.5f)).c, 500, r, true, false); break;
         case 8: {
             const float* c = z.maze.zone_colour_grid[8877];
-            scatter_doodle_shrubs(Vec3{c[0], c[1], c[2]}, 200, r, true, false);
+            scatter_doodle_shrubs(c, 200, r, true, false);
             draw_tethered_scatter(z);
             break;
         }

@@ -15,6 +15,7 @@
 #include "hud/pending_zonepass.h"
 #include "math/random_stream.h"
 #include "objects/pending_zonepass.h"
+#include "objects/scene_scatters.h"
 #include "scene/pending_zonepass.h"
 #include "scene/zone_maze_build.h"
 #include "scene/zone_pass_parts.h"
@@ -230,7 +231,8 @@ void draw_spawner_ring(const Zone& z) {
     const CraftSpawner& s = z.radial_spawner;
     const Vec2 centre{z.header.arena_centre.x + s.centre.x, z.header.arena_centre.y + s.centre.y};
     enable_gl_cap(GL_STENCIL_TEST);
-    draw_band_ring(centre, Vec3{300.0f, 300.0f, 50.0f}, Vec3{0.1f, 0.1f, 0.1f}, s.run_step, s.run_length);
+    const float position[2] = {centre.x, centre.y}, scale[3] = {300.0f, 300.0f, 50.0f}, grey[3] = {0.1f, 0.1f, 0.1f};
+    draw_band_ring(position, scale, grey, s.run_step, s.run_length);
     disable_gl_cap(GL_STENCIL_TEST);
     if (frame_counter % 2 == 0) emit_spawner_sparks(z, centre);
 }

@@ -13,6 +13,7 @@
 #include "math/float_convert.h"
 #include "models/model_library.h"
 #include "models/textures/level_texture.h"
+#include "objects/craft_drawing.h"
 #include "objects/pending_zonepass.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"

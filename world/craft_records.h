@@ -14,6 +14,20 @@ constexpr int32_t zone_craft_capacity = 302;  // 300 placed, one more for the pl
 constexpr int32_t zone_actor_limit = 300;
 constexpr int32_t craft_kind_ring = 7;
 
+// The behaviour classes of Craft::kind that play tells apart; the templates hold the numbers
+// (the field stays an integer: other values are craft without a behaviour of their own).
+enum class CraftKind : int32_t {
+    wanderer = 1,
+    beamer = 2,
+    absorbable = 3,
+    chaser = 4,
+    fleer = 5,
+    attractor = 6,
+    platform_ring = 7,
+    shot = 8,
+    player_slot = 666,
+};
+
 // An action request: a craft's event slot, and the extra block of every path key.
 struct CraftEvent {
     uint8_t done;
@@ -35,7 +49,7 @@ struct Craft {
     float rest_rate;
     uint8_t scale_hold;
     int32_t craft_appearance;
-    int32_t kind;
+    int32_t kind;  // a CraftKind
     uint8_t pooled;         // a ring craft of the zone's pool
     uint8_t template_byte;  // copied, not read
     int32_t reward_kind;
@@ -103,7 +117,7 @@ struct Craft {
 
 // A craft spawn template: what the zone build turns into craft i of its zone.
 struct ZoneActor {
-    int32_t kind;
+    int32_t kind;  // a CraftKind
     int32_t respawn_delay;
     uint8_t ring_reserved;
     uint8_t aux_flag;

@@ -75,6 +75,13 @@ void get_landscape_cell_coords(const Landscape& l, Vec2 p, int32_t* i, int32_t* 
     *j = lookup_landscape_row(l.rect, p.y);
 }
 
+int16_t find_landscape_island_at(const Landscape& l, Vec2 p) {
+    int32_t i, j;
+    get_landscape_cell_coords(l, p, &i, &j);
+    const int16_t id = l.island_ids[landscape_index(i, j)];
+    return id > 0 && id < island_slot_capacity ? id : 0;
+}
+
 bool test_landscape_cell_flattened(const Landscape& l, Vec2 p) {
     int32_t i, j;
     get_landscape_cell_coords(l, p, &i, &j);

@@ -25,6 +25,8 @@ float get_landscape_cell_raw_height(const Landscape& landscape, Vec2 point, cons
 float get_landscape_cell_height(const Landscape& landscape, Vec2 point);
 void get_landscape_cell_coords(const Landscape& landscape, Vec2 point, int32_t* i, int32_t* j);
 bool test_landscape_cell_flattened(const Landscape& landscape, Vec2 point);
+// The island of the cell under a point: 1..255, or 0 off every island.
+int16_t find_landscape_island_at(const Landscape& landscape, Vec2 point);
 
 // The 6 x 6 block of columns i-3..i+2 and rows j-3..j+2 (each index clamped on its own).
 bool test_landscape_marked_near(const Landscape& landscape, Vec2 point);

@@ -11,12 +11,12 @@ World* world_ref = nullptr;
 int32_t level;
 int16_t game_mode;
 uint32_t frame_counter;
+uint8_t game_paused;
+uint8_t restart_request;
 Vec3 eye_position;
 Vec3 look_at_point;
 Vec3 last_view_eye;
 Vec3 last_view_target;
-uint8_t game_paused;
-uint8_t restart_request;
 
 namespace {
 

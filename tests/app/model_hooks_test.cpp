@@ -4,6 +4,8 @@
 #include "app/app_window.h"
 #include "audio/deck.h"
 #include "models/object_library.h"
+#include "objects/craft_drawing.h"
+#include "world/world.h"
 
 namespace {
 
@@ -17,6 +19,18 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
         EXPECT_EQ(deck_b.sfx_played_this_frame[id], 0) << id;
     }
     clear_sfx_frame(&deck_a);
+}
+
+TEST(ModelHooks, CraftDrawerGetsTheFrustumTestAndTheReward) {
+    craft_draw_hooks = CraftDrawHooks{};
+    set_subsystem_hooks();
+    ASSERT_NE(craft_draw_hooks.sphere_in_frustum, nullptr);
+    EXPECT_NE(craft_draw_hooks.award_destruction, nullptr);
+    const uint8_t saved = world.culling_off;
+    world.culling_off = 1;
+    float point[3] = {1.0e7f, 0.0f, 0.0f};
+    EXPECT_TRUE(craft_draw_hooks.sphere_in_frustum(&world, point, 1.0f)) << "everything passes while culling is off";
+    world.culling_off = saved;
 }
 
 }  // namespace

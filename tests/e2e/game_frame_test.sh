@@ -53,11 +53,9 @@ sleep 2
 e2e_shot "$SHOTS/game_frame_pause.png"
 [ "$(lit_pixels "$SHOTS/game_frame_pause.png" 0.04 0.46 0.9 0.55)" -gt 50 ] ||
   e2e_fail "no pause line in game_frame_pause.png"
-# The pause holds off a second press for 15 frames: press again until the line goes. The
-# key is held a moment: the pause key reads the key twice in a frame, so a tap shorter than a
-# frame (as xdotool sends it) pauses but never resumes.
+# The pause holds off a second press for 15 frames: tap again until the line goes.
 for _ in 1 2 3 4 5; do
-  hold_key p 0.3
+  e2e_key p
   sleep 2
   e2e_shot "$SHOTS/game_frame_resumed.png"
   [ "$(lit_pixels "$SHOTS/game_frame_resumed.png" 0.04 0.46 0.9 0.55)" -lt 20 ] && break

@@ -15,7 +15,6 @@
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
-#include "hud/particle_pools.h"
 #include "scene/culling.h"
 #include "support/level_fixture.h"
 #include "world/hud_sprites.h"

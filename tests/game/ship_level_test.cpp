@@ -17,6 +17,7 @@
 #include "game/ship_zone_test.h"
 #include "gl/render_queue.h"
 #include "support/level_fixture.h"
+#include "zone_frame_support.h"
 #include "world/broadphase.h"
 #include "world/zone.h"
 
@@ -63,15 +64,7 @@ struct ShipLevelTest : LevelTest {
         PlayerShip& s = world.ship;
         const double v = s.vertical_speed;
         s.vertical_speed = static_cast<float>(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
-        test_ship_zones(&world);
-        const Zone* zone = world.ship_outside_zones ? nullptr : world.zone_slots[s.ship_zone];
-        if (zone) s.ship_position[0] -= zone->header.origin[0], s.ship_position[1] -= zone->header.origin[1];
-        s.in_zone_frame = zone != nullptr;
-        step_player_on_scene_worker(&world);
-        if (zone) s.ship_position[0] += zone->header.origin[0], s.ship_position[1] += zone->header.origin[1];
-        s.in_zone_frame = 0;
-        reset_render_pass();
-        frame_counter += 1;
+        zoneframe::step_zones_in_ship_frame();
     }
     // The ship standing at a zone-local point of zone k.
     static void place_ship(int32_t k, Vec2 local, float height) {
@@ -309,7 +302,12 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     z->craft[0].position = Vec2{s.ship_position[0] + 10.0f, s.ship_position[1]};
     z->craft[0].height = s.ship_height;
     z->craft[0].ground_height = 0.0f;
+    z->craft[0].following_path = 0;  // ring craft keep still: no path, no speed
+    z->craft[0].velocity = z->craft[0].impulse = Vec2{};
+    const uint8_t near_respawn = z->header.near_respawn_enabled;
+    z->header.near_respawn_enabled = 0;  // no group brought next to the ship in this step
     step_player_ship_in_zone(&world, z);
+    z->header.near_respawn_enabled = near_respawn;
     EXPECT_EQ(s.health, 5250 - 150);
     z->craft[0] = saved[0];
     z->craft[1] = saved[1];

@@ -766,6 +766,7 @@ TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
     touch.kind = 7;
     touch.position = Vec2{30.0f, 0.0f};
     touch.radius = 10.0f;
+    beam.health = touch.health = 10;  // alive through the craft step
     world.ship.health = 1000;
     world.ship.ship_height = 0.0f;
     step_player_ship_in_zone(&world, &zone());

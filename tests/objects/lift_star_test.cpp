@@ -16,6 +16,7 @@
 #include "models/library_objects.h"
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
+#include "object_draw_support.h"
 #include "objects/lift_star.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
@@ -25,17 +26,7 @@ namespace {
 
 constexpr uint32_t seed = 909808;
 
-// Draws of one call, live from the seed.
-template <class Op>
-int64_t draws_of(Op op) {
-    set_live_rand(true);
-    crt_srand(seed);
-    op();
-    uint32_t s = seed;
-    int64_t n = 0;
-    while (s != crt_rand_state && n < 10000000) s = s * 214013u + 2531011u, ++n;
-    return n;
-}
+using objtest::draws_of;
 
 // Stand-in library objects (a coloured cross each) and stand-in ids for the start-up lists
 // the body calls, restored afterwards.

@@ -8,10 +8,10 @@
 #include "gl/gl_wrappers.h"
 #include "gl/meshes.h"
 #include "gl/render_queue.h"
-#include "hud/particle_pools.h"
 #include "math/random_stream.h"
 #include "scene/culling.h"
 #include "scene/lighting.h"
+#include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
 
@@ -169,8 +169,8 @@ TEST_F(Lighting, FramePresetInZoneFrameExits) {
     world.ship.in_zone_frame = 1;
     float centre[3] = {0, 0, 0};
     const float zero[3] = {0, 0, 0};
-    EXPECT_EXIT(apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1), ::testing::ExitedWithCode(1212 % 256),
-                "");
+    EXPECT_FATAL_EXIT(apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1), 1212,
+                      "frame light set with the ship in its zone's frame");
     world.ship.in_zone_frame = 0;
 }
 

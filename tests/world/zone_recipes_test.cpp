@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "gl/shader_state.h"
 #include "world/zone_population.h"
 #include "world/zone_recipes.h"
@@ -283,6 +285,22 @@ TEST_F(PopulationTest, RingCraftAreDrawnUntilTheirNumber) {
     for (int32_t r = 0; r < 5; ++r) EXPECT_TRUE(world.zone_actors[0][zone->ring_pool[r]].ring_reserved);
     // Templates 3 draws each, 1 strong draw each, then per ring attempt 1 and per ring craft 3.
     EXPECT_GE(draws(), 40 * 3 + 40 + 5 * 4);
+}
+
+// The craft drawer ends the process for look 4: no template of any population kind at any
+// of the levels 0..99 (the strong-craft chance is all the level changes) carries it.
+TEST_F(PopulationTest, NoTemplateOfTheFirstHundredLevelsHasLookFour) {
+    world.difficulty_values[0] = 20;
+    std::set<int32_t> looks;
+    for (int32_t l = 0; l < 100; ++l) {
+        level = l;
+        for (int32_t kind = 0; kind < 8; ++kind) {
+            crt_srand(uint32_t(1000 + 8 * l + kind));
+            populate_zone_actors(&world, kind, zone_actor_limit, 0, 0.0f);
+            for (const ZoneActor& a : world.zone_actors[0]) looks.insert(a.appearance);
+        }
+    }
+    EXPECT_EQ(looks, (std::set<int32_t>{2, 7, 8, 9, 10, 12, 13, 14}));
 }
 
 TEST_F(PopulationTest, StrongCraftChanceRisesWithTheLevel) {
