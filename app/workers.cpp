@@ -19,6 +19,7 @@
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
 #include "scene/lighting.h"
+#include "game/platform_drain.h"
 #include "scene/zone_pass.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -103,10 +104,13 @@ unsigned run_scene_worker(void*) {
             worker_frame_times.scene_stepping = 0;
             if (worker_hooks.scene_pass_1) worker_hooks.scene_pass_1();
             worker_frame_times.scene_recording = plat::perf_counter() - start - worker_frame_times.scene_stepping;
+            worker_frame_times.pass_recording[1] = worker_frame_times.scene_recording;
         } else if (render_phase == 2) {
             run_scene_pass_2();
-            worker_frame_times.scene_recording += plat::perf_counter() - start;
+            worker_frame_times.pass_recording[2] = plat::perf_counter() - start;
+            worker_frame_times.scene_recording += worker_frame_times.pass_recording[2];
         }
+        if (render_phase == 1 || render_phase == 2) worker_frame_times.pass_ops[render_phase] = queue_length.load();
         if (worker_hooks.ship_to_world) worker_hooks.ship_to_world();
         plat::set_event(scene_done_event);
     }
@@ -153,7 +157,9 @@ void run_recorded_scene_pass(int32_t pass) {
     reset_render_pass();
     render_phase = pass;
     plat::set_event(scene_go_event);
+    const int64_t start = plat::perf_counter();
     replay_render_queue();
+    if (pass == 1 || pass == 2) worker_frame_times.pass_replay[pass] = plat::perf_counter() - start;
     plat::reset_event(scene_done_event);
     deferred_draw_mode = 0;
     glMatrixMode(GL_MODELVIEW);
@@ -185,8 +191,11 @@ void hand_over_craft(World* w) {
 }
 
 void draw_zone_passes(World* w) {
+    const int64_t start = plat::perf_counter();
     for (int32_t k = 0; k < zone_count; ++k)
         if (zone_drawn(*w, k)) draw_zone_pass(w->zone_slots[k], 1, 0, 1);
+    const int64_t mains = plat::perf_counter();
+    worker_frame_times.zone_pre_passes = mains - start;
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_drawn(*w, k)) continue;
         const uint8_t ship_zone = w->zone_states[k].holds_player;
@@ -196,6 +205,7 @@ void draw_zone_passes(World* w) {
         draw_and_fire_target_markers(w);
         close_render_job(job_lines, 1, 0);
     }
+    worker_frame_times.zone_main_passes = plat::perf_counter() - mains;
 }
 
 void record_snapshot_points(const World& w) {
@@ -266,6 +276,7 @@ void run_scene_pass_1_body() {
 }
 
 void set_worker_pass_hooks() {
+    zone_pass_hooks.update_platforms_near_player = update_platforms_near_player;
     worker_hooks.ship_to_zone_local = move_ship_to_zone_frame;
     worker_hooks.ship_to_world = move_ship_to_world_frame;
     worker_hooks.scene_pass_1 = run_scene_pass_1_body;

@@ -61,6 +61,14 @@ struct WorkerFrameTimes {
     int64_t scene_recording;
     int64_t scene_stepping;
     int64_t simulation;
+    // Per scene pass (index 1 and 2): the worker's recording (pass 1 without the stepping), the
+    // main thread's replay (until the worker is done and every op is drawn) and the ops recorded.
+    int64_t pass_recording[3];
+    int64_t pass_replay[3];
+    uint32_t pass_ops[3];
+    // Pass 1's recording by kind of zone pass: pre-passes, main passes (with the target markers).
+    int64_t zone_pre_passes;
+    int64_t zone_main_passes;
 };
 extern WorkerFrameTimes worker_frame_times;
 

@@ -1,7 +1,9 @@
 // The frame speed: 300 frames of the title screen, then 300 game frames of a scripted flight
 // over level 0 (Up held, turning left and right in turns, firing now and then), each a whole
 // main-loop turn with its buffer swap. Prints the median and worst per frame of the main
-// thread, of the scene worker's recording and stepping and of the simulation worker.
+// thread, of the scene worker's recording and stepping and of the simulation worker, then per
+// scene pass the worker's recording, the main thread's replay and the ops recorded, and pass
+// 1's recording split into the zone pre-passes and main passes.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES]
 #include <GL/gl.h>
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
     Figures main_thread, recording, stepping, simulation;
+    Figures pass_recording[3], pass_replay[3], pass_ops[3], pre_passes, main_passes;
     for (int i = 0; i < frames; ++i) {
         script_frame = uint32_t(i);
         const int64_t t = plat::perf_counter();
@@ -84,12 +87,34 @@ int main(int argc, char** argv) {
         recording.add(ticks_to_seconds(worker_frame_times.scene_recording));
         stepping.add(ticks_to_seconds(worker_frame_times.scene_stepping));
         simulation.add(ticks_to_seconds(worker_frame_times.simulation));
+        for (int p = 1; p <= 2; ++p) {
+            pass_recording[p].add(ticks_to_seconds(worker_frame_times.pass_recording[p]));
+            pass_replay[p].add(ticks_to_seconds(worker_frame_times.pass_replay[p]));
+            pass_ops[p].add(1e-3 * worker_frame_times.pass_ops[p]);  // printed as a count
+        }
+        pre_passes.add(ticks_to_seconds(worker_frame_times.zone_pre_passes));
+        main_passes.add(ticks_to_seconds(worker_frame_times.zone_main_passes));
         if (frame_phase() != FramePhase::game) break;
     }
     main_thread.print("game frame, main thread");
     recording.print("scene worker, recording");
     stepping.print("scene worker, stepping");
     simulation.print("simulation worker");
+    // Per scene pass: the worker records while the main thread replays, so a pass takes about
+    // the longer of the two; the replay also waits for the recording to finish.
+    const char* pass_names[3] = {"", "pass 1 (zones, markers)", "pass 2 (particles, craft, fx)"};
+    for (int p = 1; p <= 2; ++p) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s recording", pass_names[p]);
+        pass_recording[p].print(name);
+        std::snprintf(name, sizeof name, "%s replay", pass_names[p]);
+        pass_replay[p].print(name);
+        std::sort(pass_ops[p].ms.begin(), pass_ops[p].ms.end());
+        std::printf("%-28s median %8.0f      worst %8.0f    (render queue of 75000)\n",
+                    p == 1 ? "pass 1 ops" : "pass 2 ops", pass_ops[p].ms[pass_ops[p].ms.size() / 2], pass_ops[p].ms.back());
+    }
+    pre_passes.print("  zone pre-passes (tiles)");
+    main_passes.print("  zone main passes");
     std::sort(main_thread.ms.begin(), main_thread.ms.end());
     std::printf("game: %.2f frames a second at the median; ship at (%.0f, %.0f, %.0f)\n",
                 1e3 / main_thread.ms[main_thread.ms.size() / 2], world.ship.ship_position[0],

@@ -9,6 +9,15 @@ struct LevelTexture;
 // One zone's pass, recorded with deferred_draw_mode set: the pre-pass (scenery 1, pre-pass 1),
 // the main pass (scenery 1) and the craft pass (scenery 0). The player-zone flag is the zone's
 // step-with-player byte. Sets draw_origin to the zone's origin and clears it afterwards.
+// Exit 73461 for a landscape zone without its Landscape.
 void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pre_pass);
-// Scene worker, second pass, after the half worker: the frame's effect slots.
+// Scene worker, second pass, after the half worker: the frame's effect slots. Exits 3412 and
+// 3413 through the lighting guard.
 void draw_blended_effects(LevelTexture* texture);
+
+// What the craft pass reaches above this folder; the shell sets it at start-up.
+struct ZonePassHooks {
+    // The platform drain near the ship, for the zone that holds it.
+    void (*update_platforms_near_player)(Zone* zone) = nullptr;
+};
+extern ZonePassHooks zone_pass_hooks;

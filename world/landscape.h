@@ -80,6 +80,10 @@ struct LandscapeIsland {
     // craft support
     uint8_t solid = 0;    // carries craft even without a raised top
     uint8_t dropped = 0;  // a re-rolled zone's craft do not stand on it
+    // zone dressing
+    uint8_t cleared = 0;  // drawn no more by the infection dressing
+    uint8_t dark = 0;     // drawn under its own program, scaled in z by z_scale
+    float z_scale = 1.0f;
 };
 
 struct Landscape {
