@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hud/landscape_particles.h"
+#include "hud/particle_passes.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
@@ -187,7 +188,7 @@ namespace {
 TEST_F(LandscapeMotes, EmittingBesideTheAmbientStep) {
     land->tile_cell_counts[0] = 64;
     std::thread stepper([] {
-        for (int32_t i = 0; i < 40; ++i) step_ambient_particle_batches();
+        for (int32_t i = 0; i < 40; ++i) run_ambient_batch_pass();
     });
     for (uint32_t f = 0; f < 40; ++f) {
         frame_counter = f;
