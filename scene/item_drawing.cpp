@@ -86,7 +86,9 @@ void draw_rescaled(const ItemContext& c, int32_t s, Vec3 colour, bool own) {
     const Item& it = *c.item;
     const int32_t group = std::clamp<int32_t>(it.object_group, 0, library_group_rows - 1);
     const RectRecord& r = model_library.object_bounds[group * library_group_objects + s];
-    const float w = std::fabs(r.c2.x - r.c0.x), h = std::fabs(r.c0.y - r.c1.y);
+    float w = std::fabs(r.c2.x - r.c0.x), h = std::fabs(r.c0.y - r.c1.y);
+    if (!(w > 0.0f)) w = 1.0f;  // an empty library object: no stretch
+    if (!(h > 0.0f)) h = 1.0f;
     open_frame(it, 0.0f, item_width(it) * it.scale[0] / w, item_height(it) * it.scale[1] / h, it.scale[2]);
     if (own) own_colour(it);
     else set_gl_color(colour.x, colour.y, colour.z);

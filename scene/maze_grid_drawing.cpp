@@ -56,6 +56,12 @@ bool find_ship_cell(const Zone& z, const GridFrame& g, const PlayerShip& ship, i
     return true;
 }
 
+// A library object's width or height as a divisor: an empty object counts as one unit.
+float nonzero_extent(float d) {
+    const float e = std::fabs(d);
+    return e > 0.0f ? e : 1.0f;
+}
+
 MazeGridCell& cell_at(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells[x * maze_grid_side + y]; }
 
 void play_grid_sound(int32_t id, int32_t volume) { play_sound_effect(&deck_a, id, volume, true, false, 0.0f, false); }
@@ -136,7 +142,7 @@ void draw_cell_state(const CellDraw& d, PlayerShip* ship) {
             set_gl_color(0.4f * d.b, 0.2f * d.b, 0.0f);
             call_display_list(unit_quad_list_b[0]);
             const RectRecord& r = model_library.object_bounds[object_cell_group * library_group_objects + i];
-            scale_matrix(1.0f / std::fabs(r.c2.x - r.c0.x), 1.0f / std::fabs(r.c0.y - r.c1.y), 1.0f);
+            scale_matrix(1.0f / nonzero_extent(r.c2.x - r.c0.x), 1.0f / nonzero_extent(r.c0.y - r.c1.y), 1.0f);
             translate_matrix(0.0f, 0.0f, 3.0f);
             call_display_list(model_library.object_list_ids[object_cell_group][i]);
             break;

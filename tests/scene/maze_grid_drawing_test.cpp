@@ -294,4 +294,22 @@ TEST_F(MazeGridDrawing, BuriedCellsOnlyCount) {
     EXPECT_EQ(cell(2, 2).colour[0], 0.0f);
 }
 
+TEST_F(MazeGridDrawing, ObjectCellsStayFiniteWithAnEmptyLibraryObject) {
+    for (int32_t x = 0; x < 10; ++x)
+        for (int32_t y = 0; y < 10; ++y) cell(x, y).state = maze_cell_buried;
+    cell(4, 5).state = maze_cell_mark_a;
+    cell(4, 5).seed = 151;
+    const RectRecord saved = model_library.object_bounds[5 * library_group_objects + 1];
+    model_library.object_bounds[5 * library_group_objects + 1] = RectRecord{};
+    draw_maze_grid(zone.get(), 0);
+    model_library.object_bounds[5 * library_group_objects + 1] = saved;
+    const auto recorded = ops();
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].value, quad_list_id);
+    EXPECT_EQ(recorded[1].value, model_library.object_list_ids[5][1]);
+    for (float v : recorded[1].matrix) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_FLOAT_EQ(recorded[1].color[0], 0.4f * 0.5f);
+    EXPECT_FLOAT_EQ(recorded[1].color[1], 0.2f * 0.5f);
+}
+
 }  // namespace
