@@ -33,6 +33,35 @@ inline void frustum_showing_positive_x() {
     frustum_planes[0][3] = 0.0f;
 }
 
+// The recorded op stream of the pass so far.
+inline std::vector<RenderOp> ops() {
+    const uint32_t n = queue_length.load();
+    return std::vector<RenderOp>(render_queue, render_queue + n);
+}
+// The lists called, in order.
+inline std::vector<int32_t> called_lists() {
+    std::vector<int32_t> out;
+    for (const RenderOp& op : ops())
+        if (op.op == call_list) out.push_back(op.value);
+    return out;
+}
+inline int32_t count_calls(int32_t list) {
+    int32_t n = 0;
+    for (int32_t id : called_lists()) n += id == list;
+    return n;
+}
+inline int32_t count_ops(uint8_t code) {
+    int32_t n = 0;
+    for (const RenderOp& op : ops()) n += op.op == code;
+    return n;
+}
+// The first call of `list`, or null.
+inline const RenderOp* find_call(int32_t list) {
+    for (uint32_t i = 0; i < queue_length.load(); ++i)
+        if (render_queue[i].op == call_list && render_queue[i].value == list) return &render_queue[i];
+    return nullptr;
+}
+
 // The recording state of a scene pass on this thread, and its reset afterwards.
 class RecordedPass : public ::testing::Test {
 protected:
@@ -59,33 +88,6 @@ protected:
     void restart_pass() {
         reset_render_pass();
         shader_stack_depth = 0;
-    }
-    static std::vector<RenderOp> ops() {
-        const uint32_t n = queue_length.load();
-        return std::vector<RenderOp>(render_queue, render_queue + n);
-    }
-    // The lists called, in order.
-    static std::vector<int32_t> called_lists() {
-        std::vector<int32_t> out;
-        for (const RenderOp& op : ops())
-            if (op.op == call_list) out.push_back(op.value);
-        return out;
-    }
-    static int32_t count_calls(int32_t list) {
-        int32_t n = 0;
-        for (int32_t id : called_lists()) n += id == list;
-        return n;
-    }
-    static int32_t count_ops(uint8_t code) {
-        int32_t n = 0;
-        for (const RenderOp& op : ops()) n += op.op == code;
-        return n;
-    }
-    // The first call of `list`, or null.
-    static const RenderOp* find_call(int32_t list) {
-        for (uint32_t i = 0; i < queue_length.load(); ++i)
-            if (render_queue[i].op == call_list && render_queue[i].value == list) return &render_queue[i];
-        return nullptr;
     }
 };
 

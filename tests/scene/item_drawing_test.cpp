@@ -16,6 +16,11 @@
 namespace {
 
 using drawtest::RecordedPass;
+using drawtest::called_lists;
+using drawtest::count_calls;
+using drawtest::count_ops;
+using drawtest::find_call;
+using drawtest::ops;
 
 constexpr int32_t object_base = 7000;
 int32_t impostor_id(int32_t level, int32_t index) { return 8000 + 1000 * level + index; }

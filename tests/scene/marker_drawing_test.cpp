@@ -15,6 +15,11 @@
 namespace {
 
 using drawtest::RecordedPass;
+using drawtest::called_lists;
+using drawtest::count_calls;
+using drawtest::count_ops;
+using drawtest::find_call;
+using drawtest::ops;
 
 class MarkerDrawing : public RecordedPass {
 protected:

@@ -66,17 +66,6 @@ protected:
         EXPECT_EQ(shader_stack_depth, 0);
         EXPECT_EQ(matrix_stack_depth, 0);
     }
-    int32_t calls_of(int32_t list) const {
-        int32_t n = 0;
-        for (uint32_t i = 0; i < queue_length.load(); ++i)
-            n += render_queue[i].op == call_list && render_queue[i].value == list;
-        return n;
-    }
-    int32_t count_ops(uint8_t code) const {
-        int32_t n = 0;
-        for (uint32_t i = 0; i < queue_length.load(); ++i) n += render_queue[i].op == code;
-        return n;
-    }
     // A live, drawable, ungated bridge with an edge list.
     int32_t pick_bridge() const {
         for (int32_t i = 0; i < g->bridge_count; ++i) {
@@ -115,11 +104,11 @@ TEST_F(MazeDraw, ADestroyedBridgeComesBackTheFrameAfterItsReviveFrame) {
         EXPECT_EQ(g->lines_b[i].live, s.standing ? 1 : 0) << s.frame;
         EXPECT_EQ(b.hit_points, s.standing ? b.max_hit_points : -40) << s.frame;
         EXPECT_EQ(b.lit, s.standing ? 1 : 0) << s.frame;
-        EXPECT_EQ(calls_of(edge), s.standing ? 1 : 0) << s.frame;
+        EXPECT_EQ(drawtest::count_calls(edge), s.standing ? 1 : 0) << s.frame;
         // The revived bridge is lit: its light is recorded and restored around its lists.
-        EXPECT_EQ(count_ops(apply_lighting) > lights_before, s.standing) << s.frame;
+        EXPECT_EQ(drawtest::count_ops(apply_lighting) > lights_before, s.standing) << s.frame;
     }
-    EXPECT_EQ(count_ops(apply_lighting), count_ops(pop_attrib));
+    EXPECT_EQ(drawtest::count_ops(apply_lighting), drawtest::count_ops(pop_attrib));
 }
 
 TEST_F(MazeDraw, AViewPickedBridgeSkipsExactlyOneFrame) {
@@ -127,13 +116,13 @@ TEST_F(MazeDraw, AViewPickedBridgeSkipsExactlyOneFrame) {
     ASSERT_GE(i, 0);
     const int32_t edge = g->bridges[i].list_ids[edge_list];
     draw_frame();
-    EXPECT_EQ(calls_of(edge), 1);
+    EXPECT_EQ(drawtest::count_calls(edge), 1);
     g->bridges[i].view_picked = 1;
     draw_frame();
-    EXPECT_EQ(calls_of(edge), 0);
+    EXPECT_EQ(drawtest::count_calls(edge), 0);
     EXPECT_EQ(g->bridges[i].view_picked, 0);
     draw_frame();
-    EXPECT_EQ(calls_of(edge), 1);
+    EXPECT_EQ(drawtest::count_calls(edge), 1);
 }
 
 TEST_F(MazeDraw, DistanceCutsAndDetailLevels) {
@@ -154,12 +143,12 @@ TEST_F(MazeDraw, DistanceCutsAndDetailLevels) {
         draw_frame();
         EXPECT_EQ(b.lod_class, c.lod_class) << c.height;
         EXPECT_EQ(b.culled, c.drawn ? 0 : 1) << c.height;
-        EXPECT_EQ(calls_of(b.list_ids[edge_list]), c.drawn ? 1 : 0) << c.height;
+        EXPECT_EQ(drawtest::count_calls(b.list_ids[edge_list]), c.drawn ? 1 : 0) << c.height;
         if (b.list_ids[detail_list] > 0) {
-            EXPECT_EQ(calls_of(b.list_ids[detail_list]), c.drawn && c.lod_class < 7 ? 1 : 0) << c.height;
+            EXPECT_EQ(drawtest::count_calls(b.list_ids[detail_list]), c.drawn && c.lod_class < 7 ? 1 : 0) << c.height;
         }
         if (b.list_ids[distant_list] > 0 && b.list_ids[detail_list] > 0) {
-            EXPECT_EQ(calls_of(b.list_ids[distant_list]), c.drawn && c.lod_class == 7 ? 1 : 0) << c.height;
+            EXPECT_EQ(drawtest::count_calls(b.list_ids[distant_list]), c.drawn && c.lod_class == 7 ? 1 : 0) << c.height;
         }
     }
 }
@@ -173,7 +162,7 @@ TEST_F(MazeDraw, OutOfViewBridgesRecordNoLists) {
         const Bridge& b = g->bridges[i];
         if (!b.live || !b.drawable) continue;
         EXPECT_EQ(b.culled, 1) << i;
-        EXPECT_EQ(calls_of(b.list_ids[edge_list]), 0) << i;
+        EXPECT_EQ(drawtest::count_calls(b.list_ids[edge_list]), 0) << i;
     }
     for (int32_t j = 0; j < g->hub_count; ++j)
         if (g->hubs[j].live && g->hubs[j].marks_flag) {
@@ -192,16 +181,16 @@ TEST_F(MazeDraw, EffectDecorationOnlyInTheInfectionModeWithTheEffectsFlag) {
         game_mode = c.mode;
         maze_extras_flag = c.effects;
         draw_frame();
-        const int32_t quads = count_ops(draw_quad);
+        const int32_t quads = drawtest::count_ops(draw_quad);
         EXPECT_EQ(quads > 0, c.decks) << c.mode << int(c.effects);
         EXPECT_EQ(quads % 6, 0) << c.mode << int(c.effects);  // six deck layers a bridge
         int32_t cached = 0;
         for (int32_t i = 0; i < g->bridge_count; ++i) {
             const CachedListEntry& e = cached_list_table[i];
-            if (e.flags[0]) cached += calls_of(e.ids[0]);
+            if (e.flags[0]) cached += drawtest::count_calls(e.ids[0]);
         }
         EXPECT_EQ(cached > 0, c.cached) << c.mode << int(c.effects);
-        EXPECT_EQ(count_ops(enable_cap), count_ops(disable_cap));
+        EXPECT_EQ(drawtest::count_ops(enable_cap), drawtest::count_ops(disable_cap));
     }
 }
 
@@ -224,7 +213,7 @@ TEST_F(MazeDraw, HubsComeBackAndPendingCrossingsAppear) {
     frame_counter = 2000;
     draw_frame();
     EXPECT_EQ(hub.live, 0);
-    EXPECT_EQ(calls_of(x.list_id), 0);
+    EXPECT_EQ(drawtest::count_calls(x.list_id), 0);
     frame_counter = 2001;
     draw_frame();
     EXPECT_EQ(hub.live, 1);
@@ -232,10 +221,10 @@ TEST_F(MazeDraw, HubsComeBackAndPendingCrossingsAppear) {
     EXPECT_EQ(hub.blocked, 1);
     EXPECT_EQ(x.pending, 0);
     EXPECT_EQ(x.state, 1);
-    EXPECT_EQ(calls_of(x.list_id), 1);
+    EXPECT_EQ(drawtest::count_calls(x.list_id), 1);
     const int32_t near_id = g->hub_outlines[j].list_ids[outline_second_body_list];
     if (near_id > 0) {
-        EXPECT_EQ(calls_of(near_id), 1);
+        EXPECT_EQ(drawtest::count_calls(near_id), 1);
     }
 }
 

@@ -17,6 +17,11 @@
 namespace {
 
 using drawtest::RecordedPass;
+using drawtest::called_lists;
+using drawtest::count_calls;
+using drawtest::count_ops;
+using drawtest::find_call;
+using drawtest::ops;
 
 constexpr int32_t zone_slot = 3;
 constexpr int32_t quad_list_id = 6001;
