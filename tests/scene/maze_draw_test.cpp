@@ -19,7 +19,7 @@ TEST_F(EmptyMaze, RecordsOnlyItsShaderStates) {
     auto maze = std::make_unique<MazeGraph>();
     maze->zone_index = 9;
     draw_or_build_zone_maze(maze.get(), 1);
-    const auto recorded = ops();
+    const auto recorded = drawtest::ops();
     ASSERT_EQ(recorded.size(), 4u);
     const uint8_t expected[4] = {apply_shader, apply_shader, apply_shader, pop_to_base_shader};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(recorded[k].op, expected[k]) << k;
