@@ -19,8 +19,8 @@ TEST_F(EmptyMaze, RecordsOnlyItsShaderStates) {
     auto maze = std::make_unique<MazeGraph>();
     maze->zone_index = 9;
     draw_or_build_zone_maze(maze.get(), 1);
-    const auto recorded = drawtest::ops();
-    ASSERT_EQ(recorded.size(), 4u);
+    ASSERT_EQ(queue_length.load(), 4u);
+    const RenderOp* recorded = render_queue;
     const uint8_t expected[4] = {apply_shader, apply_shader, apply_shader, pop_to_base_shader};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(recorded[k].op, expected[k]) << k;
     EXPECT_EQ(shader_state_list[0].prog_value, zone_shader_table[9].maze_prog);
