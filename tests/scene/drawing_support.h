@@ -41,18 +41,18 @@ inline std::vector<RenderOp> ops() {
 // The lists called, in order.
 inline std::vector<int32_t> called_lists() {
     std::vector<int32_t> out;
-    for (const RenderOp& op : ops())
-        if (op.op == call_list) out.push_back(op.value);
+    for (uint32_t i = 0; i < queue_length.load(); ++i)
+        if (render_queue[i].op == call_list) out.push_back(render_queue[i].value);
     return out;
 }
 inline int32_t count_calls(int32_t list) {
     int32_t n = 0;
-    for (int32_t id : called_lists()) n += id == list;
+    for (uint32_t i = 0; i < queue_length.load(); ++i) n += render_queue[i].op == call_list && render_queue[i].value == list;
     return n;
 }
 inline int32_t count_ops(uint8_t code) {
     int32_t n = 0;
-    for (const RenderOp& op : ops()) n += op.op == code;
+    for (uint32_t i = 0; i < queue_length.load(); ++i) n += render_queue[i].op == code;
     return n;
 }
 // The first call of `list`, or null.
