@@ -17,7 +17,9 @@ void swap_app_buffers() {
     if (app_hdc_ref) plat::swap_buffers(*app_hdc_ref);
 }
 
-bool app_has_focus() { return app_hwnd && plat::foreground_window() == app_hwnd; }
+bool app_focus_forced = false;
+
+bool app_has_focus() { return app_focus_forced || (app_hwnd && plat::foreground_window() == app_hwnd); }
 
 int AppWindow::on_window_create(plat::WindowHandle window) {
     if (!plat::create_gl_context(window)) plat::fatal_exit(plat::ExitPlace::no_gl_context);

@@ -36,6 +36,8 @@ constexpr int64_t frame_period_ns = 666666 * int64_t(100);
 void swap_app_buffers();
 // Whether the program's window has input focus.
 bool app_has_focus();
+// Benchmarks and tests without a focused window: the window counts as in front.
+extern bool app_focus_forced;
 
 // Start-up and audio entry points the window's create operation runs. The subsystems' hooks
 // into the shell (presenting a frame, the modes, the splash and fade frames) come first.

@@ -12,6 +12,7 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
+#include "game/level_flow.h"
 #include "game/ship_actions.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
@@ -22,11 +23,8 @@
 #include "world/world.h"
 #include "world/zones.h"
 
-uint8_t game_paused;
 uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
-uint8_t restart_request;
-uint8_t flyover_active;
 int32_t scroll_frame_count;
 
 namespace {
@@ -124,11 +122,13 @@ void advance_animation_phases() {
 }
 
 void handle_pause_key() {
-    if (key_down('P') && game_paused == 0) {
+    // One read a frame: a tap is latched for a single read.
+    if (!key_down('P')) return;
+    if (game_paused == 0) {
         game_paused = 1;
         pause_holdoff_frame = frame_counter + 15;
         plat::sleep_ms(200);
-    } else if (key_down('P') && game_paused == 1 && pause_holdoff_frame < frame_counter) {
+    } else if (pause_holdoff_frame < frame_counter) {
         game_paused = 0;
         pause_holdoff_frame = 0;
         plat::sleep_ms(200);
@@ -136,18 +136,7 @@ void handle_pause_key() {
 }
 
 void restart_to_title() {
-    if (flyover_active) {
-        flyover_active = 0;
-        world.ship.ship_position[0] = world.flyover_saved_position[0];
-        world.ship.ship_position[1] = world.flyover_saved_position[1];
-        world.ship.ship_height = world.flyover_saved_height;
-        world.ship.ship_zone = world.flyover_saved_zone;
-        world.culling_off = 0;
-        world.camera_hold = 0;
-        for (int32_t& s : world.flyover_target_states) s = -1;
-        world.camera_type = world.saved_camera_type;
-        world.flyover_kind = 0;
-    }
+    if (flyover_active) end_zone_flyover(&world);
     restart_request = 0;
     set_frame_phase(FramePhase::title);
     restart_game(&world);

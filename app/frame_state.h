@@ -20,11 +20,8 @@ void mark_startup_done();
 // The title screen is active, the first frame's generation included (so from load on).
 inline bool title_mode() { return frame_phase() != FramePhase::game; }
 
-extern uint8_t game_paused;  // not part of the phase: a restart keeps it
 extern uint32_t pause_holdoff_frame;
 extern uint8_t gamepad_mode;
-extern uint8_t restart_request;
-extern uint8_t flyover_active;
 extern int32_t scroll_frame_count;
 // animation_phase[4] is declared with the random helpers that read it.
 

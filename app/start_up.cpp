@@ -108,6 +108,7 @@ void set_subsystem_hooks() {
     impostor_wait_text_hook = draw_impostor_wait_text;
     model_present_hook = swap_app_buffers;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
+    set_worker_pass_hooks();
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};

@@ -2,10 +2,26 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
+#include "gl/line_buffer.h"
+#include "game/game_frame.h"
+#include "game/pending_craft.h"
+#include "game/player_step.h"
+#include "game/target_markers.h"
+#include "hud/particle_passes.h"
+#include "hud/particle_pools.h"
+#include "models/model_library.h"
+#include "models/textures/snapshot_grid.h"
+#include "objects/mark_blobs.h"
+#include "scene/lighting.h"
+#include "scene/zone_pass.h"
+#include "world/world.h"
+#include "world/zone.h"
 
 plat::Event* sim_go_event;
 plat::Event* sim_done_event;
@@ -22,6 +38,7 @@ plat::Thread* half_worker;
 
 int32_t render_phase;
 WorkerHooks worker_hooks;
+WorkerFrameTimes worker_frame_times;
 
 namespace {
 
@@ -33,10 +50,12 @@ unsigned run_simulation_worker(void*) {
         plat::reset_event(sim_done_event);
         plat::reset_event(sim_go_event);
         plat::reset_event(sim_half_event);
+        const int64_t start = plat::perf_counter();
         if (worker_hooks.simulation_creatures) worker_hooks.simulation_creatures();
         plat::set_event(sim_half_event);
         if (worker_hooks.simulation_particles) worker_hooks.simulation_particles();
         if (worker_hooks.level_texture_half) worker_hooks.level_texture_half(0);
+        worker_frame_times.simulation = plat::perf_counter() - start;
         plat::set_event(sim_done_event);
     }
 }
@@ -79,10 +98,14 @@ unsigned run_scene_worker(void*) {
         plat::reset_event(scene_ready_event);
         plat::reset_event(scene_go_event);
         if (worker_hooks.ship_to_zone_local) worker_hooks.ship_to_zone_local();
+        const int64_t start = plat::perf_counter();
         if (render_phase == 1) {
+            worker_frame_times.scene_stepping = 0;
             if (worker_hooks.scene_pass_1) worker_hooks.scene_pass_1();
+            worker_frame_times.scene_recording = plat::perf_counter() - start - worker_frame_times.scene_stepping;
         } else if (render_phase == 2) {
             run_scene_pass_2();
+            worker_frame_times.scene_recording += plat::perf_counter() - start;
         }
         if (worker_hooks.ship_to_world) worker_hooks.ship_to_world();
         plat::set_event(scene_done_event);
@@ -135,4 +158,126 @@ void run_recorded_scene_pass(int32_t pass) {
     deferred_draw_mode = 0;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
+}
+
+namespace {
+
+float ship_zone_origin[2];
+
+bool zone_drawn(const World& w, int32_t k) {
+    return w.zone_states[k].active && w.zone_states[k].shown && w.zone_slots[k] != nullptr;
+}
+
+bool craft_outside_arena(const Zone& z, const Craft& c) {
+    const RectRecord& r = z.header.arena_rect;
+    const float x0 = std::fmin(r.c0.x, r.c2.x), x1 = std::fmax(r.c0.x, r.c2.x);
+    const float y0 = std::fmin(r.c0.y, r.c1.y), y1 = std::fmax(r.c0.y, r.c1.y);
+    return c.position.x < x0 || c.position.x > x1 || c.position.y < y0 || c.position.y > y1;
+}
+
+void hand_over_craft(World* w) {
+    for (int32_t k = 0; k < zone_count; ++k) {
+        Zone* z = w->zone_slots[k];
+        if (!w->zone_states[k].active || !z) continue;
+        for (int32_t i = 0; i < z->craft_count; ++i)
+            if (craft_outside_arena(*z, z->craft[i])) transfer_craft_to_zone(w, z->header.zone_index, i);
+    }
+}
+
+void draw_zone_passes(World* w) {
+    for (int32_t k = 0; k < zone_count; ++k)
+        if (zone_drawn(*w, k)) draw_zone_pass(w->zone_slots[k], 1, 0, 1);
+    for (int32_t k = 0; k < zone_count; ++k) {
+        if (!zone_drawn(*w, k)) continue;
+        const uint8_t ship_zone = w->zone_states[k].holds_player;
+        draw_zone_pass(w->zone_slots[k], 1, ship_zone, 0);
+        if (!ship_zone) continue;
+        open_render_job();
+        draw_and_fire_target_markers(w);
+        close_render_job(job_lines, 1, 0);
+    }
+}
+
+void record_snapshot_points(const World& w) {
+    const Zone* z = find_zone(w.ship.ship_zone);
+    record_snapshot_grid_job(&model_library, frame_counter, z ? z->header.seed : 0);
+}
+
+void run_craft_pass() {
+    World* w = world_ref;
+    for (int32_t k = 0; k < zone_count; ++k)
+        if (zone_drawn(*w, k)) draw_zone_pass(w->zone_slots[k], 0, w->zone_states[k].holds_player, 0);
+}
+
+void draw_free_marks() {
+    World* w = world_ref;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        if (!zone_drawn(*w, k)) continue;
+        for (const MarkEntry& e : w->mark_ring.entries[k])
+            if (e.in_use && !e.keyed) draw_mark_blob(&e, true);
+    }
+}
+
+void run_effect_particles() { run_particle_pass(&effect_particles, 0, 0, 1); }
+void run_ambient_particles() { run_particle_pass(&ambient_particles, 1, 0, 1); }
+void run_blended_effects() { draw_blended_effects(&model_library.level_texture); }
+void animate_creatures() { animate_creature_set(&world_ref->creature_set, frame_counter % 50u == 0); }
+void read_eye_position(float out[3]) {
+    out[0] = eye_position.x;
+    out[1] = eye_position.y;
+    out[2] = eye_position.z;
+}
+
+}  // namespace
+
+void move_ship_to_zone_frame() {
+    World* w = world_ref;
+    PlayerShip& s = w->ship;
+    s.in_zone_frame = 0;
+    if (w->ship_outside_zones) return;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        const Zone* z = w->zone_slots[k];
+        if (!w->zone_states[k].active || !w->zone_states[k].holds_player || !z) continue;
+        ship_zone_origin[0] = z->header.origin[0];
+        ship_zone_origin[1] = z->header.origin[1];
+        s.ship_position[0] -= ship_zone_origin[0];
+        s.ship_position[1] -= ship_zone_origin[1];
+        s.in_zone_frame = 1;
+    }
+}
+
+void move_ship_to_world_frame() {
+    World* w = world_ref;
+    PlayerShip& s = w->ship;
+    if (w->ship_outside_zones || !s.in_zone_frame) return;
+    s.ship_position[0] += ship_zone_origin[0];
+    s.ship_position[1] += ship_zone_origin[1];
+    s.in_zone_frame = 0;
+}
+
+void run_scene_pass_1_body() {
+    World* w = world_ref;
+    if (game_mode == 1) hand_over_craft(w);
+    draw_zone_passes(w);
+    record_snapshot_points(*w);
+    const int64_t start = plat::perf_counter();
+    step_player_on_scene_worker(w);
+    worker_frame_times.scene_stepping = plat::perf_counter() - start;
+}
+
+void set_worker_pass_hooks() {
+    worker_hooks.ship_to_zone_local = move_ship_to_zone_frame;
+    worker_hooks.ship_to_world = move_ship_to_world_frame;
+    worker_hooks.scene_pass_1 = run_scene_pass_1_body;
+    worker_hooks.scene_pass_2_particles = run_effect_particles;
+    worker_hooks.scene_pass_2_craft = run_craft_pass;
+    worker_hooks.scene_pass_2_mark_blobs = draw_free_marks;
+    worker_hooks.scene_pass_2_ambient = run_ambient_particles;
+    worker_hooks.scene_pass_2_blended = run_blended_effects;
+    worker_hooks.simulation_creatures = animate_creatures;
+    worker_hooks.simulation_particles = run_ambient_batch_pass;
+    game_frame_hooks.start_workers = start_worker_frame;
+    game_frame_hooks.run_scene_pass = run_recorded_scene_pass;
+    set_lighting_preset_executor(execute_recorded_light);
+    set_eye_position_reader(read_eye_position);
 }

@@ -52,3 +52,23 @@ struct WorkerHooks {
     void (*level_texture_half)(int half) = nullptr;
 };
 extern WorkerHooks worker_hooks;
+
+// What the workers spent on the last frame, in performance-counter ticks: the scene worker
+// recording (the zone passes of pass 1 and all of pass 2, its waits included) and stepping
+// (the ship, craft and lifts of pass 1), and the simulation worker's whole frame. Each is
+// written by its worker before the event that ends its part of the frame.
+struct WorkerFrameTimes {
+    int64_t scene_recording;
+    int64_t scene_stepping;
+    int64_t simulation;
+};
+extern WorkerFrameTimes worker_frame_times;
+
+// The game's pass bodies and simulation steps into worker_hooks, the hand-offs into the game
+// frame's hooks and the recorded lighting into the replay (start-up).
+void set_worker_pass_hooks();
+
+// The pass bodies, reached by tests on their own.
+void move_ship_to_zone_frame();
+void move_ship_to_world_frame();
+void run_scene_pass_1_body();

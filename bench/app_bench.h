@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "app/app_window.h"
+#include "app/frame_state.h"
+#include "app/start_up.h"
 #include "platform/platform.h"
 
 inline double seconds_since(int64_t start) {
@@ -26,4 +29,16 @@ inline bool open_bench_window(const char* caption, AppWindow* app) {
     app_hdc_ref = &app->hdc;
     app_hwnd = window;
     return true;
+}
+
+// The program's start-up as init_program_resources runs it, with the shell's hooks set, and the
+// viewport at `width` x `height`.
+inline void start_bench_program(AppWindow* app, int width, int height) {
+    seed_random_tables(uint32_t(std::time(nullptr)));
+    init_gl_and_workers();
+    build_startup_data();
+    mark_startup_done();
+    bind_program_resources();
+    set_subsystem_hooks();
+    app->resize_viewport(width, height);
 }

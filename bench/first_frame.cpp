@@ -16,6 +16,7 @@
 #include "app/title_screen.h"
 #include "audio/wavetable_bank.h"
 #include "game/game_frame.h"
+#include "game/level_flow.h"
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "math/random_stream.h"

@@ -20,6 +20,7 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "app/start_up.h"
+#include "bench/app_bench.h"
 #include "game/level_build.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
@@ -207,13 +208,7 @@ int main(int argc, char** argv) {
     app.hwnd = app.hdc = window;
     app_hdc_ref = &app.hdc;
     app_hwnd = window;
-    seed_random_tables(uint32_t(std::time(nullptr)));
-    init_gl_and_workers();
-    build_startup_data();
-    mark_startup_done();
-    bind_program_resources();
-    set_subsystem_hooks();
-    app.resize_viewport(1280, 1024);
+    start_bench_program(&app, 1280, 1024);
     std::printf("after start-up: resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     // The first frame: the object library (its bounds, point shapes, textures, curve table and
     // lists) and the title.

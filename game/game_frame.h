@@ -1,10 +1,40 @@
-// The game frame's entry points and the restart to the title.
+// The game frame on the main thread: GL state and the frame light, the level textures, the
+// banners and the freeze, the frustum and the view-ray pick, the zones to show, the ship's
+// zone test, the two recorded scene passes, the HUD, the snapshot, the camera hold, the fall
+// reset and the level completion.
 #pragma once
+
+#include <cstdint>
 
 struct World;
 
-// Under deck A's song_request_lock: level 0, song 0 on both decks. The caller, the frame
-// state machine, has put itself back on the title first.
-void restart_game(World* w);
-// The game frame proper: simulation, the two recorded scene passes, HUD, text items.
+// The worker hand-offs live in the shell: it sets these at start-up. Unset, the workers are
+// not woken and a scene pass records nothing.
+struct GameFrameHooks {
+    void (*start_workers)();             // wakes the simulation and half workers
+    void (*run_scene_pass)(int32_t pass);  // one recorded pass, replayed on this thread
+};
+extern GameFrameHooks game_frame_hooks;
+
+// Frames the welcome and the game-over banners run.
+constexpr uint32_t banner_frames = 45;
+
+// The game frame proper; main thread, GL current, called once per frame in the game state.
 void run_game_frame(World* w);
+
+// Steps of the frame that tests reach on their own.
+// The banner timers and ship_frozen; false when the game-over banner has run out (restart
+// requested, nothing more is drawn this frame).
+bool update_banners(World* w);
+// Goal mode: the drawn flag of each active zone by its sphere against the frustum.
+void mark_goal_mode_zones(World* w);
+// Gravity and the infection mode's ceiling on the ship's vertical speed and height.
+void apply_gravity_and_ceiling(World* w);
+// The camera hold by a bridge (goal mode) and its end.
+void update_bridge_camera_hold(World* w);
+// A ship fallen 200 below the lowest zone goes back to zone 0's centre.
+void reset_fallen_ship(World* w);
+// The grey of a gauge's disc from its gain and loss flash timers.
+float gauge_grey(uint32_t gain_frame, uint32_t loss_frame);
+// The texts of the HUD: the level number's first digit, and the banner lines.
+char level_number_digit(int32_t level_number);

@@ -16,9 +16,11 @@
 #include "gl/render_queue.h"
 #include "hud/camera.h"
 #include "hud/loading_screen.h"
+#include "hud/particle_pools.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
 #include "models/progress_codes.h"
+#include "scene/lighting.h"
 #include "world/level_codes.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -95,6 +97,7 @@ void place_ship(World* w) {
 }
 
 void set_level_camera(World* w) {
+    eye_position = look_at_point = Vec3{};
     w->saved_camera_type = 0;
     view_zoom = 0.2f;
     if (game_mode == 1) view_zoom = std::clamp(view_zoom, 0.33f, 0.5f);
@@ -104,7 +107,7 @@ void set_level_camera(World* w) {
 
 }  // namespace
 
-LevelBuildHooks level_build_hooks = {nullptr, nullptr, nullptr, fade_both_decks};
+LevelBuildHooks level_build_hooks = {init_lighting, reset_lighting, reset_particle_pools, fade_both_decks};
 
 int32_t level_song(int32_t level_number) { return level_number % 4 + 7; }
 
@@ -119,6 +122,7 @@ void build_level(World* w) {
     deactivate_text_items();
     run_hook(level_build_hooks.reset_particle_pools);
     reset_mark_rings(&w->mark_ring);
+    construct_creature_set(&w->creature_set);
     for (uint32_t& t : w->ship.flash_timers) t = 0;
     frame_counter = 0;
     for (float& phase : animation_phase) phase = 0.0f;
@@ -161,9 +165,14 @@ void build_level(World* w) {
     w->game_over_end_frame = 0;
     level = std::clamp(level, 0, level_limit);
     set_live_rand(false);
-    for (int32_t k = 0; k < zone_count; ++k)
-        if (w->zone_states[k].active && w->zone_states[k].base_height < w->lowest_zone_base)
-            w->lowest_zone_base = w->zone_states[k].base_height;
+    bool any_zone = false;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        const ZoneState& st = w->zone_states[k];
+        if (!st.active) continue;
+        if (!any_zone || st.base_height < w->lowest_zone_base) w->lowest_zone_base = st.base_height;
+        any_zone = true;
+    }
+    if (!any_zone) w->lowest_zone_base = 0.0f;
 }
 
 bool test_level_complete(const World& w) {

@@ -5,12 +5,12 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
-#include "game/pending_frame.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/float_convert.h"
 #include "models/model_library.h"
 #include "platform/platform.h"
+#include "scene/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 

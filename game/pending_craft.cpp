@@ -13,6 +13,8 @@ void step_zone_craft(Zone* zone, int32_t player_slot, bool) {
     zone->craft[player_slot].ground_height = 0.0f;
 }
 
+bool transfer_craft_to_zone(World*, int32_t, int32_t) { return false; }
+
 void collide_craft_with_maze(MazeGraph* graph, Zone* zone, int32_t start, bool, bool, int32_t* bridge, int32_t* hub,
                              int32_t* island, bool, bool, bool skip_landscape, bool, bool) {
     Craft& c = zone->craft[start];

@@ -2,4 +2,3 @@
 
 void clear_platform_part(Platform*) {}
 void destroy_bridge(Zone*, int32_t, bool) {}
-void start_zone_flyover(World*) {}

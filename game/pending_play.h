@@ -1,4 +1,4 @@
-// Platform-part, bridge and fly-over operations the ship calls, kept empty until they are built.
+// Platform-part and bridge operations the ship calls, kept empty until they are built.
 #pragma once
 
 #include <cstdint>
@@ -9,4 +9,3 @@ struct Zone;
 
 void clear_platform_part(Platform* platform);
 void destroy_bridge(Zone* zone, int32_t bridge, bool with_markers);
-void start_zone_flyover(World* w);

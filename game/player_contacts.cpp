@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "audio/deck.h"
+#include "game/level_flow.h"
 #include "game/pending_play.h"
 #include "game/pickup_markers.h"
 #include "hud/particle_emitters.h"

@@ -133,6 +133,8 @@ enum class ExitPlace : int16_t {
     particle_child_in_ambient_pool,
     // Scene
     hub_spin_and_ring_off,
+    culled_mesh_with_buffer,
+    frame_light_in_zone_frame,
     // Game
     no_zones_to_build,
     zones_past_end,
@@ -287,6 +289,8 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::particle_child_in_ambient_pool, 11226633, "child particle spawned from the ambient pool"},
 
     {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
+    {ExitPlace::culled_mesh_with_buffer, 876459, "mesh culled while its buffer is bound"},
+    {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set with the ship in its zone's frame"},
 
     {ExitPlace::no_zones_to_build, 118295, "zone build of no zones"},
     {ExitPlace::zones_past_end, 4433651, "zone build past the last zone"},

@@ -109,6 +109,7 @@ struct Bridge {
     uint8_t paired;
     int16_t partner;  // the paired bridge, -1 = none
     uint8_t drawable;  // has an edge list
+    uint8_t hold_camera;  // goal mode: standing on it holds the camera (type 6)
     Vec3 pair_centre;  // bounding sphere of the pair connector's top
     float pair_radius;
     DamageEffect effects[damage_effect_capacity];

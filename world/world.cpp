@@ -11,6 +11,8 @@ World* world_ref = nullptr;
 int32_t level;
 int16_t game_mode;
 uint32_t frame_counter;
+uint8_t game_paused;
+uint8_t restart_request;
 Vec3 eye_position;
 Vec3 look_at_point;
 Vec3 last_view_eye;
@@ -109,6 +111,7 @@ World* construct_world(World* w) {
     for (Lift& lift : w->lifts) init_lift(&lift);
     for (TargetMarker& m : w->target_markers) m = TargetMarker{};
     w->target_marker_count = 0;
+    construct_creature_set(&w->creature_set);
     w->infection_candidates = w->infections_destroyed = w->infections_target = 0;
     w->bridge_blast_base = 400;
     w->actor_chance_base = 0.01f;
@@ -129,4 +132,24 @@ World* construct_world(World* w) {
     w->difficulty_values[7] = 5;
     w->difficulty_values[8] = 2;
     return w;
+}
+
+void construct_creature_set(CreatureSet* set) {
+    for (auto& p : set->header) p[0] = p[1] = p[2] = 0.0f;
+    for (auto& row : set->programs)
+        for (int32_t& cell : row) cell = 0;
+    for (Creature& c : set->creatures) c = Creature{};
+}
+
+// Nothing reads a creature's state: an active creature steps through its program cells and
+// trails its points after the header's first point.
+void animate_creature_set(CreatureSet* set, bool every50) {
+    for (int32_t i = 0; i < creature_capacity; ++i) {
+        Creature& c = set->creatures[i];
+        if (!c.active) continue;
+        c.cell = every50 ? 0 : (c.cell + 1) % creature_program_cells;
+        for (int k = 7; k > 0; --k)
+            for (int a = 0; a < 3; ++a) c.points[k][a] = c.points[k - 1][a];
+        for (int a = 0; a < 3; ++a) c.points[0][a] = set->header[0][a];
+    }
 }

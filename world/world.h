@@ -177,6 +177,23 @@ struct MarkRing {
     MarkEntry mark_template;
 };
 
+constexpr int32_t creature_capacity = 100;
+constexpr int32_t creature_program_cells = 20;
+
+struct Creature {
+    uint8_t active;
+    int32_t cell;  // the program cell it runs next
+    float points[8][3];
+};
+
+// The creatures the simulation worker animates each frame: a header of eight points (the
+// ship's position and heading, alternately), their programs and the creatures.
+struct CreatureSet {
+    float header[8][3];
+    int32_t programs[creature_capacity][creature_program_cells];
+    Creature creatures[creature_capacity];
+};
+
 struct World {
     uint8_t camera_hold;
     uint8_t culling_off;
@@ -220,6 +237,8 @@ struct World {
     int32_t lift_count;
     int32_t target_marker_count;
     TargetMarker target_markers[target_marker_capacity];
+    // frame
+    CreatureSet creature_set;
     int32_t infection_candidates;
     int32_t infections_destroyed;
     int32_t infections_target;
@@ -241,6 +260,8 @@ extern World* world_ref;
 extern int32_t level;
 extern int16_t game_mode;         // 0 goal mode, 1 infection mode
 extern uint32_t frame_counter;    // game frames since the level build or a restart
+extern uint8_t game_paused;       // the pause key's toggle: the ship is frozen
+extern uint8_t restart_request;   // the game-over banner ran out: run_frame restarts
 
 // camera
 // The last view: its eye and target (distance culling, level of detail, picking), and the
@@ -263,6 +284,10 @@ World* construct_world(World* w);
 PlayerShip* init_player_ship(PlayerShip* ship);
 Lift* init_lift(Lift* lift);
 void construct_mark_rings(MarkRing* ring);
+// Every creature inactive, the header and the programs cleared.
+void construct_creature_set(CreatureSet* set);
+// One frame of the active creatures (simulation worker); `every50` on every 50th frame.
+void animate_creature_set(CreatureSet* set, bool every50);
 // Empties every zone's ring; the seeds stay.
 void reset_mark_rings(MarkRing* ring);
 // Process exit: erases the key indexes.

@@ -2,6 +2,7 @@
 
 #include "app/frame_state.h"
 #include "audio/sequencer.h"
+#include "game/level_flow.h"
 #include "platform/platform.h"
 #include "math/random_stream.h"
 #include "app/screen_texts.h"
@@ -42,6 +43,26 @@ TEST_F(FrameStateTest, HeldPausePausesThenResumesAfterHoldOffThenPausesAgain) {
     frame_counter = 117;
     handle_pause_key();
     EXPECT_EQ(game_paused, 1);
+}
+
+// A tap shorter than a frame reads as down once: it must resume a pause as it pauses.
+int p_taps = 0;
+int16_t tapped_keys(int vk) {
+    if (vk != 'P' || p_taps == 0) return 0;
+    --p_taps;
+    return int16_t(0x8001);
+}
+
+TEST_F(FrameStateTest, TapsPauseAndResumePastTheHoldOff) {
+    frame_key_reader = tapped_keys;
+    p_taps = 1;
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 1);
+    frame_counter = 116;
+    p_taps = 1;
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 0);
+    EXPECT_EQ(p_taps, 0);
 }
 
 TEST_F(FrameStateTest, ReleasedPauseKeyChangesNothing) {

@@ -1,0 +1,98 @@
+// The frame speed: 300 frames of the title screen, then 300 game frames of a scripted flight
+// over level 0 (Up held, turning left and right in turns, firing now and then), each a whole
+// main-loop turn with its buffer swap. Prints the median and worst per frame of the main
+// thread, of the scene worker's recording and stepping and of the simulation worker.
+//
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES]
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/frame_state.h"
+#include "app/start_up.h"
+#include "app/workers.h"
+#include "bench/app_bench.h"
+#include "game/level_build.h"
+#include "platform/platform.h"
+#include "world/world.h"
+
+namespace {
+
+uint32_t script_frame = 0;
+
+// The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame.
+int16_t scripted_keys(int vk) {
+    const uint32_t f = script_frame;
+    if (vk == plat::vk::UP) return int16_t(0x8000);
+    if (vk == plat::vk::LEFT) return (f / 40) % 2 == 0 ? int16_t(0x8000) : 0;
+    if (vk == plat::vk::RIGHT) return (f / 40) % 2 == 1 ? int16_t(0x8000) : 0;
+    if (vk == plat::vk::SPACE) return f % 10 == 0 ? int16_t(0x8001) : 0;
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double seconds) { ms.push_back(1e3 * seconds); }
+    void print(const char* name) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-28s median %8.2f ms   worst %8.2f ms\n", name, ms[ms.size() / 2], ms.back());
+    }
+};
+
+double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    static AppWindow app;
+    if (!open_bench_window("quelb game-frame bench", &app)) return 1;
+    start_bench_program(&app, 1280, 720);
+    level_build_hooks.fade_decks = nullptr;
+    std::printf("renderer: %s, %d frames at 1280 x 720\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                frames);
+    app.run_frame(app.hwnd);  // the first frame: the object library, then the title
+
+    Figures title;
+    for (int i = 0; i < frames; ++i) {
+        const int64_t t = plat::perf_counter();
+        app.run_frame(app.hwnd);
+        title.add(seconds_since(t));
+    }
+    title.print("title frame");
+    std::sort(title.ms.begin(), title.ms.end());
+    std::printf("title: %.2f frames a second at the median\n", 1e3 / title.ms[title.ms.size() / 2]);
+
+    level = 0;
+    set_frame_phase(FramePhase::game);
+    const int64_t build_start = plat::perf_counter();
+    build_level(&world);
+    std::printf("level 0 built in %.1f s\n", seconds_since(build_start));
+    frame_key_reader = scripted_keys;
+    app_focus_forced = true;
+    Figures main_thread, recording, stepping, simulation;
+    for (int i = 0; i < frames; ++i) {
+        script_frame = uint32_t(i);
+        const int64_t t = plat::perf_counter();
+        app.run_frame(app.hwnd);
+        main_thread.add(seconds_since(t));
+        recording.add(ticks_to_seconds(worker_frame_times.scene_recording));
+        stepping.add(ticks_to_seconds(worker_frame_times.scene_stepping));
+        simulation.add(ticks_to_seconds(worker_frame_times.simulation));
+        if (frame_phase() != FramePhase::game) break;
+    }
+    main_thread.print("game frame, main thread");
+    recording.print("scene worker, recording");
+    stepping.print("scene worker, stepping");
+    simulation.print("simulation worker");
+    std::sort(main_thread.ms.begin(), main_thread.ms.end());
+    std::printf("game: %.2f frames a second at the median; ship at (%.0f, %.0f, %.0f)\n",
+                1e3 / main_thread.ms[main_thread.ms.size() / 2], world.ship.ship_position[0],
+                world.ship.ship_position[1], world.ship.ship_height);
+    return 0;
+}

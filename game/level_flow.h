@@ -1,0 +1,23 @@
+// The level flow: the restart to the title, the song requests of both decks, the zone
+// fly-over and the view-ray pick of the maze element under the camera's line of sight.
+#pragma once
+
+#include <cstdint>
+
+struct World;
+
+// Under deck A's song_request_lock: level 0, song 0 on both decks. The caller, the frame
+// state machine, has put itself back on the title first.
+void restart_game(World* w);
+// Main thread: song `song_a` on deck A and `song_b` on deck B, under deck A's lock.
+void request_song_both_decks(World* w, int32_t song_a, int32_t song_b);
+// Scene worker: the fly-over camera (type 7 on even levels, 8 on odd), the ship's pose kept.
+void start_zone_flyover(World* w);
+// Ends a running fly-over: the ship's saved pose and camera back, culling on, hold off.
+void end_zone_flyover(World* w);
+// Main thread, after the frustum: the ids of the bridges and hubs under the view ray that
+// meet each active zone's base plane within 250 of the eye, into picked_keys.
+void pick_maze_element_on_view_ray(World* w);
+
+// The fly-over flag, shared with the frame state machine's restart.
+extern uint8_t flyover_active;

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "audio/deck.h"
+#include "game/level_flow.h"
+#include "world/world.h"
+
+namespace {
+
+TEST(LevelFlow, SongRequestOfBothDecksWaitsForTheAudioThread) {
+    deck_a.pattern_loop_lock = deck_b.pattern_loop_lock = 1;
+    deck_a.retrigger_gate = deck_b.retrigger_gate = 1;
+    request_song_both_decks(&world, 9, 9);
+    for (const Deck* d : {&deck_a, &deck_b}) {
+        EXPECT_EQ(d->current_song, -1);
+        EXPECT_EQ(d->requested_song, 9);
+        EXPECT_EQ(d->pattern_loop_lock, 0);
+        EXPECT_EQ(d->retrigger_gate, 0);
+    }
+    request_song_both_decks(&world, 7, 10);
+    EXPECT_EQ(deck_a.requested_song, 7);
+    EXPECT_EQ(deck_b.requested_song, 10);
+}
+
+TEST(LevelFlow, RestartAsksForLevelZeroAndSongZero) {
+    level = 5;
+    restart_game(&world);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(deck_a.requested_song, 0);
+    EXPECT_EQ(deck_b.requested_song, 0);
+    EXPECT_EQ(deck_a.current_song, -1);
+}
+
+TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
+    const struct { int32_t level; int32_t camera; } cases[] = {{0, 7}, {1, 8}, {2, 7}, {17, 8}};
+    for (const auto& c : cases) {
+        level = c.level;
+        world.camera_type = 4;
+        world.ship.ship_position[0] = 10.0f;
+        world.ship.ship_position[1] = 20.0f;
+        world.ship.ship_height = 30.0f;
+        world.ship.ship_zone = 3;
+        start_zone_flyover(&world);
+        EXPECT_EQ(world.camera_type, c.camera) << c.level;
+        EXPECT_EQ(world.saved_camera_type, 4);
+        EXPECT_EQ(world.camera_hold, 1);
+        EXPECT_EQ(world.culling_off, 1);
+        EXPECT_EQ(flyover_active, 1);
+        world.ship.ship_position[0] = -1.0f;
+        world.ship.ship_height = -1.0f;
+        world.ship.ship_zone = 0;
+        end_zone_flyover(&world);
+        EXPECT_EQ(world.ship.ship_position[0], 10.0f);
+        EXPECT_EQ(world.ship.ship_position[1], 20.0f);
+        EXPECT_EQ(world.ship.ship_height, 30.0f);
+        EXPECT_EQ(world.ship.ship_zone, 3);
+        EXPECT_EQ(world.camera_type, 4);
+        EXPECT_EQ(world.camera_hold | world.culling_off | flyover_active, 0);
+    }
+    level = 0;
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// Scripted game frames on one built level, headless: the frame runs into an offscreen target
+// with its scene passes recorded by the scene worker and replayed here.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "app/frame_state.h"
+#include "app/workers.h"
+#include "game/game_frame.h"
+#include "game/level_flow.h"
+#include "game/zone_tiling.h"
+#include "gl/view_state.h"
+#include "scene/culling.h"
+#include "support/level_fixture.h"
+#include "world/hud_sprites.h"
+#include "world/level_codes.h"
+#include "world/world.h"
+#include "world/zone.h"
+
+namespace {
+
+class LevelPlayTest : public leveltest::LevelTest {
+protected:
+    static constexpr int width = 320, height = 240;
+    gltest::OffscreenTarget frame_target;
+
+    void SetUp() override {
+        LevelTest::SetUp();
+        if (HasFatalFailure()) return;
+        static bool ready = false;
+        if (!ready) {
+            start_worker_threads();
+            ready = true;
+        }
+        if (world.zone_slots[0] == nullptr) leveltest::build_level_now(0);
+        ASSERT_TRUE(gltest::create_offscreen_target(&frame_target, width, height));
+        gltest::bind_offscreen_target(frame_target);
+        set_frame_phase(FramePhase::game);
+        game_paused = 0;
+        restart_request = 0;
+        world.ship.health = world.ship.health_max > 0 ? world.ship.health_max : 100;
+        // Whichever level the program built last: one platform left to clear, so that no
+        // frame completes it unless a test asks.
+        world.infections_target = 1;
+        world.infections_destroyed = 0;
+    }
+    void TearDown() override {
+        gltest::destroy_offscreen_target(&frame_target);
+        LevelTest::TearDown();
+    }
+    // Past the welcome banner, at rest.
+    static void skip_welcome() {
+        frame_counter = 100;
+        world.welcome_shown = 0;
+        world.game_over_shown = 0;
+    }
+    static void frame() {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(60.0, double(width) / height, 1.0, 30000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        // As the frame step keeps them for the window-anchored drawers.
+        keep_view_state();
+        viewport_width = width;
+        viewport_height = height;
+        run_game_frame(&world);
+    }
+    // Lit pixels in a window rectangle given as fractions from the top left.
+    static int lit_pixels(float x0, float y0, float x1, float y1) {
+        const int px = int(x0 * width), pw = int((x1 - x0) * width);
+        const int py = int((1.0f - y1) * height), ph = int((y1 - y0) * height);
+        const std::vector<uint8_t> p = gltest::read_pixels_rgba(px, py, pw, ph);
+        int n = 0;
+        for (size_t i = 0; i < p.size(); i += 4) n += (p[i] + p[i + 1] + p[i + 2]) > 60;
+        return n;
+    }
+};
+
+TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
+    frame_counter = 0;
+    world.welcome_shown = 1;
+    world.welcome_end_frame = banner_frames;
+    world.ship.vertical_speed = 0.0f;
+    int banner_pixels = 0;
+    for (uint32_t f = 0; f < 45; ++f) {
+        frame();
+        ASSERT_EQ(world.ship_frozen, 1) << f;
+        EXPECT_EQ(world.ship.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
+        if (f == 10) banner_pixels = lit_pixels(0.38f, 0.40f, 0.8f, 0.5f);
+    }
+    EXPECT_GT(banner_pixels, 20) << "\"welcome to\" and the code";
+    frame();  // frame 45: the banner still shows, the ship moves
+    EXPECT_EQ(world.welcome_shown, 1);
+    EXPECT_EQ(world.ship_frozen, 0);
+    EXPECT_LT(world.ship.vertical_speed, 0.0f);
+    frame();  // frame 46: gone
+    EXPECT_EQ(world.welcome_shown, 0);
+    EXPECT_EQ(lit_pixels(0.38f, 0.40f, 0.8f, 0.5f), 0);
+    EXPECT_EQ(frame_counter, 47u);
+}
+
+TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
+    skip_welcome();
+    frame();
+    // The grey of the code is |sin(6.283 a + 2.876)|: lit for the phases of a running level.
+    animation_phase[1] = 0.0f;
+    frame();
+    EXPECT_GT(lit_pixels(0.02f, 0.0f, 0.18f, 0.1f), 5) << "the four letters";
+    EXPECT_GT(lit_pixels(0.18f, 0.0f, 0.26f, 0.1f), 0) << "the level's first digit";
+}
+
+TEST_F(LevelPlayTest, PauseFreezesTheShipButFramesAndTheHudGoOn) {
+    skip_welcome();
+    game_paused = 1;
+    world.ship.vertical_speed = -3.0f;
+    animation_phase[1] = 0.25f;  // the pause line's grey |sin(1.57 + 0.155)| is near 1
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(world.ship_frozen, 1);
+    EXPECT_EQ(world.ship.vertical_speed, -3.0f);
+    EXPECT_EQ(frame_counter, 105u);
+    EXPECT_GT(lit_pixels(0.04f, 0.45f, 0.9f, 0.55f), 20) << "the pause line";
+    game_paused = 0;
+    frame();
+    EXPECT_EQ(world.ship_frozen, 0);
+    EXPECT_LT(world.ship.vertical_speed, -3.0f);
+}
+
+TEST_F(LevelPlayTest, GameOverAtZeroHealthRequestsTheRestartAfterItsBanner) {
+    skip_welcome();
+    world.ship.health = 0;
+    frame();  // frame 100 starts the banner: it ends at 145
+    EXPECT_EQ(world.game_over_shown, 1);
+    EXPECT_EQ(world.game_over_end_frame, 145u);
+    EXPECT_EQ(world.ship_frozen, 1);
+    EXPECT_GT(lit_pixels(0.38f, 0.40f, 0.9f, 0.5f), 20) << "\"game over in\" and the code";
+    while (frame_counter <= 145) {
+        frame();
+        ASSERT_EQ(restart_request, 0) << frame_counter;
+    }
+    EXPECT_EQ(frame_counter, 146u);
+    frame();  // past the end: the restart is requested and nothing more happens this frame
+    EXPECT_EQ(restart_request, 1);
+    EXPECT_EQ(world.game_over_shown, 0);
+    EXPECT_EQ(frame_counter, 146u);
+}
+
+TEST_F(LevelPlayTest, ShipFallenBelowTheLowestZoneIsPutBackOnlyAfterTheFreeze) {
+    skip_welcome();
+    world.ship.ship_height = world.lowest_zone_base - 250.0f;
+    game_paused = 1;
+    frame();
+    EXPECT_FLOAT_EQ(world.ship.ship_height, world.lowest_zone_base - 250.0f);
+    game_paused = 0;
+    frame();
+    const Zone& z0 = *world.zone_slots[0];
+    const RectRecord& r = z0.header.arena_rect;
+    EXPECT_FLOAT_EQ(world.ship.ship_height, z0.header.base_height);
+    EXPECT_FLOAT_EQ(world.ship.ship_position[0], (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
+}
+
+TEST_F(LevelPlayTest, SixSpriteRequestsInAFrameReuseARecordAndTheFrameReleasesThemAll) {
+    skip_welcome();
+    HudSpriteRecord* taken[6];
+    for (HudSpriteRecord*& t : taken) {
+        t = take_hud_sprite_record();
+        t->request = 1;
+    }
+    for (int i = 0; i < 5; ++i)
+        for (int j = i + 1; j < 5; ++j) EXPECT_NE(taken[i], taken[j]);
+    EXPECT_EQ(taken[5], taken[0]);
+    frame();
+    for (const HudSpriteRecord& r : hud_sprite_records) EXPECT_EQ(r.request, 0);
+}
+
+// A camera over the ship looking ahead and down, as far as the chase camera sees.
+void look_over_ship(float x, float y) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, 4.0 / 3.0, 10.0, 25000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    eye_position.x = x - 2000.0f, eye_position.y = y, eye_position.z = 3000.0f;
+    look_at_point.x = x + 4000.0f, look_at_point.y = y, look_at_point.z = 0.0f;
+    gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y, look_at_point.z,
+              0, 0, 1);
+    extract_frustum_planes();
+}
+
+int queued_cells() {
+    int n = 0;
+    for (const auto& c : world.pending_cells) n += c[0] != -1;
+    return n;
+}
+
+TEST_F(LevelPlayTest, TilingQueuesAtMostNineCellsWhileTheShipCrossesTheLevel) {
+    ASSERT_EQ(game_mode, 1);
+    skip_welcome();
+    const RectRecord& r = world.world_rectangle;
+    const float y = (r.c0.y + r.c3.y) * 0.5f;
+    int most_visible_zones = 0;
+    for (int step = 0; step <= 128; ++step) {
+        const float x = r.c0.x + (r.c2.x - r.c0.x) * float(step) / 128.0f;
+        look_over_ship(x, y);
+        tile_zones(&world);
+        ASSERT_LE(queued_cells(), pending_cell_limit) << step;
+        int zones_on_cells[zone_count] = {};
+        for (const auto& column : world.zone_cell_table)
+            for (int32_t e : column)
+                if (e != -1) ++zones_on_cells[e];
+        int shown = 0;
+        for (int k = 0; k < zone_count; ++k) {
+            EXPECT_LE(zones_on_cells[k], 1) << "zone " << k << " on two cells, step " << step;
+            shown += world.zone_states[k].shown;
+        }
+        EXPECT_LE(shown, 4) << step;
+        most_visible_zones = std::max(most_visible_zones, shown);
+    }
+    EXPECT_EQ(most_visible_zones, 4) << "the view holds more than four cells";
+}
+
+TEST_F(LevelPlayTest, TilingWithCullingOffQueuesTheFirstNineCellsOfColumnZero) {
+    skip_welcome();
+    for (auto& column : world.zone_cell_table)
+        for (int32_t& e : column) e = -1;
+    world.culling_off = 1;
+    tile_zones(&world);
+    world.culling_off = 0;
+    for (int j = 0; j < 9; ++j) {
+        EXPECT_EQ(world.pending_cells[j][0], 0);
+        EXPECT_EQ(world.pending_cells[j][1], j);
+        EXPECT_EQ(world.zone_cell_table[0][j], j) << "zone j takes the j-th queued cell";
+    }
+    EXPECT_EQ(world.pending_cells[9][0], -1);
+    int shown = 0;
+    for (const ZoneState& s : world.zone_states) shown += s.shown;
+    EXPECT_EQ(shown, 4);
+}
+
+TEST_F(LevelPlayTest, InfectionTargetZeroCompletesTheLevelAndBuildsTheNextCode) {
+    ASSERT_EQ(game_mode, 1);
+    skip_welcome();
+    level = 0;
+    world.infections_target = 0;
+    world.infections_destroyed = 0;
+    frame();
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(std::string(current_level_code.letters, 4), "cask");
+    EXPECT_EQ(frame_counter, 0u) << "the build starts the new level's frames";
+    EXPECT_EQ(world.welcome_shown, 1);
+    for (Zone* z : world.zone_slots) EXPECT_NE(z, nullptr);
+}
+
+TEST_F(LevelPlayTest, ViewRayPicksTheHubBelowTheEyeWithin250) {
+    const Zone& z = *world.zone_slots[0];
+    int32_t hub = -1;
+    for (int32_t h = 0; h < z.maze.hub_count && hub < 0; ++h)
+        if (z.maze.hubs[h].live) hub = h;
+    ASSERT_GE(hub, 0);
+    const Vec2 c = z.maze.hubs[hub].centre;
+    const float x = c.x + z.header.origin[0], y = c.y + z.header.origin[1], base = z.header.base_height;
+    const struct { float eye_height, look_height; bool picked; } cases[] = {
+        {base + 100.0f, base - 1.0f, true},   // straight down, 100 away
+        {base + 249.0f, base, true},
+        {base + 300.0f, base, false},         // farther than 250
+        {base + 100.0f, base + 100.0f, false},  // parallel to the base plane
+        {base + 100.0f, base + 200.0f, false},  // away from it
+    };
+    for (const auto& k : cases) {
+        eye_position.x = look_at_point.x = x;
+        eye_position.y = look_at_point.y = y;
+        eye_position.z = k.eye_height;
+        look_at_point.z = k.look_height;
+        if (k.look_height == k.eye_height) look_at_point.x = x + 10.0f;
+        pick_maze_element_on_view_ray(&world);
+        EXPECT_EQ(world.picked_keys.count(z.maze.hub_outlines[hub].id), k.picked ? 1u : 0u) << k.eye_height;
+        EXPECT_LE(world.picked_keys.size(), size_t(zone_count)) << "one element per zone at most";
+    }
+}
+
+// Last: the restart frees the shared level.
+TEST_F(LevelPlayTest, RestartAfterTheBannerGoesBackToTheTitleAtLevelZero) {
+    skip_welcome();
+    restart_request = 1;
+    restart_to_title();
+    EXPECT_EQ(frame_phase(), FramePhase::title);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(restart_request, 0);
+    EXPECT_EQ(frame_counter, 0u);
+    for (Zone* z : world.zone_slots) EXPECT_EQ(z, nullptr);
+}
+
+TEST(GameFrameTexts, LevelNumberShowsItsFirstDigit) {
+    const struct { int32_t level; char digit; } cases[] = {{0, '0'}, {7, '7'}, {12, '1'}, {95, '9'}, {100, '1'}};
+    for (const auto& c : cases) EXPECT_EQ(level_number_digit(c.level), c.digit) << c.level;
+}
+
+TEST(GameFrameTexts, GaugeGreyFollowsTheFlashTimers) {
+    const uint32_t saved = frame_counter;
+    frame_counter = 10;
+    EXPECT_FLOAT_EQ(gauge_grey(20, 0), 0.75f);   // gain flash running
+    EXPECT_FLOAT_EQ(gauge_grey(0, 40), 0.375f);  // loss flash running
+    EXPECT_FLOAT_EQ(gauge_grey(5, 5), 0.5f);     // both over
+    frame_counter = saved;
+}
+
+}  // namespace
