@@ -437,7 +437,8 @@ void build_pair_connector_lists(MazeGraph* maze) {
 }
 
 void draw_or_build_zone_maze(MazeGraph* maze, uint8_t mode) {
-    if (mode != 0) return;  // the per-frame draw belongs to the zone pass
+    if (mode == 1) draw_zone_maze(maze);
+    if (mode != 0) return;
     build_maze_minimap_list(maze);
     if (maze_extras_flag) build_cached_bridge_lists(maze);
     clear_bridge_corner_tables();

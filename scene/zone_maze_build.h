@@ -46,6 +46,13 @@ void draw_fringe_strokes_tinted(Vec2 p0, Vec2 p1, Vec2 n, float length, float st
 // steps below; mode 1 is the per-frame draw of the zone pass.
 void draw_or_build_zone_maze(MazeGraph* maze, uint8_t mode);
 
+// ---- Maze per-frame draw --------------------------------------------------------------------
+
+// Scene worker, recording, inside the zone's main pass with draw_origin set: revives the
+// bridges, hubs and crossings whose timers ran out, culls every element, picks near or far
+// lists and detail levels, and records the decoration that changes every frame.
+void draw_zone_maze(MazeGraph* maze);
+
 // The steps of the build in their order. The detail lists read the corner tables the edge
 // lists fill; every step opens its lists under list_compile_guard (exit 9499).
 void build_cached_bridge_lists(MazeGraph* maze);  // only while maze_extras_flag is set

@@ -36,14 +36,26 @@ struct Hub {
     int32_t component;
     uint8_t bent;
     uint8_t marks_flag;  // set by the maze list build on every live hub
+    // maze drawing: culling, picking, dressing and revival of the per-frame draw
+    float top_offset = 0.0f;
+    float marks_radius = 50.0f;
+    uint8_t culled = 0;
+    uint8_t view_picked = 0;  // set by the view-ray pick; lasts one drawn frame
+    uint8_t ring_flag = 0;
+    uint8_t grid_flag = 0;
+    uint8_t pulse_flag = 0;
+    uint8_t disc_flag = 0;
+    int16_t feature_selectors[3] = {0, 0, 0};
+    float disc_colour[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t down = 0;  // blown down until frame_counter passes revive_frame
+    uint8_t revived = 0;
+    uint8_t blocked = 0;
+    int32_t revive_frame = 0;
     // coded hubs
     int32_t kind;     // only kind 1 opens
     uint8_t coded;
     int16_t code[3];  // each 1..3
-    // play: a hub blown down by a bomb comes back after revive_frame
-    uint8_t down = 0;
-    uint8_t destroyed = 0;  // its rim no longer repels craft
-    int32_t revive_frame = 0;
+    uint8_t destroyed = 0;  // blown down by a bomb: its rim no longer repels craft
 };
 
 // Kinds of DamageEffect.
@@ -103,6 +115,11 @@ struct Bridge {
     float pair_radius;
     DamageEffect effects[damage_effect_capacity];
     int32_t effect_count;
+    // maze drawing: light, picking, level of detail and culling of the per-frame draw
+    uint8_t lit = 0;
+    uint8_t view_picked = 0;  // set by the view-ray pick; lasts one drawn frame
+    int32_t lod_class = 0;
+    uint8_t culled = 0;
 };
 
 struct Crossing {
@@ -112,7 +129,8 @@ struct Crossing {
     Vec2 corners[4];
     uint8_t drawn;  // the list is drawn; set when it is compiled
     uint8_t state;
-    // play: a crossing blown down by a bomb is drawn again after reveal_frame
+    // a crossing blown down by a bomb is pending; it is revealed once frame_counter passes
+    // reveal_frame
     uint8_t pending = 0;
     int32_t reveal_frame = 0;
 };

@@ -51,6 +51,7 @@ struct ZoneHeader {
     int32_t ring_fire_period;
     int32_t craft_respawn_delay;
     uint8_t hub_feature_flag;
+    float floor_tint[3] = {0.0f, 0.0f, 0.0f};  // mixed into the maze grid's cell colours
 };
 
 // Pushes the zone's craft round its centre (swirl) or along their offsets from it (radial).

@@ -235,6 +235,10 @@ float measure_item_grid_margin(const Zone& z) {
     return std::max(1.5f * z.maze.settings.deck_height, std::max(w, h) / static_cast<float>(item_grid_side));
 }
 
+Vec2 measure_item_cell_centre(const Zone& z, int32_t cell) {
+    return measure_item_grid(z).centre(cell / item_grid_side, cell % item_grid_side);
+}
+
 void bin_zone_items(Zone* z) {
     ItemGrid& grid = z->item_grid;
     std::fill(std::begin(grid.cell_item_count), std::end(grid.cell_item_count), 0);

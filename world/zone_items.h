@@ -71,3 +71,5 @@ int64_t sort_items_by_cell_reference(Zone* zone);
 void bin_zone_items(Zone* zone);
 // The grid margin: max(1.5 x the maze's item height, the larger arena side / 32).
 float measure_item_grid_margin(const Zone& zone);
+// The centre of grid cell column x 32 + row: rows run down from the arena's largest y.
+Vec2 measure_item_cell_centre(const Zone& zone, int32_t cell);

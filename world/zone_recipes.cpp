@@ -13,6 +13,7 @@ ZoneShaderRow zone_shader_table[zone_count];
 int32_t flatten_clearing_count = 4;
 int32_t flatten_line_count = 18;
 uint8_t maze_extras_flag;
+uint8_t bridge_program_bank_flag;
 int32_t island_size_limits[2] = {3409, 852};
 
 namespace {
