@@ -20,6 +20,7 @@
 #include "app/workers.h"
 #include "bench/app_bench.h"
 #include "game/level_build.h"
+#include "hud/particle_pools.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -52,6 +53,8 @@ double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_freque
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    construct_program_records();  // as main does first
+    construct_particle_pools();
     static AppWindow app;
     if (!open_bench_window("quelb game-frame bench", &app)) return 1;
     start_bench_program(&app, 1280, 720);
