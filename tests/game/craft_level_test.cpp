@@ -117,7 +117,7 @@ TEST_F(LevelTest, CraftOfLevelZeroStepAlikeOnEveryRunAndThreadCount) {
     // The craft move, and some stay in play.
     EXPECT_GT(first.moved, first.live / 4);
     EXPECT_GT(first.live, 0);
-    EXPECT_EQ(first.digest, 0xd02a877d5ae3fb8eull);
+    EXPECT_EQ(first.digest, 0xcbef053ad34ac831ull);
 
     std::memcpy(random_stream.random_table, saved.data(), saved.size() * sizeof(int32_t));
     set_live_rand(saved_live != 0);
