@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -73,13 +74,17 @@ protected:
         viewport_height = height;
         run_game_frame(&world);
     }
-    // Lit pixels in a window rectangle given as fractions from the top left.
-    static int lit_pixels(float x0, float y0, float x1, float y1) {
+    // Lit pixels in a window rectangle given as fractions from the top left; with `grey_only`
+    // only those whose three channels are equal (the banners' grey), not the level behind.
+    static int lit_pixels(float x0, float y0, float x1, float y1, bool grey_only = false) {
         const int px = int(x0 * width), pw = int((x1 - x0) * width);
         const int py = int((1.0f - y1) * height), ph = int((y1 - y0) * height);
         const std::vector<uint8_t> p = gltest::read_pixels_rgba(px, py, pw, ph);
         int n = 0;
-        for (size_t i = 0; i < p.size(); i += 4) n += (p[i] + p[i + 1] + p[i + 2]) > 60;
+        for (size_t i = 0; i < p.size(); i += 4) {
+            const bool grey = std::abs(p[i] - p[i + 1]) <= 2 && std::abs(p[i + 1] - p[i + 2]) <= 2;
+            n += (p[i] + p[i + 1] + p[i + 2]) > 60 && (grey || !grey_only);
+        }
         return n;
     }
 };
@@ -94,7 +99,7 @@ TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
         frame();
         ASSERT_EQ(world.ship_frozen, 1) << f;
         EXPECT_EQ(world.ship.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
-        if (f == 10) banner_pixels = lit_pixels(0.38f, 0.40f, 0.8f, 0.5f);
+        if (f == 10) banner_pixels = lit_pixels(0.38f, 0.40f, 0.8f, 0.5f, true);
     }
     EXPECT_GT(banner_pixels, 20) << "\"welcome to\" and the code";
     frame();  // frame 45: the banner still shows, the ship moves
@@ -103,7 +108,9 @@ TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
     EXPECT_LT(world.ship.vertical_speed, 0.0f);
     frame();  // frame 46: gone
     EXPECT_EQ(world.welcome_shown, 0);
-    EXPECT_EQ(lit_pixels(0.38f, 0.40f, 0.8f, 0.5f), 0);
+    // The level behind the banner is drawn too (its beams cross this rectangle): only the
+    // banner's grey must be gone.
+    EXPECT_EQ(lit_pixels(0.38f, 0.40f, 0.8f, 0.5f, true), 0);
     EXPECT_EQ(frame_counter, 47u);
 }
 

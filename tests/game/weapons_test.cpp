@@ -18,6 +18,7 @@
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
 #include "hud/particle_pools.h"
+#include "hud/particle_step.h"
 #include "math/random_stream.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"
@@ -31,6 +32,17 @@ bool kill_sound_played() {
     for (int id = sound_kill_first; id < sound_kill_first + 3; ++id)
         if (deck_a.sfx_played_this_frame[id]) return true;
     return false;
+}
+
+// Frees every live particle of the effect pool without a draw: bridge explosions alone spawn
+// 3,000 particles, and a full pool takes no more.
+void empty_effect_pool() {
+    for (int32_t i = 0; i < particle_pool_capacity; ++i) {
+        Particle* p = &effect_particles.particles[i];
+        if (!particle_alive(*p)) continue;
+        cut_particle_life(p);
+        step_particle(p, i, particle_pool_effect);
+    }
 }
 
 // A zone in world slot 0 with `n` live craft of radius 10 at the origin.
@@ -52,6 +64,7 @@ struct WeaponsTest : ::testing::Test {
         level = 0;
         game_mode = 0;
         clear_sfx_frame(&deck_a);
+        empty_effect_pool();
         init_player_ship(&world.ship);
         set_player_ship_start(&world.ship, Vec2{1, 0}, Vec2{}, Vec2{}, Vec2{}, 20.0f, true);
     }
@@ -61,6 +74,7 @@ struct WeaponsTest : ::testing::Test {
         level = saved_level;
         world.ship = saved_ship;
         clear_sfx_frame(&deck_a);
+        empty_effect_pool();
     }
     Craft& add_craft(int32_t kind, Vec2 at, float radius = 10.0f, int32_t health = 100) {
         Craft& c = zone->craft[zone->craft_count++];
@@ -536,8 +550,18 @@ TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
     EXPECT_EQ(world.infections_destroyed, 0);
 }
 
+// Live particles of one kind in the effect pool.
+int32_t live_effect_particles_of_kind(int16_t kind) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < particle_pool_capacity; ++i)
+        n += particle_alive(effect_particles.particles[i]) && effect_particles.particles[i].kind == kind;
+    return n;
+}
+
 TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     const int32_t live_before = read_particle_live_count(effect_particles);
+    const int32_t sparks_before = live_effect_particles_of_kind(16);
+    ASSERT_LE(live_before, particle_pool_capacity - 106) << "room for the ring and the spark";
     Craft& craft = add_craft(1, Vec2{});
     craft_hits_platform(&craft, island, 0, zone.get());
     EXPECT_EQ(island->appendage->hits_left, 3);
@@ -548,7 +572,8 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(shot.dead, 1);
     EXPECT_EQ(shot.death_style, craft_death_plain);
     EXPECT_EQ(deck_a.sfx_played_this_frame[16], 1);
-    EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 1) << "the kind-16 spark";
+    EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
+    EXPECT_EQ(live_effect_particles_of_kind(16), sparks_before + 1) << "one kind-16 spark";
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
     island->island_index = -1;
@@ -783,14 +808,27 @@ TEST_F(WeaponsTest, DestroyedBridgesDropHealthMarkersAlongThemUnlessRevived) {
         int32_t level;
         int32_t value;
     } cases[] = {{0, 400}, {10, 350}, {80, 0}, {90, 0}};
+    // The ten explosions along the bridge draw first; the marker count is the draw after them.
+    uint32_t explosion_draws = 0;
+    {
+        zone->maze.bridge_count = 0;
+        add_bridge_along_x(0, 900, 0);
+        zonetest::FixedDraws draws({});
+        destroy_bridge(zone.get(), 0, false);
+        explosion_draws = draws.taken();
+    }
+    ASSERT_GT(explosion_draws, 0u);
+    const int32_t saved_entry = random_stream.random_table[explosion_draws + 1];
     for (const auto& k : cases) {
         init_marker_pool(&zone->marker_pool);
         zone->maze.bridge_count = 0;
         level = k.level;
         // Line A along y = -25 from 0 to 900, line B the other way: ends E0 (0, 0), E1 (900, 0).
         add_bridge_along_x(0, 900, 0);
-        zonetest::FixedDraws draws({2});  // n = 3, then the markers' seed draws
+        zonetest::FixedDraws draws({});
+        random_stream.random_table[explosion_draws + 1] = 2;  // n = 3, then the markers' seed draws
         destroy_bridge(zone.get(), 0, true);
+        random_stream.random_table[explosion_draws + 1] = saved_entry;
         ASSERT_EQ(live_markers(*zone, pickup_health), 3) << k.level;
         float xs[3];
         int n = 0;
@@ -884,16 +922,24 @@ TEST_F(DrainTest, StripsAreMeasuredFromTheShipInTheZonesFrame) {
     EXPECT_EQ(far.charge, 0);
     EXPECT_EQ(lighting_off_guard, 0) << "lighting back on";
     EXPECT_EQ(render_job_counter, first_frame_job) << "one job opened";
-    // Recorded: lighting off, the job's lines 10 above the zone, lighting on.
-    ASSERT_EQ(queue_length.load(), 3u);
+    // Recorded: lighting off, line stipple on and off around each of the three beams as they
+    // are appended, the job's lines 10 above the zone when it closes, lighting on.
+    ASSERT_EQ(queue_length.load(), 9u);
     EXPECT_EQ(render_queue[0].op, disable_cap);
     EXPECT_EQ(render_queue[0].param, 0x0B50);  // GL_LIGHTING
-    ASSERT_EQ(render_queue[1].op, inline_array_op) << "the job drawn at its place in the queue";
-    const RenderOp& job = array_op_list[render_queue[1].param];
+    for (int beam = 0; beam < 3; ++beam) {
+        EXPECT_EQ(render_queue[1 + 2 * beam].op, enable_cap) << beam;
+        EXPECT_EQ(render_queue[1 + 2 * beam].param, 0x0B24) << beam;  // GL_LINE_STIPPLE
+        EXPECT_EQ(render_queue[2 + 2 * beam].op, disable_cap) << beam;
+        EXPECT_EQ(render_queue[2 + 2 * beam].param, 0x0B24) << beam;
+    }
+    ASSERT_EQ(render_queue[7].op, inline_array_op) << "the job drawn at its place in the queue";
+    const RenderOp& job = array_op_list[render_queue[7].param];
     EXPECT_EQ(job.op, job_lines);
     EXPECT_EQ(job.param, first_frame_job);
     EXPECT_FLOAT_EQ(job.matrix[14], 10.0f);
-    EXPECT_EQ(render_queue[2].op, enable_cap);
+    EXPECT_EQ(render_queue[8].op, enable_cap);
+    EXPECT_EQ(render_queue[8].param, 0x0B50);
     EXPECT_EQ(matrix_stack_depth, 0);
 }
 
