@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,17 +34,27 @@ using objtest::draws_of;
 class LiftStarTest : public gltest::GlProgramTest {
 protected:
     int32_t saved_bands[8], saved_doodles[20];
+    int32_t post_base = 0, doodle_base = 0;
 
     void SetUp() override {
         GlProgramTest::SetUp();
         if (HasFatalFailure()) return;
         std::memcpy(saved_bands, band_cylinder_lods_c, sizeof saved_bands);
         std::memcpy(saved_doodles, doodle_lists, sizeof saved_doodles);
-        for (int32_t i = 0; i < 8; ++i) band_cylinder_lods_c[i] = 50000 + i;
-        for (int32_t i = 0; i < 20; ++i) doodle_lists[i] = 60000 + i;
         static bool objects = false;
-        if (objects) return;
-        objects = true;
+        if (!objects) {
+            objects = true;
+            compile_stand_in_objects();
+        }
+        // Stand-in ids past every stand-in object (lists compiled before may push those high),
+        // so a recorded call names one table only.
+        const int32_t* ids = &model_library.object_list_ids[0][0];
+        post_base = *std::max_element(ids, ids + library_groups * library_group_objects) + 1;
+        doodle_base = post_base + 8;
+        for (int32_t i = 0; i < 8; ++i) band_cylinder_lods_c[i] = post_base + i;
+        for (int32_t i = 0; i < 20; ++i) doodle_lists[i] = doodle_base + i;
+    }
+    static void compile_stand_in_objects() {
         for (int32_t k = 0; k < library_groups * library_group_objects; ++k) {
             make_rect(&model_library.object_bounds[k], -30.0f, -30.0f, 30.0f, 30.0f);
             compile_shape_list(&model_library.object_list_ids[k / library_group_objects][k % library_group_objects], [&] {
@@ -97,11 +108,11 @@ TEST_F(LiftStarTest, ArmsPostsAndDoodlesFollowTheSeed) {
         std::vector<Vec3> post_at;
         for (const RenderOp& op : ops) {
             if (op.op != call_list) continue;
-            if (op.value >= 60000) {
+            if (op.value >= doodle_base) {
                 ++doodles;
-            } else if (op.value >= 50000) {
+            } else if (op.value >= post_base) {
                 ++posts;
-                EXPECT_EQ(op.value, 50000 + c.band);
+                EXPECT_EQ(op.value, post_base + c.band);
                 post_at.push_back(Vec3{op.matrix[12], op.matrix[13], op.matrix[14]});
             } else {
                 ++objects;

@@ -536,6 +536,8 @@ protected:
             a.part_anchor[i][0] = 400.0f;
             a.part_anchor[i][1] = 50.0f + 10.0f * i;
             a.part_anchor[i][2] = 20.0f;
+            // Unscaled parts: every tip is its anchor, whatever curve table the program built.
+            a.part_scale[i][0] = a.part_scale[i][1] = a.part_scale[i][2] = 0.0f;
         }
         a.hits_max = 50;
         a.hits_left = 25;

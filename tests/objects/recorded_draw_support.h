@@ -121,6 +121,10 @@ inline TwoPictures draw_both_ways(int width, int height, const std::function<voi
     glFinish();
     out.replayed = gltest::read_pixels_rgba(0, 0, width, height);
     reset_layer();
+    // The stencil test as GL starts, for the tests that run after.
+    glClearStencil(0);
+    glStencilFunc(GL_ALWAYS, 0, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     gltest::destroy_offscreen_target(&sheet);
     ext::glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
