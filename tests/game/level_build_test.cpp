@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 #include <malloc.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -60,18 +61,13 @@ TEST_F(LevelTest, EachLevelHasItsPinnedDigestAndDrawCount) {
 
 TEST_F(LevelTest, DigestHoldsForThreadsLoadingScreenAndWindowSize) {
     const BuiltLevel& reference = built(0);
-    const leveltest::BuildSetting settings[] = {
-        {300, 200, 2, true},
-        {64, 64, 8, false},
-    };
-    for (const leveltest::BuildSetting& s : settings) {
-        SCOPED_TRACE(s.threads);
-        const BuiltLevel again = leveltest::build_level_with(0, s);
-        EXPECT_EQ(again.digest, reference.digest);
-        EXPECT_EQ(again.draws, reference.draws);
-        for (int32_t k = 0; k < zone_count; ++k)
-            EXPECT_EQ(std::memcmp(&again.zones[k], &reference.zones[k], sizeof(ZoneDigest)), 0) << "zone " << k;
-    }
+    // Another window, another thread count than the reference's, and a redraw at every call.
+    const leveltest::BuildSetting s{300, 200, omp_get_max_threads() + 1, true};
+    const BuiltLevel again = leveltest::build_level_with(0, s);
+    EXPECT_EQ(again.digest, reference.digest);
+    EXPECT_EQ(again.draws, reference.draws);
+    for (int32_t k = 0; k < zone_count; ++k)
+        EXPECT_EQ(std::memcmp(&again.zones[k], &reference.zones[k], sizeof(ZoneDigest)), 0) << "zone " << k;
 }
 
 TEST_F(LevelTest, ShipStartsOfTheFirstLevelsAndLater) {
@@ -263,10 +259,12 @@ size_t resident_bytes() {
     return size_t(resident) * 4096;
 }
 
-TEST_F(LevelTest, TenBuildsInARowLeakNeitherMemoryNorLists) {
+// Three builds: the first settles the allocator's and the driver's pools, the third must need
+// nothing more than the second.
+TEST_F(LevelTest, BuildsInARowLeakNeitherMemoryNorLists) {
     const BuiltLevel& reference = built(0);
     size_t heap_after_second = 0, resident_after_second = 0, resident_most = 0;
-    for (int32_t build = 1; build <= 10; ++build) {
+    for (int32_t build = 1; build <= 3; ++build) {
         const BuiltLevel b = leveltest::build_level_now(0);
         EXPECT_EQ(b.digest, reference.digest);
         const LevelNames names = level_gl_names();

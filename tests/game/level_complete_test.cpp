@@ -19,6 +19,7 @@
 #include "game/ship_actions.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
+#include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "world/broadphase.h"
 #include "world/landscape_queries.h"
@@ -28,8 +29,7 @@
 
 namespace {
 
-constexpr int width = 320, height = 240;
-constexpr float flight_step = 250.0f;  // the ship's travel per frame
+constexpr float flight_step = 1500.0f;  // the ship's travel per frame
 constexpr uint32_t frame_limit = 4000;
 
 struct Target {
@@ -114,37 +114,13 @@ void lay_zones_around_ship(World* w, int32_t k) {
         }
 }
 
-class LevelCompleteTest : public leveltest::LevelTest {
+class LevelCompleteTest : public gameframe::GameFrameTest {
 protected:
-    gltest::OffscreenTarget frame_target;
-
-    void SetUp() override {
-        LevelTest::SetUp();
-        if (HasFatalFailure()) return;
-        static bool ready = false;
-        if (!ready) {
-            start_worker_threads();
-            ready = true;
-        }
-        ASSERT_TRUE(gltest::create_offscreen_target(&frame_target, width, height));
-        gltest::bind_offscreen_target(frame_target);
-        set_frame_phase(FramePhase::game);
-        game_paused = 0;
-        restart_request = 0;
-    }
-    void TearDown() override {
-        gltest::destroy_offscreen_target(&frame_target);
-        LevelTest::TearDown();
-    }
-    // One game frame with the camera 1500 above the ship, looking down at it.
+    // One game frame with the camera 1500 above the ship, looking down at it through a narrow
+    // view: the pilot needs no picture, and under a software renderer a wide one costs seconds
+    // a frame.
     static void frame() {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60.0, double(width) / height, 10.0, 3000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        begin_view(10.0, 3000.0, 5.0);
         const PlayerShip& s = world.ship;
         eye_position.x = s.ship_position[0], eye_position.y = s.ship_position[1] - 1.0f;
         eye_position.z = s.ship_height + 1500.0f;
@@ -152,10 +128,7 @@ protected:
         look_at_point.z = s.ship_height;
         gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y,
                   look_at_point.z, 0, 1, 0);
-        keep_view_state();
-        viewport_width = width;
-        viewport_height = height;
-        run_game_frame(&world);
+        run_frame_in_view();
     }
 };
 
@@ -169,7 +142,9 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWith
     ASSERT_GE(static_cast<int32_t>(targets.size()), target);
     std::printf("level 0: %d infected platforms, target %d\n", int(targets.size()), target);
     PlayerShip& s = world.ship;
-    uint32_t frames = 0;
+    // The welcome banner's frames are the play tests' matter: this pilot starts at once.
+    world.welcome_end_frame = 0;
+    uint32_t frames = 0, flight_frames = 0;
     size_t next = 0;
     int32_t destroyed = 0;  // as the last frame of the level saw it
     while (level == 0 && frames < frame_limit) {
@@ -206,6 +181,7 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWith
                 s.ship_heading = Vec2{dx / d, dy / d};
                 s.ship_height = f.height;
                 s.vertical_speed = 0.0f;
+                ++flight_frames;
             } else if (!frozen) {
                 s.ship_heading = f.heading;
                 const int32_t before = p.appendage->hits_left;
@@ -222,7 +198,8 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWith
             ++frames;
         }
     }
-    std::printf("level 0 completed by play in %u frames, %d infected platforms cleared\n", frames, destroyed);
+    std::printf("level 0 completed by play in %u frames (%u of flight), %d infected platforms cleared\n", frames,
+                flight_frames, destroyed);
     EXPECT_EQ(level, 1) << "the game built the next level";
     EXPECT_EQ(std::string(current_level_code.letters, 4), "cask");
     EXPECT_EQ(frame_counter, 0u) << "the build starts the new level's frames";

@@ -17,6 +17,7 @@
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
 #include "scene/culling.h"
+#include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "world/hud_sprites.h"
 #include "world/level_codes.h"
@@ -25,34 +26,17 @@
 
 namespace {
 
-class LevelPlayTest : public leveltest::LevelTest {
+class LevelPlayTest : public gameframe::GameFrameTest {
 protected:
-    static constexpr int width = 320, height = 240;
-    gltest::OffscreenTarget frame_target;
-
     void SetUp() override {
-        LevelTest::SetUp();
+        GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
-        static bool ready = false;
-        if (!ready) {
-            start_worker_threads();
-            ready = true;
-        }
         if (world.zone_slots[0] == nullptr) leveltest::build_level_now(0);
-        ASSERT_TRUE(gltest::create_offscreen_target(&frame_target, width, height));
-        gltest::bind_offscreen_target(frame_target);
-        set_frame_phase(FramePhase::game);
-        game_paused = 0;
-        restart_request = 0;
         world.ship.health = world.ship.health_max > 0 ? world.ship.health_max : 100;
         // Whichever level the program built last: one platform left to clear, so that no
         // frame completes it unless a test asks.
         world.infections_target = 1;
         world.infections_destroyed = 0;
-    }
-    void TearDown() override {
-        gltest::destroy_offscreen_target(&frame_target);
-        LevelTest::TearDown();
     }
     // Past the welcome banner, at rest.
     static void skip_welcome() {
@@ -61,18 +45,8 @@ protected:
         world.game_over_shown = 0;
     }
     static void frame() {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60.0, double(width) / height, 1.0, 30000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        // As the frame step keeps them for the window-anchored drawers.
-        keep_view_state();
-        viewport_width = width;
-        viewport_height = height;
-        run_game_frame(&world);
+        begin_view(1.0, 30000.0);
+        run_frame_in_view();
     }
     // Lit pixels in a window rectangle given as fractions from the top left; with `grey_only`
     // only those whose three channels are equal (the banners' grey), not the level behind.

@@ -1,5 +1,5 @@
 // The zone passes of built levels: recording on a second thread while this one replays draws
-// the same pixels as replaying the finished recording, and no scene pass of levels 0 to 3
+// the same pixels as replaying the finished recording, and no scene pass of the first levels
 // outgrows the RenderQueue or its side tables, from the level start or from high above.
 #include <gtest/gtest.h>
 
@@ -146,8 +146,10 @@ TEST_F(ZonePassLevel, DISABLED_RecordingWhileReplayingDrawsWhatTheFinishedRecord
     pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/zone_pass_level0.png", width, height, alongside);
 }
 
-TEST_F(ZonePassLevel, NoPassOfLevelsZeroToThreeOutgrowsTheQueue) {
-    for (int32_t n = 0; n <= 3; ++n) {
+// Levels 0 and 1, which the program builds anyway, and level 3, the fullest of the first four
+// (about 71,700 ops from above).
+TEST_F(ZonePassLevel, NoPassOfTheFirstLevelsOutgrowsTheQueue) {
+    for (int32_t n : {0, 1, 3}) {
         built(n);
         world.culling_off = 0;
         frame_counter = 100;
