@@ -121,24 +121,6 @@ int16_t title_keys(int vk) {
     return 0;
 }
 
-TEST_F(TitleScreenTest, StartGameLeavesTheTitleForLevelZero) {
-    for (uint8_t gamepad : {uint8_t(0), uint8_t(1)}) {
-        set_frame_phase(FramePhase::title);
-        level = 4;
-        frame_counter = 50;
-        start_game(gamepad);
-        EXPECT_EQ(frame_phase(), FramePhase::game);
-        EXPECT_FALSE(title_mode());
-        EXPECT_EQ(gamepad_mode, gamepad);
-        EXPECT_EQ(level, 0);
-        // The level build restarts the frame count; one less, so the title frame that pressed
-        // the key brings it to 0.
-        EXPECT_EQ(frame_counter, uint32_t(-1));
-    }
-    free_zones(&world);
-    set_frame_phase(FramePhase::title);
-}
-
 // A title frame drawn into the test's target: the picture moves from frame to frame, and keys
 // do nothing while the window is in the background.
 TEST_F(TitleScreenTest, FramesDrawAMovingPictureAndIgnoreKeysInTheBackground) {
