@@ -30,7 +30,6 @@
 #include "models/shapes/shape_library.h"
 #include "models/textures/level_texture.h"
 #include "objects/craft_drawing.h"
-#include "objects/bridge_effects.h"
 #include "objects/lift_star.h"
 #include "objects/object_hooks.h"
 #include "world/world.h"
@@ -134,9 +133,9 @@ void set_subsystem_hooks() {
         flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
     };
     object_hooks.award_craft_destruction = award_craft_destruction;
+    object_hooks.apply_lighting_preset = apply_lighting_preset;
     set_ambient_batches_drawer(draw_particle_batches);
     particle_draw_hooks.sphere_in_frustum = test_sphere_in_frustum;
-    gate_lighting_hook = apply_lighting_preset;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

@@ -59,33 +59,27 @@ void set_low_cut(Deck* deck, int t, bool on) {
     if (deck->low_cut_filters[t]) plat::set_param_eq(deck->low_cut_filters[t], on ? LOW_CUT_ON : LOW_CUT_OFF);
 }
 
-void set_deck_paused_flag(Deck* deck, uint8_t paused) {
-    plat::enter(&deck->mix_lock);
-    deck->paused = paused;
-    plat::leave(&deck->mix_lock);
-}
-
 void clear_modulator_modes(Deck* deck) {
     deck->eighth_note_mode = deck->quarter_note_mode = deck->half_note_mode = 0;
 }
 
 // The next quarter-note step from the deck's counters (the current step on a quarter).
 int32_t next_quarter_step(const Deck* deck) {
-    int32_t q = 4 - deck->step_in_pattern % 4;
+    int32_t q = 4 - deck->position.step_in_pattern % 4;
     if (q == 4) q = 0;
-    return deck->sixteenth_count + q;
+    return deck->position.sixteenth_count + q;
 }
 
 void schedule_recall(Deck* deck, int32_t memory) {
-    if (deck->recall_pending) return;
-    deck->recall_pending = 1;
-    deck->recall_slot = memory;
-    deck->recall_at = next_quarter_step(deck);
+    if (deck->position.recall_pending) return;
+    deck->position.recall_pending = 1;
+    deck->position.recall_slot = memory;
+    deck->position.recall_at = next_quarter_step(deck);
 }
 
 void store_memory(ControlTable* table, AutomationRecord* record, int32_t m) {
     Deck* deck = table->deck;
-    set_deck_paused_flag(deck, 1);
+    set_deck_paused(deck, true);
     MemorySlot* slot = &record->memories[m];
     slot->used = 1;
     slot->pattern = deck->base_pattern;
@@ -97,35 +91,35 @@ void store_memory(ControlTable* table, AutomationRecord* record, int32_t m) {
         if (c->excluded_from_memories) continue;
         slot->toggles[id] = (c->kind != -1 && c->is_toggle && c->toggle_state) ? 1 : 0;
     }
-    set_deck_paused_flag(deck, 0);
+    set_deck_paused(deck, false);
 }
 
 void recall_memory(ControlTable* table, AutomationRecord* record, int32_t m) {
     Deck* deck = table->deck;
-    set_deck_paused_flag(deck, 1);
+    set_deck_paused(deck, true);
     if (toggle_on(table, CONTROL_MEMORY_BAR)) {
         schedule_recall(deck, m);
     } else {
         recall_memory_slot(table, record, m);
-        if (toggle_on(table, CONTROL_ENABLE_REGROOVER)) deck->step_in_pattern = 0;
+        if (toggle_on(table, CONTROL_ENABLE_REGROOVER)) deck->position.step_in_pattern = 0;
     }
-    set_deck_paused_flag(deck, 0);
+    set_deck_paused(deck, false);
 }
 
 void recall_on_both_decks(ControlTable* table, int32_t m) {
     Deck* deck = table->deck;
-    set_deck_paused_flag(deck, 1);
+    set_deck_paused(deck, true);
     schedule_recall(deck, m);
     Deck* other = deck->other_deck;
-    if (other && !other->recall_pending) {
-        set_deck_paused_flag(other, 1);
-        other->recall_pending = 1;
-        other->recall_slot = m;
-        other->sixteenth_count = deck->sixteenth_count;
-        other->recall_at = deck->recall_at;
-        set_deck_paused_flag(other, 0);
+    if (other && !other->position.recall_pending) {
+        set_deck_paused(other, true);
+        other->position.recall_pending = 1;
+        other->position.recall_slot = m;
+        other->position.sixteenth_count = deck->position.sixteenth_count;
+        other->position.recall_at = deck->position.recall_at;
+        set_deck_paused(other, false);
     }
-    set_deck_paused_flag(deck, 0);
+    set_deck_paused(deck, false);
 }
 
 void run_memory_kind(ControlTable* table, int32_t kind) {
@@ -356,9 +350,9 @@ void run_control_action(ControlTable* table, int32_t kind) {
         case KIND_REGROOVER: run_regroover_switches(table); break;
         case KIND_PATTERN_RESET:
             take_fired(table, CONTROL_PATTERN_RESET);
-            set_deck_paused_flag(deck, 1);
-            deck->pattern_reset_pending = 1;
-            set_deck_paused_flag(deck, 0);
+            set_deck_paused(deck, true);
+            deck->position.pattern_reset_pending = 1;
+            set_deck_paused(deck, false);
             break;
         case KIND_MEMORY_BAR: case KIND_UNUSED_7: case KIND_UNUSED_12: case KIND_UNUSED_13: case KIND_NONE: break;
         default: plat::fatal_exit(plat::ExitPlace::unknown_control_kind);

@@ -31,12 +31,6 @@ void build_note_table() {
             note_table[octave * 12 + i] = int32_t(double(1 << octave) * base_hz[i]);
 }
 
-namespace {
-
-void clear_regroover(Regroover* regroover) { std::memset(regroover, 0, sizeof *regroover); }
-
-}  // namespace
-
 Deck* construct_deck(Deck* deck, uint8_t owns_device) {
     for (int s = 0; s < DECK_SONG_SLOTS; ++s) {
         construct_song(&deck->songs[s]);
@@ -54,58 +48,11 @@ Deck* construct_deck(Deck* deck, uint8_t owns_device) {
         reset_voice(&track.pending_voice);
     }
     init_sfx_schedule(&deck->sfx_schedule);
-    clear_regroover(&deck->regroover);
 
     deck->owns_device = owns_device;
-    deck->other_deck = nullptr;
     deck->control_table.deck = deck;
-    deck->automation_recording = 0;
-    deck->automation_playing = 0;
-    deck->automation_start = 0;
-    deck->requested_song = -1;
-    deck->current_song = -1;
-    deck->pattern_loop_lock = 0;
-    deck->song_start_pending = 1;
-    deck->paused = 1;
-    deck->change_pending = 0;
-    deck->change_start_step = 0;
-    deck->change_end_step = 0;
-    deck->change_alternate_speeds = 0;
-    deck->change_normal_speed = 0;
-    deck->change_double_tempo = 0;
-    deck->change_halve_tempo = 0;
-    deck->change_window = 0;
-    deck->current_pattern = 0;
-    deck->action_request = 0;
-    deck->action_kind = 0;
-    deck->sixteenth_count = 0;
-    deck->step_in_pattern = 0;
-    deck->next_step_time = 0;
-    deck->recall_pending = 0;
-    deck->recall_at = 0;
-    deck->recall_slot = 0;
-    deck->pattern_reset_pending = 0;
-    deck->variation_state = 0;
-
     deck->qpc_frequency = plat::perf_frequency();
     if (owns_device) audio_counter_frequency = deck->qpc_frequency;
-
-    deck->tempo_halved = 0;
-    deck->retrigger_gate = 1;
-    deck->auto_variation = 1;
-    deck->retrigger_step = -1;
-    deck->random_cursor = 0;
-    deck->eighth_note_mode = 0;
-    deck->retrigger_quarter_mode = 0;
-    deck->retrigger_half_mode = 0;
-    deck->quarter_note_mode = 0;
-    deck->half_note_mode = 0;
-    deck->direct_mode_armed = 0;
-    deck->direct_mode = 0;
-    deck->part_a = 0;
-    deck->part_b = 0;
-    deck->base_pattern = 0;
-
     if (owns_device) build_note_table();
     std::memset(instrument_slot, 0, sizeof instrument_slot);
     return deck;

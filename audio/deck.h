@@ -106,26 +106,48 @@ struct SfxSchedule {
 
 // ---- Sequencer parts ---------------------------------------------------------------------
 
+// Cleared as a whole (regroover = Regroover{}) by a song start, an automation start and a
+// memory recall.
 struct Regroover {
-    uint8_t advance_mods[8];
-    uint8_t retrig_mods[8];
-    uint8_t silence_mods[8];
-    uint8_t offset_numbers[8];
-    uint8_t advance_mults[8];
-    uint8_t retrig_mults[8];
-    uint8_t silence_mults[8];
-    uint8_t offset_multipliers[8];
-    int32_t regroove_count;
-    uint8_t regroove_enabled;
+    uint8_t advance_mods[8] = {};
+    uint8_t retrig_mods[8] = {};
+    uint8_t silence_mods[8] = {};
+    uint8_t offset_numbers[8] = {};
+    uint8_t advance_mults[8] = {};
+    uint8_t retrig_mults[8] = {};
+    uint8_t silence_mults[8] = {};
+    uint8_t offset_multipliers[8] = {};
+    int32_t regroove_count = 0;
+    uint8_t regroove_enabled = 0;
+};
+
+// The step counters of a deck's song and what waits on them: a queued change, a memory recall,
+// a pattern reset, the retrigger window. Every song start puts the whole record back
+// (position = SongPosition{}); the pattern is kept apart, since the start takes it from the
+// automation record.
+struct SongPosition {
+    int32_t step_in_pattern = 0;
+    int32_t step_count = 0;       // steps since the song (or its last full length) began
+    int32_t sixteenth_count = 0;  // steps since the song began
+    int32_t retrigger_step = -1;  // sixteenth_count up to which the retrigger gate lets notes play
+    uint8_t change_pending = 0;   // the queued change (game thread: atomic_ref)
+    int32_t change_start_step = 0;
+    int32_t change_end_step = 0;
+    uint8_t recall_pending = 0;   // a memory recall at sixteenth_count == recall_at
+    int32_t recall_at = 0;
+    int32_t recall_slot = 0;
+    uint8_t pattern_reset_pending = 0;
 };
 
 // ---- The deck ----------------------------------------------------------------------------
 
+// Built in place on a fresh record (a static deck, or `new Deck()`): the member initialisers
+// are its defaults, and construct_deck adds what is not a constant.
 struct Deck {
     uint8_t owns_device;     // 1 for deck_a
     int32_t play_distance;   // blocks rendered ahead of playback
     int32_t extra_latency;   // blocks added to the render budget
-    uint8_t paused;          // the sequencer tick does nothing while set (the stop flag)
+    uint8_t paused = 1;      // the sequencer tick does nothing while set (the stop flag)
 
     // Output.
     plat::SoundBuffer* track_buffers[DECK_TRACKS];
@@ -155,65 +177,55 @@ struct Deck {
 
     // Sequencer state.
     int32_t tempo_bpm;
-    int64_t next_step_time;  // performance-counter time of the last step
+    int64_t next_step_time = 0;  // performance-counter time of the last step
     int64_t qpc_frequency;
     int64_t ticks_per_16th;
     int32_t bytes_per_32nd;
     int32_t bytes_per_16th;
-    // The music action and the queued change.
-    uint8_t action_request;
-    int32_t change_end_step;
-    int32_t change_start_step;
-    uint8_t change_pending;
-    uint8_t change_alternate_speeds;
-    uint8_t change_normal_speed;
-    uint8_t change_double_tempo;
-    uint8_t change_halve_tempo;
-    uint8_t change_window;
-    int32_t action_kind;
+    // The music action (posted without a lock: atomic_ref) and the queued change.
+    uint8_t action_request = 0;
+    uint8_t change_alternate_speeds = 0;
+    uint8_t change_normal_speed = 0;
+    uint8_t change_double_tempo = 0;
+    uint8_t change_halve_tempo = 0;
+    uint8_t change_window = 0;
+    int32_t action_kind = 0;
     int32_t action_value;
-    int32_t current_pattern;
-    std::atomic<int32_t> current_song;  // -1 while a request is pending or no song plays (shared)
+    int32_t current_pattern = 0;
+    std::atomic<int32_t> current_song{-1};  // -1 while a request is pending or no song plays (shared)
     int32_t song_length;
-    int32_t step_in_pattern;
-    int32_t step_count;
-    int32_t sixteenth_count;
-    int32_t retrigger_step;
-    uint8_t song_start_pending;
-    uint8_t recall_pending;
-    uint8_t pattern_reset_pending;
-    int32_t recall_at;
-    int32_t recall_slot;
-    uint8_t retrigger_gate;
-    uint8_t pattern_loop_lock;
-    uint8_t tempo_halved;
-    uint8_t auto_variation;
-    int32_t requested_song;
-    int32_t random_cursor;
+    SongPosition position;
+    uint8_t song_start_pending = 1;
+    uint8_t retrigger_gate = 1;
+    uint8_t pattern_loop_lock = 0;
+    uint8_t tempo_halved = 0;
+    uint8_t auto_variation = 1;
+    int32_t requested_song = -1;
+    int32_t random_cursor = 0;
     // Pattern modulator.
-    uint8_t eighth_note_mode;
-    uint8_t retrigger_quarter_mode;
-    uint8_t retrigger_half_mode;
-    uint8_t quarter_note_mode;
-    uint8_t half_note_mode;
-    uint8_t direct_mode_armed;
-    uint8_t direct_mode;
-    int32_t base_pattern;
+    uint8_t eighth_note_mode = 0;
+    uint8_t retrigger_quarter_mode = 0;
+    uint8_t retrigger_half_mode = 0;
+    uint8_t quarter_note_mode = 0;
+    uint8_t half_note_mode = 0;
+    uint8_t direct_mode_armed = 0;
+    uint8_t direct_mode = 0;
+    int32_t base_pattern = 0;
     Regroover regroover;
-    int16_t part_a;
-    int16_t part_b;
-    uint8_t automation_recording;
-    uint8_t automation_playing;
-    int64_t automation_start;  // performance-counter time
-    int32_t variation_state;
+    int16_t part_a = 0;
+    int16_t part_b = 0;
+    uint8_t automation_recording = 0;
+    uint8_t automation_playing = 0;
+    int64_t automation_start = 0;  // performance-counter time
+    int32_t variation_state = 0;
 
     int32_t deck_random_table[DECK_RANDOM_VALUES];  // rand() values, filled at start-up
     uint8_t sfx_played_this_frame[SFX_IDS];
-    Deck* other_deck;
+    Deck* other_deck = nullptr;
 };
 
 // The two decks: static records, constructed before main (deck_a first), each with its exit
-// handler registered. Zero-initialised before construction.
+// handler registered. Constant-initialised (zero, and the member initialisers) before that.
 extern Deck deck_a;
 extern Deck deck_b;
 
@@ -245,8 +257,9 @@ extern plat::SoundBuffer* sfx_channels[SFX_CHANNELS];
 // Record constructors (those of the MUS records are in audio/song_format.h).
 void construct_melody_roll(MelodyRoll* roll);
 
-// Builds a deck in place (the static initialisers call it; tests call it on their own
-// records). Cannot fail.
+// Builds a deck in place on a fresh record (the static initialisers call it; tests call it on
+// records of their own): its songs, rolls, control table, tracks and effect schedule, the
+// owner byte, the counter frequency. Cannot fail.
 Deck* construct_deck(Deck* deck, uint8_t owns_device);
 // Fills note_table.
 void build_note_table();

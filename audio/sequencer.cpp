@@ -52,7 +52,7 @@ bool test_regroove(const Regroover* r, const uint8_t* mods, const uint8_t* mults
 const NoteEvent* step_event(const Song* song, const Deck* deck, int t) {
     int32_t pattern = deck->current_pattern % SONG_PATTERNS;
     if (pattern < 0) pattern += SONG_PATTERNS;
-    int32_t step = deck->step_in_pattern & (PATTERN_STEPS - 1);
+    int32_t step = deck->position.step_in_pattern & (PATTERN_STEPS - 1);
     return &song->patterns[pattern].events[t * PATTERN_STEPS + step];
 }
 
@@ -64,7 +64,7 @@ int32_t positive_modulo(int32_t value, int32_t divisor) {
 
 void sweep_automated_eq(Deck* deck, const Song* song) {
     const int32_t p = deck->current_pattern;
-    const int32_t s = deck->step_in_pattern;
+    const int32_t s = deck->position.step_in_pattern;
     for (int t = 0; t < DECK_TRACKS; ++t) {
         plat::SoundEffect* eq = deck->auto_eq_filters[t];
         if (!eq) continue;
@@ -93,70 +93,61 @@ void perform_song_start(Deck* deck, Song* song, AutomationRecord* record, int64_
         deck->base_pattern = 0;
     }
     if (deck->automation_playing) fire_control(&deck->control_table, t, record, false, 0, false);
-    deck->step_count = 0;
-    deck->change_pending = 0;
+    deck->position = SongPosition{};
     std::atomic_ref<uint8_t>(deck->action_request).store(0, std::memory_order_release);
-    deck->change_start_step = 0;
-    deck->change_end_step = 0;
-    deck->sixteenth_count = 0;
-    deck->step_in_pattern = 0;
     compute_deck_tempo(deck, song->tempo);
     deck->tempo_bpm = song->tempo;
-    deck->retrigger_step = -1;
     deck->song_start_pending = 0;
-    deck->recall_pending = 0;
-    deck->recall_slot = 0;
-    deck->pattern_reset_pending = 0;
-    deck->recall_at = 0;
     clear_track_notes(deck);
 }
 
 // The game's requests and the automatic variation of a live step.
 void apply_live_requests(Deck* deck, const Song* song, bool* short_notes, bool* silence) {
+    SongPosition& pos = deck->position;
     if (!sequencer_title_mode) {
         const int32_t v = take_deck_random(deck);
-        if (deck->step_in_pattern == 0)
+        if (pos.step_in_pattern == 0)
             deck->pattern_loop_lock = float(v) * (1.0f / 32767.0f) < 0.333f ? 1 : 0;
     }
 
-    if (deck->change_pending) {
-        if (deck->change_start_step <= deck->step_count && deck->step_count < deck->change_end_step) {
+    if (pos.change_pending) {
+        if (pos.change_start_step <= pos.step_count && pos.step_count < pos.change_end_step) {
             if (deck->change_window)
                 *short_notes = true;
             else
                 *silence = true;
         }
-        if (deck->step_count >= deck->change_end_step) {
+        if (pos.step_count >= pos.change_end_step) {
             if (deck->change_alternate_speeds)
-                set_tracks_alternate_speed(deck, (deck->sixteenth_count / 512) % 2 == 0);
+                set_tracks_alternate_speed(deck, (pos.sixteenth_count / 512) % 2 == 0);
             else if (deck->change_normal_speed)
                 set_tracks_normal_speed(deck);
             if (deck->change_double_tempo) set_deck_tempo(deck, 2 * song->tempo, false);
             if (deck->change_halve_tempo) set_deck_tempo(deck, song->tempo / 2, false);
-            deck->change_pending = 0;
+            pos.change_pending = 0;
         }
     }
 
     std::atomic_ref<uint8_t> request(deck->action_request);
-    if (request.load(std::memory_order_acquire) && deck->step_in_pattern % 2 == 0) {
+    if (request.load(std::memory_order_acquire) && pos.step_in_pattern % 2 == 0) {
         switch (deck->action_kind) {
-            case MUSIC_ACTION_RESTART_PATTERN: deck->step_in_pattern = 0; break;
+            case MUSIC_ACTION_RESTART_PATTERN: pos.step_in_pattern = 0; break;
             case MUSIC_ACTION_HALF_SPEED: set_tracks_half_speed(deck); break;
             case MUSIC_ACTION_NORMAL_SPEED: set_tracks_normal_speed(deck); break;
             case MUSIC_ACTION_BEAT_JUMP:
-                deck->step_in_pattern = ((deck->step_count + deck->current_pattern) % 4) * 4;
+                pos.step_in_pattern = ((pos.step_count + deck->current_pattern) % 4) * 4;
                 break;
             case MUSIC_ACTION_JUMP_PATTERN:
                 deck->current_pattern = positive_modulo(deck->action_value, song->length);
-                deck->step_in_pattern = 0;
+                pos.step_in_pattern = 0;
                 break;
             default: break;
         }
         request.store(0, std::memory_order_release);
     }
 
-    if (deck->auto_variation && deck->sixteenth_count > AUTO_VARIATION_START) {
-        const int32_t n = deck->sixteenth_count / AUTO_VARIATION_PERIOD;
+    if (deck->auto_variation && pos.sixteenth_count > AUTO_VARIATION_START) {
+        const int32_t n = pos.sixteenth_count / AUTO_VARIATION_PERIOD;
         const int32_t phase = n % 6;
         const int32_t tempo = song->tempo;
         if (deck->variation_state != phase) {
@@ -178,7 +169,7 @@ void play_step_notes(Deck* deck, const Song* song, bool short_notes) {
     for (int t = 0; t < DECK_TRACKS; ++t) {
         const int32_t bit = 1 << t;
         if (song->mute_mask & bit) continue;
-        if (deck->retrigger_gate && deck->sixteenth_count > deck->retrigger_step) continue;
+        if (deck->retrigger_gate && deck->position.sixteenth_count > deck->position.retrigger_step) continue;
         play_track_step(&deck->tracks[t], step_event(song, deck, t),
                         short_notes || (song->duration_override_mask & bit) != 0,
                         (song->half_speed_mask & bit) != 0, t, (song->repeat_delay_mask & bit) != 0,
@@ -191,37 +182,38 @@ bool modulator_on(const Deck* deck) {
 }
 
 void play_step(Deck* deck, Song* song, AutomationRecord* record, int64_t now, int64_t t) {
+    SongPosition& pos = deck->position;
     if (deck->song_start_pending) perform_song_start(deck, song, record, now, t);
 
-    if (deck->recall_pending && deck->sixteenth_count == deck->recall_at) {
-        deck->step_in_pattern = 0;
-        deck->recall_at = 0;
-        deck->recall_pending = 0;
-        recall_memory_slot(&deck->control_table, record, deck->recall_slot);
-        deck->recall_slot = 0;
+    if (pos.recall_pending && pos.sixteenth_count == pos.recall_at) {
+        pos.step_in_pattern = 0;
+        pos.recall_at = 0;
+        pos.recall_pending = 0;
+        recall_memory_slot(&deck->control_table, record, pos.recall_slot);
+        pos.recall_slot = 0;
     }
     Regroover* r = &deck->regroover;
-    if (deck->pattern_reset_pending) {
-        deck->step_in_pattern = 0;
+    if (pos.pattern_reset_pending) {
+        pos.step_in_pattern = 0;
         r->regroove_count = 0;
-        deck->pattern_reset_pending = 0;
+        pos.pattern_reset_pending = 0;
     }
-    if (test_regroove_advance(r)) deck->step_in_pattern = (deck->step_in_pattern + 1) % PATTERN_STEPS;
-    if (test_regroove_retrig(r)) deck->step_in_pattern = 0;
+    if (test_regroove_advance(r)) pos.step_in_pattern = (pos.step_in_pattern + 1) % PATTERN_STEPS;
+    if (test_regroove_retrig(r)) pos.step_in_pattern = 0;
 
-    if (deck->retrigger_quarter_mode && deck->step_in_pattern % 4 == 0)
-        deck->step_in_pattern = 0;
-    else if (deck->retrigger_half_mode && deck->step_in_pattern % 8 == 0)
-        deck->step_in_pattern = 0;
+    if (deck->retrigger_quarter_mode && pos.step_in_pattern % 4 == 0)
+        pos.step_in_pattern = 0;
+    else if (deck->retrigger_half_mode && pos.step_in_pattern % 8 == 0)
+        pos.step_in_pattern = 0;
 
     int32_t divisor = deck->eighth_note_mode ? 2 : deck->quarter_note_mode ? 4 : deck->half_note_mode ? 8 : 0;
     if (divisor) {
         const int32_t base = deck->direct_mode ? 0 : deck->base_pattern;
-        deck->current_pattern = ((deck->step_in_pattern / divisor) % 2 == 0 ? deck->part_a : deck->part_b) + base;
+        deck->current_pattern = ((pos.step_in_pattern / divisor) % 2 == 0 ? deck->part_a : deck->part_b) + base;
     }
     deck->current_pattern = positive_modulo(deck->current_pattern, deck->song_length);
 
-    if (deck->step_in_pattern % 2 == 0) sweep_automated_eq(deck, song);
+    if (pos.step_in_pattern % 2 == 0) sweep_automated_eq(deck, song);
 
     bool short_notes = false;
     bool silence = false;
@@ -231,20 +223,20 @@ void play_step(Deck* deck, Song* song, AutomationRecord* record, int64_t now, in
 
     if (!silence) play_step_notes(deck, song, short_notes);
 
-    deck->step_count += 1;
-    deck->sixteenth_count += 1;
-    deck->step_in_pattern += 1;
+    pos.step_count += 1;
+    pos.sixteenth_count += 1;
+    pos.step_in_pattern += 1;
     r->regroove_count += 1;
-    if (deck->step_in_pattern > PATTERN_STEPS - 1) {
+    if (pos.step_in_pattern > PATTERN_STEPS - 1) {
         if (!deck->pattern_loop_lock && !modulator_on(deck)) deck->current_pattern += 1;
-        deck->step_in_pattern = 0;
+        pos.step_in_pattern = 0;
         if (deck->current_pattern == SONG_PATTERNS || deck->current_pattern == deck->song_length)
             deck->current_pattern = 0;
     }
-    if (deck->step_count / PATTERN_STEPS >= song->length) {
-        deck->change_start_step -= deck->step_count;
-        deck->change_end_step -= deck->step_count;
-        deck->step_count = 0;
+    if (pos.step_count / PATTERN_STEPS >= song->length) {
+        pos.change_start_step -= pos.step_count;
+        pos.change_end_step -= pos.step_count;
+        pos.step_count = 0;
         compute_deck_tempo(deck, deck->tempo_bpm);
     }
 }

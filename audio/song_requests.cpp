@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 #include "audio/controls.h"
 #include "audio/note_trigger.h"
@@ -11,14 +10,6 @@
 #include "audio/sound_output.h"
 
 namespace {
-
-void set_paused(Deck* deck, uint8_t paused) {
-    plat::enter(&deck->mix_lock);
-    deck->paused = paused;
-    plat::leave(&deck->mix_lock);
-}
-
-void clear_regroover(Regroover* r) { std::memset(r, 0, sizeof *r); }
 
 void clear_modulator_and_loop(Deck* deck) {
     deck->eighth_note_mode = deck->quarter_note_mode = deck->half_note_mode = 0;
@@ -60,7 +51,7 @@ void fire_control_set(ControlTable* table, const uint8_t* set, bool forced) {
 
 void start_song(Deck* deck, int32_t n) {
     if (n < 0 || n >= DECK_SONG_SLOTS) return;  // no such slot: nothing starts
-    set_paused(deck, 1);
+    set_deck_paused(deck, true);
     deck->current_song = n;
     deck->requested_song = n;
     deck->song_start_pending = 1;
@@ -73,21 +64,18 @@ void start_song(Deck* deck, int32_t n) {
 
     deck->automation_recording = 0;
     deck->automation_playing = 0;
-    clear_regroover(&deck->regroover);
-    deck->eighth_note_mode = deck->quarter_note_mode = deck->half_note_mode = 0;
-    deck->part_a = deck->part_b = 0;
-    deck->retrigger_quarter_mode = deck->retrigger_half_mode = deck->direct_mode_armed = 0;
+    deck->regroover = Regroover{};
+    clear_modulator_and_loop(deck);
     deck->base_pattern = deck->current_pattern = 0;
-    deck->step_count = deck->sixteenth_count = 0;
+    deck->position.step_count = deck->position.sixteenth_count = 0;
     deck->tempo_halved = 0;
-    deck->pattern_loop_lock = 0;
 
     AutomationRecord* record = &deck->automation_records[n];
     if (record->event_count >= 1)
         reset_deck_for_song(&deck->control_table, record);
     else
         set_deck_gain(deck, song->gain_db, false);
-    set_paused(deck, 0);
+    set_deck_paused(deck, false);
 }
 
 void reset_deck_for_song(ControlTable* table, AutomationRecord* record) {
@@ -97,7 +85,7 @@ void reset_deck_for_song(ControlTable* table, AutomationRecord* record) {
     deck->automation_recording = 0;
     clear_modulator_and_loop(deck);
     deck->base_pattern = record->start_pattern;
-    clear_regroover(&deck->regroover);
+    deck->regroover = Regroover{};
     if (Song* song = current_song(deck)) {
         clear_song_masks(song);
         song->gain_db = record->start_gain_db;
@@ -114,7 +102,7 @@ void recall_memory_slot(ControlTable* table, AutomationRecord* record, int32_t m
     Deck* deck = table->deck;
     clear_modulator_and_loop(deck);
     deck->base_pattern = deck->current_pattern = memory->pattern;
-    clear_regroover(&deck->regroover);
+    deck->regroover = Regroover{};
     for (Track& track : deck->tracks) track.roll_restart = 1;
     Song* song = current_song(deck);
     if (song) {
@@ -146,15 +134,15 @@ void request_deck_songs(Deck* a, int32_t song_a, Deck* b, int32_t song_b) {
 void request_song_both_decks(Deck* a, Deck* b, int32_t song) { request_deck_songs(a, song, b, song); }
 
 void post_retrigger_step(Deck* deck, int32_t steps) {
-    if (deck->retrigger_gate) deck->retrigger_step = deck->sixteenth_count + steps;
+    if (deck->retrigger_gate) deck->position.retrigger_step = deck->position.sixteenth_count + steps;
 }
 
 bool queue_deck_change(Deck* deck, const QueuedChange& change) {
-    std::atomic_ref<uint8_t> pending(deck->change_pending);
+    std::atomic_ref<uint8_t> pending(deck->position.change_pending);
     if (pending.load(std::memory_order_acquire) != 0) return false;
     plat::enter(&deck->mix_lock);
-    deck->change_start_step = deck->step_count - deck->step_in_pattern + 15;
-    deck->change_end_step = deck->change_start_step + 16 * std::min(1, deck->song_length);
+    deck->position.change_start_step = deck->position.step_count - deck->position.step_in_pattern + 15;
+    deck->position.change_end_step = deck->position.change_start_step + 16 * std::min(1, deck->song_length);
     deck->change_alternate_speeds = change.alternate_speeds;
     deck->change_normal_speed = change.normal_speed;
     deck->change_double_tempo = change.double_tempo;

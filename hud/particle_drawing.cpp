@@ -123,7 +123,7 @@ void draw_streak(const Particle& p, const float at[3]) {
 uint32_t sprite_texture(const Particle& p) {
     if (seed_unit(p) >= 0.2f) return static_cast<uint32_t>(model_library.sprite_texture_32);
     const int32_t first = seeded_value(p.seed) % 2 == 0 ? interference_slot : dense_interference_slot;
-    return static_cast<uint32_t>(model_library.small_texture_ids[first + 2 * (p.seed % 6)]);
+    return small_slot_texture(first + 2 * (p.seed % interference_pairs));
 }
 
 void draw_sprite(const Particle& p, const float at[3]) {

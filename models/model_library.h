@@ -172,6 +172,11 @@ struct ModelLibrary {
 };
 
 extern ModelLibrary model_library;
+// The GL names of a slot of the one library's texture_ids and small_texture_ids.
+inline uint32_t slot_texture(int32_t slot) { return static_cast<uint32_t>(model_library.texture_ids[slot]); }
+inline uint32_t small_slot_texture(int32_t slot) {
+    return static_cast<uint32_t>(model_library.small_texture_ids[slot]);
+}
 // Start-up step: constructs the one library (crt_srand(1), then its table's draws) and
 // releases it at exit. construct_program_records runs it after the World.
 void construct_program_model_library();

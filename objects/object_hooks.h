@@ -1,6 +1,7 @@
-// Services of the folders above that the object drawers call: the view tests of the zone
-// scene and the craft operations of play. The shell sets them at start-up; while one is unset
-// its call does nothing (a sphere counts as seen, distances as 0, no craft is touched).
+// Services of the folders above that the object drawers call: the view tests and lighting
+// presets of the zone scene and the craft operations of play. The shell sets them at start-up;
+// while one is unset its call does nothing (a sphere counts as seen, distances as 0, no preset
+// is applied, no craft is touched).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct ObjectHooks {
     void (*flag_craft_touching_circle)(Zone* zone, const float centre[2], float radius) = nullptr;
     // Score, reward and pickups of a craft whose death has played through.
     void (*award_craft_destruction)(Craft* craft) = nullptr;
+    // The zone scene's apply_lighting_preset (a lit gate applies its preset).
+    void (*apply_lighting_preset)(World* w, int32_t type, float centre[3], const float second_point[3], float radius,
+                                  int32_t seed, const float colour[3], uint8_t execute) = nullptr;
 };
 
 extern ObjectHooks object_hooks;

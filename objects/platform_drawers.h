@@ -44,8 +44,6 @@ void draw_body_ending(Platform* p, bool far);
 // pulse_counter + 1; at pulse_length it returns to 0 and the pulse ends.
 void run_pulse_ending(Platform* p);
 
-// The texture of a texture_ids slot.
-uint32_t slot_texture(int32_t slot);
 // u(k) = k / 32767.
 inline float unit_of(int32_t k) { return static_cast<float>(k) / 32767.0f; }
 // a mod m in 0..m - 1 for m > 0.

@@ -177,8 +177,6 @@ void run_pulse_ending(Platform* p) {
     }
 }
 
-uint32_t slot_texture(int32_t slot) { return static_cast<uint32_t>(model_library.texture_ids[slot]); }
-
 void call_branching_list(const ModelLibrary* library, int32_t kind, int32_t variant, int32_t bank_selector) {
     const int32_t bank = bank_selector == 1 ? 0 : 1;
     const int32_t k = ((kind % 5) + 5) % 5;

@@ -133,8 +133,8 @@ void draw_beam_pair(Island& s) {
         set_gl_color(1.0f, 1.0f, 1.0f);
         call_display_list(half_shell_lods[2]);
         scale_matrix(1.1f, 1.1f, 1.1f);
-        record_render_op(begin_texgen, nullptr, 0, 0,
-                         model_library.texture_ids[dense_interference_slot + 2 * positive_mod(s.ps, 6)], nullptr, 0);
+        const int32_t field = dense_interference_slot + 2 * positive_mod(s.ps, interference_pairs);
+        record_render_op(begin_texgen, nullptr, 0, 0, model_library.texture_ids[field], nullptr, 0);
         call_display_list(half_shell_lods[0]);
         pop_matrix();
         record_render_op(end_texgen, nullptr, 0, 0, 0, nullptr, 0);

@@ -63,8 +63,8 @@ void draw_ribbon_skirt(const Look& k, bool stepped) {
 
 // Two half shells under a paired texture: dark, then animated (or the cleared greys).
 void draw_textured_shell_pair(const Look& k, int32_t lod, bool cleared_greys) {
-    record_render_op(begin_texgen, nullptr, 0, 0, model_library.texture_ids[dense_interference_slot + 2 * positive_mod(k.ps, 6)],
-                     nullptr, 0);
+    const int32_t field = dense_interference_slot + 2 * positive_mod(k.ps, interference_pairs);
+    record_render_op(begin_texgen, nullptr, 0, 0, model_library.texture_ids[field], nullptr, 0);
     set_gl_color(0.2f, 0.2f, 0.2f);
     call_display_list(half_shell_lods[lod]);
     if (cleared_greys) {

@@ -138,7 +138,7 @@ enum class ExitPlace : int16_t {
     // Objects
     craft_look_4,
     // Scene
-    hub_spin_and_ring_off,
+    hub_lift_stop_and_bent,
     zone_pass_without_landscape,
     culled_mesh_with_buffer,
     frame_light_in_zone_frame,
@@ -301,7 +301,7 @@ inline constexpr ExitRow exit_rows[] = {
 
     {ExitPlace::craft_look_4, 57362, "craft drawn with look 4"},
 
-    {ExitPlace::hub_spin_and_ring_off, 48611, "hub with both spin and ring off"},
+    {ExitPlace::hub_lift_stop_and_bent, 48611, "hub both a lift stop and bent"},
     {ExitPlace::zone_pass_without_landscape, 73461, "landscape zone drawn without its landscape"},
     {ExitPlace::culled_mesh_with_buffer, 876459, "mesh culled while its buffer is bound"},
     {ExitPlace::frame_light_in_zone_frame, 1212, "frame light set with the ship in its zone's frame"},

@@ -21,8 +21,6 @@ void set_dark(int32_t on) {
     if (ext::glUniform1iARB) ext::glUniform1iARB(dark_enable_location, on);
 }
 
-uint32_t texture(int32_t index) { return static_cast<uint32_t>(model_library.texture_ids[index]); }
-
 // The bridge's floor corners and the two edges' inward normals.
 struct DeckCorners {
     Vec3 as, ae, b1, b0;
@@ -86,12 +84,12 @@ void draw_deck_stack(const DeckCorners& d, const MazeSettings& s, int32_t layers
                               s.crossing_floor_colour.z * factor};
             const bool full = k > always_above || roll_chance(second ? 0.6f : 0.75f);
             const float window = full ? std::fabs(std::sin(0.20943333f * static_cast<float>(k))) + 1.0f : 0.5f;
-            emit_quad_seeded_window(seeded_value, texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], window,
+            emit_quad_seeded_window(seeded_value, slot_texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], window,
                                     take_random_int(), colour, 1.0f);
         } else {
             scale_quad_about_centre(&c[0], &c[1], &c[2], &c[3], 1.2f - shrink);
             shrink += 0.01f;
-            emit_quad(texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
+            emit_quad(slot_texture(frayed_shapes_slot), c[0], c[1], c[2], c[3], Vec3{g, g, g}, 1.0f);
         }
     }
 }
@@ -102,7 +100,7 @@ void draw_deck_layers(const DeckCorners& d, const MazeSettings& s) {
         draw_deck_stack(d, s, 20, 17);
     } else {
         const float z = height_offset_minus_5 + s.deck_height + 2.0f;
-        emit_quad(texture(frayed_shapes_slot), at_height(flat(d.as), z), at_height(flat(d.ae), z),
+        emit_quad(slot_texture(frayed_shapes_slot), at_height(flat(d.as), z), at_height(flat(d.ae), z),
                   at_height(flat(d.b1), z), at_height(flat(d.b0), z), s.crossing_floor_colour, 1.0f);
     }
     set_dark(0);
@@ -134,8 +132,9 @@ void build_bridge_detail_lists(MazeGraph* maze) {
         wall.colour = Vec3{0.2f, 0.2f, 0.2f};
         wall.low = -t / 4.0f;
         wall.high = low_gate ? 0.25f * t : 1.25f * t;
-        wall.end_texture = texture(frayed_shapes_slot + 2 * (g % interference_pairs));
-        wall.inner_texture = texture(interference_slot + 2 * (g % interference_pairs));
+        // Slots 10, 12, .., 20: the frayed shapes, then the twins of the first five pairs.
+        wall.end_texture = slot_texture(frayed_shapes_slot + 2 * (g % interference_pairs));
+        wall.inner_texture = slot_texture(interference_slot + 2 * (g % interference_pairs));
         PanelStyle gate = wall;
         const float o = std::clamp(-0.33f * maze->half_width, -500.0f, -20.0f);
         gate.offset_a = scale_vec2(d.na, o);

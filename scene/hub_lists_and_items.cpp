@@ -236,20 +236,21 @@ void place_frame_rows(MazeGraph* maze, const MazeSettings& s, OutlineSegment* li
 }  // namespace
 
 void build_hub_outline_lists(MazeGraph* maze) {
-    const bool band = roll_chance(0.5f);
+    const bool tint = roll_chance(0.5f);
     const Vec3 cell = take_random_grid_colour(*maze);
     const float colour[3] = {cell.x * 0.4f, cell.y * 0.4f, cell.z * 0.4f};
     for (int32_t i = 0; i < maze->hub_count; ++i) {
         Hub& hub = maze->hubs[i];
         if (!hub.live) continue;
         hub.marks_flag = 1;
-        Outline* o = &maze->hub_outlines[i];
-        const bool spin = hub.lift_stop != 0, ring_off = hub.bent != 0;
-        if (spin && ring_off) plat::fatal_exit(plat::ExitPlace::hub_spin_and_ring_off);
-        for (bool far : {true, false}) {
-            if (ring_off) build_outline_lists(o, band, colour, true, false, false, far, false);
-            else build_outline_lists(o, band, colour, !spin, true, spin, far, !spin);
-        }
+        const bool lift_stop = hub.lift_stop != 0, bent = hub.bent != 0;
+        if (lift_stop && bent) plat::fatal_exit(plat::ExitPlace::hub_lift_stop_and_bent);
+        // A lift stop has a band and no tall sides; a bent hub has tall sides and nothing more.
+        const bool tall_sides = !lift_stop, centre_object = !bent, edge_lines = !lift_stop && !bent;
+        // The near list (the second body list), then the far list.
+        for (bool second_list : {true, false})
+            build_outline_lists(&maze->hub_outlines[i], tint, colour, tall_sides, centre_object, lift_stop, second_list,
+                                edge_lines);
     }
 }
 

@@ -129,7 +129,7 @@ void draw_bridge_decks(const MazeFrame& f, int32_t i, const Vec2 q[4]) {
     const int32_t s = f.maze->bridges[i].seed;
     const Landscape* land = f.zone ? f.zone->landscape : nullptr;
     const int32_t n = land ? land->island_texture_count : 0;
-    const uint32_t second = f.zone ? f.zone->header.landscape_textures[1] : 0;
+    const uint32_t second = f.zone ? f.zone->header.landscape_textures[landscape_cover_slot] : 0;
     const uint32_t t1 = n > 0 ? land->island_textures[s % n] : second;
     const uint32_t t2 = n > 0 ? land->island_textures[(s + 1) % n] : second;
     struct Layer {
@@ -196,7 +196,8 @@ void draw_bridge_spinners(const MazeFrame& f, int32_t i, const Vec2 q[4]) {
         rotate_matrix(180.0f, 1.0f, 0.0f, 0.0f);
         rotate_matrix(360.0f * animation_phase[1] + sp.turn, 0.0f, 0.0f, 1.0f);
         scale_matrix(spinner_scale, spinner_scale, spinner_scale);
-        const int32_t texture = model_library.texture_ids[dense_interference_slot + 2 * ((s + sp.texture_offset) % 6)];
+        const int32_t field = dense_interference_slot + 2 * ((s + sp.texture_offset) % interference_pairs);
+        const int32_t texture = model_library.texture_ids[field];
         record_render_op(begin_texgen, nullptr, 0, 0, texture, nullptr, 0);
         call_display_list(half_shell_lods[0]);
         record_render_op(end_texgen, nullptr, 0, 0, 0, nullptr, 0);

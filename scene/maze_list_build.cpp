@@ -49,7 +49,7 @@ Vec3 take_random_grid_colour(const MazeGraph& maze) {
 
 uint32_t read_zone_texture(const MazeGraph& maze) {
     const Zone* zone = maze_zone(maze);
-    return zone ? zone->header.landscape_textures[1] : 0;
+    return zone ? zone->header.landscape_textures[landscape_cover_slot] : 0;
 }
 
 void clear_bridge_corner_tables() { std::memset(bridge_corner_tables, 0, sizeof bridge_corner_tables); }
@@ -78,8 +78,6 @@ CentreLine centre_line(const MazeGraph& maze, int32_t i) {
     c.middle = add_vec2(c.m0, scale_vec2(c.d, 0.5f));
     return c;
 }
-
-uint32_t texture(int32_t index) { return static_cast<uint32_t>(model_library.texture_ids[index]); }
 
 constexpr Vec3 black{0.0f, 0.0f, 0.0f};
 constexpr Vec3 white{1.0f, 1.0f, 1.0f};
@@ -150,8 +148,9 @@ void compile_cached_list(const MazeGraph& maze, int32_t i) {
             const float h = z - 10.0f + make_random_signed_value(&pair, 20.0f, true);
             Vec3 card;
             make_random_grey(&card, 0.2f, 0.7f);
-            emit_quad_oriented(m % 4, texture(11 + 2 * ((m + i) % 6)), at_height(e2, h), at_height(p, h),
-                               at_height(p, 0.0f), at_height(e2, 0.0f), card, 1.0f);
+            const uint32_t field = slot_texture(interference_slot + 2 * ((m + i) % interference_pairs));
+            emit_quad_oriented(m % 4, field, at_height(e2, h), at_height(p, h), at_height(p, 0.0f),
+                               at_height(e2, 0.0f), card, 1.0f);
         }
     }
 }
@@ -178,7 +177,7 @@ void centre_quad(const BodyContext& b, float offset, Vec3* q) {
 void emit_centre_window(const BodyContext& b) {
     Vec3 q[4];
     centre_quad(b, 0.0f, q);
-    emit_quad_seeded_window(seeded_value, texture(40), q[0], q[1], q[2], q[3], 0.02f, b.seed, black, 1.0f);
+    emit_quad_seeded_window(seeded_value, slot_texture(wave_slot), q[0], q[1], q[2], q[3], 0.02f, b.seed, black, 1.0f);
 }
 
 void emit_slab(const BodyContext& b, float offset, uint32_t tex, Vec3 colour) {
@@ -216,8 +215,12 @@ Vec2 seeded_start(int32_t seed, int32_t j) {
 
 void draw_body_slabs(const BodyContext& b, int32_t pass) {
     const int32_t s = b.seed;
-    const uint32_t pair_a = texture(12 + 2 * (s % 6)), pair_b = texture(12 + 4 * (s % 3));
-    const uint32_t close_a = texture(11 + 2 * (s % 6)), close_b = texture(11 + 4 * (s % 3));
+    // Any pair's speckled twin and field, and those of every second pair.
+    const int32_t pair = s % interference_pairs, even_pair = 2 * (s % (interference_pairs / 2));
+    const uint32_t pair_a = slot_texture(interference_slot + 2 * pair + 1),
+                   pair_b = slot_texture(interference_slot + 2 * even_pair + 1);
+    const uint32_t close_a = slot_texture(interference_slot + 2 * pair),
+                   close_b = slot_texture(interference_slot + 2 * even_pair);
     for (float side : {1.0f, -1.0f}) {
         const float first = side > 0.0f ? 0.0f : -2.5f;
         if (pass == 0) {
@@ -302,7 +305,7 @@ void lay_diamond_tiles(const BodyContext& b) {
             const int32_t window_seed = take_random_int();
             const int32_t r = take_random_int();
             const float g = greys[layer];
-            emit_quad_seeded_window(seeded_value, static_cast<uint32_t>(model_library.small_texture_ids[11 + 2 * (r % 6)]),
+            emit_quad_seeded_window(seeded_value, small_slot_texture(interference_slot + 2 * (r % interference_pairs)),
                                     at_height(corners[0], z), at_height(corners[1], z), at_height(corners[2], z),
                                     at_height(corners[3], z), windows[layer], window_seed, Vec3{g, g, g}, 1.0f);
         }

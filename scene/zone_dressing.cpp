@@ -35,7 +35,6 @@ constexpr float seed_angle = 0.0001917478f;  // 6.283 / 32,767
 
 int32_t S(int32_t key) { return seeded_value(key); }
 float unit_of(int32_t v) { return unit_from_draw(v); }
-uint32_t texture(int32_t slot) { return static_cast<uint32_t>(model_library.texture_ids[slot]); }
 Vec3 grey(float g) { return Vec3{g, g, g}; }
 // A colour as the scatters take it.
 struct Rgb {
@@ -75,7 +74,7 @@ void draw_goal_mode_ground(const Zone& z) {
     append_quad_command(r, black, black, black, black, -20.0f,
                         static_cast<uint32_t>(model_library.detail_texture_4096), 1.0f, 1);
     const Vec3 light = grey(0.8f);
-    append_quad_command(r, light, light, light, light, -30.0f, texture(white_slot), 1.0f, 0);
+    append_quad_command(r, light, light, light, light, -30.0f, slot_texture(white_slot), 1.0f, 0);
     for (int32_t m = 0; m < 3; ++m) {
         const float f = (unit_of(S(h.seed + m)) + 0.5f) * 525.0f;
         push_matrix();
@@ -112,13 +111,14 @@ void draw_kind_dressing(const Zone& z, int32_t kind, bool shown) {
     const ZoneHeader& h = z.header;
     const RectRecord& r = h.arena_rect;
     uint32_t layers[8];
-    for (int32_t k = 0; k < 6; ++k) layers[k] = texture(dense_interference_slot + 2 * (S(h.seed + k) % 6));
-    layers[6] = texture(thinned_shapes_slot);
-    layers[7] = texture(frayed_shapes_slot);
+    for (int32_t k = 0; k < 6; ++k)
+        layers[k] = slot_texture(dense_interference_slot + 2 * (S(h.seed + k) % interference_pairs));
+    layers[6] = slot_texture(thinned_shapes_slot);
+    layers[7] = slot_texture(frayed_shapes_slot);
     const int32_t layer_count = shown && !h.has_maze_grid ? 8 : 2;
     push_matrix();
     translate_matrix(0.0f, 0.0f, -20.0f);
-    draw_layered_quad_stack(h.zone_index, r, world.world_tint, layers, layer_count, texture(white_slot),
+    draw_layered_quad_stack(h.zone_index, r, world.world_tint, layers, layer_count, slot_texture(white_slot),
                             kind != 3 && h.zone_index != 0);
     if (kind == 5) {
         translate_matrix(0.0f, 0.0f, 5.0f);
@@ -335,8 +335,8 @@ void draw_stencil_layers(const Zone& z) {
     disable_depth_write();
     if (dim) disable_gl_cap(GL_LIGHTING);
     for (int32_t j = 1; j < limit; j += step) {
-        const int32_t first = texture(interference_slot + 2 * ((sd + j) % 6));
-        const int32_t second = texture(dense_interference_slot + 2 * ((sd + j) % 6));
+        const int32_t first = slot_texture(interference_slot + 2 * ((sd + j) % interference_pairs));
+        const int32_t second = slot_texture(dense_interference_slot + 2 * ((sd + j) % interference_pairs));
         int32_t t = model_library.detail_texture_4096;
         if (t1 == 0) t = first;
         else if (t1 == 1) t = second;
@@ -349,7 +349,7 @@ void draw_stencil_layers(const Zone& z) {
             d = Vec3{15.0f * v.x, 15.0f * v.y, 15.0f * v.z};
         }
         const RectRecord layer = move_rect(h.arena_rect, d.x, d.y);
-        if (dim) record_stencil_pass(4, h.landscape_textures[1], layer, d.z);
+        if (dim) record_stencil_pass(4, h.landscape_textures[landscape_cover_slot], layer, d.z);
         else if (t1 < 3) record_stencil_pass((j / 6) % 4 + 1, static_cast<uint32_t>(t), layer, d.z);
         else record_stencil_pass(1, static_cast<uint32_t>(t), layer, d.z);
         enable_gl_cap(GL_STENCIL_TEST);
@@ -363,7 +363,7 @@ void draw_stencil_layers(const Zone& z) {
                             p[2], p[3], Vec3{1.0f, 1.0f, 1.0f}, Vec2{3.33f, 3.33f});
         } else {
             push_shader_state(310 + sd % 3, 1, 0.0f, 0.0f);
-            emit_quad(h.landscape_textures[0], p[0], p[1], p[2], p[3], colour, 0.5f);
+            emit_quad(h.landscape_textures[landscape_pattern_slot], p[0], p[1], p[2], p[3], colour, 0.5f);
         }
         pop_shader_state();
     }
@@ -392,17 +392,18 @@ Corners surface_palette(int32_t sd) {
 void oriented_quad(const ZoneHeader& h, const RectRecord& r, float z, Vec3 colour) {
     Vec3 p[4];
     overlay_corners(r, 0.0f, 0.0f, z, p);
-    emit_quad_oriented(h.mask_overlay_orientation, h.landscape_textures[2], p[0], p[1], p[2], p[3], colour, 1.0f);
+    emit_quad_oriented(h.mask_overlay_orientation, h.landscape_textures[landscape_kept_shore_slot], p[0], p[1], p[2],
+                       p[3], colour, 1.0f);
 }
 
 void draw_phantom_surface(const Zone& z) {
     const ZoneHeader& h = z.header;
     const int32_t sd = h.seed;
     const RectRecord& r = h.arena_rect;
-    record_stencil_pass(h.mask_overlay_orientation, h.landscape_textures[1], r, -50.0f);
+    record_stencil_pass(h.mask_overlay_orientation, h.landscape_textures[landscape_cover_slot], r, -50.0f);
     enable_gl_cap(GL_STENCIL_TEST);
     const Corners palette = surface_palette(sd);
-    const uint32_t wave = texture(wave_slot);
+    const uint32_t wave = slot_texture(wave_slot);
     if (unit_of(S(sd % 13 + sd % 7)) >= 0.25f) {
         append_tiling(r, palette, -50.0f, wave, 1.0f, 0);
     } else {
@@ -454,14 +455,15 @@ void draw_fading_stack(const Zone& z) {
         emit_quad_oriented(0, tex, p[0], p[1], p[2], p[3], grey(g), 1.0f);
         pop_shader_state();
     };
+    const uint32_t shore = h.landscape_textures[landscape_shore_slot];
+    const uint32_t kept_shore = h.landscape_textures[landscape_kept_shore_slot];
     if (z.rerolled) {
         for (int32_t i = 0; i < 36; ++i) {
             const int32_t program = i < 8 ? base : i < 28 ? 301 : 302;
-            layer(i, program, i < 8 ? h.landscape_textures[3] : h.landscape_textures[2],
-                  0.5f - static_cast<float>(i) * 0.013888889f);
+            layer(i, program, i < 8 ? shore : kept_shore, 0.5f - static_cast<float>(i) * 0.013888889f);
         }
     } else {
-        for (int32_t i = 0; i < 8; ++i) layer(i, base, h.landscape_textures[3], 0.5f - static_cast<float>(i) * 0.0625f);
+        for (int32_t i = 0; i < 8; ++i) layer(i, base, shore, 0.5f - static_cast<float>(i) * 0.0625f);
     }
 }
 
@@ -511,7 +513,7 @@ void draw_infection_dressing(Zone* zone) {
     if (!h.has_maze_grid && !h.landscape_variant) draw_islands(z);
     Vec3 p[4];
     overlay_corners(h.arena_rect, 0.0f, 0.0f, -40.0f, p);
-    emit_quad(h.landscape_textures[1], p[0], p[1], p[2], p[3], Vec3{}, 1.0f);
+    emit_quad(h.landscape_textures[landscape_cover_slot], p[0], p[1], p[2], p[3], Vec3{}, 1.0f);
     draw_stencil_layers(z);
     if (h.mask_overlay)
         draw_phantom_surface(z);

@@ -209,17 +209,17 @@ void build_landscape_textures(Zone* z, LandscapePattern* job) {
     job->worker.join();
     uint8_t* const image = job->image;
     job->image = nullptr;
-    upload_landscape_texture(hd.landscape_textures[0], image);
+    upload_landscape_texture(hd.landscape_textures[landscape_pattern_slot], image);
 #pragma omp parallel for schedule(static)
     for (int32_t k = 0; k < landscape_cell_count; ++k) {
         uint8_t* px = image + 4 * k;
         if (px[3]) px[0] = px[1] = px[2] = 255;
     }
-    upload_landscape_texture(hd.landscape_textures[1], image);
+    upload_landscape_texture(hd.landscape_textures[landscape_cover_slot], image);
     fill_flag_image(l, image, false);
-    upload_landscape_texture(hd.landscape_textures[3], image);
+    upload_landscape_texture(hd.landscape_textures[landscape_shore_slot], image);
     fill_flag_image(l, image, true);
-    upload_landscape_texture(hd.landscape_textures[2], image);
+    upload_landscape_texture(hd.landscape_textures[landscape_kept_shore_slot], image);
     std::free(image);
 }
 
@@ -322,7 +322,7 @@ void build_mask_list(Zone* z) {
         const float xy[4][2] = {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
         float uv[4][2];
         for (int k = 0; k < 4; ++k) uv[k][0] = xy[k][0] + 0.5f, uv[k][1] = xy[k][1] + 0.5f;
-        submit_mask_quad(hd.landscape_textures[1], -0.5f, -0.5f, 0.5f, 0.5f, uv, false);
+        submit_mask_quad(hd.landscape_textures[landscape_cover_slot], -0.5f, -0.5f, 0.5f, 0.5f, uv, false);
         const uint32_t key = static_cast<uint32_t>(hd.seed) + 43872u;
         if (unit_from_draw(seeded_entry(model_library.seeded_table, key)) < 0.66f) hd.mask_overlay = 1;
         if (hd.mask_overlay) {
@@ -335,7 +335,7 @@ void build_mask_list(Zone* z) {
                     default: uv[k][0] = y + 0.5f, uv[k][1] = 0.5f - x; break;
                 }
             }
-            submit_mask_quad(hd.landscape_textures[1], -0.5f, -0.5f, 0.5f, 0.5f, uv, false);
+            submit_mask_quad(hd.landscape_textures[landscape_cover_slot], -0.5f, -0.5f, 0.5f, 0.5f, uv, false);
         }
     }
     enable_gl_cap(GL_DEPTH_TEST);

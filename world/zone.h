@@ -21,6 +21,15 @@ constexpr int32_t zone_wall_capacity = 25;
 constexpr int32_t zone_platform_capacity = 400;
 constexpr int32_t ring_pool_capacity = 365;
 
+// The slots of a zone header's landscape_textures, by picture.
+enum LandscapeTextureSlot : int32_t {
+    landscape_pattern_slot = 0,     // the formula pattern
+    landscape_cover_slot = 1,       // the pattern's covered pixels in white
+    landscape_kept_shore_slot = 2,  // the shore cells of the kept islands
+    landscape_shore_slot = 3,       // every shore cell
+    landscape_texture_slots = 4,
+};
+
 struct ZoneHeader {
     int32_t seed;      // 1..32767
     int32_t aux_seed;  // not clamped
@@ -28,7 +37,7 @@ struct ZoneHeader {
     float height_scale;
     int32_t zone_index;
     int32_t decoration_kind;
-    uint32_t landscape_textures[4];
+    uint32_t landscape_textures[landscape_texture_slots];
     uint32_t mask_list;
     int32_t decoration_cycle;
     uint8_t mask_overlay;

@@ -23,8 +23,10 @@ constexpr int32_t ring_variants = 8;
 
 int32_t table_key(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
 
-// One of the six textures at slots 11, 13, ..., 21.
-uint32_t pick_texture(const int32_t* ids, int32_t value) { return uint32_t(ids[11 + 2 * (value % 6)]); }
+// The field of one of the interference pairs.
+uint32_t pick_texture(const int32_t* ids, int32_t value) {
+    return uint32_t(ids[interference_slot + 2 * (value % interference_pairs)]);
+}
 
 void emit_corner(Vec3 corner, float s, float t) {
     Vec3 normal = corner;

@@ -253,7 +253,7 @@ TEST_F(ControlsTest, BusyRequestByteRecordsTheIdButPostsNothingLater) {
 
 TEST_F(ControlsTest, BombKeyRepostsWithRetriggerAndNeedsAZone) {
     deck_a.retrigger_gate = 1;
-    deck_a.sixteenth_count = 40;
+    deck_a.position.sixteenth_count = 40;
     held_keys = {'4'};
     int posts = 0;
     int32_t value = 0;
@@ -264,7 +264,7 @@ TEST_F(ControlsTest, BombKeyRepostsWithRetriggerAndNeedsAZone) {
     }
     // The three bomb inputs release each other's id: a held bomb key posts every free frame.
     EXPECT_EQ(posts, 3);
-    EXPECT_EQ(deck_a.retrigger_step, 56);
+    EXPECT_EQ(deck_a.position.retrigger_step, 56);
     // Outside every zone no bomb falls.
     EXPECT_EQ(world.ship.bombs, 3);
     EXPECT_EQ(world.bomb_record.flag, 0);

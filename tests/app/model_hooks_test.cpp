@@ -6,6 +6,7 @@
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
+#include "scene/lighting.h"
 #include "world/world.h"
 
 namespace {
@@ -22,11 +23,12 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
     clear_sfx_frame(&deck_a);
 }
 
-TEST(ModelHooks, ObjectDrawersGetTheFrustumTestAndTheReward) {
+TEST(ModelHooks, ObjectDrawersGetTheFrustumTestTheRewardAndTheLighting) {
     object_hooks = ObjectHooks{};
     set_subsystem_hooks();
     ASSERT_NE(object_hooks.test_sphere_in_frustum, nullptr);
     EXPECT_NE(object_hooks.award_craft_destruction, nullptr);
+    EXPECT_EQ(object_hooks.apply_lighting_preset, &apply_lighting_preset);
     const uint8_t saved = world.culling_off;
     world.culling_off = 1;
     float point[3] = {1.0e7f, 0.0f, 0.0f};

@@ -242,7 +242,7 @@ TEST_F(ControlsTest, RegrooverSwitchesAndPatternReset) {
     fire(224 + 2);
     EXPECT_EQ(deck->regroover.advance_mods[2], 0);
     fire(273);
-    EXPECT_EQ(deck->pattern_reset_pending, 1);
+    EXPECT_EQ(deck->position.pattern_reset_pending, 1);
     EXPECT_EQ(deck->paused, 0);
 }
 
@@ -277,41 +277,41 @@ TEST_F(ControlsTest, MemoryStoreThenRecall) {
 
 TEST_F(ControlsTest, MemoryBarSchedulesTheRecallOnTheNextQuarter) {
     fire(CONTROL_MEMORY_BAR);
-    deck->step_in_pattern = 5;
-    deck->sixteenth_count = 21;
+    deck->position.step_in_pattern = 5;
+    deck->position.sixteenth_count = 21;
     fire(131);
-    EXPECT_EQ(deck->recall_pending, 1);
-    EXPECT_EQ(deck->recall_at, 24);
-    deck->recall_pending = 0;
-    deck->step_in_pattern = 8;  // on a quarter: this very step
+    EXPECT_EQ(deck->position.recall_pending, 1);
+    EXPECT_EQ(deck->position.recall_at, 24);
+    deck->position.recall_pending = 0;
+    deck->position.step_in_pattern = 8;  // on a quarter: this very step
     fire(131);
-    EXPECT_EQ(deck->recall_at, 21);
+    EXPECT_EQ(deck->position.recall_at, 21);
 }
 
 TEST_F(AutomationPlayback, BothDeckRecallAtTheNextQuarter) {
     Deck* other = decks->b.get();
-    deck->step_in_pattern = 5;
-    deck->sixteenth_count = 21;
+    deck->position.step_in_pattern = 5;
+    deck->position.sixteenth_count = 21;
     add_event(216, MEMORY_BAR_BOTH_DECKS, 0);
     start_playback();
     play_at(10);
-    EXPECT_EQ(deck->recall_pending, 1);
-    EXPECT_EQ(deck->recall_slot, 8);
-    EXPECT_EQ(deck->recall_at, 24);
-    EXPECT_EQ(other->recall_pending, 1);
-    EXPECT_EQ(other->recall_slot, 8);
-    EXPECT_EQ(other->sixteenth_count, 21);
-    EXPECT_EQ(other->recall_at, 24);
+    EXPECT_EQ(deck->position.recall_pending, 1);
+    EXPECT_EQ(deck->position.recall_slot, 8);
+    EXPECT_EQ(deck->position.recall_at, 24);
+    EXPECT_EQ(other->position.recall_pending, 1);
+    EXPECT_EQ(other->position.recall_slot, 8);
+    EXPECT_EQ(other->position.sixteenth_count, 21);
+    EXPECT_EQ(other->position.recall_at, 24);
 
     // The other deck already waiting: only this deck is scheduled.
-    deck->recall_pending = 0;
-    other->recall_slot = 4;
-    other->recall_at = 99;
+    deck->position.recall_pending = 0;
+    other->position.recall_slot = 4;
+    other->position.recall_at = 99;
     add_event(217, MEMORY_BAR_BOTH_DECKS, 0);
     play_at(20);
-    EXPECT_EQ(deck->recall_slot, 9);
-    EXPECT_EQ(other->recall_slot, 4);
-    EXPECT_EQ(other->recall_at, 99);
+    EXPECT_EQ(deck->position.recall_slot, 9);
+    EXPECT_EQ(other->position.recall_slot, 4);
+    EXPECT_EQ(other->position.recall_at, 99);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(DeckLife, ConstructedDeckIsPausedWithNoSong) {
         EXPECT_EQ(deck->song_start_pending, 1);
         EXPECT_EQ(deck->retrigger_gate, 1);
         EXPECT_EQ(deck->auto_variation, 1);
-        EXPECT_EQ(deck->retrigger_step, -1);
+        EXPECT_EQ(deck->position.retrigger_step, -1);
         EXPECT_EQ(deck->action_request, 0);
         EXPECT_EQ(deck->other_deck, nullptr);
         EXPECT_EQ(deck->control_table.deck, deck.get());

@@ -128,13 +128,13 @@ protected:
 TEST_F(SequencerTick, SongStartPlaysTheFirstStepAtOnce) {
     start(1);
     EXPECT_EQ(deck->song_start_pending, 0);
-    EXPECT_EQ(deck->sixteenth_count, 1);
-    EXPECT_EQ(deck->step_in_pattern, 1);
+    EXPECT_EQ(deck->position.sixteenth_count, 1);
+    EXPECT_EQ(deck->position.step_in_pattern, 1);
     EXPECT_EQ(deck->tempo_bpm, deck->songs[1].tempo);
     EXPECT_EQ(deck->next_step_time, audio_test::manual_now - 1);
     // Not due yet: nothing more.
     run_sequencer_tick(deck, false);
-    EXPECT_EQ(deck->sixteenth_count, 1);
+    EXPECT_EQ(deck->position.sixteenth_count, 1);
 }
 
 TEST_F(SequencerTick, CatchesUpOneStepPerTick) {
@@ -143,12 +143,12 @@ TEST_F(SequencerTick, CatchesUpOneStepPerTick) {
     audio_test::manual_now = origin + 5 * step + step / 2;
     for (int call = 1; call <= 5; ++call) {
         run_sequencer_tick(deck, false);
-        EXPECT_EQ(deck->sixteenth_count, 1 + call);
+        EXPECT_EQ(deck->position.sixteenth_count, 1 + call);
         EXPECT_EQ(deck->next_step_time, origin + call * step);
     }
     run_sequencer_tick(deck, false);
     run_sequencer_tick(deck, false);
-    EXPECT_EQ(deck->sixteenth_count, 6);
+    EXPECT_EQ(deck->position.sixteenth_count, 6);
 }
 
 TEST_F(SequencerTick, PausedOrLockedDeckDoesNothing) {
@@ -156,7 +156,7 @@ TEST_F(SequencerTick, PausedOrLockedDeckDoesNothing) {
     audio_test::manual_now += 3 * step;
     deck->paused = 1;
     run_sequencer_tick(deck, false);
-    EXPECT_EQ(deck->sixteenth_count, 1);
+    EXPECT_EQ(deck->position.sixteenth_count, 1);
     deck->paused = 0;
     std::atomic<int> stage{0};
     std::thread holder([&] {
@@ -167,11 +167,11 @@ TEST_F(SequencerTick, PausedOrLockedDeckDoesNothing) {
     });
     while (stage != 1) std::this_thread::yield();
     run_sequencer_tick(deck, true);  // taken elsewhere: a try does nothing
-    EXPECT_EQ(deck->sixteenth_count, 1);
+    EXPECT_EQ(deck->position.sixteenth_count, 1);
     stage = 2;
     holder.join();
     run_sequencer_tick(deck, true);
-    EXPECT_EQ(deck->sixteenth_count, 2);
+    EXPECT_EQ(deck->position.sixteenth_count, 2);
 }
 
 TEST_F(SequencerTick, MusicActionWaitsForAnEvenStep) {
@@ -185,7 +185,7 @@ TEST_F(SequencerTick, MusicActionWaitsForAnEvenStep) {
     next_step();  // step 2: jump to 11 mod 8 = 3 at step 0
     EXPECT_EQ(deck->action_request, 0);
     EXPECT_EQ(deck->current_pattern, 3);
-    EXPECT_EQ(deck->step_in_pattern, 1);
+    EXPECT_EQ(deck->position.step_in_pattern, 1);
 }
 
 TEST_F(SequencerTick, PatternLoopLockHoldsThePatternWhileTheSongWraps) {
@@ -193,10 +193,10 @@ TEST_F(SequencerTick, PatternLoopLockHoldsThePatternWhileTheSongWraps) {
     deck->pattern_loop_lock = 1;
     for (int i = 1; i < 127; ++i) next_step();
     EXPECT_EQ(deck->current_pattern, 0);
-    EXPECT_EQ(deck->step_count, 127);
+    EXPECT_EQ(deck->position.step_count, 127);
     next_step();
-    EXPECT_EQ(deck->step_count, 0);
-    EXPECT_EQ(deck->sixteenth_count, 128);
+    EXPECT_EQ(deck->position.step_count, 0);
+    EXPECT_EQ(deck->position.sixteenth_count, 128);
     EXPECT_EQ(deck->current_pattern, 0);
 }
 
@@ -229,7 +229,7 @@ TEST_F(SequencerTick, PatternsAdvanceAndWrapAtTheSongLength) {
     EXPECT_EQ(deck->current_pattern, 1);
     for (int i = 0; i < 112; ++i) next_step();
     EXPECT_EQ(deck->current_pattern, 0);
-    EXPECT_EQ(deck->step_count, 0);
+    EXPECT_EQ(deck->position.step_count, 0);
 }
 
 TEST_F(SequencerTick, EighthNoteModeAlternatesParts) {
@@ -260,7 +260,7 @@ TEST_F(SequencerTick, AutomatedEqStepsItsCentreOnEvenSteps) {
         for (int s = p == 0 ? 1 : 0; s < 16; ++s) {
             SCOPED_TRACE(testing::Message() << "pattern " << p << " step " << s);
             ASSERT_EQ(deck->current_pattern, p);
-            ASSERT_EQ(deck->step_in_pattern, s);
+            ASSERT_EQ(deck->position.step_in_pattern, s);
             next_step();
             plat::ParamEqParams swept, neutral;
             ASSERT_TRUE(plat::get_param_eq(deck->auto_eq_filters[2], &swept));
@@ -302,7 +302,7 @@ TEST_F(SequencerTick, AutomaticVariationDoublesTheTempoInPhaseTwo) {
     start(1);
     const int32_t tempo = deck->songs[1].tempo;
     deck->auto_variation = 1;
-    deck->sixteenth_count = 1152;
+    deck->position.sixteenth_count = 1152;
     next_step();
     EXPECT_EQ(deck->tempo_bpm, tempo);
     EXPECT_EQ(deck->variation_state, 0);
@@ -318,15 +318,15 @@ TEST_F(SequencerTick, QueuedChangeSilencesThenDoublesTheTempo) {
         return_voice_to_idle(&track.current_voice);
         return_voice_to_idle(&track.pending_voice);
     }
-    deck->change_start_step = 0;
-    deck->change_end_step = 16;
+    deck->position.change_start_step = 0;
+    deck->position.change_end_step = 16;
     deck->change_double_tempo = 1;
-    deck->change_pending = 1;
+    deck->position.change_pending = 1;
     for (int i = 1; i < 16; ++i) next_step();
     for (const Track& track : deck->tracks) EXPECT_EQ(track.current_voice.active, 0);
     EXPECT_EQ(deck->tempo_bpm, tempo);
     next_step();
-    EXPECT_EQ(deck->change_pending, 0);
+    EXPECT_EQ(deck->position.change_pending, 0);
     EXPECT_EQ(deck->tempo_bpm, 2 * tempo);
     step = deck->ticks_per_16th;
     int sounding = 0;

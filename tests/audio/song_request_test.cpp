@@ -155,19 +155,19 @@ TEST_F(SongRequestTest, ScheduledRecallPlaysAtItsStep) {
     AutomationRecord* record = &a->automation_records[1];
     record->memories[0].used = 1;
     record->memories[0].pattern = 2;
-    a->recall_pending = 1;
-    a->recall_slot = 0;
-    a->recall_at = 4;
+    a->position.recall_pending = 1;
+    a->position.recall_slot = 0;
+    a->position.recall_at = 4;
     for (int i = 1; i < 4; ++i) {
         audio_test::manual_now += a->ticks_per_16th + 1;
         run_sequencer_tick(a, false);
-        EXPECT_EQ(a->recall_pending, 1);
+        EXPECT_EQ(a->position.recall_pending, 1);
     }
     audio_test::manual_now += a->ticks_per_16th + 1;
     run_sequencer_tick(a, false);
-    EXPECT_EQ(a->recall_pending, 0);
+    EXPECT_EQ(a->position.recall_pending, 0);
     EXPECT_EQ(a->current_pattern, 2);
-    EXPECT_EQ(a->step_in_pattern, 1);
+    EXPECT_EQ(a->position.step_in_pattern, 1);
 }
 
 // The music actions the game posts, applied at the next even step.
@@ -191,12 +191,12 @@ TEST_F(SongRequestTest, MusicActions) {
     step();  // step 6
     ASSERT_TRUE(post_music_action(a, 0, 0));
     step();
-    EXPECT_EQ(a->step_in_pattern, 1);
+    EXPECT_EQ(a->position.step_in_pattern, 1);
     step();  // step 2 of the pattern, step_count 8
     a->current_pattern = 1;
     ASSERT_TRUE(post_music_action(a, 3, 0));
     step();
-    EXPECT_EQ(a->step_in_pattern, ((8 + 1) % 4) * 4 + 1);
+    EXPECT_EQ(a->position.step_in_pattern, ((8 + 1) % 4) * 4 + 1);
     EXPECT_EQ(a->action_request, 0);
 }
 
@@ -216,9 +216,9 @@ TEST_F(SongRequestTest, LiftChangeShortensTheLastStepsThenDoublesTheTempo) {
     change.window = true;
     ASSERT_TRUE(queue_deck_change(a, change));
     EXPECT_FALSE(queue_deck_change(a, change));  // one at a time
-    EXPECT_EQ(a->change_start_step, 15);
-    EXPECT_EQ(a->change_end_step, 31);
-    while (a->step_count < 15) step();
+    EXPECT_EQ(a->position.change_start_step, 15);
+    EXPECT_EQ(a->position.change_end_step, 31);
+    while (a->position.step_count < 15) step();
     EXPECT_EQ(a->tempo_bpm, tempo);
     for (Track& track : a->tracks) {
         return_voice_to_idle(&track.current_voice);
@@ -235,22 +235,22 @@ TEST_F(SongRequestTest, LiftChangeShortensTheLastStepsThenDoublesTheTempo) {
         }
     }
     EXPECT_GT(started, 0);
-    while (a->step_count < 31) step();
-    EXPECT_EQ(a->change_pending, 1);
+    while (a->position.step_count < 31) step();
+    EXPECT_EQ(a->position.change_pending, 1);
     step();
-    EXPECT_EQ(a->change_pending, 0);
+    EXPECT_EQ(a->position.change_pending, 0);
     EXPECT_EQ(a->tempo_bpm, 2 * tempo);
 }
 
 TEST_F(SongRequestTest, RetriggerStepStopsNotesWhileTheGateIsSet) {
     a->retrigger_gate = 0;
-    a->retrigger_step = -1;
+    a->position.retrigger_step = -1;
     post_retrigger_step(a, 16);
-    EXPECT_EQ(a->retrigger_step, -1);
+    EXPECT_EQ(a->position.retrigger_step, -1);
     a->retrigger_gate = 1;
-    a->sixteenth_count = 40;
+    a->position.sixteenth_count = 40;
     post_retrigger_step(a, 16);
-    EXPECT_EQ(a->retrigger_step, 56);
+    EXPECT_EQ(a->position.retrigger_step, 56);
 }
 
 TEST_F(SongRequestTest, ScrambleAndRestoreTheCurrentSong) {

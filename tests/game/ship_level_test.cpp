@@ -238,8 +238,8 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     place_ship(from, Vec2{lift.stops[from].point[0], lift.stops[from].point[1]}, lift.stops[from].point[2]);
     world.ship.ship_zone = from;
     world.ship_outside_zones = 0;
-    deck_a.change_pending = 0;
-    deck_a.step_count = 70, deck_a.step_in_pattern = 6, deck_a.song_length = 8;
+    deck_a.position.change_pending = 0;
+    deck_a.position.step_count = 70, deck_a.position.step_in_pattern = 6, deck_a.song_length = 8;
     // Pass 1 with the ship local to its zone: U calls the lift up.
     const float* o = world.zone_slots[from]->header.origin;
     world.ship.ship_position[0] -= o[0], world.ship.ship_position[1] -= o[1];
@@ -248,10 +248,10 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     held.clear();
     EXPECT_EQ(lift.current_stop, to);
     EXPECT_EQ(world.ship.riding, 1);
-    EXPECT_EQ(deck_a.change_pending, 1);
+    EXPECT_EQ(deck_a.position.change_pending, 1);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
-    EXPECT_EQ(deck_a.change_start_step, 70 - 6 + 15);
-    EXPECT_EQ(deck_a.change_end_step, 70 - 6 + 15 + 16);
+    EXPECT_EQ(deck_a.position.change_start_step, 70 - 6 + 15);
+    EXPECT_EQ(deck_a.position.change_end_step, 70 - 6 + 15 + 16);
     for (int f = 0; f < 40 && world.ship.riding; ++f) {
         update_and_draw_lift(&lift);
         follow_player_ship_path(&world.ship);
@@ -261,7 +261,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     EXPECT_EQ(world.ship.supported, 1);
     EXPECT_FLOAT_EQ(world.ship.ship_position[0], lift.stops[to].point[0]);
     EXPECT_FLOAT_EQ(world.ship.ship_height, lift.stops[to].point[2]);
-    deck_a.change_pending = 0;
+    deck_a.position.change_pending = 0;
 }
 
 TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {

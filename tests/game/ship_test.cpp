@@ -459,9 +459,9 @@ struct LiftTest : ::testing::Test {
         }
         world.ship = fresh_ship();
         world.ship.ship_position[0] = 20.0f;
-        deck_a.change_pending = 0;
-        deck_a.step_count = 37, deck_a.step_in_pattern = 5, deck_a.song_length = 4;
-        deck_a.retrigger_gate = 1, deck_a.sixteenth_count = 100;
+        deck_a.position.change_pending = 0;
+        deck_a.position.step_count = 37, deck_a.position.step_in_pattern = 5, deck_a.song_length = 4;
+        deck_a.retrigger_gate = 1, deck_a.position.sixteenth_count = 100;
         clear_sfx_frame(&deck_a);
         deferred_draw_mode = 1;
         reset_render_pass();
@@ -471,7 +471,7 @@ struct LiftTest : ::testing::Test {
         reset_render_pass();
         plat::input_readers = saved_inputs;
         for (int32_t k = 0; k < zone_count; ++k) world.zone_slots[k] = saved[k];
-        deck_a.change_pending = 0;
+        deck_a.position.change_pending = 0;
         deck_a.retrigger_gate = 0;
     }
 };
@@ -485,13 +485,13 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_EQ(lift.moving, 1);
     EXPECT_EQ(world.ship.riding, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 1);
-    EXPECT_EQ(deck_a.change_pending, 1);
-    EXPECT_EQ(deck_a.change_start_step, 37 - 5 + 15);
-    EXPECT_EQ(deck_a.change_end_step, 37 - 5 + 15 + 16);
+    EXPECT_EQ(deck_a.position.change_pending, 1);
+    EXPECT_EQ(deck_a.position.change_start_step, 37 - 5 + 15);
+    EXPECT_EQ(deck_a.position.change_end_step, 37 - 5 + 15 + 16);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
     EXPECT_EQ(deck_a.change_alternate_speeds, 0);
     EXPECT_EQ(deck_a.change_window, 1);
-    EXPECT_EQ(deck_a.retrigger_step, 116);
+    EXPECT_EQ(deck_a.position.retrigger_step, 116);
     // The ride runs to its end: the lift rests at stop 5, the ship stands on it.
     held.clear();
     for (int f = 0; f < 40 && (lift.moving || world.ship.riding); ++f) {
@@ -510,7 +510,7 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     // Stop 2 has no valid stop below.
     update_and_draw_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
-    EXPECT_EQ(deck_a.change_pending, 0);
+    EXPECT_EQ(deck_a.position.change_pending, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 0);
     // At 5 (the top) U does nothing; D rides to 2 with the alternate speeds.
     lift.current_stop = 5;
@@ -528,11 +528,11 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
 TEST_F(LiftTest, SecondRideLeavesThePendingChangeAndEmptySongSpansNoSteps) {
     deck_a.song_length = 0;
     send_lift_up(&lift, 2);
-    EXPECT_EQ(deck_a.change_end_step, deck_a.change_start_step);
-    const int32_t start = deck_a.change_start_step;
-    deck_a.step_count = 90;
+    EXPECT_EQ(deck_a.position.change_end_step, deck_a.position.change_start_step);
+    const int32_t start = deck_a.position.change_start_step;
+    deck_a.position.step_count = 90;
     send_lift_down(&lift, 5);
-    EXPECT_EQ(deck_a.change_start_step, start);
+    EXPECT_EQ(deck_a.position.change_start_step, start);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
 }
 
@@ -548,7 +548,7 @@ TEST_F(LiftTest, AShipOffTheStopCallsNothingAndSendToStopTakesNoShip) {
     send_lift_to_stop(&lift, 5);
     EXPECT_EQ(lift.current_stop, 5);
     EXPECT_EQ(world.ship.riding, 0);
-    EXPECT_EQ(deck_a.change_pending, 0);
+    EXPECT_EQ(deck_a.position.change_pending, 0);
     send_lift_to_stop(&lift, 7);  // not valid
     EXPECT_EQ(lift.current_stop, 5);
 }

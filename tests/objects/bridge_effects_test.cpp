@@ -70,7 +70,7 @@ protected:
         model_library.texture_ids[white_dots_slot] = dots_texture;
         for (int32_t k = 0; k < colour_grid_side * colour_grid_side; ++k)
             colour_grid[k][0] = float(k % 100) / 100.0f, colour_grid[k][1] = float(k / 100) / 100.0f, colour_grid[k][2] = 0.5f;
-        gate_lighting_hook = record_light;
+        object_hooks.apply_lighting_preset = record_light;
         light_calls.clear();
         saved_frame = frame_counter;
         frame_counter = 1234;
@@ -86,7 +86,7 @@ protected:
         burst_lines_list[0] = saved_single[0], yellow_point_ring_list[0] = saved_single[1];
         model_library.texture_ids[lattice_slot] = saved_textures[0];
         model_library.texture_ids[white_dots_slot] = saved_textures[1];
-        gate_lighting_hook = nullptr;
+        object_hooks.apply_lighting_preset = nullptr;
         frame_counter = saved_frame;
         rdtest::reset_layer();
         GlTest::TearDown();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "models/model_library.h"
 #include "platform/platform.h"
@@ -227,7 +228,59 @@ TEST_F(MazeListCases, HubListsMarkLiveHubs) {
     EXPECT_EQ(g->hub_outlines[1].list_ids[outline_body_list], 0);
     // A live hub both lifting and bent has its own exit code.
     g->hubs[0].bent = g->hubs[0].lift_stop = 1;
-    EXPECT_FATAL_EXIT(build_hub_outline_lists(g.get()), 48611, "hub with both spin and ring off");
+    EXPECT_FATAL_EXIT(build_hub_outline_lists(g.get()), 48611, "hub both a lift stop and bent");
+}
+
+// What a hub's body lists are built with, by the hub's lift stop and bent bytes.
+struct BodyCall {
+    int32_t hub;
+    bool tall_sides, centre_object, second_list, edge_lines;
+};
+std::vector<BodyCall> body_calls;
+const MazeGraph* body_maze = nullptr;
+
+void record_body_call(Outline* o, bool, bool, const float*, bool tall_sides, bool centre_object, bool second_list,
+                      bool edge_lines) {
+    body_calls.push_back(
+        BodyCall{static_cast<int32_t>(o - body_maze->hub_outlines), tall_sides, centre_object, second_list, edge_lines});
+}
+
+TEST_F(MazeListCases, HubBodyListsFollowLiftStopAndBent) {
+    struct Row {
+        uint8_t lift_stop, bent;
+        bool tall_sides, centre_object, edge_lines, band;
+    };
+    constexpr Row rows[] = {
+        {0, 0, true, true, true, false},    // plain hub
+        {1, 0, false, true, false, true},   // lift stop: its band, no tall sides or edge lines
+        {0, 1, true, false, false, false},  // bent: tall sides only
+    };
+    auto g = make_line_maze({});
+    for (int32_t i = 0; i < 3; ++i) {
+        make_polygon_outline(&g->hub_outlines[i], Vec2{400.0f * static_cast<float>(i), 0.0f}, 15, 80.0f, 0);
+        g->hubs[i].centre = g->hub_outlines[i].centre;
+        g->hubs[i].live = 1;
+        g->hubs[i].lift_stop = rows[i].lift_stop;
+        g->hubs[i].bent = rows[i].bent;
+    }
+    g->hub_count = 3;
+    body_calls.clear();
+    body_maze = g.get();
+    draw_platform_body_hook = record_body_call;
+    build_hub_outline_lists(g.get());
+    ASSERT_EQ(body_calls.size(), 6u);
+    for (int32_t i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(g->hub_outlines[i].list_ids[outline_band_list] != 0, r.band) << i;
+        for (int32_t k = 0; k < 2; ++k) {
+            const BodyCall& c = body_calls[2 * i + k];
+            EXPECT_EQ(c.hub, i);
+            EXPECT_EQ(c.second_list, k == 0) << i << " the near (second) list first";
+            EXPECT_EQ(c.tall_sides, r.tall_sides) << i;
+            EXPECT_EQ(c.centre_object, r.centre_object) << i;
+            EXPECT_EQ(c.edge_lines, r.edge_lines) << i;
+        }
+    }
 }
 
 // Library bounds of 100 x 50 for the groups the Items use.
