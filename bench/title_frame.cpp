@@ -2,9 +2,11 @@
 // frames at 1280 x 720, each a whole main-loop turn with its buffer swap, as the program runs
 // them. Prints the median and worst frame, the frames a second at the median against the 15 the
 // title's timer asks for, and the title frame split into its texture pixels, their upload and
-// the rest (drawing, texts, the finish and the swap).
+// the rest (drawing, texts, the finish and the swap). With `digest` after FRAMES the random
+// tables take a fixed seed and each frame's pixels are read back and printed as a digest, so
+// that two builds can be shown to draw the same pictures (the read-backs slow those frames).
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_title_frame [FRAMES]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_title_frame [FRAMES [digest]]
 #include <GL/gl.h>
 
 #include <time.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/app_window.h"
@@ -39,6 +42,12 @@ struct Figures {
     }
 };
 
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
 // Processor time of the calling thread or of the whole process, in seconds.
 double processor_seconds(clockid_t clock) {
     timespec ts;
@@ -50,12 +59,14 @@ double processor_seconds(clockid_t clock) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const bool digests = argc > 2 && std::strcmp(argv[2], "digest") == 0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
     if (!open_bench_window("quelb title bench", &app)) return 1;
     start_bench_program(&app, 1280, 720);
+    if (digests) seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
     std::printf("renderer: %s, %d title frames at 1280 x 720\n",
                 reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames);
@@ -73,6 +84,17 @@ int main(int argc, char** argv) {
         whole.add(seconds_since(t));
         main_thread.add(processor_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start);
         process.add(processor_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start);
+        if (digests) {
+            std::vector<uint8_t> pixels(size_t(1280) * 720 * 4);
+            glReadBuffer(GL_BACK);
+            glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            std::printf("frame %d digest %016llx\n", i + 1, static_cast<unsigned long long>(fnv1a(pixels)));
+            if (const char* dump = std::getenv("TITLE_DUMP_FRAME"); dump && std::atoi(dump) == i + 1) {
+                std::FILE* f = std::fopen("title_frame.rgba", "wb");
+                std::fwrite(pixels.data(), 1, pixels.size(), f);
+                std::fclose(f);
+            }
+        }
     }
     whole.print("title frame");
     main_thread.print("main thread's processor time");
