@@ -4,8 +4,15 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
@@ -22,6 +29,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/texture_upload.h"
+#include "platform/platform.h"
 #include "world/world.h"
 #include "world/zones.h"
 
@@ -74,6 +82,73 @@ void shade_title_row(int32_t i, float s) {
         back[2] = uint8_t(255 - (title_byte(c3) + back[2]) / 2);
         back[3] = uint8_t(fade_border_alpha(i, j, 255 - (back[3] + f1) / 2));
     }
+}
+
+// The rows of one frame's images on helper threads that sleep between frames: the parallel
+// loops' pool would spin for milliseconds after each frame's loop, taking processors from the
+// renderer's threads. Rows are independent, so any split gives the same pixels. The helpers
+// are never joined (they wait for the next frame when the process ends).
+struct TitleRowCrew {
+    std::mutex lock;
+    std::condition_variable start, done;
+    uint32_t round = 0;       // bumped for each frame's rows
+    int32_t helpers = 0;      // threads made so far
+    int32_t taking_part = 0;  // helpers that join the current round
+    int32_t busy = 0;         // of them, still working
+    float s = 0.0f;
+    std::atomic<int32_t> next_row{0};
+};
+TitleRowCrew* row_crew = nullptr;
+
+constexpr int32_t title_rows = 512;
+constexpr int32_t rows_per_take = 8;
+
+void shade_title_rows(TitleRowCrew* crew, float s) {
+    for (;;) {
+        const int32_t first = crew->next_row.fetch_add(rows_per_take, std::memory_order_relaxed);
+        if (first >= title_rows) return;
+        for (int32_t i = first; i < first + rows_per_take; ++i) shade_title_row(i, s);
+    }
+}
+
+void title_row_helper(TitleRowCrew* crew, int32_t index) {
+    plat::release_thread_processor();  // not confined with the main thread it came from
+    uint32_t seen = 0;
+    for (;;) {
+        float s;
+        {
+            std::unique_lock<std::mutex> hold(crew->lock);
+            crew->start.wait(hold, [&] { return crew->round != seen && index < crew->taking_part; });
+            seen = crew->round;
+            s = crew->s;
+        }
+        shade_title_rows(crew, s);
+        std::lock_guard<std::mutex> hold(crew->lock);
+        if (--crew->busy == 0) crew->done.notify_one();
+    }
+}
+
+// Every row of both images for phase value s, on as many threads as the parallel loops use.
+void shade_title_images(float s) {
+    if (!row_crew) row_crew = new TitleRowCrew;
+    TitleRowCrew* crew = row_crew;
+    const int32_t wanted = std::max(0, omp_get_max_threads() - 1);
+    while (crew->helpers < wanted) {
+        std::thread(title_row_helper, crew, crew->helpers).detach();
+        crew->helpers += 1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(crew->lock);
+        crew->s = s;
+        crew->next_row.store(0, std::memory_order_relaxed);
+        crew->taking_part = wanted;
+        crew->busy = wanted;
+        crew->round += 1;
+    }
+    crew->start.notify_all();
+    shade_title_rows(crew, s);
+    std::unique_lock<std::mutex> hold(crew->lock);
+    crew->done.wait(hold, [&] { return crew->busy == 0; });
 }
 
 void remake_texture_name(uint32_t* name, bool first) {
@@ -304,8 +379,7 @@ void generate_title_textures() {
     remake_texture_name(&title_texture_a, first);
     remake_texture_name(&title_texture_b, first);
     const float s = std::sin((animation_phase[2] + 0.5f) * 6.283f);
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < 512; ++i) shade_title_row(i, s);
+    shade_title_images(s);
     upload_texture_repeat(&model_library, int32_t(title_texture_a), title_feedback_pixels, 512, 512);
     upload_texture_repeat(&model_library, int32_t(title_texture_b), title_fresh_pixels, 512, 512);
 }
