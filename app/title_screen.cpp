@@ -384,8 +384,10 @@ void generate_title_textures() {
     upload_texture_repeat(&model_library, int32_t(title_texture_b), title_fresh_pixels, 512, 512);
 }
 
+void forget_title_scatters() { scatter_cache.following_title_frame = false; }
+
 void start_game(bool gamepad) {
-    scatter_cache.following_title_frame = false;
+    forget_title_scatters();
     gamepad_mode = gamepad ? 1 : 0;
     set_frame_phase(FramePhase::game);
     level = 0;
