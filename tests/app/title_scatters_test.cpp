@@ -2,14 +2,12 @@
 // them straight draw, across a change of seeds (the object library of the level fixture).
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glu.h>
-
 #include <cstring>
 #include <vector>
 
 #include "app/frame_state.h"
 #include "app/title_screen.h"
+#include "app/title_test_support.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
 #include "support/level_fixture.h"
@@ -40,14 +38,7 @@ std::vector<std::vector<uint8_t>> title_frames(bool straight, int width, int hei
 }
 
 TEST_F(LevelTest, TitleFramesWithCopiedScattersEqualFramesDrawnStraight) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(60.0, 1.0, 1.0, 40000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    set_frame_phase(FramePhase::title);
-    app_hwnd = nullptr;  // no keys
+    prepare_title_frames();
     const uint8_t live = random_stream.use_live_rand;
     random_stream.use_live_rand = 0;
     const auto straight = title_frames(true, target_width, target_height);
