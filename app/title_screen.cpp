@@ -4,14 +4,23 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "game/level_build.h"
+#include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
+#include "gl/readback_target.h"
 #include "gl/render_queue.h"
 #include "hud/text_items.h"
 #include "math/float_convert.h"
@@ -20,6 +29,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "models/textures/texture_upload.h"
+#include "platform/platform.h"
 #include "world/world.h"
 #include "world/zones.h"
 
@@ -74,25 +84,168 @@ void shade_title_row(int32_t i, float s) {
     }
 }
 
+// The rows of one frame's images on helper threads that sleep between frames: the parallel
+// loops' pool would spin for milliseconds after each frame's loop, taking processors from the
+// renderer's threads. Rows are independent, so any split gives the same pixels. The helpers
+// are never joined (they wait for the next frame when the process ends).
+struct TitleRowCrew {
+    std::mutex lock;
+    std::condition_variable start, done;
+    uint32_t round = 0;       // bumped for each frame's rows
+    int32_t helpers = 0;      // threads made so far
+    int32_t taking_part = 0;  // helpers that join the current round
+    int32_t busy = 0;         // of them, still working
+    float s = 0.0f;
+    std::atomic<int32_t> next_row{0};
+};
+TitleRowCrew* row_crew = nullptr;
+
+constexpr int32_t title_rows = 512;
+constexpr int32_t rows_per_take = 8;
+
+void shade_title_rows(TitleRowCrew* crew, float s) {
+    for (;;) {
+        const int32_t first = crew->next_row.fetch_add(rows_per_take, std::memory_order_relaxed);
+        if (first >= title_rows) return;
+        for (int32_t i = first; i < first + rows_per_take; ++i) shade_title_row(i, s);
+    }
+}
+
+void title_row_helper(TitleRowCrew* crew, int32_t index) {
+    plat::release_thread_processor();  // not confined with the main thread it came from
+    uint32_t seen = 0;
+    for (;;) {
+        float s;
+        {
+            std::unique_lock<std::mutex> hold(crew->lock);
+            crew->start.wait(hold, [&] { return crew->round != seen && index < crew->taking_part; });
+            seen = crew->round;
+            s = crew->s;
+        }
+        shade_title_rows(crew, s);
+        std::lock_guard<std::mutex> hold(crew->lock);
+        if (--crew->busy == 0) crew->done.notify_one();
+    }
+}
+
+// Every row of both images for phase value s, on as many threads as the parallel loops use.
+void shade_title_images(float s) {
+    if (!row_crew) row_crew = new TitleRowCrew;
+    TitleRowCrew* crew = row_crew;
+    const int32_t wanted = std::max(0, omp_get_max_threads() - 1);
+    while (crew->helpers < wanted) {
+        std::thread(title_row_helper, crew, crew->helpers).detach();
+        crew->helpers += 1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(crew->lock);
+        crew->s = s;
+        crew->next_row.store(0, std::memory_order_relaxed);
+        crew->taking_part = wanted;
+        crew->busy = wanted;
+        crew->round += 1;
+    }
+    crew->start.notify_all();
+    shade_title_rows(crew, s);
+    std::unique_lock<std::mutex> hold(crew->lock);
+    crew->done.wait(hold, [&] { return crew->busy == 0; });
+}
+
 void remake_texture_name(uint32_t* name, bool first) {
     if (!first) glDeleteTextures(1, name);
     glGenTextures(1, name);
 }
 
 // Step 5 of a title frame: ten scatters of library objects, seeds changing every 50 frames.
+constexpr int32_t title_scatters = 10;
+
+uint32_t scatter_seed(uint32_t j) { return ((frame_counter + 20u * j) / 50u + 33u * j) % 50u + 808u; }
+uint32_t extra_scatter_seed() { return (frame_counter / 50u) % 50u + 808u; }
+
 void draw_title_scatters() {
     const ModelLibrary* lib = &model_library;
-    for (uint32_t j = 0; j < 10; ++j) {
+    for (uint32_t j = 0; j < title_scatters; ++j) {
         push_matrix();
         translate_matrix(0.0f, 0.0f, 300.0f);
         scale_matrix(300.0f, 300.0f, 1.0f);
         const float g = float(seeded_entry(lib->seeded_table, j)) / 32767.0f * 0.25f + 0.15f;
         glColor3f(g, g, g);
-        const uint32_t seed = ((frame_counter + 20u * j) / 50u + 33u * j) % 50u + 808u;
-        draw_object_scatter(lib, 170, 0, 3, 0.03f, int32_t(seed));
-        if (j == 0) draw_object_scatter(lib, 170, 0, 5, 0.03f, int32_t((frame_counter / 50u) % 50u + 808u));
+        draw_object_scatter(lib, 170, 0, 3, 0.03f, int32_t(scatter_seed(j)));
+        if (j == 0) draw_object_scatter(lib, 170, 0, 5, 0.03f, int32_t(extra_scatter_seed()));
         pop_matrix();
     }
+}
+
+// The scatters are the frame's costliest drawing and change only when a seed does. A frame
+// that draws them keeps a copy of its colour, depth and stencil in an offscreen target (drawing
+// there would round some edges otherwise than the window does); the frames that follow copy it
+// back until a seed changes. The copy needs the GL state of a title frame's start, so a title
+// entered anew draws them straight once.
+struct ScatterCache {
+    ReadbackTarget target;
+    uint32_t seeds[title_scatters + 1] = {};
+    int32_t viewport[4] = {};
+    bool filled = false;
+    bool following_title_frame = false;  // the last frame drawn was a title frame
+};
+ScatterCache scatter_cache;
+
+// The frame's buffers copy to and from the target only when their formats match it: depth 24
+// with stencil 8, one sample.
+bool frame_takes_scatter_copy() {
+    GLint depth_bits = 0, stencil_bits = 0, sample_buffers = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil_bits);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    return depth_bits == 24 && stencil_bits == 8 && sample_buffers == 0;
+}
+
+// Copies every buffer between the frame and the target, whole (the frame's bindings kept).
+void copy_scatter_buffers(bool into_target) {
+    const ReadbackTarget& t = scatter_cache.target;
+    GLint draw_binding = 0, read_binding = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
+    ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, into_target ? GLuint(draw_binding) : t.framebuffer);
+    ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into_target ? t.framebuffer : GLuint(draw_binding));
+    ext::glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height,
+                           GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_binding));
+    ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_binding));
+}
+
+// Step 5 through the cache where it can serve.
+void draw_title_scatters_cached() {
+    ScatterCache& c = scatter_cache;
+    uint32_t seeds[title_scatters + 1];
+    for (uint32_t j = 0; j < title_scatters; ++j) seeds[j] = scatter_seed(j);
+    seeds[title_scatters] = extra_scatter_seed();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const bool same = c.filled && std::memcmp(c.seeds, seeds, sizeof seeds) == 0 &&
+                      std::memcmp(c.viewport, viewport, sizeof viewport) == 0;
+    if (c.following_title_frame && same) {
+        copy_scatter_buffers(false);
+        return;
+    }
+    draw_title_scatters();
+    c.filled = false;
+    if (!c.following_title_frame || !gl_has_framebuffer_objects() || !frame_takes_scatter_copy()) return;
+    const int32_t width = viewport[0] + viewport[2], height = viewport[1] + viewport[3];
+    if (c.target.width != width || c.target.height != height) {
+        GLint draw_binding = 0, read_binding = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
+        destroy_readback_target(&c.target);
+        const bool made = create_readback_target(&c.target, width, height);
+        ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw_binding));
+        ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read_binding));
+        if (!made) return;
+    }
+    copy_scatter_buffers(true);
+    std::memcpy(c.seeds, seeds, sizeof seeds);
+    std::memcpy(c.viewport, viewport, sizeof viewport);
+    c.filled = true;
 }
 
 // Step 9: four layers of display lists swinging about the x axis.
@@ -173,7 +326,7 @@ void draw_title_rings() {
 }
 
 void draw_title_picture() {
-    draw_title_scatters();
+    draw_title_scatters_cached();
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -226,13 +379,15 @@ void generate_title_textures() {
     remake_texture_name(&title_texture_a, first);
     remake_texture_name(&title_texture_b, first);
     const float s = std::sin((animation_phase[2] + 0.5f) * 6.283f);
-#pragma omp parallel for schedule(static)
-    for (int32_t i = 0; i < 512; ++i) shade_title_row(i, s);
+    shade_title_images(s);
     upload_texture_repeat(&model_library, int32_t(title_texture_a), title_feedback_pixels, 512, 512);
     upload_texture_repeat(&model_library, int32_t(title_texture_b), title_fresh_pixels, 512, 512);
 }
 
+void forget_title_scatters() { scatter_cache.following_title_frame = false; }
+
 void start_game(bool gamepad) {
+    forget_title_scatters();
     gamepad_mode = gamepad ? 1 : 0;
     set_frame_phase(FramePhase::game);
     level = 0;
@@ -273,4 +428,5 @@ void run_title_screen(AppWindow*) {
         if (frame_key_reader(plat::vk::fkey(2)) != 0) start_game(true);
     }
     frame_counter += 1;
+    if (frame_phase() == FramePhase::title) scatter_cache.following_title_frame = true;
 }

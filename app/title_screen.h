@@ -12,6 +12,9 @@ void run_title_screen(AppWindow* window);
 // Leaves the title for level 0 (F1 a keyboard game, F2 a gamepad game): the zones freed, the
 // level built behind its loading screen.
 void start_game(bool gamepad);
+// The next title frame draws its object scatters straight rather than copying them from an
+// earlier frame, as when the title is entered anew.
+void forget_title_scatters();
 // The title's texts for this frame (they last one frame; the long notice every 1,000 frames).
 void add_title_text_items();
 

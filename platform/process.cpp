@@ -19,9 +19,15 @@ namespace {
 // default the bound grows with each large block freed, up to 32 MB): a freed zone or landscape
 // goes back to the system at once, and a large zero-filled block costs only the pages written.
 constexpr int mapped_block_bytes = 128 * 1024;
-constexpr int trimmed_top_bytes = 128 * 1024;  // the allocator's default
+// The heap's free top is kept up to 64 MB: the GL driver takes and frees blocks below the
+// mapping bound many times a frame, and each hand-back of the top is a page-table change that
+// stops every processor the process runs on. Freed zones hand memory back explicitly.
+constexpr int trimmed_top_bytes = 64 * 1024 * 1024;
 struct LargeBlocksMapped {
-    LargeBlocksMapped() { mallopt(M_MMAP_THRESHOLD, mapped_block_bytes); }
+    LargeBlocksMapped() {
+        mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
+        mallopt(M_TRIM_THRESHOLD, trimmed_top_bytes);
+    }
 } large_blocks_mapped;
 int heap_scratch_depth = 0;
 
@@ -114,17 +120,15 @@ void lock_memory(const void* address, size_t bytes) {
 void release_free_memory() { malloc_trim(0); }
 
 // Without it each scratch block is a fresh mapping: a map, page faults and an unmap per list.
-// The heap's top is kept up to 8 MB, so a freed block is not handed back and taken again.
+// The heap's kept top (above) holds a freed block, so it is not handed back and taken again.
 HeapScratchBlocks::HeapScratchBlocks() {
     if (heap_scratch_depth++ > 0) return;
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
 HeapScratchBlocks::~HeapScratchBlocks() {
     if (--heap_scratch_depth > 0) return;
     mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
-    mallopt(M_TRIM_THRESHOLD, trimmed_top_bytes);
 }
 
 void unlock_memory(const void* address, size_t bytes) {

@@ -13,6 +13,7 @@
 #include "app/frame_state.h"
 #include "app/start_up.h"
 #include "app/title_screen.h"
+#include "app/title_test_support.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
 #include "models/texture_test_support.h"
@@ -125,14 +126,7 @@ int16_t title_keys(int vk) {
 // do nothing while the window is in the background.
 TEST_F(TitleScreenTest, FramesDrawAMovingPictureAndIgnoreKeysInTheBackground) {
     build_startup_data();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(60.0, 1.0, 1.0, 40000.0);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    set_frame_phase(FramePhase::title);
-    app_hwnd = nullptr;  // no window of the program has focus
+    prepare_title_frames();
     const KeyReader saved_reader = frame_key_reader;
     frame_key_reader = title_keys;
     f1_held = f2_held = true;
