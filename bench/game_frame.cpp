@@ -68,6 +68,13 @@ struct Figures {
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
 
+// Processor time, which other work on the machine stretches far less than the wall clock.
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,13 +114,19 @@ int main(int argc, char** argv) {
     // The main thread's frame by step: before the game frame (the swap, the clear, the keys, the
     // camera), each step of the frame, and after it (the fps line and the glFinish).
     Figures before_frame, steps[game_frame_step_count], after_frame;
+    // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
+    Figures process_cpu, main_cpu;
     for (int i = 0; i < frames; ++i) {
         script_frame = uint32_t(i);
         for (int64_t& s : step_stamps) s = -1;
+        const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double main_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
         main_thread.add(ticks_to_seconds(t_end - t));
+        process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
+        main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);
         if (step_stamps[frame_step_begin] >= 0) before_frame.add(ticks_to_seconds(step_stamps[frame_step_begin] - t));
         int64_t last = step_stamps[frame_step_begin];
         for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k) {
@@ -140,6 +153,8 @@ int main(int argc, char** argv) {
     stepping.print("scene worker, stepping");
     simulation.print("simulation worker");
     half.print("half worker");
+    process_cpu.print("processor time, whole process");
+    main_cpu.print("processor time, main thread");
     const double whole = main_thread.median();
     std::printf("main thread by step (share of the median frame):\n");
     static const char* step_names[game_frame_step_count] = {
