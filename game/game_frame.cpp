@@ -131,8 +131,8 @@ void draw_hud(World* w) {
     }
 }
 
+// The read-back finishes the frame's drawing so far; no flush before it.
 void read_snapshot() {
-    glFlush();
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     unsigned char* target = model_library.snapshot_ring[frame_counter % k_snapshot_ring_size];
