@@ -66,7 +66,9 @@ unsigned run_half_worker(void*) {
         wait_forever(half_go_event);
         plat::reset_event(half_done_event);
         plat::reset_event(half_go_event);
+        const int64_t start = plat::perf_counter();
         if (worker_hooks.level_texture_half) worker_hooks.level_texture_half(1);
+        worker_frame_times.half = plat::perf_counter() - start;
         plat::set_event(half_done_event);
     }
 }

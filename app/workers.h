@@ -61,6 +61,7 @@ struct WorkerFrameTimes {
     int64_t scene_recording;
     int64_t scene_stepping;
     int64_t simulation;
+    int64_t half;  // the half worker's share of the level textures
     // Per scene pass (index 1 and 2): the worker's recording (pass 1 without the stepping), the
     // main thread's replay (until the worker is done and every op is drawn) and the ops recorded.
     int64_t pass_recording[3];

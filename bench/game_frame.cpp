@@ -1,11 +1,13 @@
-// The frame speed: 300 frames of the title screen, then 300 game frames of a scripted flight
-// over level 0 (Up held, turning left and right in turns, firing now and then), each a whole
-// main-loop turn with its buffer swap. Prints the median and worst per frame of the main
-// thread, of the scene worker's recording and stepping and of the simulation worker, then per
-// scene pass the worker's recording, the main thread's replay and the ops recorded, and pass
-// 1's recording split into the zone pre-passes and main passes.
+// The frame speed: TITLE_FRAMES (FRAMES unless given) frames of the title screen, then FRAMES
+// (300) game frames of a scripted flight over level 0 (Up held, turning left and right in turns,
+// both weapons in turns, firing now and then), each a whole main-loop turn with its buffer
+// swap. Prints the median and worst per frame of the main thread, of the scene worker's
+// recording and stepping and of the simulation and half workers; then the main thread's frame
+// split into its steps, each with its share of the median frame; then per scene pass the
+// worker's recording, the main thread's replay and the ops recorded, and pass 1's recording
+// split into the zone pre-passes and main passes.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES]]
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "app/start_up.h"
 #include "app/workers.h"
 #include "bench/app_bench.h"
+#include "game/game_frame.h"
 #include "game/level_build.h"
 #include "hud/particle_pools.h"
 #include "platform/platform.h"
@@ -28,31 +31,55 @@ namespace {
 
 uint32_t script_frame = 0;
 
-// The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame.
+// The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame;
+// weapon 0 (right shift) from frame 0, weapon 1 (left shift) from frame 60, in turns of 120.
 int16_t scripted_keys(int vk) {
     const uint32_t f = script_frame;
     if (vk == plat::vk::UP) return int16_t(0x8000);
     if (vk == plat::vk::LEFT) return (f / 40) % 2 == 0 ? int16_t(0x8000) : 0;
     if (vk == plat::vk::RIGHT) return (f / 40) % 2 == 1 ? int16_t(0x8000) : 0;
     if (vk == plat::vk::SPACE) return f % 10 == 0 ? int16_t(0x8001) : 0;
+    if (vk == plat::vk::RSHIFT) return f % 120 == 0 ? int16_t(0x8001) : 0;
+    if (vk == plat::vk::LSHIFT) return f % 120 == 60 ? int16_t(0x8001) : 0;
     return 0;
 }
+
+// The main thread's clock at the end of each frame step; -1 for a step the frame skipped.
+int64_t step_stamps[game_frame_step_count];
+void stamp_step(int32_t step) { step_stamps[step] = plat::perf_counter(); }
 
 struct Figures {
     std::vector<double> ms;
     void add(double seconds) { ms.push_back(1e3 * seconds); }
+    double median() {
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    }
     void print(const char* name) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-28s median %8.2f ms   worst %8.2f ms\n", name, ms[ms.size() / 2], ms.back());
+        std::printf("%-34s median %8.2f ms   worst %8.2f ms\n", name, median(), ms.back());
+    }
+    // With the share of a whole (the median frame).
+    void print_share(const char* name, double whole_ms) {
+        const double m = median();
+        std::printf("%-34s median %8.2f ms   worst %8.2f ms   %5.1f%%\n", name, m, ms.back(), 100.0 * m / whole_ms);
     }
 };
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
 
+// Processor time, which other work on the machine stretches far less than the wall clock.
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+    const int title_frames = argc > 2 ? std::max(0, std::atoi(argv[2])) : frames;
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
@@ -64,14 +91,15 @@ int main(int argc, char** argv) {
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
 
     Figures title;
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < title_frames; ++i) {
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         title.add(seconds_since(t));
     }
-    title.print("title frame");
-    std::sort(title.ms.begin(), title.ms.end());
-    std::printf("title: %.2f frames a second at the median\n", 1e3 / title.ms[title.ms.size() / 2]);
+    if (title_frames > 0) {
+        title.print("title frame");
+        std::printf("title: %.2f frames a second at the median\n", 1e3 / title.median());
+    }
 
     level = 0;
     set_frame_phase(FramePhase::game);
@@ -80,16 +108,37 @@ int main(int argc, char** argv) {
     std::printf("level 0 built in %.1f s\n", seconds_since(build_start));
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
-    Figures main_thread, recording, stepping, simulation;
+    game_frame_hooks.step_done = stamp_step;
+    Figures main_thread, recording, stepping, simulation, half;
     Figures pass_recording[3], pass_replay[3], pass_ops[3], pre_passes, main_passes;
+    // The main thread's frame by step: before the game frame (the swap, the clear, the keys, the
+    // camera), each step of the frame, and after it (the fps line and the glFinish).
+    Figures before_frame, steps[game_frame_step_count], after_frame;
+    // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
+    Figures process_cpu, main_cpu;
     for (int i = 0; i < frames; ++i) {
         script_frame = uint32_t(i);
+        for (int64_t& s : step_stamps) s = -1;
+        const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double main_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
-        main_thread.add(seconds_since(t));
+        const int64_t t_end = plat::perf_counter();
+        main_thread.add(ticks_to_seconds(t_end - t));
+        process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
+        main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);
+        if (step_stamps[frame_step_begin] >= 0) before_frame.add(ticks_to_seconds(step_stamps[frame_step_begin] - t));
+        int64_t last = step_stamps[frame_step_begin];
+        for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k) {
+            if (step_stamps[k] < 0 || last < 0) continue;
+            steps[k].add(ticks_to_seconds(step_stamps[k] - last));
+            last = step_stamps[k];
+        }
+        if (last >= 0) after_frame.add(ticks_to_seconds(t_end - last));
         recording.add(ticks_to_seconds(worker_frame_times.scene_recording));
         stepping.add(ticks_to_seconds(worker_frame_times.scene_stepping));
         simulation.add(ticks_to_seconds(worker_frame_times.simulation));
+        half.add(ticks_to_seconds(worker_frame_times.half));
         for (int p = 1; p <= 2; ++p) {
             pass_recording[p].add(ticks_to_seconds(worker_frame_times.pass_recording[p]));
             pass_replay[p].add(ticks_to_seconds(worker_frame_times.pass_replay[p]));
@@ -103,6 +152,29 @@ int main(int argc, char** argv) {
     recording.print("scene worker, recording");
     stepping.print("scene worker, stepping");
     simulation.print("simulation worker");
+    half.print("half worker");
+    process_cpu.print("processor time, whole process");
+    main_cpu.print("processor time, main thread");
+    const double whole = main_thread.median();
+    std::printf("main thread by step (share of the median frame):\n");
+    static const char* step_names[game_frame_step_count] = {
+        "",
+        "  frame set-up and zone tests",
+        "  pass 1 (record, replay)",
+        "  ring particles, player overlay",
+        "  pass 2 (record, replay)",
+        "  HUD sprites",
+        "  zone object lists",
+        "  goal marker",
+        "  HUD",
+        "  text items",
+        "  snapshot read-back",
+        "  camera hold, level completion",
+    };
+    if (!before_frame.ms.empty()) before_frame.print_share("  swap, clear, keys, camera", whole);
+    for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k)
+        if (!steps[k].ms.empty()) steps[k].print_share(step_names[k], whole);
+    if (!after_frame.ms.empty()) after_frame.print_share("  fps line, glFinish", whole);
     // Per scene pass: the worker records while the main thread replays, so a pass takes about
     // the longer of the two; the replay also waits for the recording to finish.
     const char* pass_names[3] = {"", "pass 1 (zones, markers)", "pass 2 (particles, craft, fx)"};
@@ -113,14 +185,13 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "%s replay", pass_names[p]);
         pass_replay[p].print(name);
         std::sort(pass_ops[p].ms.begin(), pass_ops[p].ms.end());
-        std::printf("%-28s median %8.0f      worst %8.0f    (render queue of 75000)\n",
+        std::printf("%-34s median %8.0f      worst %8.0f    (render queue of 75000)\n",
                     p == 1 ? "pass 1 ops" : "pass 2 ops", pass_ops[p].ms[pass_ops[p].ms.size() / 2], pass_ops[p].ms.back());
     }
     pre_passes.print("  zone pre-passes (tiles)");
     main_passes.print("  zone main passes");
-    std::sort(main_thread.ms.begin(), main_thread.ms.end());
-    std::printf("game: %.2f frames a second at the median; ship at (%.0f, %.0f, %.0f)\n",
-                1e3 / main_thread.ms[main_thread.ms.size() / 2], world.ship.ship_position[0],
+    std::printf("game: %.1f ms a frame at the median against 66.7 ms, %.2f frames a second; ship at (%.0f, %.0f, %.0f)\n",
+                whole, 1e3 / whole, world.ship.ship_position[0],
                 world.ship.ship_position[1], world.ship.ship_height);
     return 0;
 }

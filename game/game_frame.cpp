@@ -65,6 +65,10 @@ void write_creature_header(World* w) {
     }
 }
 
+void step_done(GameFrameStep step) {
+    if (game_frame_hooks.step_done) game_frame_hooks.step_done(step);
+}
+
 void run_pass(int32_t pass) {
     if (game_frame_hooks.run_scene_pass) game_frame_hooks.run_scene_pass(pass);
 }
@@ -127,8 +131,8 @@ void draw_hud(World* w) {
     }
 }
 
+// The read-back finishes the frame's drawing so far; no flush before it.
 void read_snapshot() {
-    glFlush();
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     unsigned char* target = model_library.snapshot_ring[frame_counter % k_snapshot_ring_size];
@@ -248,6 +252,7 @@ void reset_fallen_ship(World* w) {
 }
 
 void run_game_frame(World* w) {
+    step_done(frame_step_begin);
     const bool first_frame = frame_counter == 0;
     if (first_frame) {
         set_live_rand(true);
@@ -279,27 +284,38 @@ void run_game_frame(World* w) {
     test_ship_zones(w);
     cull_mesh_records(w);
     begin_render_frame();
+    step_done(frame_step_setup);
     run_pass(1);
+    step_done(frame_step_pass_1);
     const float ring_centre[3] = {w->ship.ship_position[0], w->ship.ship_position[1], -20.0f};
     emit_dual_ring_particles(ring_centre);
     draw_player_overlay(w->ship);
+    step_done(frame_step_overlay);
     run_pass(2);
+    step_done(frame_step_pass_2);
     draw_hud_sprites();
+    step_done(frame_step_hud_sprites);
     draw_zone_objects(w);
+    step_done(frame_step_zone_objects);
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
     if (game_mode == 0) draw_goal_marker(w->goal);
+    step_done(frame_step_goal_marker);
     glDisable(GL_DEPTH_TEST);
     draw_hud(w);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_LIGHTING);
+    step_done(frame_step_hud);
     draw_text_items();
+    step_done(frame_step_text_items);
     read_snapshot();
+    step_done(frame_step_snapshot);
     if (!w->ship_frozen) {
         update_bridge_camera_hold(w);
         reset_fallen_ship(w);
     }
     frame_counter += 1;
     if (test_level_complete(*w)) advance_to_next_level(w);
+    step_done(frame_step_end);
 }

@@ -10,9 +10,27 @@ struct World;
 
 // The worker hand-offs live in the shell: it sets these at start-up. Unset, the workers are
 // not woken and a scene pass records nothing.
+// The steps of the frame on the main thread, in order, as the step clock sees them end.
+enum GameFrameStep : int32_t {
+    frame_step_begin,         // the frame is entered
+    frame_step_setup,         // GL state, light, level textures, banners, frustum, zone tests
+    frame_step_pass_1,        // pass 1 recorded and replayed
+    frame_step_overlay,       // the ring particles and the player overlay
+    frame_step_pass_2,        // pass 2 recorded and replayed
+    frame_step_hud_sprites,   // the tinted HUD sprites
+    frame_step_zone_objects,  // the zone object lists
+    frame_step_goal_marker,   // the goal marker
+    frame_step_hud,           // compass, gauges, texts, banners
+    frame_step_text_items,    // the scrolling text items
+    frame_step_snapshot,      // the snapshot read-back
+    frame_step_end,           // camera hold, fall reset, level completion
+    game_frame_step_count
+};
+
 struct GameFrameHooks {
     void (*start_workers)();             // wakes the simulation and half workers
     void (*run_scene_pass)(int32_t pass);  // one recorded pass, replayed on this thread
+    void (*step_done)(int32_t step);     // a GameFrameStep has ended; a benchmark's clock
 };
 extern GameFrameHooks game_frame_hooks;
 

@@ -48,12 +48,19 @@ vec3 tint(int which, float a) {
     return vec3(a, a / 2.0, -a);
 }
 
+// Samples several treatments share, taken once: a fragment program runs every branch.
+vec4 screen_rt;   // tnrt at the window point / 10
+vec4 base_tn1;    // tn1 at (s, t)
+vec4 double_rt;   // tnrt at (2s, 2t)
+
 void realtime_modulate() {
-    vec4 k = texture(tnrt, vec2(gl_FragCoord.x / 10.0, gl_FragCoord.y / 10.0));
-    col.rgb = col.rgb * k.rgb;
+    col.rgb = col.rgb * screen_rt.rgb;
 }
 
 void apply_variant(float s, float t, float p) {
+    screen_rt = texture(tnrt, vec2(gl_FragCoord.x / 10.0, gl_FragCoord.y / 10.0));
+    base_tn1 = texture(tn1, vec2(s, t));
+    double_rt = texture(tnrt, vec2(2.0 * s, 2.0 * t));
     if (prog == 1) {
         grey();
     } else if (prog >= 2 && prog <= 4) {
@@ -106,7 +113,7 @@ void apply_variant(float s, float t, float p) {
         if (prog == 301)
             k = texture(tn1, vec2(2.0 * s, 2.0 * t)) * texture(tnrt, vec2(0.333 + 2.0 * s, 0.333 + 2.0 * t));
         else
-            k = texture(tn1, vec2(s, t)) * texture(tnrt, vec2(2.0 * s, 2.0 * t));
+            k = base_tn1 * double_rt;
         float a = (k.r + k.g + k.b) / 3.0;
         col.rgb = col.rgb + tint(prog - 300, a);
         halve_rows();
@@ -118,7 +125,7 @@ void apply_variant(float s, float t, float p) {
             col.rgb = col.rgb * 0.333;
             k = texture(tn1, vec2(t, s)) * texture(tnrt, vec2(0.333 + 2.0 * t, 0.333 + 2.0 * s));
         } else {
-            k = texture(tn1, vec2(s, t)) * texture(tnrt, vec2(0.333 + 2.0 * s, 0.333 + 2.0 * t));
+            k = base_tn1 * texture(tnrt, vec2(0.333 + 2.0 * s, 0.333 + 2.0 * t));
         }
         float a = (k.r + k.g + k.b) / 3.0;
         if (int(a * 100.0) % 8 != 0) {
@@ -131,15 +138,14 @@ void apply_variant(float s, float t, float p) {
         halve_columns();
     } else if (prog == 400) {
         discard_blue();
-        vec4 k = texture(tn1, vec2(s, t)) * texture(tnrt, vec2(2.0 * s, 2.0 * t));
+        vec4 k = base_tn1 * double_rt;
         float a = (k.r + k.g + k.b) / 3.0;
         if (a < 0.01) discard;
         col.rgb = col.rgb + tint(0, a);
         halve_rows();
     } else if (prog == 401 || prog == 402) {
         discard_blue();
-        vec4 k = texture(tn1, vec2(s, t)) * texture(tnrt, vec2(2.0 * s, 2.0 * t)) *
-                 texture(tn2, vec2(2.0 * t, 2.0 * s));
+        vec4 k = base_tn1 * double_rt * texture(tn2, vec2(2.0 * t, 2.0 * s));
         float a = (k.r + k.g + k.b) / 6.0;
         if (a < 0.01) discard;
         col.rgb = col.rgb + (prog == 401 ? vec3(a) : tint(0, a));
@@ -162,10 +168,10 @@ void apply_variant(float s, float t, float p) {
             }
         }
     } else if (prog == 600) {
-        float v = min(texture(tn1, vec2(s, t)).r + 0.666, 1.0);
+        float v = min(base_tn1.r + 0.666, 1.0);
         col.rgb = vec3(v);
     } else if (prog == 601) {
-        float v = texture(tn1, vec2(s, t)).r * 0.333;
+        float v = base_tn1.r * 0.333;
         col.rgb = vec3(v);
     } else if (prog >= 700 && prog <= 702) {
         float a = rgb_sum() / 3.0;
