@@ -16,7 +16,8 @@ namespace gameframe {
 
 class GameFrameTest : public leveltest::LevelTest {
 protected:
-    static constexpr int width = 320, height = 240;
+    // The frame's target: under a software renderer a frame's cost grows with its pixels.
+    int width = 320, height = 240;
     gltest::OffscreenTarget frame_target;
 
     void SetUp() override {
@@ -39,7 +40,7 @@ protected:
     }
     // Cleared target, a 60-degree projection from `near_plane` to `far_plane`, and an identity
     // modelview for the caller's camera.
-    static void begin_view(double near_plane, double far_plane, double fov = 60.0) {
+    void begin_view(double near_plane, double far_plane, double fov = 60.0) {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
@@ -50,7 +51,7 @@ protected:
     }
     // The game frame in the view set up, kept as the frame step keeps it for the
     // window-anchored drawers.
-    static void run_frame_in_view() {
+    void run_frame_in_view() {
         keep_view_state();
         viewport_width = width;
         viewport_height = height;

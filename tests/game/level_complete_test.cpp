@@ -116,10 +116,12 @@ void lay_zones_around_ship(World* w, int32_t k) {
 
 class LevelCompleteTest : public gameframe::GameFrameTest {
 protected:
+    // The pilot reads no pixels: the smallest target serves.
+    LevelCompleteTest() { width = 64, height = 48; }
     // One game frame with the camera 1500 above the ship, looking down at it through a narrow
     // view: the pilot needs no picture, and under a software renderer a wide one costs seconds
     // a frame.
-    static void frame() {
+    void frame() {
         begin_view(10.0, 3000.0, 5.0);
         const PlayerShip& s = world.ship;
         eye_position.x = s.ship_position[0], eye_position.y = s.ship_position[1] - 1.0f;

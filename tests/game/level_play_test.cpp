@@ -44,13 +44,13 @@ protected:
         world.welcome_shown = 0;
         world.game_over_shown = 0;
     }
-    static void frame() {
+    void frame() {
         begin_view(1.0, 30000.0);
         run_frame_in_view();
     }
     // Lit pixels in a window rectangle given as fractions from the top left; with `grey_only`
     // only those whose three channels are equal (the banners' grey), not the level behind.
-    static int lit_pixels(float x0, float y0, float x1, float y1, bool grey_only = false) {
+    int lit_pixels(float x0, float y0, float x1, float y1, bool grey_only = false) {
         const int px = int(x0 * width), pw = int((x1 - x0) * width);
         const int py = int((1.0f - y1) * height), ph = int((y1 - y0) * height);
         const std::vector<uint8_t> p = gltest::read_pixels_rgba(px, py, pw, ph);
