@@ -1,9 +1,13 @@
 // Compares two stretches of a raw capture of the program's output (16-bit stereo at the output
-// rate, as SDL's disk audio driver writes it): their loudness, and how far apart their
-// semitone spectra lie against how far each stretch's two halves lie from each other.
+// rate, as SDL's disk audio driver writes it): their loudness, and whether they play different
+// music. Each stretch is cut into eight pieces and each piece measured by its semitone
+// spectrum; of every way to split the sixteen pieces into two groups of eight, the split into
+// the two stretches should be among those whose groups lie furthest apart. Where both
+// stretches play the same music every split is as likely to come first, so a rank of r says
+// so by chance once in 6435 / r.
 // Run by the end-to-end play test: sound_profile <capture> <a begin> <a end> <b begin> <b end>
 // (byte offsets) prints
-//   rms_a <dBFS> rms_b <dBFS> within_a <dB> within_b <dB> across <dB>
+//   rms_a <dBFS> rms_b <dBFS> separation <dB> rank <r> splits <6435>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

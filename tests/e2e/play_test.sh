@@ -3,10 +3,10 @@
 # driver. F1 builds the level; the first frame shows the welcome banner and the level code.
 # While the banner holds the ship (45 frames): the jukebox's + key changes the song (the sound
 # before and after the key, measured by tools/sound_profile, is not silence and lies apart far
-# beyond chance); P pauses (the pause line shows) and P resumes; F8 shows the help; held Left
-# turns the view; the camera and zoom keys, both weapons, both winds and the bomb. Past the
-# banner the level fills the frame in many colours, and thirty seconds of flight (thrust, turn,
-# turbo, up thrust, reverse, fire) move the picture; every screenshot shows the HUD's gauges.
+# beyond chance); P pauses (the pause line shows) and P resumes; F8 shows the help; the camera
+# and zoom keys, both weapons, both winds and the bomb. Past the banner the level fills the
+# frame in many colours, held Left changes the picture, and thirty seconds of flight (thrust,
+# turn, turbo, up thrust, reverse, fire) move it; every screenshot shows the HUD's gauges.
 # F7 goes back to the title, F2 builds the level again and the program runs on; F10 ends it
 # with status 0 and nothing on stderr. The screenshots stay in the build folder (play_*.png).
 set -u
@@ -72,18 +72,25 @@ wait_for_shot() {
 }
 # Frames drawn so far, as the wake-ups of the worker that runs once a frame (reading them costs
 # the program nothing, where a screenshot takes a processor from it).
-frames_drawn() { e2e_thread_wakeups "half worker"; }
-# Waits for $1 more frames, up to 120 s each: a key tapped before the call has been read by then.
-wait_frames() {
-  local until i
-  until=$(($(frames_drawn) + $1))
-  for i in $(seq 1 $((240 * $1))); do
-    [ "$(frames_drawn)" -ge "$until" ] && return 0
-    alive "while waiting for a frame"
-    sleep 0.5
-  done
-  e2e_fail "fewer than $1 frames in $((120 * $1)) s"
+frames_drawn() {
+  local n
+  n=$(e2e_thread_wakeups "half worker")
+  echo "${n:-0}"
 }
+# Waits until $1 frames have been drawn in all; fails when no frame comes for 120 s.
+wait_until_frame() {
+  local last now stalled=0
+  last=$(frames_drawn)
+  while [ "$last" -lt "$1" ]; do
+    sleep 0.5
+    alive "while waiting for frame $1"
+    now=$(frames_drawn)
+    if [ "$now" -gt "$last" ]; then stalled=0 last=$now; else stalled=$((stalled + 1)); fi
+    [ "$stalled" -lt 240 ] || e2e_fail "no frame drawn in 120 s"
+  done
+}
+# Waits for $1 more frames: a key tapped before the call has been read by then.
+wait_frames() { wait_until_frame $(($(frames_drawn) + $1)); }
 focus() { xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"; }
 # Holds the keys $2... together for $1 seconds.
 hold_keys() {
@@ -114,6 +121,7 @@ step "level 0 built"
 wait_for_shot 60 "$SHOTS/play_welcome.png" '[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.38 0.40 0.8 0.5)" -gt 50 ]' ||
   e2e_fail "no game frame after the level build"
 level_song_from=$(captured)
+first_frame=$(frames_drawn)
 step "first game frame"
 banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
 [ "$banner" -gt 200 ] || e2e_fail "no welcome banner in play_welcome.png ($banner grey pixels)"
@@ -178,14 +186,8 @@ xdotool keyup F8
 [ "$help_shown" -eq 0 ] || e2e_fail "no help in play_help.png while F8 was held"
 step "help"
 
-# The keys that work while the banner holds the ship: held Left turns the view, the camera and
-# zoom keys, both weapons, both winds and the bomb.
-e2e_shot "$SHOTS/play_still.png"
-hold_keys 3 Left
-wait_frames 1
-e2e_shot "$SHOTS/play_turned.png"
-turned=$(changed_pixels "$SHOTS/play_still.png" "$SHOTS/play_turned.png")
-[ "$turned" -ge 10000 ] || e2e_fail "holding Left changed only $turned pixels"
+# The keys that work while the banner holds the ship: the camera and zoom keys, both weapons,
+# both winds and the bomb.
 hold_keys 2 F3
 wait_frames 1
 e2e_shot "$SHOTS/play_near_camera.png"
@@ -209,7 +211,8 @@ e2e_shot "$SHOTS/play_bomb.png"
 step "camera, weapons, winds, bomb"
 
 # The banner holds the ship for its 45 frames: past them, thirty seconds of flight.
-wait_for_shot 600 "$SHOTS/play_start.png" \
+wait_until_frame $((first_frame + 46))
+wait_for_shot 120 "$SHOTS/play_start.png" \
   '[ "$(grey_pixels "$SHOTS/play_start.png" 0.38 0.43 0.66 0.48)" -lt $((banner / 3)) ]' ||
   e2e_fail "the welcome banner still shows after its frames"
 lit=$(lit_percent "$SHOTS/play_start.png")
@@ -218,6 +221,11 @@ step "banner gone: $lit% lit, $colours colours"
 [ "$lit" -ge 25 ] || e2e_fail "only $lit% of play_start.png is lit"
 [ "$colours" -ge 1000 ] || e2e_fail "only $colours colours in play_start.png"
 play_from=$SECONDS
+hold_keys 3 Left
+wait_frames 1
+e2e_shot "$SHOTS/play_turned.png"
+turned=$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_turned.png")
+[ "$turned" -ge 10000 ] || e2e_fail "holding Left changed only $turned pixels"
 hold_keys 3 Up
 hold_keys 2 Up Left
 hold_keys 2 Up 1
@@ -231,7 +239,7 @@ while [ $((SECONDS - play_from)) -lt 30 ]; do hold_keys 2 Up Right; done
 wait_frames 1
 e2e_shot "$SHOTS/play_end.png"
 step "flew $((SECONDS - play_from)) s"
-for shot in welcome pause help still turned near_camera far_camera lazer second_weapon winds bomb start flight end; do
+for shot in welcome pause resumed help near_camera far_camera lazer second_weapon winds bomb start turned flight end; do
   hud_drawn "$SHOTS/play_$shot.png" || e2e_fail "no HUD in play_$shot.png"
 done
 for shot in flight end; do
@@ -239,8 +247,8 @@ for shot in flight end; do
     e2e_fail "play_$shot.png shows much the same as play_start.png"
 done
 for shot in near_camera far_camera; do
-  [ "$(changed_pixels "$SHOTS/play_turned.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
-    e2e_fail "play_$shot.png shows much the same as play_turned.png"
+  [ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
+    e2e_fail "play_$shot.png shows much the same as play_resumed.png"
 done
 
 # F7 back to the title, F2 builds the level again, the program runs on; F10 then ends it.
