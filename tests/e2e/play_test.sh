@@ -153,7 +153,8 @@ awk -v a="$rms_a" -v b="$rms_b" 'BEGIN { exit !(a > -40 && b > -40) }' ||
   e2e_fail "the jukebox key did not change the song: its split ranks $rank of $splits (separation $separation dB)"
 
 # P pauses (the line shows across the middle, under the banner) and, once the pause has held
-# off a second press for 15 frames, P resumes: pressed again, two frames apart, until the line goes.
+# off a second press for 15 frames, P resumes. A press is read once, so P is pressed again only
+# where the line still shows six frames after the last press (the press came too early).
 line_base=$(grey_pixels "$SHOTS/play_welcome.png" 0.04 0.49 0.9 0.53)
 focus; e2e_key p
 wait_frames 2
@@ -161,16 +162,18 @@ wait_for_shot 60 "$SHOTS/play_pause.png" \
   '[ "$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)" -gt $((line_base + 300)) ]' ||
   e2e_fail "no pause line in play_pause.png"
 step "paused"
-wait_frames 15
+wait_frames 20
 resumed=1
-for _ in $(seq 1 10); do
+for _ in $(seq 1 5); do
   focus; e2e_key p
-  wait_frames 2
-  e2e_shot "$SHOTS/play_resumed.png"
-  if [ "$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)" -lt $((line_base + 150)) ]; then
-    resumed=0
-    break
-  fi
+  for _ in $(seq 1 6); do
+    wait_frames 1
+    e2e_shot "$SHOTS/play_resumed.png"
+    if [ "$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)" -lt $((line_base + 150)) ]; then
+      resumed=0
+      break 2
+    fi
+  done
 done
 [ "$resumed" -eq 0 ] || e2e_fail "P did not resume the game"
 step "resumed"
