@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# Level 0 played through the keyboard in one launch, its sound captured with SDL's disk audio
+# driver. F1 builds the level; the first frame shows the welcome banner and the level code.
+# While the banner holds the ship (45 frames): the jukebox's + key changes the song (the sound
+# before and after the key, measured by tools/sound_profile, is not silence and lies apart far
+# beyond chance); P pauses (the pause line shows) and P resumes; F8 shows the help; the camera
+# and zoom keys, both weapons, both winds and the bomb. Past the banner the level fills the
+# frame in many colours, held Left changes the picture, and thirty seconds of flight (thrust,
+# turn, turbo, up thrust, reverse, fire) move it; every screenshot shows the HUD's gauges.
+# F7 goes back to the title, F2 builds the level again and the program runs on; F10 ends it
+# with status 0 and nothing on stderr. The screenshots stay in the build folder (play_*.png).
+set -u
+. "$(dirname "$0")/lib.sh"
+SHOTS=$(cd "$(dirname "$1")" && pwd)
+PROFILE=$SHOTS/tools/sound_profile
+[ -x "$PROFILE" ] || e2e_fail "no $PROFILE (build the sound_profile target)"
+STARTED=$SECONDS
+step() { echo "$((SECONDS - STARTED)) s: $*"; }
+
+# A rectangle of a screenshot given as fractions of its width and height from the top left:
+# crop_of <png> x0 y0 x1 y1.
+crop_of() {
+  local w h
+  read -r w h < <(identify -format "%w %h" "$1")
+  awk -v w="$w" -v h="$h" -v a="$2" -v b="$3" -v c="$4" -v d="$5" \
+    'BEGIN { printf "%dx%d+%d+%d", (c - a) * w, (d - b) * h, a * w, b * h }'
+}
+# Lit pixels (grey above 0.02: the background is black) in a rectangle of a screenshot.
+lit_pixels() {
+  convert "$1" -crop "$(crop_of "$@")" +repage -colorspace gray -threshold 2% -format "%[fx:round(mean * w * h)]" info:
+}
+# Grey pixels (the three channels within 0.03, above 0.15) in a rectangle: the frame's texts
+# are grey, the level behind them is coloured.
+grey_pixels() {
+  convert "$1" -crop "$(crop_of "$@")" +repage \
+    -fx "(abs(r-g)<0.03 && abs(g-b)<0.03 && r>0.15) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:
+}
+# Share of pixels of a screenshot brighter than 2% grey, in percent, and its distinct colours.
+lit_percent() { convert "$1" -colorspace gray -threshold 2% -format "%[fx:round(100 * mean)]" info:; }
+colour_count() { identify -format "%k" "$1"; }
+# Pixels that differ by more than 5% between two screenshots.
+changed_pixels() {
+  local c
+  c=$(compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1)
+  c=${c%% *}
+  echo "${c%.*}"
+}
+# The HUD's three gauges at the bottom right (health, bombs, wind: discs of plain green, red and
+# blue under a white needle): pixels of each gauge's colour around its centre.
+hud_drawn() {
+  local w h gauge fx colour n
+  read -r w h < <(identify -format "%w %h" "$1")
+  for gauge in "0.89 (0,102,0)" "0.93 (102,0,0)" "0.97 (0,0,102)"; do
+    read -r fx colour <<<"$gauge"
+    n=$(convert "$1" -crop "30x30+$(awk -v f="$fx" -v w="$w" -v h="$h" 'BEGIN { printf "%d+%d", f * w - 15, 0.975 * h - 15 }')" \
+      +repage -format %c histogram:info: | awk -v c="$colour" 'index($0, c) { n += $1 } END { print n + 0 }')
+    [ "$n" -ge 400 ] || return 1
+  done
+}
+alive() { kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended $1: $(cat "$E2E_DIR/err")"; }
+
+# Waits up to $1 seconds, a screenshot to $2 every two seconds, until the command in $3 holds.
+wait_for_shot() {
+  local i
+  for i in $(seq 1 $(($1 / 2))); do
+    e2e_shot "$2"
+    eval "$3" && return 0
+    alive "while waiting for $2"
+    sleep 2
+  done
+  return 1
+}
+# Frames drawn so far, as the wake-ups of the worker that runs once a frame (reading them costs
+# the program nothing, where a screenshot takes a processor from it).
+frames_drawn() {
+  local n
+  n=$(e2e_thread_wakeups "half worker")
+  echo "${n:-0}"
+}
+# Waits until $1 frames have been drawn in all; fails when no frame comes for 120 s.
+wait_until_frame() {
+  local last now stalled=0
+  last=$(frames_drawn)
+  while [ "$last" -lt "$1" ]; do
+    sleep 0.5
+    alive "while waiting for frame $1"
+    now=$(frames_drawn)
+    if [ "$now" -gt "$last" ]; then stalled=0 last=$now; else stalled=$((stalled + 1)); fi
+    [ "$stalled" -lt 240 ] || e2e_fail "no frame drawn in 120 s"
+  done
+}
+# Waits for $1 more frames: a key tapped before the call has been read by then.
+wait_frames() { wait_until_frame $(($(frames_drawn) + $1)); }
+focus() { xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"; }
+# Holds the keys $2... together for $1 seconds.
+hold_keys() {
+  local seconds=$1 k
+  shift
+  focus
+  for k in "$@"; do xdotool keydown "$k"; done
+  sleep "$seconds"
+  for k in "$@"; do xdotool keyup "$k"; done
+  alive "while $* was held"
+}
+
+# The program's sound goes to a file: 16-bit stereo samples at 44,100 frames a second.
+e2e_start_display
+capture=$(mktemp)
+trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null; rm -f "$capture"' EXIT
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture"
+bytes_per_second=176400
+captured() { stat -c %s "$capture"; }
+
+e2e_start_quelb "$1"
+e2e_wait_window 300
+e2e_wait_title 300
+step "title"
+e2e_build_level F1
+step "level 0 built"
+# The first game frame follows the loading screen's last black frames.
+wait_for_shot 60 "$SHOTS/play_welcome.png" '[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.38 0.40 0.8 0.5)" -gt 50 ]' ||
+  e2e_fail "no game frame after the level build"
+level_song_from=$(captured)
+first_frame=$(frames_drawn)
+step "first game frame"
+banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
+[ "$banner" -gt 200 ] || e2e_fail "no welcome banner in play_welcome.png ($banner grey pixels)"
+[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.0 0.0 0.3 0.12)" -gt 20 ] ||
+  e2e_fail "no level code and number in play_welcome.png"
+
+# The jukebox, while the banner holds the ship and no other key sounds: eight seconds of the
+# level's song, the + key on the keypad, two frames (the key is read), then eight seconds of the
+# next song. Each stretch is cut into eight pieces; the split of the sixteen pieces into the two
+# stretches must be among the six splits (of 6435) whose groups lie furthest apart in their
+# semitone spectra: a chance of 1 in 1,000 where both stretches play the same song.
+stretch=$((8 * bytes_per_second))
+sleep 8
+a_end=$(captured)
+a_begin=$((a_end - stretch))
+[ "$a_begin" -ge "$level_song_from" ] || a_begin=$level_song_from
+focus; e2e_key KP_Add
+wait_frames 2
+sleep 2
+b_begin=$(captured)
+sleep 8
+b_end=$(captured)
+read -r _ rms_a _ rms_b _ separation _ rank _ splits < <("$PROFILE" "$capture" "$a_begin" "$a_end" "$b_begin" "$b_end") ||
+  e2e_fail "the sound capture could not be measured"
+step "jukebox: $rms_a and $rms_b dBFS, separation $separation dB, rank $rank of $splits"
+awk -v a="$rms_a" -v b="$rms_b" 'BEGIN { exit !(a > -40 && b > -40) }' ||
+  e2e_fail "silence around the jukebox key: $rms_a and $rms_b dBFS"
+[ "$rank" -le 6 ] ||
+  e2e_fail "the jukebox key did not change the song: its split ranks $rank of $splits (separation $separation dB)"
+
+# P pauses (the line shows across the middle, under the banner) and, once the pause has held
+# off a second press for 15 frames, P resumes. A press is read once, so P is pressed again only
+# where the line still shows six frames after the last press (the press came too early).
+line_base=$(grey_pixels "$SHOTS/play_welcome.png" 0.04 0.49 0.9 0.53)
+focus; e2e_key p
+wait_frames 2
+wait_for_shot 60 "$SHOTS/play_pause.png" \
+  '[ "$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)" -gt $((line_base + 300)) ]' ||
+  e2e_fail "no pause line in play_pause.png"
+step "paused"
+wait_frames 20
+resumed=1
+for _ in $(seq 1 5); do
+  focus; e2e_key p
+  for _ in $(seq 1 6); do
+    wait_frames 1
+    e2e_shot "$SHOTS/play_resumed.png"
+    if [ "$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)" -lt $((line_base + 150)) ]; then
+      resumed=0
+      break 2
+    fi
+  done
+done
+[ "$resumed" -eq 0 ] || e2e_fail "P did not resume the game"
+step "resumed"
+
+# The help shows while F8 is held: the directions under the level.
+help_base=$(grey_pixels "$SHOTS/play_resumed.png" 0.15 0.58 0.95 0.75)
+focus; xdotool keydown F8
+wait_frames 2
+wait_for_shot 60 "$SHOTS/play_help.png" \
+  '[ "$(grey_pixels "$SHOTS/play_help.png" 0.15 0.58 0.95 0.75)" -gt $((help_base + 500)) ]'
+help_shown=$?
+xdotool keyup F8
+[ "$help_shown" -eq 0 ] || e2e_fail "no help in play_help.png while F8 was held"
+step "help"
+
+# The keys that work while the banner holds the ship: the camera and zoom keys, both weapons,
+# both winds and the bomb.
+hold_keys 2 F3
+wait_frames 1
+e2e_shot "$SHOTS/play_near_camera.png"
+hold_keys 2 F4
+wait_frames 1
+e2e_shot "$SHOTS/play_far_camera.png"
+hold_keys 2 F2
+hold_keys 2 F1
+focus; e2e_key Shift_R
+hold_keys 2 space
+e2e_shot "$SHOTS/play_lazer.png"
+focus; e2e_key Shift_L
+hold_keys 2 space
+e2e_shot "$SHOTS/play_second_weapon.png"
+hold_keys 2 2
+hold_keys 2 3
+e2e_shot "$SHOTS/play_winds.png"
+focus; e2e_key 4
+wait_frames 1
+e2e_shot "$SHOTS/play_bomb.png"
+step "camera, weapons, winds, bomb"
+
+# The banner holds the ship for its 45 frames: past them, thirty seconds of flight.
+wait_until_frame $((first_frame + 46))
+wait_for_shot 120 "$SHOTS/play_start.png" \
+  '[ "$(grey_pixels "$SHOTS/play_start.png" 0.38 0.43 0.66 0.48)" -lt $((banner / 3)) ]' ||
+  e2e_fail "the welcome banner still shows after its frames"
+lit=$(lit_percent "$SHOTS/play_start.png")
+colours=$(colour_count "$SHOTS/play_start.png")
+step "banner gone: $lit% lit, $colours colours"
+[ "$lit" -ge 25 ] || e2e_fail "only $lit% of play_start.png is lit"
+[ "$colours" -ge 1000 ] || e2e_fail "only $colours colours in play_start.png"
+play_from=$SECONDS
+hold_keys 3 Left
+wait_frames 1
+e2e_shot "$SHOTS/play_turned.png"
+turned=$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_turned.png")
+[ "$turned" -ge 10000 ] || e2e_fail "holding Left changed only $turned pixels"
+hold_keys 3 Up
+hold_keys 2 Up Left
+hold_keys 2 Up 1
+hold_keys 1 Alt_L
+wait_frames 1
+e2e_shot "$SHOTS/play_flight.png"
+hold_keys 2 Down
+hold_keys 2 Right
+hold_keys 2 Up space
+while [ $((SECONDS - play_from)) -lt 30 ]; do hold_keys 2 Up Right; done
+wait_frames 1
+e2e_shot "$SHOTS/play_end.png"
+step "flew $((SECONDS - play_from)) s"
+for shot in welcome pause resumed help near_camera far_camera lazer second_weapon winds bomb start turned flight end; do
+  hud_drawn "$SHOTS/play_$shot.png" || e2e_fail "no HUD in play_$shot.png"
+done
+for shot in flight end; do
+  [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
+    e2e_fail "play_$shot.png shows much the same as play_start.png"
+done
+for shot in near_camera far_camera; do
+  [ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
+    e2e_fail "play_$shot.png shows much the same as play_resumed.png"
+done
+
+# F7 back to the title, F2 builds the level again, the program runs on; F10 then ends it.
+focus; e2e_key F7
+e2e_wait_title 300
+step "title again"
+e2e_build_level F2
+sleep 2
+alive "after the second level build"
+step "built again"
+focus; e2e_key F10
+e2e_wait_exit 60
+[ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
+grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
+step "F10 -> 0"
+echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"
