@@ -24,6 +24,7 @@
 #include "game/game_frame.h"
 #include "game/level_build.h"
 #include "hud/particle_pools.h"
+#include "bench/figures.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -48,23 +49,6 @@ int16_t scripted_keys(int vk) {
 int64_t step_stamps[game_frame_step_count];
 void stamp_step(int32_t step) { step_stamps[step] = plat::perf_counter(); }
 
-struct Figures {
-    std::vector<double> ms;
-    void add(double seconds) { ms.push_back(1e3 * seconds); }
-    double median() {
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    }
-    void print(const char* name) {
-        std::sort(ms.begin(), ms.end());
-        std::printf("%-34s median %8.2f ms   worst %8.2f ms\n", name, median(), ms.back());
-    }
-    // With the share of a whole (the median frame).
-    void print_share(const char* name, double whole_ms) {
-        const double m = median();
-        std::printf("%-34s median %8.2f ms   worst %8.2f ms   %5.1f%%\n", name, m, ms.back(), 100.0 * m / whole_ms);
-    }
-};
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
 

@@ -24,23 +24,12 @@
 #include "bench/app_bench.h"
 #include "game/level_build.h"
 #include "hud/particle_pools.h"
+#include "bench/figures.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
 namespace {
 
-struct Figures {
-    std::vector<double> ms;
-    void add(double seconds) { ms.push_back(1e3 * seconds); }
-    double median() {
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
-    }
-    void print(const char* name) {
-        const double m = median();
-        std::printf("%-28s median %8.2f ms   worst %8.2f ms\n", name, m, ms.back());
-    }
-};
 
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t h = 0xcbf29ce484222325ull;

@@ -11,12 +11,19 @@ e2e_fail() {
   exit 1
 }
 
+# The display's size. The program fills the screen, and under Mesa's software renderer a frame
+# costs about its pixels: a small screen keeps a played level to about a second a frame on two
+# processors.
+E2E_WIDTH=640 E2E_HEIGHT=480
+# A pixel count measured on a 1280 x 1024 screen, scaled to this display's area.
+scaled() { echo $(($1 * E2E_WIDTH * E2E_HEIGHT / (1280 * 1024))); }
+
 # Starts Xvfb on a free display and exports DISPLAY.
 e2e_start_display() {
   local n
   for n in $(seq 50 99); do
     [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 1 50); do
       if xdpyinfo -display :$n >/dev/null 2>&1 || xdotool getdisplaygeometry --display :$n >/dev/null 2>&1; then

@@ -52,9 +52,11 @@ hud_drawn() {
   read -r w h < <(identify -format "%w %h" "$1")
   for gauge in "0.89 (0,102,0)" "0.93 (102,0,0)" "0.97 (0,0,102)"; do
     read -r fx colour <<<"$gauge"
-    n=$(convert "$1" -crop "30x30+$(awk -v f="$fx" -v w="$w" -v h="$h" 'BEGIN { printf "%d+%d", f * w - 15, 0.975 * h - 15 }')" \
+    # A square of 30 pixels a side on a 1280-wide screen, in proportion on others.
+    n=$(convert "$1" -crop "$(awk -v f="$fx" -v w="$w" -v h="$h" \
+      'BEGIN { s = int(30 * w / 1280); printf "%dx%d+%d+%d", s, s, f * w - s / 2, 0.975 * h - s / 2 }')" \
       +repage -format %c histogram:info: | awk -v c="$colour" 'index($0, c) { n += $1 } END { print n + 0 }')
-    [ "$n" -ge 400 ] || return 1
+    [ "$n" -ge $((400 * w * w / (1280 * 1280))) ] || return 1
   done
 }
 alive() { kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended $1: $(cat "$E2E_DIR/err")"; }
@@ -118,14 +120,14 @@ step "title"
 e2e_build_level F1
 step "level 0 built"
 # The first game frame follows the loading screen's last black frames.
-wait_for_shot 60 "$SHOTS/play_welcome.png" '[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.38 0.40 0.8 0.5)" -gt 50 ]' ||
+wait_for_shot 60 "$SHOTS/play_welcome.png" '[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.38 0.40 0.8 0.5)" -gt $(scaled 50) ]' ||
   e2e_fail "no game frame after the level build"
 level_song_from=$(captured)
 first_frame=$(frames_drawn)
 step "first game frame"
 banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
-[ "$banner" -gt 200 ] || e2e_fail "no welcome banner in play_welcome.png ($banner grey pixels)"
-[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.0 0.0 0.3 0.12)" -gt 20 ] ||
+[ "$banner" -gt "$(scaled 200)" ] || e2e_fail "no welcome banner in play_welcome.png ($banner grey pixels)"
+[ "$(lit_pixels "$SHOTS/play_welcome.png" 0.0 0.0 0.3 0.12)" -gt "$(scaled 20)" ] ||
   e2e_fail "no level code and number in play_welcome.png"
 
 # The jukebox, while the banner holds the ship and no other key sounds: eight seconds of the
@@ -159,7 +161,7 @@ line_base=$(grey_pixels "$SHOTS/play_welcome.png" 0.04 0.49 0.9 0.53)
 focus; e2e_key p
 wait_frames 2
 wait_for_shot 60 "$SHOTS/play_pause.png" \
-  '[ "$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)" -gt $((line_base + 300)) ]' ||
+  '[ "$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)" -gt $((line_base + $(scaled 300))) ]' ||
   e2e_fail "no pause line in play_pause.png"
 step "paused"
 wait_frames 20
@@ -169,7 +171,7 @@ for _ in $(seq 1 5); do
   for _ in $(seq 1 6); do
     wait_frames 1
     e2e_shot "$SHOTS/play_resumed.png"
-    if [ "$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)" -lt $((line_base + 150)) ]; then
+    if [ "$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)" -lt $((line_base + $(scaled 150))) ]; then
       resumed=0
       break 2
     fi
@@ -183,7 +185,7 @@ help_base=$(grey_pixels "$SHOTS/play_resumed.png" 0.15 0.58 0.95 0.75)
 focus; xdotool keydown F8
 wait_frames 2
 wait_for_shot 60 "$SHOTS/play_help.png" \
-  '[ "$(grey_pixels "$SHOTS/play_help.png" 0.15 0.58 0.95 0.75)" -gt $((help_base + 500)) ]'
+  '[ "$(grey_pixels "$SHOTS/play_help.png" 0.15 0.58 0.95 0.75)" -gt $((help_base + $(scaled 500))) ]'
 help_shown=$?
 xdotool keyup F8
 [ "$help_shown" -eq 0 ] || e2e_fail "no help in play_help.png while F8 was held"
@@ -228,7 +230,7 @@ hold_keys 3 Left
 wait_frames 1
 e2e_shot "$SHOTS/play_turned.png"
 turned=$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_turned.png")
-[ "$turned" -ge 10000 ] || e2e_fail "holding Left changed only $turned pixels"
+[ "$turned" -ge "$(scaled 10000)" ] || e2e_fail "holding Left changed only $turned pixels"
 hold_keys 3 Up
 hold_keys 2 Up Left
 hold_keys 2 Up 1
@@ -246,11 +248,11 @@ for shot in welcome pause resumed help near_camera far_camera lazer second_weapo
   hud_drawn "$SHOTS/play_$shot.png" || e2e_fail "no HUD in play_$shot.png"
 done
 for shot in flight end; do
-  [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
+  [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
     e2e_fail "play_$shot.png shows much the same as play_start.png"
 done
 for shot in near_camera far_camera; do
-  [ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_$shot.png")" -ge 10000 ] ||
+  [ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
     e2e_fail "play_$shot.png shows much the same as play_resumed.png"
 done
 
