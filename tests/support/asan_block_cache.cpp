@@ -4,6 +4,8 @@
 // became hundreds of thousands of mappings, its time spent in the kernel. Here freed blocks of
 // that order wait, poisoned, for the next request of the same size; the sanitizer still sees
 // every other allocation, and a waiting block read or written is reported as poisoned memory.
+// Linked into the test programs and, in the sanitizer build, the program that the end-to-end
+// tests start.
 #if defined(__SANITIZE_ADDRESS__)
 
 #include <sanitizer/asan_interface.h>
