@@ -8,8 +8,6 @@
 
 struct World;
 
-// The worker hand-offs live in the shell: it sets these at start-up. Unset, the workers are
-// not woken and a scene pass records nothing.
 // The steps of the frame on the main thread, in order, as the step clock sees them end.
 enum GameFrameStep : int32_t {
     frame_step_begin,         // the frame is entered
@@ -27,6 +25,8 @@ enum GameFrameStep : int32_t {
     game_frame_step_count
 };
 
+// The worker hand-offs live in the shell: it sets these at start-up. Unset, the workers are
+// not woken and a scene pass records nothing.
 struct GameFrameHooks {
     void (*start_workers)();             // wakes the simulation and half workers
     void (*run_scene_pass)(int32_t pass);  // one recorded pass, replayed on this thread
