@@ -3,8 +3,13 @@
 
 e2e_fail() {
   echo "FAIL: $*" >&2
+  [ -n "${QUELB_PID:-}" ] && kill -9 "$QUELB_PID" 2>/dev/null
+  exit 1
+}
+# A failure where the program hangs: its threads' stacks show where.
+e2e_stuck() {
+  echo "FAIL: $*" >&2
   if [ -n "${QUELB_PID:-}" ] && kill -0 "$QUELB_PID" 2>/dev/null; then
-    # Where a program that did not end is stuck.
     command -v gdb >/dev/null && gdb -p "$QUELB_PID" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^Thread|^#" >&2
     kill -9 "$QUELB_PID" 2>/dev/null
   fi
@@ -83,7 +88,7 @@ e2e_wait_exit() {
     fi
     sleep 0.1
   done
-  e2e_fail "still running after $1 s"
+  e2e_stuck "still running after $1 s"
 }
 
 # CPU seconds (user + system) of the main thread so far.
@@ -132,7 +137,7 @@ e2e_wait_title() {
     fi
   done
   [ -z "${2:-}" ] && rm -rf "$shots"
-  e2e_fail "no animated title within $1 s"
+  e2e_stuck "no animated title within $1 s"
 }
 
 # The level loading screen's disc: a patch of plain dark blue (0, 0, 0.2) above the screen's
@@ -162,7 +167,7 @@ e2e_wait_disc() {
 e2e_build_level() {
   e2e_key "$1"
   e2e_wait_disc 1 60 || e2e_fail "$1 showed no loading screen"
-  e2e_wait_disc 0 600 || e2e_fail "the level build after $1 did not finish within 600 s"
+  e2e_wait_disc 0 600 || e2e_stuck "the level build after $1 did not finish within 600 s"
 }
 
 # F10 ends the program within $1 seconds, with status 0 and nothing on stderr.

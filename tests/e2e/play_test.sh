@@ -15,7 +15,7 @@ SHOTS=$(cd "$(dirname "$1")" && pwd)
 PROFILE=$SHOTS/tools/sound_profile
 [ -x "$PROFILE" ] || e2e_fail "no $PROFILE (build the sound_profile target)"
 STARTED=$SECONDS
-step() { echo "$((SECONDS - STARTED)) s: $*"; }
+step() { echo "$((SECONDS - STARTED)) s, frame $(frames_drawn): $*"; }
 
 # A rectangle of a screenshot given as fractions of its width and height from the top left:
 # crop_of <png> x0 y0 x1 y1.
@@ -37,7 +37,17 @@ grey_pixels() {
 }
 # Share of pixels of a screenshot brighter than 2% grey, in percent, and its distinct colours.
 lit_percent() { convert "$1" -colorspace gray -threshold 2% -format "%[fx:round(100 * mean)]" info:; }
+# Share of pixels that are not the cleared black at all (a dark landscape still covers them).
+covered_percent() { convert "$1" -fill white +opaque black -colorspace gray -format "%[fx:round(100 * mean)]" info:; }
 colour_count() { identify -format "%k" "$1"; }
+# Every screenshot so far with its lit and covered shares and colours, for a failure's log.
+describe_shots() {
+  local f
+  for f in "$SHOTS"/play_*.png; do
+    [ "$f" -nt "$capture" ] || continue
+    echo "  $(basename "$f"): $(lit_percent "$f")% lit, $(covered_percent "$f")% covered, $(colour_count "$f") colours"
+  done
+}
 # Pixels that differ by more than 5% between two screenshots.
 changed_pixels() {
   local c
@@ -88,19 +98,20 @@ wait_until_frame() {
     alive "while waiting for frame $1"
     now=$(frames_drawn)
     if [ "$now" -gt "$last" ]; then stalled=0 last=$now; else stalled=$((stalled + 1)); fi
-    [ "$stalled" -lt 240 ] || e2e_fail "no frame drawn in 120 s"
+    [ "$stalled" -lt 240 ] || e2e_stuck "no frame drawn in 120 s"
   done
 }
 # Waits for $1 more frames: a key tapped before the call has been read by then.
 wait_frames() { wait_until_frame $(($(frames_drawn) + $1)); }
 focus() { xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"; }
-# Holds the keys $2... together for $1 seconds.
+# Holds the keys $2... together for $1 frames: counted in frames, not seconds, so a slow machine
+# zooms, turns and flies as far as a fast one.
 hold_keys() {
-  local seconds=$1 k
+  local frames=$1 k
   shift
   focus
   for k in "$@"; do xdotool keydown "$k"; done
-  sleep "$seconds"
+  wait_frames "$frames"
   for k in "$@"; do xdotool keyup "$k"; done
   alive "while $* was held"
 }
@@ -193,12 +204,14 @@ step "help"
 
 # The keys that work while the banner holds the ship: the camera and zoom keys, both weapons,
 # both winds and the bomb.
-hold_keys 2 F3
-wait_frames 1
-e2e_shot "$SHOTS/play_near_camera.png"
 hold_keys 2 F4
 wait_frames 1
 e2e_shot "$SHOTS/play_far_camera.png"
+# Back to the near camera the level starts with, and the zoom in and out by as many frames: the
+# view past the banner is the level's own.
+hold_keys 2 F3
+wait_frames 1
+e2e_shot "$SHOTS/play_near_camera.png"
 hold_keys 2 F2
 hold_keys 2 F1
 focus; e2e_key Shift_R
@@ -221,10 +234,15 @@ wait_for_shot 120 "$SHOTS/play_start.png" \
   '[ "$(grey_pixels "$SHOTS/play_start.png" 0.38 0.43 0.66 0.48)" -lt $((banner / 3)) ]' ||
   e2e_fail "the welcome banner still shows after its frames"
 lit=$(lit_percent "$SHOTS/play_start.png")
+covered=$(covered_percent "$SHOTS/play_start.png")
 colours=$(colour_count "$SHOTS/play_start.png")
-step "banner gone: $lit% lit, $colours colours"
-[ "$lit" -ge 25 ] || e2e_fail "only $lit% of play_start.png is lit"
-[ "$colours" -ge 1000 ] || e2e_fail "only $colours colours in play_start.png"
+step "banner gone: $lit% lit, $covered% covered, $colours colours"
+# The level drawn, not the HUD alone (a frame with only the HUD and its texts is about 2% lit);
+# where the ship hangs over a dark stretch of landscape a fifth of the frame is still lit.
+[ "$lit" -ge 15 ] && [ "$covered" -ge 35 ] && [ "$colours" -ge 1000 ] || {
+  describe_shots
+  e2e_fail "the level does not fill play_start.png: $lit% lit, $covered% covered, $colours colours"
+}
 play_from=$SECONDS
 hold_keys 3 Left
 wait_frames 1
@@ -251,10 +269,12 @@ for shot in flight end; do
   [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
     e2e_fail "play_$shot.png shows much the same as play_start.png"
 done
-for shot in near_camera far_camera; do
-  [ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
-    e2e_fail "play_$shot.png shows much the same as play_resumed.png"
-done
+# The far camera looks from above where the level starts behind the ship; the near camera then
+# turns it back.
+[ "$(changed_pixels "$SHOTS/play_resumed.png" "$SHOTS/play_far_camera.png")" -ge "$(scaled 10000)" ] ||
+  e2e_fail "play_far_camera.png shows much the same as play_resumed.png"
+[ "$(changed_pixels "$SHOTS/play_far_camera.png" "$SHOTS/play_near_camera.png")" -ge "$(scaled 10000)" ] ||
+  e2e_fail "play_near_camera.png shows much the same as play_far_camera.png"
 
 # F7 back to the title, F2 builds the level again, the program runs on; F10 then ends it.
 focus; e2e_key F7
