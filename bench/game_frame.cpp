@@ -7,8 +7,10 @@
 // worker's recording, the main thread's replay and the ops recorded, and pass 1's recording
 // split into the zone pre-passes and main passes. With `digest` after TITLE_FRAMES the random
 // tables take a fixed seed, the flight is over level LEVEL (0 unless given) and each game
-// frame's pixels are read back and printed as a digest, so that two builds can be shown to draw
-// the same pictures (the read-backs slow those frames).
+// frame's pixels are read back and printed as a digest (the read-backs slow those frames). Two
+// runs of one build still differ where the picture follows the clock or the workers' timing,
+// so the digests of two builds are compared through dumped frames (GAME_DUMP_FRAME=N writes
+// frame N's bytes to game_frame.rgba) against the spread of two runs of one build.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
 #include <GL/gl.h>
@@ -53,12 +55,6 @@ int16_t scripted_keys(int vk) {
 int64_t step_stamps[game_frame_step_count];
 void stamp_step(int32_t step) { step_stamps[step] = plat::perf_counter(); }
 
-
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-    return h;
-}
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
 
@@ -122,17 +118,7 @@ int main(int argc, char** argv) {
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
-        if (digests) {
-            std::vector<uint8_t> pixels(size_t(1280) * 720 * 4);
-            glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            std::printf("frame %d digest %016llx\n", i + 1, static_cast<unsigned long long>(fnv1a(pixels)));
-            if (const char* dump = std::getenv("GAME_DUMP_FRAME"); dump && std::atoi(dump) == i + 1) {
-                std::FILE* f = std::fopen("game_frame.rgba", "wb");
-                std::fwrite(pixels.data(), 1, pixels.size(), f);
-                std::fclose(f);
-            }
-        }
+        if (digests) print_frame_digest(i + 1, "GAME_DUMP_FRAME", "game_frame.rgba");
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
         main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);
