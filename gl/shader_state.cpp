@@ -74,7 +74,9 @@ void bind_program(GLhandleARB program) {
     fragment_holder = program;
 }
 
-void use_program(int32_t mode, int32_t prog) { bind_program(mode == 1 ? fragment_program_for(prog) : program_table[mode]); }
+void use_program(int32_t mode, int32_t prog) {
+    bind_program(mode == 1 ? fragment_program_for(prog) : program_table[mode]);
+}
 
 // With a fragment-only program current, makes the one for `prog` current in its place.
 void select_fragment_program(int32_t prog) {

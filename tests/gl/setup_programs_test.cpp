@@ -156,10 +156,12 @@ TEST_F(GlSetupPrograms, FamilyProgramsLinkWithTheSharedLocations) {
         EXPECT_EQ(ext::glGetUniformLocationARB(p, "texEnable"), tex_enable_location);
         EXPECT_EQ(ext::glGetUniformLocationARB(p, "prog") == -1, slot == 0);
         for (int unit = 0; unit < 4; ++unit)
-            if (ext::glGetUniformLocationARB(p, samplers[unit]) != -1) EXPECT_EQ(uniform_int(p, samplers[unit]), unit);
+            if (ext::glGetUniformLocationARB(p, samplers[unit]) != -1)
+                EXPECT_EQ(uniform_int(p, samplers[unit]), unit) << samplers[unit];
         for (const char* name : {"texEnable", "greyEnable", "darkEnable"}) EXPECT_EQ(uniform_int(p, name), 0) << name;
     }
-    for (int unit = 1; unit < 4; ++unit) EXPECT_EQ(ext::glGetUniformLocationARB(family_programs[0], samplers[unit]), -1);
+    for (int unit = 1; unit < 4; ++unit)
+        EXPECT_EQ(ext::glGetUniformLocationARB(family_programs[0], samplers[unit]), -1) << samplers[unit];
 }
 
 // Locked memory of this process in kB, from /proc.
