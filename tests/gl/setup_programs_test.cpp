@@ -150,14 +150,16 @@ TEST_F(GlSetupPrograms, FamilyProgramsLinkWithTheSharedLocations) {
         EXPECT_EQ(attached, 1);
         for (const NamedUniform& u : all_uniforms) {
             const GLint location = ext::glGetUniformLocationARB(p, u.name);
-            if (!u.fragment) EXPECT_EQ(location, -1) << u.name;
-            else if (location != -1) EXPECT_EQ(location, *u.location) << u.name;
+            // A vertex uniform is absent; a fragment one is absent or at its shared location.
+            EXPECT_TRUE(location == -1 || (u.fragment && location == *u.location)) << u.name << " at " << location;
         }
         EXPECT_EQ(ext::glGetUniformLocationARB(p, "texEnable"), tex_enable_location);
         EXPECT_EQ(ext::glGetUniformLocationARB(p, "prog") == -1, slot == 0);
-        for (int unit = 0; unit < 4; ++unit)
-            if (ext::glGetUniformLocationARB(p, samplers[unit]) != -1)
+        for (int unit = 0; unit < 4; ++unit) {
+            if (ext::glGetUniformLocationARB(p, samplers[unit]) != -1) {
                 EXPECT_EQ(uniform_int(p, samplers[unit]), unit) << samplers[unit];
+            }
+        }
         for (const char* name : {"texEnable", "greyEnable", "darkEnable"}) EXPECT_EQ(uniform_int(p, name), 0) << name;
     }
     for (int unit = 1; unit < 4; ++unit)
