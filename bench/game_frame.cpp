@@ -5,14 +5,20 @@
 // recording and stepping and of the simulation and half workers; then the main thread's frame
 // split into its steps, each with its share of the median frame; then per scene pass the
 // worker's recording, the main thread's replay and the ops recorded, and pass 1's recording
-// split into the zone pre-passes and main passes.
+// split into the zone pre-passes and main passes. With `digest` after TITLE_FRAMES the random
+// tables take a fixed seed, the flight is over level LEVEL (0 unless given) and each game
+// frame's pixels are read back and printed as a digest (the read-backs slow those frames). Two
+// runs of one build still differ where the picture follows the clock or the workers' timing,
+// so the digests of two builds are compared through dumped frames (GAME_DUMP_FRAME=N writes
+// frame N's bytes to game_frame.rgba) against the spread of two runs of one build.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES]]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -64,11 +70,15 @@ double cpu_seconds(clockid_t clock) {
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
     const int title_frames = argc > 2 ? std::max(0, std::atoi(argv[2])) : frames;
+    const bool digests = argc > 3 && std::strcmp(argv[3], "digest") == 0;
+    const int level_number = digests && argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
     if (!open_bench_window("quelb game-frame bench", &app)) return 1;
     start_bench_program(&app, 1280, 720);
+    if (digests) seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
     std::printf("renderer: %s, %d frames at 1280 x 720\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 frames);
@@ -85,11 +95,11 @@ int main(int argc, char** argv) {
         std::printf("title: %.2f frames a second at the median\n", 1e3 / title.median());
     }
 
-    level = 0;
+    level = level_number;
     set_frame_phase(FramePhase::game);
     const int64_t build_start = plat::perf_counter();
     build_level(&world);
-    std::printf("level 0 built in %.1f s\n", seconds_since(build_start));
+    std::printf("level %d built in %.1f s\n", level_number, seconds_since(build_start));
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
     game_frame_hooks.step_done = stamp_step;
@@ -108,6 +118,7 @@ int main(int argc, char** argv) {
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
+        if (digests) print_frame_digest(i + 1, "GAME_DUMP_FRAME", "game_frame.rgba");
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
         main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);

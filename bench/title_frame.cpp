@@ -30,13 +30,6 @@
 
 namespace {
 
-
-uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
-    return h;
-}
-
 // Processor time of the calling thread or of the whole process, in seconds.
 double processor_seconds(clockid_t clock) {
     timespec ts;
@@ -73,17 +66,7 @@ int main(int argc, char** argv) {
         whole.add(seconds_since(t));
         main_thread.add(processor_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start);
         process.add(processor_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start);
-        if (digests) {
-            std::vector<uint8_t> pixels(size_t(1280) * 720 * 4);
-            glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            std::printf("frame %d digest %016llx\n", i + 1, static_cast<unsigned long long>(fnv1a(pixels)));
-            if (const char* dump = std::getenv("TITLE_DUMP_FRAME"); dump && std::atoi(dump) == i + 1) {
-                std::FILE* f = std::fopen("title_frame.rgba", "wb");
-                std::fwrite(pixels.data(), 1, pixels.size(), f);
-                std::fclose(f);
-            }
-        }
+        if (digests) print_frame_digest(i + 1, "TITLE_DUMP_FRAME", "title_frame.rgba");
     }
     whole.print("title frame");
     main_thread.print("main thread's processor time");

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 GLhandleARB program_table[shader_mode_count] = {0, 0, 0, 0};
+GLhandleARB family_programs[family_program_count] = {};
 
 int32_t tex_enable_location = -1;
 int32_t grey_enable_location = -1;

@@ -14,6 +14,12 @@
 constexpr int shader_mode_count = 4;
 extern GLhandleARB program_table[shader_mode_count];
 
+// Fragment-only programs of the same source with one family of treatments compiled in
+// (shader_programs.h): [0] none, [1 + i] treatment_families[i]. Drawing with the one for
+// `prog` gives the pixels of program_table[1] at a fraction of the cost; 0 before the set-up.
+constexpr int family_program_count = 11;
+extern GLhandleARB family_programs[family_program_count];
+
 // Uniform locations (-1 = absent), looked up once. The shader sources give every uniform one
 // location in all three programs, so each is used with whichever program is current.
 // Fragment program:

@@ -1,5 +1,7 @@
-// The shader sources and the three programs built from them.
+// The shader sources, the three programs built from them and the family programs.
 #include "gl/shader_programs.h"
+
+#include <cstdio>
 
 #include "gl/gl_setup.h"
 #include "gl/shader_state.h"
@@ -50,6 +52,9 @@ const UniformName looked_up_uniforms[] = {
 };
 constexpr int looked_up_uniform_count = sizeof(looked_up_uniforms) / sizeof(looked_up_uniforms[0]);
 
+// The fragment samplers by texture unit.
+const char* const fragment_sampler_names[4] = {"tn0", "tnrt", "tn1", "tn2"};
+
 // Uniform values are compiled into display lists and set with whichever program is current,
 // so a name must have one location wherever it exists, the combined program must have every
 // name, and no two names may share a location. A program that breaks this ends the process
@@ -69,7 +74,61 @@ void check_shared_locations(GLhandleARB combined, GLhandleARB fragment_only, GLh
     }
 }
 
+static_assert(family_program_count == treatment_family_count + 1, "a program for no treatment and one a family");
+
+// The fragment source with "#define FAMILY n" after its first line (the version line).
+GLhandleARB compile_family_shader(const ShaderSources& sources, int32_t family) {
+    const char* text = sources.fragment ? sources.fragment : "";
+    const GLint length = sources.fragment ? sources.fragment_length : 0;
+    GLint first_line = 0;
+    while (first_line < length && text[first_line] != '\n') ++first_line;
+    if (first_line < length) ++first_line;
+    char define[40];
+    const int define_length = std::snprintf(define, sizeof define, "#define FAMILY %d\n", family);
+    const GLcharARB* parts[3] = {text, define, text + first_line};
+    const GLint lengths[3] = {first_line, define_length, length - first_line};
+    const GLhandleARB shader = ext::glCreateShaderObjectARB(GL_FRAGMENT_SHADER_ARB);
+    ext::glShaderSourceARB(shader, 3, parts, lengths);
+    ext::glCompileShaderARB(shader);
+    return shader;
+}
+
+// Links the fragment-only program of each family, points its samplers at the units of the
+// generic program and checks that every uniform it keeps sits where the generic one has it.
+// Uniforms start at 0 as in the generic program; the shader state carries the switches over
+// when it changes programs.
+void build_family_programs(const ShaderSources& sources) {
+    for (int slot = 0; slot < family_program_count; ++slot) {
+        const int32_t family = slot == 0 ? 0 : treatment_families[slot - 1].first;
+        const GLhandleARB shader = compile_family_shader(sources, family);
+        const GLhandleARB program = ext::glCreateProgramObjectARB();
+        ext::glAttachObjectARB(program, shader);
+        ext::glLinkProgramARB(program);
+        GLint linked = 0;
+        ext::glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+        if (!linked) plat::fatal_exit(plat::ExitPlace::uniform_tex_enable_missing);
+        ext::glUseProgramObjectARB(program);
+        for (int i = 0; i < looked_up_uniform_count; ++i) {
+            const UniformName& u = looked_up_uniforms[i];
+            const GLint location = ext::glGetUniformLocationARB(program, u.name);
+            if (location != -1 && location != *u.location) plat::fatal_exit(u.moved);
+        }
+        if (ext::glGetUniformLocationARB(program, "texEnable") == -1)
+            plat::fatal_exit(plat::ExitPlace::uniform_tex_enable_missing);
+        for (int unit = 0; unit < 4; ++unit)
+            if (ext::glGetUniformLocationARB(program, fragment_sampler_names[unit]) != -1)
+                ext::glUniform1iARB(fragment_sampler_locations[unit], unit);
+        family_programs[slot] = program;
+    }
+}
+
 }  // namespace
+
+int32_t treatment_program_slot(int32_t prog) {
+    for (int i = 0; i < treatment_family_count; ++i)
+        if (prog >= treatment_families[i].first && prog <= treatment_families[i].last) return i + 1;
+    return 0;
+}
 
 size_t copy_vertex_source(const unsigned char* text, size_t size, char* out) {
     size_t n = 0;
@@ -175,6 +234,7 @@ void build_shader_programs(const ShaderSources& sources) {
     glep_locations[3] = require_location(p3, "glep3", plat::ExitPlace::uniform_glep3_missing);
 
     check_shared_locations(p1, p2, p3);
+    build_family_programs(sources);
 
     ext::glUseProgramObjectARB(p2);
     ext::glUseProgramObjectARB(0);

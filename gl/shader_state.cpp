@@ -1,9 +1,11 @@
 // ShaderState and the shader stack.
 #include "gl/shader_state.h"
 
+#include "gl/cached_lists.h"
 #include "gl/gl_ext.h"
 #include "gl/gl_setup.h"
 #include "gl/gl_wrappers.h"
+#include "gl/shader_programs.h"
 #include "platform/platform.h"
 
 ShaderState shader_state_list[shader_state_capacity];
@@ -17,9 +19,14 @@ struct ShaderStateInit {
     ShaderStateInit() { reset_shader_state(); }
 } shader_state_init;
 
-void use_program(int32_t mode) {
-    if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(program_table[mode]);
-}
+// The fragment-only program made current last, generic or of a family. Its switches
+// (texEnable, greyEnable, darkEnable), which display lists also set in whichever program is
+// current, are read back from it and given to the next one, so that the switches hold across
+// the fragment-only programs as in one program. l_f0 and l_f1 are set only here: their values
+// are kept, since most family programs lack them.
+GLhandleARB fragment_holder = 0;
+float held_l_f0 = 0.0f;
+float held_l_f1 = 0.0f;
 
 void set_uniform_i(int32_t location, int32_t value) {
     if (ext::glUniform1iARB) ext::glUniform1iARB(location, value);
@@ -29,10 +36,68 @@ void set_uniform_f(int32_t location, float value) {
     if (ext::glUniform1fARB) ext::glUniform1fARB(location, value);
 }
 
+GLhandleARB bound_program() { return ext::glGetHandleARB ? ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0; }
+
+bool is_fragment_only(GLhandleARB program) {
+    if (program == 0) return false;
+    if (program == program_table[1]) return true;
+    for (GLhandleARB p : family_programs)
+        if (p == program) return true;
+    return false;
+}
+
+// The fragment-only program for `prog`: its family's, or the generic one while a display
+// list is being compiled (the list replays the switch in a state not known now) or before
+// the family programs exist.
+GLhandleARB fragment_program_for(int32_t prog) {
+    const GLhandleARB family = family_programs[treatment_program_slot(prog)];
+    return list_compile_guard || family == 0 ? program_table[1] : family;
+}
+
+// Makes `program` current; a fragment-only one takes the switches of the one before it.
+void bind_program(GLhandleARB program) {
+    if (!ext::glUseProgramObjectARB) return;
+    const GLhandleARB bound = bound_program();
+    ext::glUseProgramObjectARB(program);
+    if (list_compile_guard || !is_fragment_only(program)) return;
+    const GLhandleARB from = is_fragment_only(bound) ? bound : fragment_holder;
+    if (from != 0 && from != program && ext::glGetUniformivARB) {
+        for (int32_t location : {tex_enable_location, grey_enable_location, dark_enable_location}) {
+            if (location < 0) continue;
+            GLint value = 0;
+            ext::glGetUniformivARB(from, location, &value);
+            set_uniform_i(location, value);
+        }
+        set_uniform_f(l_f0_location, held_l_f0);
+        set_uniform_f(l_f1_location, held_l_f1);
+    }
+    fragment_holder = program;
+}
+
+void use_program(int32_t mode, int32_t prog) {
+    bind_program(mode == 1 ? fragment_program_for(prog) : program_table[mode]);
+}
+
+// With a fragment-only program current, makes the one for `prog` current in its place.
+void select_fragment_program(int32_t prog) {
+    const GLhandleARB bound = bound_program();
+    if (!is_fragment_only(bound)) return;
+    const GLhandleARB wanted = fragment_program_for(prog);
+    if (wanted != bound) bind_program(wanted);
+}
+
+// l_f0 and l_f1; kept for the next fragment-only program when one is current.
+void set_light_values(float l_f0, float l_f1) {
+    set_uniform_f(l_f0_location, l_f0);
+    set_uniform_f(l_f1_location, l_f1);
+    if (!is_fragment_only(bound_program())) return;
+    held_l_f0 = l_f0;
+    held_l_f1 = l_f1;
+}
+
 void set_fragment_uniforms(const ShaderState& s) {
     set_uniform_i(prog_location, s.prog_value);
-    set_uniform_f(l_f0_location, s.l_f0);
-    set_uniform_f(l_f1_location, s.l_f1);
+    set_light_values(s.l_f0, s.l_f1);
 }
 
 }  // namespace
@@ -73,7 +138,7 @@ void apply_shader_state(const ShaderState& s) {
     const int32_t m = s.mode;
     if (m < 0 || m > 3) plat::fatal_exit(plat::ExitPlace::shader_mode_out_of_range);
     if (m != current_shader_state.current_shader_mode) {
-        use_program(m);
+        use_program(m, s.prog_value);
         switch (m) {
             case 1:
                 set_fragment_uniforms(s);
@@ -93,9 +158,14 @@ void apply_shader_state(const ShaderState& s) {
         current_shader_state.current_shader_mode = m;
         return;
     }
-    if (m == 1 || m == 2)
+    if (m == 1) {
+        select_fragment_program(s.prog_value);
         set_fragment_uniforms(s);
-    else if (m == 3)
+    } else if (m == 2) {
+        set_uniform_i(prog_location, s.prog_value);
+        set_uniform_f(l_f0_location, s.l_f0);
+        set_uniform_f(l_f1_location, s.l_f1);
+    } else if (m == 3)
         set_uniform_i(vprog_location, s.vprog_value);
 }
 
@@ -105,12 +175,13 @@ void return_to_base_shader() {
     switch (b) {
         case 1:
             if (current != 1) {
-                use_program(1);
+                use_program(1, current_shader_state.base_prog_value);
                 current_shader_state.current_shader_mode = 1;
+            } else {
+                select_fragment_program(current_shader_state.base_prog_value);
             }
             set_uniform_i(prog_location, current_shader_state.base_prog_value);
-            set_uniform_f(l_f0_location, 0.0f);
-            set_uniform_f(l_f1_location, 0.0f);
+            set_light_values(0.0f, 0.0f);
             return;
         case 0:
             plat::fatal_exit(plat::ExitPlace::base_shader_mode_0);
@@ -131,8 +202,13 @@ void apply_base_shader_program() {
     if (b == 0) {
         if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
     } else {
-        use_program(b);
+        use_program(b, current_shader_state.base_prog_value);
         set_uniform_i(prog_location, current_shader_state.base_prog_value);
     }
     current_shader_state.current_shader_mode = b;
+}
+
+void set_prog_value(int32_t prog) {
+    select_fragment_program(prog);
+    set_uniform_i(prog_location, prog);
 }

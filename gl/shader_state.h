@@ -43,5 +43,8 @@ void apply_shader_state(const ShaderState& state);
 void return_to_base_shader();
 // Main thread: makes the base program current (begin_render_frame step 3).
 void apply_base_shader_program();
+// Main thread: sets "prog" in the program in use; a fragment-only one is first replaced by
+// the program built for the value's family.
+void set_prog_value(int32_t prog);
 // Clears every field of current_shader_state.
 void reset_shader_state();

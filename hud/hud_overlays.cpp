@@ -42,7 +42,7 @@ void set_line_width(float width) {
 }
 
 void set_prog_uniform(int32_t value) {
-    if (drawing_at_once() && ext::glUniform1iARB && prog_location >= 0) ext::glUniform1iARB(prog_location, value);
+    if (drawing_at_once() && ext::glUniform1iARB && prog_location >= 0) set_prog_value(value);
 }
 
 // One row of the status panel's table: a code's list and colour.

@@ -2,6 +2,10 @@
 #extension GL_ARB_explicit_uniform_location : require
 // Fragment program: the vertex colour, optionally textured by unit 0, then the colour
 // treatment chosen by "prog", then greying and darkening.
+// Built as it stands, every treatment is compiled in and "prog" picks one at run time. The
+// set-up also builds it with "#define FAMILY n" after the first line: then only the family
+// of treatments whose first value is n is compiled in (0: none), so a pixel pays for that
+// family's samples alone; "prog" still picks within the family.
 // Every uniform has a fixed location, so it has the same one in each program that links
 // this shader (the vertex program uses 10 and up).
 
@@ -15,6 +19,12 @@ layout(location = 6) uniform sampler2D tn0;   // unit 0, the active texture
 layout(location = 7) uniform sampler2D tnrt;  // unit 1, the real-time texture
 layout(location = 8) uniform sampler2D tn1;   // unit 2
 layout(location = 9) uniform sampler2D tn2;   // unit 3
+
+#ifdef FAMILY
+#define HAS(f) (FAMILY == f)
+#else
+#define HAS(f) 1
+#endif
 
 vec4 col;
 
@@ -58,10 +68,18 @@ void realtime_modulate() {
 }
 
 void apply_variant(float s, float t, float p) {
+#if HAS(50)
     screen_rt = texture(tnrt, vec2(gl_FragCoord.x / 10.0, gl_FragCoord.y / 10.0));
+#endif
+#if HAS(300) || HAS(310) || HAS(400) || HAS(600)
     base_tn1 = texture(tn1, vec2(s, t));
+#endif
+#if HAS(300) || HAS(400)
     double_rt = texture(tnrt, vec2(2.0 * s, 2.0 * t));
-    if (prog == 1) {
+#endif
+    if (false) {
+#if HAS(1)
+    } else if (prog == 1) {
         grey();
     } else if (prog >= 2 && prog <= 4) {
         grey();
@@ -82,6 +100,8 @@ void apply_variant(float s, float t, float p) {
         col = col * a;
     } else if (prog == 12) {
         col.rgb = rgb_sum() / 3.0 > 0.1 ? vec3(1.0) : vec3(0.0);
+#endif
+#if HAS(50)
     } else if (prog == 50) {
         realtime_modulate();
         col = col * 3.0;
@@ -94,8 +114,12 @@ void apply_variant(float s, float t, float p) {
     } else if (prog == 55) {
         realtime_modulate();
         col.rgb = vec3(3.0 * rgb_sum());
+#endif
+#if HAS(100)
     } else if (prog >= 100 && prog <= 102) {
         col.rgb = one_channel(prog - 100, rgb_sum() / 6.0);
+#endif
+#if HAS(200)
     } else if (prog >= 200 && prog <= 202) {
         discard_blue();
         vec4 k = texture(tnrt, vec2(s, t));
@@ -107,6 +131,8 @@ void apply_variant(float s, float t, float p) {
         if (prog == 200) col.rgb = vec3(0.0, 0.0, k.r);
         else if (prog == 201) col.rgb = vec3(k.r / 4.0);
         else col.rgb = vec3(k.r);
+#endif
+#if HAS(300)
     } else if (prog >= 300 && prog <= 302) {
         discard_blue();
         vec4 k;
@@ -117,6 +143,8 @@ void apply_variant(float s, float t, float p) {
         float a = (k.r + k.g + k.b) / 3.0;
         col.rgb = col.rgb + tint(prog - 300, a);
         halve_rows();
+#endif
+#if HAS(310)
     } else if (prog >= 310 && prog <= 312) {
         discard_blue();
         vec4 q = texture(tn2, vec2(t, p));
@@ -136,6 +164,8 @@ void apply_variant(float s, float t, float p) {
             col.rgb = col.rgb * 1.5;
         }
         halve_columns();
+#endif
+#if HAS(400)
     } else if (prog == 400) {
         discard_blue();
         vec4 k = base_tn1 * double_rt;
@@ -150,6 +180,8 @@ void apply_variant(float s, float t, float p) {
         if (a < 0.01) discard;
         col.rgb = col.rgb + (prog == 401 ? vec3(a) : tint(0, a));
         halve_rows();
+#endif
+#if HAS(500)
     } else if (prog >= 500 && prog <= 503) {
         discard_blue();
         vec4 q = texture(tn2, vec2(2.0 * t, 2.0 * s));
@@ -167,12 +199,16 @@ void apply_variant(float s, float t, float p) {
                 else col.rgb = vec3(v, v, 0.0);
             }
         }
+#endif
+#if HAS(600)
     } else if (prog == 600) {
         float v = min(base_tn1.r + 0.666, 1.0);
         col.rgb = vec3(v);
     } else if (prog == 601) {
         float v = base_tn1.r * 0.333;
         col.rgb = vec3(v);
+#endif
+#if HAS(700)
     } else if (prog >= 700 && prog <= 702) {
         float a = rgb_sum() / 3.0;
         int n = prog == 700 ? 51 : (prog == 701 ? 57 : 61);
@@ -192,6 +228,7 @@ void apply_variant(float s, float t, float p) {
                 else col.rgb = vec3(0.0);
             }
         }
+#endif
     }
 }
 

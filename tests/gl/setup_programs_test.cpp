@@ -134,6 +134,38 @@ TEST_F(GlSetupPrograms, StartUpValuesAreSetInTheProgramsNamed) {
     EXPECT_EQ(current_shader_state.base_shader_mode, 0);
 }
 
+// The family programs link, keep texEnable, keep every other uniform they have at its shared
+// location, point their samplers at the generic program's units and start with the switches
+// off. The program of no treatment lacks "prog" and reads no unit but 0.
+TEST_F(GlSetupPrograms, FamilyProgramsLinkWithTheSharedLocations) {
+    const char* samplers[] = {"tn0", "tnrt", "tn1", "tn2"};
+    for (int slot = 0; slot < family_program_count; ++slot) {
+        SCOPED_TRACE(slot);
+        const GLhandleARB p = family_programs[slot];
+        ASSERT_NE(p, 0u);
+        GLint linked = 0, attached = 0;
+        ext::glGetObjectParameterivARB(p, GL_OBJECT_LINK_STATUS_ARB, &linked);
+        ext::glGetObjectParameterivARB(p, GL_OBJECT_ATTACHED_OBJECTS_ARB, &attached);
+        EXPECT_EQ(linked, 1) << info_log(p);
+        EXPECT_EQ(attached, 1);
+        for (const NamedUniform& u : all_uniforms) {
+            const GLint location = ext::glGetUniformLocationARB(p, u.name);
+            // A vertex uniform is absent; a fragment one is absent or at its shared location.
+            EXPECT_TRUE(location == -1 || (u.fragment && location == *u.location)) << u.name << " at " << location;
+        }
+        EXPECT_EQ(ext::glGetUniformLocationARB(p, "texEnable"), tex_enable_location);
+        EXPECT_EQ(ext::glGetUniformLocationARB(p, "prog") == -1, slot == 0);
+        for (int unit = 0; unit < 4; ++unit) {
+            if (ext::glGetUniformLocationARB(p, samplers[unit]) != -1) {
+                EXPECT_EQ(uniform_int(p, samplers[unit]), unit) << samplers[unit];
+            }
+        }
+        for (const char* name : {"texEnable", "greyEnable", "darkEnable"}) EXPECT_EQ(uniform_int(p, name), 0) << name;
+    }
+    for (int unit = 1; unit < 4; ++unit)
+        EXPECT_EQ(ext::glGetUniformLocationARB(family_programs[0], samplers[unit]), -1) << samplers[unit];
+}
+
 // Locked memory of this process in kB, from /proc.
 long locked_kb() {
     std::ifstream status("/proc/self/status");
@@ -278,6 +310,16 @@ TEST_F(GlSetupExits, CombinedProgramThatCannotLinkEndsStartUp) {
     ASSERT_NE(at, std::string::npos);
     texts.fragment.replace(at, from.size(), "layout(location = 10) uniform int greyEnable;");
     EXPECT_FATAL_EXIT(build_from(texts), 343466, "uniform tn0 shares or changes its location");
+}
+
+TEST_F(GlSetupExits, FamilyProgramThatCannotCompileEndsStartUp) {
+    // The generic program builds; every family program stops at the error.
+    ASSERT_EQ(load_gl_entry_points(nullptr), 0);
+    ShaderTexts texts = game_shader_texts();
+    const size_t line_end = texts.fragment.find('\n');
+    ASSERT_NE(line_end, std::string::npos);
+    texts.fragment.insert(line_end + 1, "#ifdef FAMILY\n#error no family\n#endif\n");
+    EXPECT_FATAL_EXIT(build_from(texts), 666123, "uniform texEnable missing");
 }
 
 TEST_F(GlSetupExits, EmptySourcesEndAtTheFirstSampler) {

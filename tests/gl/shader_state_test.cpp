@@ -114,8 +114,10 @@ TEST_F(GlShaderState, BadModesEndTheProcess) {
 
 #include <GL/gl.h>
 
+#include "gl/cached_lists.h"
 #include "gl/gl_setup.h"
 #include "gl/line_buffer.h"
+#include "gl/shader_programs.h"
 #include "gl/render_replay.h"
 #include "support/gl_fixture.h"
 
@@ -145,6 +147,18 @@ protected:
         ext::glGetUniformfvARB(program_table[mode], location, &v);
         return v;
     }
+    // The fragment-only program built for `prog`'s family, and uniforms read from any program.
+    static GLhandleARB family_of(int32_t prog) { return family_programs[treatment_program_slot(prog)]; }
+    static int32_t uniform_in(GLhandleARB program, int32_t location) {
+        GLint v = -12345;
+        ext::glGetUniformivARB(program, location, &v);
+        return v;
+    }
+    static float uniform_f_in(GLhandleARB program, int32_t location) {
+        GLfloat v = -12345.0f;
+        ext::glGetUniformfvARB(program, location, &v);
+        return v;
+    }
 };
 
 ShaderState state(int32_t prog, int32_t vprog, int32_t mode, float f0, float f1) {
@@ -158,30 +172,100 @@ ShaderState state(int32_t prog, int32_t vprog, int32_t mode, float f0, float f1)
 }
 
 TEST_F(GlShaderApply, ModeOneSelectsTheFragmentProgramAndItsUniforms) {
-    apply_shader_state(state(12, 0, 1, 0.5f, 0.25f));
-    EXPECT_EQ(current_program(), program_table[1]);
+    const GLhandleARB patterns = family_of(500);
+    apply_shader_state(state(500, 0, 1, 0.5f, 0.25f));
+    EXPECT_EQ(current_program(), patterns);
     EXPECT_EQ(current_shader_state.current_shader_mode, 1);
-    EXPECT_EQ(uniform_i(1, prog_location), 12);
-    EXPECT_EQ(uniform_f(1, l_f0_location), 0.5f);
-    EXPECT_EQ(uniform_f(1, l_f1_location), 0.25f);
+    EXPECT_EQ(uniform_in(patterns, prog_location), 500);
+    EXPECT_EQ(uniform_f_in(patterns, l_f0_location), 0.5f);
+    EXPECT_EQ(uniform_f_in(patterns, l_f1_location), 0.25f);
 
-    // The same mode again only sets the uniforms: the program is not selected anew.
+    // The same mode again selects no program while fixed function is current.
     ext::glUseProgramObjectARB(0);
-    apply_shader_state(state(13, 0, 1, 0.0f, 0.0f));
+    apply_shader_state(state(501, 0, 1, 0.0f, 0.0f));
     EXPECT_EQ(current_program(), 0u);
-    ext::glUseProgramObjectARB(program_table[1]);
-    apply_shader_state(state(14, 0, 1, 0.75f, 0.0f));
-    EXPECT_EQ(uniform_i(1, prog_location), 14);
-    EXPECT_EQ(uniform_f(1, l_f0_location), 0.75f);
+    // A value of the same family keeps the program; one of another family changes it.
+    ext::glUseProgramObjectARB(patterns);
+    apply_shader_state(state(502, 0, 1, 0.75f, 0.0f));
+    EXPECT_EQ(current_program(), patterns);
+    EXPECT_EQ(uniform_in(patterns, prog_location), 502);
+    EXPECT_EQ(uniform_f_in(patterns, l_f0_location), 0.75f);
+    apply_shader_state(state(12, 0, 1, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), family_of(12));
+    EXPECT_NE(family_of(12), patterns);
+    EXPECT_EQ(uniform_in(family_of(12), prog_location), 12);
+    EXPECT_EQ(current_shader_state.current_shader_mode, 1);
+}
+
+// The switches that display lists set in whichever program is current, and l_f0 and l_f1,
+// hold across the fragment-only programs as in one program.
+TEST_F(GlShaderApply, SwitchesCarryOverBetweenFragmentPrograms) {
+    apply_shader_state(state(5, 0, 1, 0.0f, 0.0f));
+    ext::glUniform1iARB(tex_enable_location, 1);  // as a list replayed now would
+    ext::glUniform1iARB(dark_enable_location, 1);
+    apply_shader_state(state(301, 0, 1, 0.0f, 0.0f));
+    const GLhandleARB tints = family_of(301);
+    EXPECT_EQ(current_program(), tints);
+    EXPECT_EQ(uniform_in(tints, tex_enable_location), 1);
+    EXPECT_EQ(uniform_in(tints, dark_enable_location), 1);
+    EXPECT_EQ(uniform_in(tints, grey_enable_location), 0);
+
+    ext::glUniform1iARB(tex_enable_location, 0);
+    ext::glUniform1iARB(grey_enable_location, 1);
+    apply_shader_state(state(600, 0, 1, 0.25f, 0.5f));  // a family without l_f0 and l_f1
+    apply_shader_state(state(99, 4, 3, 0.0f, 0.0f));    // through the vertex-only program
+    apply_shader_state(state(503, 0, 1, 0.0f, 0.0f));
+    const GLhandleARB patterns = family_of(503);
+    EXPECT_EQ(current_program(), patterns);
+    EXPECT_EQ(uniform_in(patterns, tex_enable_location), 0);
+    EXPECT_EQ(uniform_in(patterns, grey_enable_location), 1);
+    EXPECT_EQ(uniform_in(patterns, dark_enable_location), 1);
+    EXPECT_EQ(uniform_f_in(patterns, l_f0_location), 0.0f);
+
+    // l_f0 and l_f1 set under a family that lacks them reach the next one that has them.
+    apply_shader_state(state(600, 0, 1, 0.25f, 0.5f));
+    set_prog_value(500);
+    EXPECT_EQ(current_program(), patterns);
+    EXPECT_EQ(uniform_in(patterns, prog_location), 500);
+    EXPECT_EQ(uniform_f_in(patterns, l_f0_location), 0.25f);
+    EXPECT_EQ(uniform_f_in(patterns, l_f1_location), 0.5f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GlShaderApply, ProgValueChangesOnlyAFragmentOnlyProgram) {
+    apply_shader_state(state(5, 0, 1, 0.0f, 0.0f));
+    set_prog_value(50);
+    EXPECT_EQ(current_program(), family_of(50));
+    EXPECT_EQ(uniform_in(family_of(50), prog_location), 50);
+    set_prog_value(5);
+    EXPECT_EQ(current_program(), family_of(5));
+    EXPECT_EQ(uniform_in(family_of(5), prog_location), 5);
+    apply_shader_state(state(300, 0, 2, 0.0f, 0.0f));
+    set_prog_value(50);
+    EXPECT_EQ(current_program(), program_table[2]);
+    EXPECT_EQ(uniform_i(2, prog_location), 50);
+}
+
+// A switch compiled into a display list is replayed in a state not known now: it names the
+// generic program, as before there were family programs.
+TEST_F(GlShaderApply, WhileAListIsCompiledTheGenericProgramIsChosen) {
+    list_compile_guard = 1;
+    apply_shader_state(state(301, 0, 1, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), program_table[1]);
+    apply_shader_state(state(12, 0, 1, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), program_table[1]);
+    list_compile_guard = 0;
+    apply_shader_state(state(12, 0, 1, 0.0f, 0.0f));
+    EXPECT_EQ(current_program(), family_of(12));
 }
 
 TEST_F(GlShaderApply, ModeThreeSetsOnlyTheVertexSelector) {
-    apply_shader_state(state(21, 0, 1, 0.5f, 0.5f));
+    apply_shader_state(state(501, 0, 1, 0.5f, 0.5f));
     apply_shader_state(state(99, 6, 3, 0.9f, 0.9f));
     EXPECT_EQ(current_program(), program_table[3]);
     EXPECT_EQ(uniform_i(3, vprog_location), 6);
-    EXPECT_EQ(uniform_i(1, prog_location), 21);
-    EXPECT_EQ(uniform_f(1, l_f0_location), 0.5f);
+    EXPECT_EQ(uniform_in(family_of(501), prog_location), 501);
+    EXPECT_EQ(uniform_f_in(family_of(501), l_f0_location), 0.5f);
     apply_shader_state(state(0, 0, 0, 0.0f, 0.0f));
     EXPECT_EQ(current_program(), program_table[0]);
     EXPECT_EQ(current_shader_state.current_shader_mode, 0);
@@ -189,10 +273,11 @@ TEST_F(GlShaderApply, ModeThreeSetsOnlyTheVertexSelector) {
 
 TEST_F(GlShaderApply, PushedStatesReplayThenTheBaseProgramReturns) {
     current_shader_state.base_shader_mode = 1;
-    current_shader_state.base_prog_value = 7;
+    current_shader_state.base_prog_value = 501;
     begin_render_frame();
-    EXPECT_EQ(current_program(), program_table[1]);
-    EXPECT_EQ(uniform_i(1, prog_location), 7);
+    const GLhandleARB base = family_of(501);
+    EXPECT_EQ(current_program(), base);
+    EXPECT_EQ(uniform_in(base, prog_location), 501);
 
     record_while_replaying([] {
         push_shader_state(0, 1, 0.0f, 0.0f);  // fixed function
@@ -211,10 +296,10 @@ TEST_F(GlShaderApply, PushedStatesReplayThenTheBaseProgramReturns) {
     EXPECT_EQ(uniform_f(2, l_f1_location), 2.5f);
     EXPECT_EQ(shader_replay_index, 3u);
     record_while_replaying([] { pop_shader_state(); });
-    EXPECT_EQ(current_program(), program_table[1]);
-    EXPECT_EQ(uniform_i(1, prog_location), 7);
-    EXPECT_EQ(uniform_f(1, l_f0_location), 0.0f);
-    EXPECT_EQ(uniform_f(1, l_f1_location), 0.0f);
+    EXPECT_EQ(current_program(), base);
+    EXPECT_EQ(uniform_in(base, prog_location), 501);
+    EXPECT_EQ(uniform_f_in(base, l_f0_location), 0.0f);
+    EXPECT_EQ(uniform_f_in(base, l_f1_location), 0.0f);
     EXPECT_EQ(current_shader_state.current_shader_mode, 1);
 }
 

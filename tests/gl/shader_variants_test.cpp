@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl/gl_setup.h"
+#include "gl/shader_programs.h"
 #include "tests/support/gl_fixture.h"
 
 namespace {
@@ -456,6 +457,93 @@ TEST_F(ShaderVariants, UniformInADisplayListActsUnderEitherFragmentProgram) {
         EXPECT_GT(p.r, 0);
     }
     glDeleteLists(list, 1);
+}
+
+}  // namespace
+
+// ---- Family programs -------------------------------------------------------------------
+
+namespace {
+
+// A quad over the whole target whose corners differ in colour and texture coordinate, so
+// that its pixels read many texels and cross every threshold of the treatments.
+void draw_graded_quad() {
+    const float corners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    const float colours[4][4] = {
+        {0.05f, 0.9f, 0.3f, 1.0f}, {0.95f, 0.1f, 0.02f, 0.8f}, {0.5f, 0.5f, 0.9f, 0.6f}, {0.8f, 0.75f, 0.7f, 1.0f}};
+    const float coords[4][3] = {{-0.3f, 0.1f, 0.0f}, {1.7f, -0.2f, 0.5f}, {2.1f, 1.9f, 1.0f}, {0.2f, 1.3f, 0.25f}};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        glColor4fv(colours[i]);
+        glTexCoord3fv(coords[i]);
+        glVertex3f(corners[i][0], corners[i][1], 0.0f);
+    }
+    glEnd();
+}
+
+// 16 x 16 texels of a fixed mixture, different on each unit.
+GLuint make_mixed_texture(uint32_t seed) {
+    std::vector<Texel> texels(16 * 16);
+    uint32_t x = seed;
+    for (Texel& t : texels) {
+        x = x * 1664525u + 1013904223u;
+        t = Texel{uint8_t(x >> 24), uint8_t(x >> 16), uint8_t(x >> 8), uint8_t(x >> 1)};
+    }
+    return make_repeating_texture(16, texels);
+}
+
+std::vector<uint8_t> draw_with(GLhandleARB program, int prog, const int (&switches)[3]) {
+    ext::glUseProgramObjectARB(program);
+    ext::glUniform1iARB(prog_location, prog);
+    ext::glUniform1iARB(tex_enable_location, switches[0]);
+    ext::glUniform1iARB(grey_enable_location, switches[1]);
+    ext::glUniform1iARB(dark_enable_location, switches[2]);
+    ext::glUniform1fARB(l_f0_location, 0.7f);
+    ext::glUniform1fARB(l_f1_location, 1.3f);
+    clear_target();
+    draw_graded_quad();
+    ext::glUseProgramObjectARB(0);
+    return gltest::read_pixels_rgba(0, 0, 64, 64);  // the fixture's target
+}
+
+// Every value of every family, and values of none, drawn by the program built for it and by
+// the generic program, with the switches off and on: the same pixels, bit for bit.
+TEST_F(ShaderVariants, FamilyProgramsDrawTheGenericProgramsPixels) {
+    GLuint names[4];
+    for (int unit = 0; unit < 4; ++unit) {
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        names[unit] = make_mixed_texture(0x1234u + 977u * uint32_t(unit));
+    }
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    std::vector<int> progs = {0, 13, 49, 56, 103, 313, 504, 602, 703, 999, -1};
+    for (const TreatmentFamily& f : treatment_families)
+        for (int prog = f.first; prog <= f.last; ++prog) progs.push_back(prog);
+    const int switch_sets[][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}};
+    for (int prog : progs) {
+        const GLhandleARB family = family_programs[treatment_program_slot(prog)];
+        ASSERT_NE(family, 0u);
+        for (const auto& switches : switch_sets) {
+            SCOPED_TRACE(prog * 1000 + switches[0] * 100 + switches[1] * 10 + switches[2]);
+            const std::vector<uint8_t> generic = draw_with(program_table[1], prog, switches);
+            const std::vector<uint8_t> own = draw_with(family, prog, switches);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            EXPECT_TRUE(generic == own);
+        }
+    }
+    glDeleteTextures(4, names);
+}
+
+// Each value finds the program of its family, and a value of none the program without a
+// treatment.
+TEST_F(ShaderVariants, EachValueHasTheProgramOfItsFamily) {
+    const struct {
+        int prog, slot;
+    } cases[] = {{0, 0},   {1, 1},   {12, 1},  {13, 0},  {50, 2},  {55, 2},   {100, 3}, {202, 4}, {300, 5},
+                 {302, 5}, {303, 0}, {310, 6}, {402, 7}, {503, 8}, {601, 9},  {602, 0}, {700, 10}, {702, 10},
+                 {703, 0}, {-5, 0}};
+    for (const auto& c : cases) EXPECT_EQ(treatment_program_slot(c.prog), c.slot) << c.prog;
+    for (int a = 0; a < family_program_count; ++a)
+        for (int b = a + 1; b < family_program_count; ++b) EXPECT_NE(family_programs[a], family_programs[b]);
 }
 
 }  // namespace
