@@ -259,12 +259,12 @@ size_t resident_bytes() {
     return size_t(resident) * 4096;
 }
 
-// Three builds: the first settles the allocator's and the driver's pools, the third must need
-// nothing more than the second.
+// Three builds: the reference's settles the allocator's and the driver's pools, the third must
+// need nothing more than the second.
 TEST_F(LevelTest, BuildsInARowLeakNeitherMemoryNorLists) {
     const BuiltLevel& reference = built(0);
     size_t heap_after_second = 0, resident_after_second = 0, resident_most = 0;
-    for (int32_t build = 1; build <= 3; ++build) {
+    for (int32_t build = 2; build <= 3; ++build) {
         const BuiltLevel b = leveltest::build_level_now(0);
         EXPECT_EQ(b.digest, reference.digest);
         const LevelNames names = level_gl_names();

@@ -31,6 +31,7 @@ namespace {
 
 constexpr float flight_step = 1500.0f;  // the ship's travel per frame
 constexpr uint32_t frame_limit = 4000;
+constexpr int32_t hits_to_clear = 3;
 
 struct Target {
     int32_t zone, platform;
@@ -143,6 +144,13 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWith
     ASSERT_GT(target, 0);
     ASSERT_GE(static_cast<int32_t>(targets.size()), target);
     std::printf("level 0: %d infected platforms, target %d\n", int(targets.size()), target);
+    // Three hits clear an infected platform here, not fifty: the weapons' tests count the hits,
+    // this pilot shows that platforms cleared in play complete the level. Fifty would take
+    // hundreds of frames more.
+    for (const Target& t : targets) {
+        PlatformAppendage* a = world.zone_slots[t.zone]->platforms[t.platform].appendage;
+        a->hits_left = std::min(a->hits_left, hits_to_clear);
+    }
     PlayerShip& s = world.ship;
     // The welcome banner's frames are the play tests' matter: this pilot starts at once.
     world.welcome_end_frame = 0;

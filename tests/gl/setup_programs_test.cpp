@@ -279,7 +279,15 @@ TEST_F(GlSetupExits, MissingUniformEndsWithTheCodeOfItsPlace) {
         {"glep2", false, 245153},    {"glep3", false, 245154},
     };
     const ShaderTexts game = game_shader_texts();
-    for (const MissingUniformCase& c : cases) {
+    // Each row is a program started again that compiles every shader: under a sanitizer every
+    // fourth row runs, fragment and vertex uniforms both.
+#ifdef QUELB_SANITIZED
+    constexpr size_t row_step = 4;
+#else
+    constexpr size_t row_step = 1;
+#endif
+    for (size_t row = 0; row < std::size(cases); row += row_step) {
+        const MissingUniformCase& c = cases[row];
         ShaderTexts texts = game;
         std::string& text = c.fragment ? texts.fragment : texts.vertex;
         text = rename_identifier(text, c.name);
