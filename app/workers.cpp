@@ -153,7 +153,7 @@ void start_worker_frame() {
 void run_recorded_scene_pass(int32_t pass) {
     float saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
-    for (int i = 0; i < 16; ++i) current_matrix[i] = saved[i];
+    load_software_state_from_gl();
     wait_forever(scene_ready_event);
     deferred_draw_mode = 1;
     reset_render_pass();

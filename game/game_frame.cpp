@@ -150,6 +150,13 @@ void end_camera_hold(World* w) {
 
 }  // namespace
 
+void set_up_frame_drawing(World* w) {
+    set_frame_gl_state();
+    const Vec3 black{0.0f, 0.0f, 0.0f};
+    run_stencil_pass(0, 0, black, black, black, black);
+    apply_frame_light(w);
+}
+
 char level_number_digit(int32_t level_number) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", level_number);
@@ -259,10 +266,7 @@ void run_game_frame(World* w) {
         set_random_cursor(0);
         crt_srand(1);
     }
-    set_frame_gl_state();
-    const Vec3 black{0.0f, 0.0f, 0.0f};
-    run_stencil_pass(0, 0, black, black, black, black);
-    apply_frame_light(w);
+    set_up_frame_drawing(w);
     clear_effect_slots(&model_library.level_texture);
     upload_level_textures(&model_library);
     clear_sfx_frame(&deck_a);

@@ -41,6 +41,9 @@ constexpr uint32_t banner_frames = 45;
 void run_game_frame(World* w);
 
 // Steps of the frame that tests reach on their own.
+// The state the frame's drawing starts from: depth test and fog on, lighting, blending and the
+// alpha test off, the stippled stencil mask, and the frame light.
+void set_up_frame_drawing(World* w);
 // The banner timers and ship_frozen; false when the game-over banner has run out (restart
 // requested, nothing more is drawn this frame).
 bool update_banners(World* w);

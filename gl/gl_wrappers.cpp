@@ -175,6 +175,11 @@ void pop_matrix() {
 
 void multiply_current_matrix(const float m[16]) { multiply_matrix(current_matrix, m, current_matrix); }
 
+void load_software_state_from_gl() {
+    glGetFloatv(GL_MODELVIEW_MATRIX, current_matrix);
+    glGetFloatv(GL_CURRENT_COLOR, current_color);
+}
+
 void load_identity_current_matrix() {
     make_scale_matrix(1.0f, 1.0f, 1.0f, current_matrix);
 }

@@ -46,6 +46,10 @@ void scale_matrix(float x, float y, float z);
 void scale_matrix_vec3(Vec3 v);
 // Recording only: current_matrix = current_matrix x m.
 void multiply_current_matrix(const float m[16]);
+// Main thread, as a recorded pass begins: current_matrix and current_color from GL's modelview
+// matrix and current colour, so that the recording starts from the state that drawing at once
+// would find, not from what the last recording left.
+void load_software_state_from_gl();
 // Writes the identity into current_matrix (the recorded equivalent of glLoadIdentity).
 void load_identity_current_matrix();
 // glLoadIdentity at once; the identity into current_matrix while recording.

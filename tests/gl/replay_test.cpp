@@ -90,12 +90,12 @@ protected:
     void clear() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); }
 };
 
-// The pass protocol of the game frame: the worker records `scene` while this thread
-// replays, then the modelview matrix is restored.
+// The pass protocol of the game frame: the recording starts from GL's matrix and colour, the
+// worker records `scene` while this thread replays, then the modelview matrix is restored.
 void run_recorded_pass(const std::function<void()>& scene) {
     float saved[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, saved);
-    std::memcpy(current_matrix, saved, sizeof saved);
+    load_software_state_from_gl();
     record_while_replaying(scene);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(saved);
@@ -270,6 +270,31 @@ INSTANTIATE_TEST_SUITE_P(Scenes, GlReplayScenes,
                          [](const ::testing::TestParamInfo<SceneCase>& info) {
                              return info.param.name;
                          });
+
+// A list that sets no colour takes GL's current one at once; a recorded pass must draw it in the
+// same colour, not in the colour that the previous recording left behind.
+TEST_F(GlReplay, APassStartsFromGlsColourNotFromTheLastRecordings) {
+    run_recorded_pass([] {
+        set_gl_color4(1.0f, 0.0f, 0.0f, 1.0f);
+        call_display_list(static_cast<int32_t>(triangle_list));
+    });
+    EXPECT_EQ(current_color[0], 1.0f);
+    clear();
+    glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+    call_display_list(static_cast<int32_t>(triangle_list));
+    glFinish();
+    const Pixels at_once = frame();
+    clear();
+    glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
+    run_recorded_pass([] { call_display_list(static_cast<int32_t>(triangle_list)); });
+    glFinish();
+    const Pixels replayed = frame();
+    const gltest::Rgba8 centre = gltest::read_pixel(W / 2, H / 2);
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_EQ(centre.g, 255);
+    EXPECT_GT(lit_pixels(replayed), size_t(W * H / 8));
+    EXPECT_TRUE(at_once == replayed);
+}
 
 TEST_F(GlReplay, RecordedMatricesMatchGl) {
     // Translate then scale: the same matrix as GL's, bit for bit.

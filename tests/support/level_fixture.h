@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "app/app_window.h"
@@ -166,21 +167,42 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_TRUE(ensure_level_prerequisites());
     }
-    // Each level once per program; level 20 right after level 19, whose code it advances.
+    // Each level once per program; level 20 right after level 19, whose code it advances. The
+    // facts of the build: the World may since hold another level, or none.
     static const BuiltLevel& built(int32_t level_number) {
-        static std::map<int32_t, BuiltLevel> levels;
-        static int32_t last = -1;
-        auto it = levels.find(level_number);
-        if (it != levels.end()) return it->second;
-        if (level_number >= 20 && last != level_number - 1) built_again(level_number - 1, &levels, &last);
-        return built_again(level_number, &levels, &last);
+        auto it = built_levels().find(level_number);
+        if (it != built_levels().end()) return it->second;
+        return build_into_cache(level_number);
+    }
+    // The same with the level in the World, for tests that draw or step it: built again when
+    // another build or a freeing has replaced it since.
+    static const BuiltLevel& built_in_world(int32_t level_number) {
+        auto it = built_levels().find(level_number);
+        if (it != built_levels().end() && world_holds(it->second)) return it->second;
+        return build_into_cache(level_number);
     }
 
 private:
-    static const BuiltLevel& built_again(int32_t n, std::map<int32_t, BuiltLevel>* levels, int32_t* last) {
-        (*levels)[n] = build_level_now(n);
-        *last = n;
-        return (*levels)[n];
+    static std::map<int32_t, BuiltLevel>& built_levels() {
+        static std::map<int32_t, BuiltLevel> levels;
+        return levels;
+    }
+    static const BuiltLevel& build_into_cache(int32_t n) {
+        static int32_t last = -1;
+        std::map<int32_t, BuiltLevel>& levels = built_levels();
+        if (n >= 20 && last != n - 1) {
+            levels[n - 1] = build_level_now(n - 1);
+            last = n - 1;
+        }
+        levels[n] = build_level_now(n);
+        last = n;
+        return levels[n];
+    }
+    // Every zone slot filled and the level's code current.
+    static bool world_holds(const BuiltLevel& b) {
+        for (const Zone* z : world.zone_slots)
+            if (!z) return false;
+        return std::memcmp(current_level_code.letters, b.code, 4) == 0;
     }
 };
 
