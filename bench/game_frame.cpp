@@ -30,6 +30,9 @@
 
 namespace {
 
+// The drawable the frames fill.
+constexpr int frame_width = 1280, frame_height = 720;
+
 uint32_t script_frame = 0;
 
 // The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame;
@@ -67,11 +70,11 @@ int main(int argc, char** argv) {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb game-frame bench", &app)) return 1;
-    start_bench_program(&app, 1280, 720);
+    if (!open_bench_window("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
+    start_bench_program(&app, frame_width, frame_height);
     level_build_hooks.fade_decks = nullptr;
-    std::printf("renderer: %s, %d frames at 1280 x 720\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                frames);
+    std::printf("renderer: %s, %d frames at %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                frames, frame_width, frame_height);
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
 
     Figures title;

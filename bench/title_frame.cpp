@@ -30,6 +30,8 @@
 
 namespace {
 
+// The drawable the frames fill.
+constexpr int frame_width = 1280, frame_height = 720;
 
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -53,12 +55,12 @@ int main(int argc, char** argv) {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb title bench", &app)) return 1;
-    start_bench_program(&app, 1280, 720);
+    if (!open_bench_window("quelb title bench", &app, frame_width, frame_height)) return 1;
+    start_bench_program(&app, frame_width, frame_height);
     if (digests) seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
-    std::printf("renderer: %s, %d title frames at 1280 x 720\n",
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames);
+    std::printf("renderer: %s, %d title frames at %d x %d\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames, frame_width, frame_height);
     const int64_t first = plat::perf_counter();
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
     std::printf("first frame                  %8.1f ms\n", 1e3 * seconds_since(first));
@@ -74,9 +76,9 @@ int main(int argc, char** argv) {
         main_thread.add(processor_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start);
         process.add(processor_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start);
         if (digests) {
-            std::vector<uint8_t> pixels(size_t(1280) * 720 * 4);
+            std::vector<uint8_t> pixels(size_t(frame_width) * frame_height * 4);
             glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, 1280, 720, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            glReadPixels(0, 0, frame_width, frame_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
             std::printf("frame %d digest %016llx\n", i + 1, static_cast<unsigned long long>(fnv1a(pixels)));
             if (const char* dump = std::getenv("TITLE_DUMP_FRAME"); dump && std::atoi(dump) == i + 1) {
                 std::FILE* f = std::fopen("title_frame.rgba", "wb");
