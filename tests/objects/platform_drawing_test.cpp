@@ -106,6 +106,7 @@ protected:
         world.ship.ship_radius = 20.0f;
         world.ship.airborne = 0;
         kept.keep(frame_counter) = 1000;
+        kept.keep(animation_phase);
         set_live_rand(true);
         crt_srand(4711);
         // Stand-in list ids, put back when the test ends: the picture tests call the real lists.
