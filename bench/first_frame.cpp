@@ -61,7 +61,7 @@ int main() {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;  // the shell's cells keep its address
-    if (!open_bench_window("quelb first-frame bench", &app)) return 1;
+    if (!open_bench_window("quelb first-frame bench", &app, 1280, 1024)) return 1;
     set_subsystem_hooks();
     seed_random_tables(uint32_t(std::time(nullptr)));
     init_gl_and_workers();

@@ -36,6 +36,9 @@
 
 namespace {
 
+// The drawable the frames fill.
+constexpr int frame_width = 1280, frame_height = 720;
+
 uint32_t script_frame = 0;
 
 // The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame;
@@ -76,12 +79,12 @@ int main(int argc, char** argv) {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb game-frame bench", &app)) return 1;
-    start_bench_program(&app, 1280, 720);
+    if (!open_bench_window("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
+    start_bench_program(&app, frame_width, frame_height);
     if (digests) seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
-    std::printf("renderer: %s, %d frames at 1280 x 720\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                frames);
+    std::printf("renderer: %s, %d frames at %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                frames, frame_width, frame_height);
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
 
     Figures title;
@@ -118,7 +121,7 @@ int main(int argc, char** argv) {
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
-        if (digests) print_frame_digest(i + 1, "GAME_DUMP_FRAME", "game_frame.rgba");
+        if (digests) print_frame_digest(i + 1, frame_width, frame_height, "GAME_DUMP_FRAME", "game_frame.rgba");
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
         main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);

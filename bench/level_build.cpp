@@ -199,11 +199,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     plat::start_parallel_pool();
-    plat::WindowHandle window = plat::create_window("quelb level build bench", false);
-    if (!window || !plat::create_gl_context(window)) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
+    plat::WindowHandle window = open_sized_bench_window("quelb level build bench", 1280, 1024);
+    if (!window) return 1;
     AppWindow app;
     app.hwnd = app.hdc = window;
     app_hdc_ref = &app.hdc;

@@ -52,7 +52,7 @@ int main() {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;  // the shell's cells keep its address
-    if (!open_bench_window("quelb start-up bench", &app)) return 1;
+    if (!open_bench_window("quelb start-up bench", &app, 1280, 1024)) return 1;
     plat::WindowHandle window = app.hwnd;
 
     struct Phase {

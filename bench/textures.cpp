@@ -11,6 +11,7 @@
 #include "app/app_window.h"
 #include "app/start_up.h"
 #include "app/title_screen.h"
+#include "bench/app_bench.h"
 #include "gl/gl_ext.h"
 #include "math/random_stream.h"
 #include "models/textures/level_texture.h"
@@ -32,11 +33,8 @@ int main() {
     construct_program_records();  // as main does first
     construct_particle_pools();
     plat::start_parallel_pool();
-    plat::WindowHandle window = plat::create_window("quelb textures bench", false);
-    if (!window || !plat::create_gl_context(window)) {
-        std::fprintf(stderr, "no GL context (run under xvfb-run)\n");
-        return 1;
-    }
+    plat::WindowHandle window = open_sized_bench_window("quelb textures bench", 1024, 768);
+    if (!window) return 1;
     load_gl_entry_points(nullptr);
     bind_program_resources();
     load_point_shape_store(&model_library);

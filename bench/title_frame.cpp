@@ -30,6 +30,9 @@
 
 namespace {
 
+// The drawable the frames fill.
+constexpr int frame_width = 1280, frame_height = 720;
+
 // Processor time of the calling thread or of the whole process, in seconds.
 double processor_seconds(clockid_t clock) {
     timespec ts;
@@ -46,12 +49,12 @@ int main(int argc, char** argv) {
     construct_program_records();  // as main does first
     construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb title bench", &app)) return 1;
-    start_bench_program(&app, 1280, 720);
+    if (!open_bench_window("quelb title bench", &app, frame_width, frame_height)) return 1;
+    start_bench_program(&app, frame_width, frame_height);
     if (digests) seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
-    std::printf("renderer: %s, %d title frames at 1280 x 720\n",
-                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames);
+    std::printf("renderer: %s, %d title frames at %d x %d\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)), frames, frame_width, frame_height);
     const int64_t first = plat::perf_counter();
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
     std::printf("first frame                  %8.1f ms\n", 1e3 * seconds_since(first));
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
         whole.add(seconds_since(t));
         main_thread.add(processor_seconds(CLOCK_THREAD_CPUTIME_ID) - thread_start);
         process.add(processor_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_start);
-        if (digests) print_frame_digest(i + 1, "TITLE_DUMP_FRAME", "title_frame.rgba");
+        if (digests) print_frame_digest(i + 1, frame_width, frame_height, "TITLE_DUMP_FRAME", "title_frame.rgba");
     }
     whole.print("title frame");
     main_thread.print("main thread's processor time");

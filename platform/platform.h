@@ -136,6 +136,10 @@ using WindowHandle = Window*;
 // Creates the one main window, hidden. `fullscreen` asks for desktop full screen with the
 // cursor hidden; where that fails a framed window is made. Null on failure.
 WindowHandle create_window(const char* caption, bool fullscreen);
+// Creates the main window, hidden and framed, at `width` x `height` for pictures of a set size
+// (benchmarks); not resizable, no high-DPI backing. Null on failure. What the display gave is
+// window_client_size once a GL context is made.
+WindowHandle create_sized_window(const char* caption, int width, int height);
 // Whether the window was made in full-screen form.
 bool window_is_fullscreen(WindowHandle window);
 // Makes the GL context (RGBA 8888, depth 24, stencil 8, double buffer, compatibility

@@ -176,11 +176,8 @@ void handle_event(const SDL_Event& e) {
     }
 }
 
-}  // namespace
-
-WindowHandle create_window(const char* caption, bool fullscreen) {
-    if (!init_video()) return nullptr;
-    const WithEveryProcessor unplaced;
+// The GL attributes of every window's context.
+void set_gl_attributes() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -189,6 +186,14 @@ WindowHandle create_window(const char* caption, bool fullscreen) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
+
+}  // namespace
+
+WindowHandle create_window(const char* caption, bool fullscreen) {
+    if (!init_video()) return nullptr;
+    const WithEveryProcessor unplaced;
+    set_gl_attributes();
     Uint32 base = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     auto* w = new Window;
     if (fullscreen) {
@@ -214,6 +219,22 @@ WindowHandle create_window(const char* caption, bool fullscreen) {
     if (w->fullscreen) SDL_ShowCursor(SDL_DISABLE);
     if (!main_window) main_window = w;
     open_first_pad();
+    return w;
+}
+
+WindowHandle create_sized_window(const char* caption, int width, int height) {
+    if (width < 1 || height < 1 || !init_video()) return nullptr;
+    const WithEveryProcessor unplaced;
+    set_gl_attributes();
+    // Without high-DPI backing the drawable has the window's size.
+    auto* w = new Window;
+    w->sdl = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!w->sdl) {
+        delete w;
+        return nullptr;
+    }
+    if (!main_window) main_window = w;
     return w;
 }
 

@@ -15,6 +15,7 @@
 #include "hud/particle_step.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "object_draw_support.h"
 #include "recorded_draw_support.h"
 #include "objects/hub_features.h"
 #include "support/gl_feedback.h"
@@ -362,6 +363,9 @@ class HubFeaturePixels : public gltest::GlProgramTest {};
 
 TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
     rdtest::ensure_stand_in_composites();
+    // The columns turn and shade with the animation phases: the picture's are 0.
+    objtest::KeptTables kept;
+    for (float& a : kept.keep(animation_phase)) a = 0.0f;
     Outline o{};
     o.radius = 60.0f;
     o.centre = Vec2{0.0f, 0.0f};

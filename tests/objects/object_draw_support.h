@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "gl/gl_wrappers.h"
@@ -38,6 +39,33 @@ inline int32_t id_swarm(int32_t level, int32_t kind, int32_t v) { return 600000 
 // Object bounds of the stand-ins: 40 wide, 20 high.
 constexpr float object_width = 40.0f, object_height = 20.0f;
 
+// Byte copies of the tables and records a fixture overwrites, put back (last kept first)
+// when it is destroyed, so that no test leaves its stand-ins to the tests after it.
+class KeptTables {
+public:
+    KeptTables() = default;
+    ~KeptTables() {
+        for (auto k = kept.rbegin(); k != kept.rend(); ++k) std::memcpy(k->address, k->bytes.data(), k->bytes.size());
+    }
+    KeptTables(const KeptTables&) = delete;
+    KeptTables& operator=(const KeptTables&) = delete;
+
+    template <class T>
+    T& keep(T& table) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const auto* first = reinterpret_cast<const unsigned char*>(&table);
+        kept.push_back(Kept{&table, std::vector<unsigned char>(first, first + sizeof table)});
+        return table;
+    }
+
+private:
+    struct Kept {
+        void* address;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Kept> kept;
+};
+
 class StandInLists {
 public:
     StandInLists() {
@@ -63,78 +91,41 @@ public:
         save_and_set(line_lattice_lists, id_line_lattices);
         save_and_set(doodle_lists, id_doodles);
         ModelLibrary& m = model_library;
-        saved_library = new SavedLibrary;
-        std::memcpy(saved_library->objects, m.object_list_ids, sizeof m.object_list_ids);
-        std::memcpy(saved_library->impostors, m.impostor_list_ids, sizeof m.impostor_list_ids);
-        std::memcpy(saved_library->branching, m.branching_list_ids, sizeof m.branching_list_ids);
-        std::memcpy(saved_library->ribbon_chains, m.ribbon_chain_list_ids, sizeof m.ribbon_chain_list_ids);
-        std::memcpy(saved_library->chains, m.curve_chain_lists_a, sizeof m.curve_chain_lists_a);
-        std::memcpy(saved_library->swarms, m.swarm_list_ids, sizeof m.swarm_list_ids);
-        std::memcpy(saved_library->bounds, m.object_bounds, sizeof m.object_bounds);
-        for (int32_t k = 0; k < k_curve_slot_count; ++k) {
-            saved_library->slot_lists[k] = m.curve_slots[k].list_ids[1];
-            saved_library->slot_ends[k] = m.curve_slots[k].end_point;
-            m.curve_slots[k].list_ids[1] = id_curve_slot(k);
-            m.curve_slots[k].end_point = Vec3{1.0f, 0.0f, 0.0f};
+        for (CurveSlot& slot : kept.keep(m.curve_slots)) {
+            const int32_t k = int32_t(&slot - m.curve_slots);
+            slot.list_ids[1] = id_curve_slot(k);
+            slot.end_point = Vec3{1.0f, 0.0f, 0.0f};
         }
+        kept.keep(m.object_list_ids);
         for (int32_t g = 0; g < library_group_rows; ++g)
             for (int32_t i = 0; i < library_group_objects; ++i) m.object_list_ids[g][i] = id_object(g, i);
+        kept.keep(m.impostor_list_ids);
         for (int32_t l = 0; l < 7; ++l)
             for (int32_t k = 0; k < library_object_slots; ++k) m.impostor_list_ids[l][k] = id_impostor(l, k);
+        kept.keep(m.branching_list_ids);
         for (int32_t b = 0; b < 2; ++b)
             for (int32_t k = 0; k < 5; ++k)
                 for (int32_t e = 0; e < 30; ++e) m.branching_list_ids[b][k][e] = id_branching(b, k, e);
+        kept.keep(m.ribbon_chain_list_ids);
         for (int32_t l = 0; l < 8; ++l)
             for (int32_t c = 0; c < 8; ++c)
                 for (int32_t v = 0; v < 20; ++v) m.ribbon_chain_list_ids[l][c][v] = id_ribbon_chain(l, c, v);
+        kept.keep(m.curve_chain_lists_a);
         for (int32_t c = 0; c < 20; ++c)
             for (int32_t s = 0; s < 4; ++s) m.curve_chain_lists_a[c][s] = id_curve_chain(c, s);
+        kept.keep(m.swarm_list_ids);
         for (int32_t l = 0; l < 8; ++l)
             for (int32_t k = 0; k < 8; ++k)
                 for (int32_t v = 0; v < 50; ++v) m.swarm_list_ids[l][k][v] = id_swarm(l, k, v);
-        for (RectRecord& r : m.object_bounds) make_rect(&r, -20.0f, -10.0f, 20.0f, 10.0f);
+        for (RectRecord& r : kept.keep(m.object_bounds)) make_rect(&r, -20.0f, -10.0f, 20.0f, 10.0f);
     }
-    ~StandInLists() {
-        for (const Saved& s : saved) std::memcpy(s.table, s.values.data(), s.values.size() * sizeof(int32_t));
-        ModelLibrary& m = model_library;
-        std::memcpy(m.object_list_ids, saved_library->objects, sizeof m.object_list_ids);
-        std::memcpy(m.impostor_list_ids, saved_library->impostors, sizeof m.impostor_list_ids);
-        std::memcpy(m.branching_list_ids, saved_library->branching, sizeof m.branching_list_ids);
-        std::memcpy(m.ribbon_chain_list_ids, saved_library->ribbon_chains, sizeof m.ribbon_chain_list_ids);
-        std::memcpy(m.curve_chain_lists_a, saved_library->chains, sizeof m.curve_chain_lists_a);
-        std::memcpy(m.swarm_list_ids, saved_library->swarms, sizeof m.swarm_list_ids);
-        std::memcpy(m.object_bounds, saved_library->bounds, sizeof m.object_bounds);
-        for (int32_t k = 0; k < k_curve_slot_count; ++k) {
-            m.curve_slots[k].list_ids[1] = saved_library->slot_lists[k];
-            m.curve_slots[k].end_point = saved_library->slot_ends[k];
-        }
-        delete saved_library;
-    }
-    StandInLists(const StandInLists&) = delete;
-    StandInLists& operator=(const StandInLists&) = delete;
 
 private:
-    struct Saved {
-        int32_t* table;
-        std::vector<int32_t> values;
-    };
-    struct SavedLibrary {
-        int32_t objects[library_group_rows][library_group_objects];
-        int32_t impostors[7][library_object_slots];
-        int32_t branching[2][5][30];
-        int32_t ribbon_chains[8][8][20];
-        int32_t chains[20][4];
-        int32_t swarms[8][8][50];
-        RectRecord bounds[library_object_slots];
-        int32_t slot_lists[k_curve_slot_count];
-        Vec3 slot_ends[k_curve_slot_count];
-    };
-    std::vector<Saved> saved;
-    SavedLibrary* saved_library = nullptr;
+    KeptTables kept;
 
     template <size_t N>
     void save_and_set(int32_t (&table)[N], int32_t first) {
-        saved.push_back(Saved{table, std::vector<int32_t>(table, table + N)});
+        kept.keep(table);
         for (size_t i = 0; i < N; ++i) table[i] = first + int32_t(i);
     }
 };

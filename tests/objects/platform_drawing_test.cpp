@@ -18,6 +18,7 @@
 #include "models/shapes/shape_library.h"
 #include "objects/object_hooks.h"
 #include "objects/platform_drawing.h"
+#include "object_draw_support.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
 #include "world/hud_sprites.h"
@@ -69,6 +70,7 @@ protected:
     Zone* zone = nullptr;
     Platform* p = nullptr;
     static Landscape* land;
+    objtest::KeptTables kept;
 
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -92,18 +94,27 @@ protected:
         isle.centre[1] = 60.0f;
         isle.radius = 333.0f;
         zone->landscape = nullptr;
+        kept.keep(zone_shader_table[0]);
         zone_shader_table[0].platform_prog = platform_prog;
         zone_shader_table[0].platform_detail_prog = island_prog;
         object_hooks = ObjectHooks{fake_sphere, fake_beyond, fake_distance, fake_lod, fake_respawn, fake_kill, fake_flag};
         view = FakeView{};
         craft_calls.clear();
+        kept.keep(world.ship);
         world.ship.ship_position[0] = world.ship.ship_position[1] = 9000.0f;
         world.ship.ship_zone = 0;
         world.ship.ship_radius = 20.0f;
         world.ship.airborne = 0;
-        frame_counter = 1000;
+        kept.keep(frame_counter) = 1000;
+        kept.keep(animation_phase);
         set_live_rand(true);
         crt_srand(4711);
+        // Stand-in list ids, put back when the test ends: the picture tests call the real lists.
+        kept.keep(half_shell_lods);
+        kept.keep(noisy_sphere_lods);
+        kept.keep(square_frame_list);
+        kept.keep(model_library.tile_column_list_ids);
+        kept.keep(model_library.ring_list_ids);
         for (int k = 0; k < 8; ++k) {
             half_shell_lods[k] = 5100 + k;
             noisy_sphere_lods[k] = 5200 + k;

@@ -24,6 +24,7 @@
 #include "objects/object_hooks.h"
 #include "objects/platform_body.h"
 #include "objects/platform_drawing.h"
+#include "object_draw_support.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
@@ -57,12 +58,15 @@ class PlatformPicture : public gltest::GlProgramTest {
 protected:
     static Zone* zone;
     gltest::OffscreenTarget big;
+    objtest::KeptTables kept;  // what a frame sets, put back after the test
 
     void SetUp() override {
         GlProgramTest::SetUp();
         if (HasFatalFailure()) return;
         bind_gl_thread();
         ASSERT_TRUE(build_once());
+        kept.keep(animation_phase);
+        kept.keep(frame_counter);
         ASSERT_TRUE(gltest::create_offscreen_target(&big, W, H));
         gltest::bind_offscreen_target(big);
         object_hooks = ObjectHooks{all_visible, beyond, distance, lod, nullptr, nullptr, nullptr};

@@ -125,7 +125,15 @@ TEST_F(Culling, MeshRecordsCulledOnlyWhenTheyTakePart) {
     tested.cull_test = 0;
 }
 
-class Lighting : public gltest::GlTest {};
+// Puts back the frame preset that reset_lighting sets, as it was before the test.
+class Lighting : public gltest::GlTest {
+protected:
+    const int32_t saved_preset = current_light_preset;
+    void TearDown() override {
+        current_light_preset = saved_preset;
+        GlTest::TearDown();
+    }
+};
 
 void light_vector(GLenum light, GLenum what, float out[4]) { glGetLightfv(light, what, out); }
 
