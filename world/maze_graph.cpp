@@ -10,59 +10,27 @@
 
 Hub* init_hub(Hub* hub) {
     *hub = Hub{};  // spokes zero with live 1
-    hub->radius = 50.0f;
-    hub->bound_radius = 50.0f;
     take_random_int();
     return hub;
 }
 
 Bridge* init_bridge(Bridge* bridge) {
-    for (DamageEffect& e : bridge->effects) {
-        e = DamageEffect{};
-        e.seed = take_random_int();
-    }
+    const Bridge kept = *bridge;
+    *bridge = Bridge{};
+    bridge->hold_camera = kept.hold_camera;
+    bridge->lit = kept.lit;
+    bridge->view_picked = kept.view_picked;
+    bridge->lod_class = kept.lod_class;
+    bridge->culled = kept.culled;
+    for (DamageEffect& e : bridge->effects) e.seed = take_random_int();
     bridge->id = take_object_id();
-    bridge->live = 0;
-    bridge->conveyor = 0;
-    bridge->same_direction = 0;
-    bridge->gated = 0;
-    bridge->gate_moves = 0;
-    bridge->gate_kind = 0;
-    bridge->destroyed = 0;
-    bridge->revive_frame = 0;
-    bridge->revived = 0;
-    bridge->gate_travel = Vec2{};
-    bridge->carry_stamp = 0;
-    for (int32_t& id : bridge->list_ids) id = -1;
-    bridge->decor_kind = 0;
-    bridge->hit_points = 500;
-    bridge->bound_radius = 1.0f;
-    bridge->max_hit_points = 500;
-    bridge->midpoint = Vec2{};
-    bridge->height = 0.0f;
-    bridge->ends_free = 1;
-    bridge->one_end = 0;
-    bridge->first_hub = -1;
-    bridge->both_ends = 0;
-    bridge->hub_a = -1;
-    bridge->hub_b = -1;
-    bridge->firm_floor = 0;
-    bridge->paired = 0;
-    bridge->partner = -1;
-    bridge->drawable = 0;
-    bridge->pair_centre = Vec3{};
-    bridge->pair_radius = 0.0f;
-    bridge->effect_count = 0;
     bridge->seed = std::clamp(take_random_int(), 1, 32767);
     return bridge;
 }
 
 MazeGraph* init_maze_graph_records(MazeGraph* g) {
     init_maze_settings(&g->settings);
-    for (Crossing& c : g->crossings) {
-        c = Crossing{};
-        c.list_id = -1;
-    }
+    for (Crossing& c : g->crossings) c = Crossing{};
     for (Outline& o : g->hub_outlines) init_outline(&o);
     for (Hub& h : g->hubs) init_hub(&h);
     for (int32_t k = 0; k < bridge_capacity; ++k) g->lines_a[k] = g->lines_b[k] = OutlineSegment{};

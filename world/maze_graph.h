@@ -19,23 +19,23 @@ constexpr int32_t hub_links_limit = 75;
 constexpr int32_t colour_grid_side = 100;
 
 struct Hub {
-    OutlineSegment spokes[hub_link_capacity];  // per neighbour, pointing into this hub
-    int16_t neighbours[hub_link_capacity];
-    int16_t bridge_ids[hub_link_capacity];
-    int16_t bridge_total;
-    int16_t neighbour_total;
-    Vec2 centre;
-    float radius;
-    float height;
-    float bound_radius;
-    uint8_t live;
-    uint8_t visited;
-    uint8_t rim_open;
-    uint8_t firm_floor;
-    uint8_t lift_stop;
-    int32_t component;
-    uint8_t bent;
-    uint8_t marks_flag;  // set by the maze list build on every live hub
+    OutlineSegment spokes[hub_link_capacity] = {};  // per neighbour, pointing into this hub; live 1
+    int16_t neighbours[hub_link_capacity] = {};
+    int16_t bridge_ids[hub_link_capacity] = {};
+    int16_t bridge_total = 0;
+    int16_t neighbour_total = 0;
+    Vec2 centre{};
+    float radius = 50.0f;
+    float height = 0.0f;
+    float bound_radius = 50.0f;
+    uint8_t live = 0;
+    uint8_t visited = 0;
+    uint8_t rim_open = 0;
+    uint8_t firm_floor = 0;
+    uint8_t lift_stop = 0;
+    int32_t component = 0;
+    uint8_t bent = 0;
+    uint8_t marks_flag = 0;  // set by the maze list build on every live hub
     // maze drawing: culling, picking, dressing and revival of the per-frame draw
     float top_offset = 0.0f;
     float marks_radius = 50.0f;
@@ -52,9 +52,9 @@ struct Hub {
     uint8_t blocked = 0;
     int32_t revive_frame = 0;
     // coded hubs
-    int32_t kind;     // only kind 1 opens
-    uint8_t coded;
-    int16_t code[3];  // each 1..3
+    int32_t kind = 0;  // only kind 1 opens
+    uint8_t coded = 0;
+    int16_t code[3] = {0, 0, 0};  // each 1..3
     uint8_t destroyed = 0;  // blown down by a bomb: its rim no longer repels craft
 };
 
@@ -80,41 +80,41 @@ struct DamageEffect {
 };
 
 struct Bridge {
-    int32_t id;
-    uint8_t live;
-    uint8_t conveyor;
-    uint8_t same_direction;
-    uint8_t gated;
-    uint8_t gate_moves;
-    int32_t gate_kind;
-    uint8_t destroyed;
-    int32_t revive_frame;
-    uint8_t revived;
-    Vec2 gate_travel;
-    int32_t carry_stamp;
-    int32_t list_ids[7];  // -1 = none
-    int32_t decor_kind;
-    int32_t hit_points;
-    float bound_radius;
-    int32_t max_hit_points;
-    Vec2 midpoint;
-    float height;
-    int32_t seed;
-    uint8_t ends_free;
-    uint8_t one_end;
-    int32_t first_hub;
-    uint8_t both_ends;
-    int32_t hub_a;
-    int32_t hub_b;
-    uint8_t firm_floor;
-    uint8_t paired;
-    int16_t partner;  // the paired bridge, -1 = none
-    uint8_t drawable;  // has an edge list
-    uint8_t hold_camera;  // goal mode: standing on it holds the camera (type 6)
-    Vec3 pair_centre;  // bounding sphere of the pair connector's top
-    float pair_radius;
-    DamageEffect effects[damage_effect_capacity];
-    int32_t effect_count;
+    int32_t id = 0;
+    uint8_t live = 0;
+    uint8_t conveyor = 0;
+    uint8_t same_direction = 0;
+    uint8_t gated = 0;
+    uint8_t gate_moves = 0;
+    int32_t gate_kind = 0;
+    uint8_t destroyed = 0;
+    int32_t revive_frame = 0;
+    uint8_t revived = 0;
+    Vec2 gate_travel{};
+    int32_t carry_stamp = 0;
+    int32_t list_ids[7] = {-1, -1, -1, -1, -1, -1, -1};  // -1 = none
+    int32_t decor_kind = 0;
+    int32_t hit_points = 500;
+    float bound_radius = 1.0f;
+    int32_t max_hit_points = 500;
+    Vec2 midpoint{};
+    float height = 0.0f;
+    int32_t seed = 0;
+    uint8_t ends_free = 1;
+    uint8_t one_end = 0;
+    int32_t first_hub = -1;
+    uint8_t both_ends = 0;
+    int32_t hub_a = -1;
+    int32_t hub_b = -1;
+    uint8_t firm_floor = 0;
+    uint8_t paired = 0;
+    int16_t partner = -1;  // the paired bridge, -1 = none
+    uint8_t drawable = 0;  // has an edge list
+    uint8_t hold_camera = 0;  // goal mode: standing on it holds the camera (type 6)
+    Vec3 pair_centre{};  // bounding sphere of the pair connector's top
+    float pair_radius = 0.0f;
+    DamageEffect effects[damage_effect_capacity] = {};
+    int32_t effect_count = 0;
     // maze drawing: light, picking, level of detail and culling of the per-frame draw
     uint8_t lit = 0;
     uint8_t view_picked = 0;  // set by the view-ray pick; lasts one drawn frame
@@ -123,12 +123,12 @@ struct Bridge {
 };
 
 struct Crossing {
-    int32_t list_id;  // -1 = none
-    uint8_t three_corners;
-    uint8_t live;
-    Vec2 corners[4];
-    uint8_t drawn;  // the list is drawn; set when it is compiled
-    uint8_t state;
+    int32_t list_id = -1;  // -1 = none
+    uint8_t three_corners = 0;
+    uint8_t live = 0;
+    Vec2 corners[4] = {};
+    uint8_t drawn = 0;  // the list is drawn; set when it is compiled
+    uint8_t state = 0;
     // a crossing blown down by a bomb is pending; it is revealed once frame_counter passes
     // reveal_frame
     uint8_t pending = 0;
@@ -166,7 +166,8 @@ struct MazeGraph {
 
 // One draw.
 Hub* init_hub(Hub* hub);
-// 26 draws: one seed per damage effect, then the bridge seed.
+// 26 draws: one seed per damage effect, then the bridge seed; a new object id. hold_camera and
+// the drawing fields keep their values.
 Bridge* init_bridge(Bridge* bridge);
 
 // The records of construct_maze_graph without its display list: 104,201 draws, no GL.

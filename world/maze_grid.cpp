@@ -35,7 +35,6 @@ void sweep_edge(MazeGrid& g, int32_t x_from, int32_t x_to, int32_t y_from, int32
 
 void init_maze_grid_cell(MazeGridCell* c) {
     *c = MazeGridCell{};
-    c->anim_limit = 30;
     for (float& v : c->colour) v = take_random_unit();
     c->seed = std::clamp(take_random_int(), 1, 32767);
 }

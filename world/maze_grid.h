@@ -22,16 +22,16 @@ enum MazeGridState : int32_t {
 };
 
 struct MazeGridCell {
-    uint8_t no_floor;
-    int32_t state;
-    int32_t seed;
-    int32_t kills_craft;
-    int32_t anim_counter;
-    int32_t anim_limit;
-    float colour[3];
-    uint8_t under_maze;
-    Vec2 centre;
-    float diagonal;
+    uint8_t no_floor = 0;
+    int32_t state = 0;
+    int32_t seed = 0;
+    int32_t kills_craft = 0;
+    int32_t anim_counter = 0;
+    int32_t anim_limit = 30;
+    float colour[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t under_maze = 0;
+    Vec2 centre{};
+    float diagonal = 0.0f;
 };
 
 // Cell (x, y) at x x 128 + y.

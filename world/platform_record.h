@@ -13,13 +13,13 @@ using CurveChain = CurveChainPose;
 constexpr int32_t appendage_part_capacity = 30;
 
 struct PlatformAppendage {
-    CurveChain parts[appendage_part_capacity];
-    float part_anchor[appendage_part_capacity][3];
-    float part_scale[appendage_part_capacity][3];
-    int32_t part_count;  // 3..12
-    int32_t hits_left;
-    int32_t hits_max;
-    int32_t launch_period;  // 5, 10 or 15
+    CurveChain parts[appendage_part_capacity] = {};
+    float part_anchor[appendage_part_capacity][3] = {};
+    float part_scale[appendage_part_capacity][3] = {};
+    int32_t part_count = 0;  // 3..12
+    int32_t hits_left = 50;
+    int32_t hits_max = 50;
+    int32_t launch_period = 0;  // 5, 10 or 15
 };
 
 // What a platform is. Set-up gives each placed type its outline options, lists and contact
@@ -44,35 +44,35 @@ enum class PlatformType : int32_t {
 };
 
 struct Platform {
-    Outline outline;
-    uint8_t emitter;
-    uint8_t charge_platform;
-    int32_t effect_end_frame;
-    uint8_t cleared;
-    uint8_t collision_off;
-    PlatformType type;
-    int32_t island_index;
-    int32_t contact_kind;
-    uint8_t triggered;
-    float size;
-    float wall_height;
-    int32_t seed;
-    float colour[3];
-    float colour_b[3];
-    uint8_t animating;
-    int32_t anim_step;
-    int32_t zone_index;
-    int32_t anim_length;
-    int32_t charge;
-    int32_t charge_limit;
-    float wave_from[2];
-    float wave_to[2];
-    float wave_progress;
-    PlatformAppendage* appendage;  // owned
+    Outline outline{};
+    uint8_t emitter = 0;
+    uint8_t charge_platform = 0;
+    int32_t effect_end_frame = 0;
+    uint8_t cleared = 0;
+    uint8_t collision_off = 0;
+    PlatformType type = PlatformType::none;
+    int32_t island_index = -1;
+    int32_t contact_kind = 0;
+    uint8_t triggered = 0;
+    float size = 0.0f;
+    float wall_height = 0.0f;
+    int32_t seed = 0;
+    float colour[3] = {0.0f, 0.0f, 0.0f};
+    float colour_b[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t animating = 0;
+    int32_t anim_step = 0;
+    int32_t zone_index = -1;
+    int32_t anim_length = 10;
+    int32_t charge = 0;
+    int32_t charge_limit = 0;
+    float wave_from[2] = {0.0f, 0.0f};
+    float wave_to[2] = {0.0f, 0.0f};
+    float wave_progress = 0.0f;
+    PlatformAppendage* appendage = nullptr;  // owned
     // ship contacts
-    uint8_t coded;           // answers only a ship whose upgrade code equals `code`
-    int32_t code[3];         // each 1..3
-    uint8_t random_reaction; // the contact reaction is drawn (0..2) at each touch
+    uint8_t coded = 0;            // answers only a ship whose upgrade code equals `code`
+    int32_t code[3] = {0, 0, 0};  // each 1..3
+    uint8_t random_reaction = 0;  // the contact reaction is drawn (0..2) at each touch
     // drawing: a platform fixed to a bridge or hub of the maze is not drawn once its bridge is
     // destroyed; an island's beam pair stands on two feet
     uint8_t attached = 0;
@@ -80,11 +80,11 @@ struct Platform {
     uint8_t on_hub = 0;
     int32_t attach_index = -1;  // the Bridge or Hub of the zone's maze
     uint8_t beam_pair = 0;
-    float beam_a[2] = {};
-    float beam_b[2] = {};
+    float beam_a[2] = {0.0f, 0.0f};
+    float beam_b[2] = {0.0f, 0.0f};
 };
 
-// Two draws: the outline's seed, then the platform's.
+// Two draws: the outline's seed, then the platform's. Forgets any appendage without freeing it.
 Platform* init_platform(Platform* platform);
 // One draw.
 PlatformAppendage* init_platform_appendage(PlatformAppendage* appendage);

@@ -22,34 +22,13 @@ Zone* find_zone(int32_t zone_index) {
 }
 
 ZoneHeader* init_zone_header(ZoneHeader* h) {
-    h->arena_centre = Vec2{};
-    h->arena_rect = RectRecord{};
-    h->origin[0] = h->origin[1] = h->origin[2] = 0.0f;
-    h->seed = take_random_int();
+    const ZoneHeader kept = *h;
+    *h = ZoneHeader{};
+    h->zone_index = kept.zone_index;
+    h->mask_list = kept.mask_list;
+    for (int k = 0; k < 3; ++k) h->floor_tint[k] = kept.floor_tint[k];
+    h->seed = take_clamped_seed();
     h->aux_seed = take_random_int();
-    h->seed = std::clamp(h->seed, 1, 32767);
-    h->base_height = 0.0f;
-    h->height_scale = 250.0f;
-    h->decoration_kind = 0;
-    for (uint32_t& t : h->landscape_textures) t = 0;
-    h->decoration_cycle = 0;
-    h->mask_overlay = 0;
-    h->mask_overlay_orientation = 0;
-    h->swirl_enabled = 1;
-    h->radial_enabled = 1;
-    h->arena_radius = 150.0f;
-    h->respawn_dead_craft = 0;
-    h->has_maze_grid = 0;
-    h->has_landscape = 1;
-    h->landscape_variant = 0;
-    h->small_craft = 0;
-    h->near_respawn_enabled = 0;
-    h->near_respawn_chance = 0.0f;
-    h->near_respawn_count = 0;
-    h->near_respawn_radius = 0;
-    h->ring_fire_period = 50;
-    h->craft_respawn_delay = 200;
-    h->hub_feature_flag = 0;
     return h;
 }
 

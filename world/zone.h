@@ -31,35 +31,35 @@ enum LandscapeTextureSlot : int32_t {
 };
 
 struct ZoneHeader {
-    int32_t seed;      // 1..32767
-    int32_t aux_seed;  // not clamped
-    float base_height;
-    float height_scale;
-    int32_t zone_index;
-    int32_t decoration_kind;
-    uint32_t landscape_textures[landscape_texture_slots];
-    uint32_t mask_list;
-    int32_t decoration_cycle;
-    uint8_t mask_overlay;
-    int32_t mask_overlay_orientation;
-    uint8_t swirl_enabled;
-    uint8_t radial_enabled;
-    float arena_radius;
-    uint8_t respawn_dead_craft;
-    uint8_t has_maze_grid;
-    uint8_t has_landscape;
-    uint8_t landscape_variant;
-    uint8_t small_craft;
-    Vec2 arena_centre;
-    RectRecord arena_rect;
-    float origin[3];
-    uint8_t near_respawn_enabled;
-    float near_respawn_chance;
-    int32_t near_respawn_count;
-    int32_t near_respawn_radius;
-    int32_t ring_fire_period;
-    int32_t craft_respawn_delay;
-    uint8_t hub_feature_flag;
+    int32_t seed = 0;      // 1..32767
+    int32_t aux_seed = 0;  // not clamped
+    float base_height = 0.0f;
+    float height_scale = 250.0f;
+    int32_t zone_index = 0;
+    int32_t decoration_kind = 0;
+    uint32_t landscape_textures[landscape_texture_slots] = {};
+    uint32_t mask_list = 0;
+    int32_t decoration_cycle = 0;
+    uint8_t mask_overlay = 0;
+    int32_t mask_overlay_orientation = 0;
+    uint8_t swirl_enabled = 1;
+    uint8_t radial_enabled = 1;
+    float arena_radius = 150.0f;
+    uint8_t respawn_dead_craft = 0;
+    uint8_t has_maze_grid = 0;
+    uint8_t has_landscape = 1;
+    uint8_t landscape_variant = 0;
+    uint8_t small_craft = 0;
+    Vec2 arena_centre{};
+    RectRecord arena_rect{};
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t near_respawn_enabled = 0;
+    float near_respawn_chance = 0.0f;
+    int32_t near_respawn_count = 0;
+    int32_t near_respawn_radius = 0;
+    int32_t ring_fire_period = 50;
+    int32_t craft_respawn_delay = 200;
+    uint8_t hub_feature_flag = 0;
     float floor_tint[3] = {0.0f, 0.0f, 0.0f};  // mixed into the maze grid's cell colours
 };
 
@@ -111,7 +111,8 @@ struct Zone {
 // The World's zone in slot zone_index; null for an empty slot or an index outside the ten.
 Zone* find_zone(int32_t zone_index);
 
-// Header defaults; two draws (seed, then aux_seed). zone_index and mask_list keep their values.
+// Header defaults; two draws (seed, then aux_seed). zone_index, mask_list and floor_tint keep
+// their values.
 ZoneHeader* init_zone_header(ZoneHeader* header);
 // Every slot dead with a drawn seed (150 draws), the free list 0..149.
 PickupMarkerPool* init_marker_pool(PickupMarkerPool* pool);

@@ -171,10 +171,7 @@ void init_zone_shader_table() {
     for (ZoneShaderRow& row : zone_shader_table) row = ZoneShaderRow{};
 }
 
-void reset_zone_state(ZoneState* s) {
-    *s = ZoneState{};
-    s->build_state = 2;
-}
+void reset_zone_state(ZoneState* s) { *s = ZoneState{}; }
 
 void reset_zone_recipe(World* w, int32_t k) {
     ZoneParams& p = w->zone_params[k];

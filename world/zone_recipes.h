@@ -37,15 +37,15 @@ struct ZoneParams {
 };
 
 struct ZoneState {
-    float base_height;
-    uint8_t active;
-    int32_t build_state;  // 2 after a reset, 1 once built
-    uint8_t craft_maze_collision;
-    uint8_t shown;
-    uint8_t holds_player;
-    float arena_radius;
-    RectRecord arena_rect;
-    int32_t zone_style;
+    float base_height = 0.0f;
+    uint8_t active = 0;
+    int32_t build_state = 2;  // 2 after a reset, 1 once built
+    uint8_t craft_maze_collision = 0;
+    uint8_t shown = 0;
+    uint8_t holds_player = 0;
+    float arena_radius = 0.0f;
+    RectRecord arena_rect{};
+    int32_t zone_style = 0;
 };
 
 // The fragment program's `prog` selectors of one zone.

@@ -1,6 +1,7 @@
 // Record constructors: their draw counts, initial values and small operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -89,6 +90,48 @@ TEST_F(RecordDraws, SettingsInitialValuesAndUntouchedFields) {
     EXPECT_EQ(s.bridge_half_width, 7.0f);
     EXPECT_EQ(s.hub_rim_on, 3);
     EXPECT_EQ(s.hub_rim_chance, 0.9f);
+}
+
+TEST_F(RecordDraws, BridgeResetKeepsCameraHoldAndDrawingFields) {
+    auto b = std::make_unique<Bridge>();
+    b->hold_camera = 1;
+    b->lit = 1;
+    b->view_picked = 1;
+    b->lod_class = 3;
+    b->culled = 1;
+    b->hit_points = 7;
+    b->list_ids[4] = 12;
+    b->partner = 9;
+    b->effects[3].active = 1;
+    b->effects[3].kind = damage_edge_ribbon;
+    b->effect_count = 4;
+    b->midpoint = Vec2{5.0f, 6.0f};
+    init_bridge(b.get());
+    EXPECT_EQ(draws(), 26);
+    // Not reset: they keep what they held.
+    EXPECT_EQ(b->hold_camera, 1);
+    EXPECT_EQ(b->lit, 1);
+    EXPECT_EQ(b->view_picked, 1);
+    EXPECT_EQ(b->lod_class, 3);
+    EXPECT_EQ(b->culled, 1);
+    // Reset.
+    EXPECT_EQ(b->hit_points, 500);
+    EXPECT_EQ(b->list_ids[4], -1);
+    EXPECT_EQ(b->partner, -1);
+    EXPECT_EQ(b->effects[3].active, 0);
+    EXPECT_EQ(b->effects[3].kind, 0);
+    EXPECT_EQ(b->effect_count, 0);
+    EXPECT_EQ(b->midpoint.x, 0.0f);
+    EXPECT_EQ(b->first_hub, -1);
+    EXPECT_EQ(b->bound_radius, 1.0f);
+    // One seed per effect in slot order, then the bridge's clamped seed.
+    restart_count(31);
+    std::vector<int32_t> expected;
+    for (int32_t k = 0; k < damage_effect_capacity + 1; ++k) expected.push_back(take_random_int());
+    restart_count(31);
+    init_bridge(b.get());
+    for (int32_t k = 0; k < damage_effect_capacity; ++k) ASSERT_EQ(b->effects[k].seed, expected[k]) << k;
+    EXPECT_EQ(b->seed, std::clamp(expected[damage_effect_capacity], 1, 32767));
 }
 
 TEST_F(RecordDraws, WallCodeFollowsItsSeed) {

@@ -70,6 +70,31 @@ TEST(ZoneHeader, SeedIsClampedAndTheSecondValueKept) {
     }
 }
 
+TEST(ZoneHeader, ResetKeepsZoneIndexMaskListAndFloorTint) {
+    FixedDraws draws({5, 6});
+    ZoneHeader h;
+    h.zone_index = 4;
+    h.mask_list = 9;
+    h.floor_tint[1] = 0.5f;
+    h.height_scale = 3.0f;
+    h.has_landscape = 0;
+    h.landscape_textures[2] = 5;
+    h.origin[1] = 2.0f;
+    h.near_respawn_count = 8;
+    init_zone_header(&h);
+    EXPECT_EQ(h.zone_index, 4);
+    EXPECT_EQ(h.mask_list, 9u);
+    EXPECT_EQ(h.floor_tint[1], 0.5f);
+    EXPECT_EQ(h.height_scale, 250.0f);
+    EXPECT_EQ(h.has_landscape, 1);
+    EXPECT_EQ(h.landscape_textures[2], 0u);
+    EXPECT_EQ(h.origin[1], 0.0f);
+    EXPECT_EQ(h.near_respawn_count, 0);
+    EXPECT_EQ(h.swirl_enabled, 1);
+    EXPECT_EQ(h.seed, 5);
+    EXPECT_EQ(h.aux_seed, 6);
+}
+
 TEST(ZoneMarkers, PoolSeedsAreClampedInSlotOrder) {
     std::vector<int32_t> values(marker_pool_capacity, 5);
     values[0] = 0;
