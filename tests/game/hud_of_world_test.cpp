@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
 #include <cstring>
@@ -13,7 +12,6 @@
 
 #include "game/game_frame.h"
 #include "gl/layer_state.h"
-#include "gl/view_state.h"
 #include "hud/hud_test_support.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
@@ -176,13 +174,7 @@ protected:
         disc_list[0] = 0;
         font_list_bases[0] = font_list_bases[1] = 0x7fff0000;
         glViewport(0, 0, width, height);
-        viewport_width = width;  // the window anchor's size of the window
-        viewport_height = height;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60.0, double(width) / height, 1.0, 40000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        hudtest::set_window_view(width, height);
     }
     void TearDown() override {
         globals.reset();
