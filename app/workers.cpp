@@ -18,6 +18,7 @@
 #include "models/model_library.h"
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
+#include "objects/part_clock.h"
 #include "scene/lighting.h"
 #include "game/platform_drain.h"
 #include "scene/zone_pass.h"
@@ -104,6 +105,7 @@ unsigned run_scene_worker(void*) {
         const int64_t start = plat::perf_counter();
         if (render_phase == 1) {
             worker_frame_times.scene_stepping = 0;
+            reset_scene_part_times();
             if (worker_hooks.scene_pass_1) worker_hooks.scene_pass_1();
             worker_frame_times.scene_recording = plat::perf_counter() - start - worker_frame_times.scene_stepping;
             worker_frame_times.pass_recording[1] = worker_frame_times.scene_recording;
@@ -222,6 +224,7 @@ void run_craft_pass() {
 }
 
 void draw_free_marks() {
+    const PartClock clock(part_mark_blobs);
     World* w = world_ref;
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_drawn(*w, k)) continue;

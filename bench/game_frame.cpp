@@ -1,16 +1,18 @@
-// The frame speed: TITLE_FRAMES (FRAMES unless given) frames of the title screen, then FRAMES
-// (300) game frames of a scripted flight over level 0 (Up held, turning left and right in turns,
-// both weapons in turns, firing now and then), each a whole main-loop turn with its buffer
-// swap. Prints the median and worst per frame of the main thread, of the scene worker's
-// recording and stepping and of the simulation and half workers; then the main thread's frame
-// split into its steps, each with its share of the median frame; then per scene pass the
-// worker's recording, the main thread's replay and the ops recorded, and pass 1's recording
-// split into the zone pre-passes and main passes. With `digest` after TITLE_FRAMES the random
-// tables take a fixed seed, the flight is over level LEVEL (0 unless given) and each game
-// frame's pixels are read back and printed as a digest (the read-backs slow those frames). Two
-// runs of one build still differ where the picture follows the clock or the workers' timing,
-// so the digests of two builds are compared through dumped frames (GAME_DUMP_FRAME=N writes
-// frame N's bytes to game_frame.rgba) against the spread of two runs of one build.
+// The frame speed: TITLE_FRAMES (FRAMES unless given) frames of the title screen, then the
+// welcome banner's frames (ship and craft held; run, not counted) and FRAMES (300) counted game
+// frames of a scripted flight over level 0 (Up held, turning left and right in turns, both
+// weapons in turns, firing now and then), each a whole main-loop turn with its buffer swap.
+// Prints the median and worst per frame of the main thread, of the scene worker's recording
+// and stepping (and the craft step within it) and of the simulation and half workers; then
+// the main thread's frame split into its steps, each with its share of the median frame; then
+// per scene pass the worker's recording, the main thread's replay and the ops recorded, pass
+// 1's recording split into the zone pre-passes and main passes, and the worker's drawers.
+// With `digest` after TITLE_FRAMES the random tables take a fixed seed, the flight is over level
+// LEVEL (0 unless given) and each game frame's pixels are read back and printed as a digest
+// (the read-backs slow those frames). Two runs of one build still differ where the picture
+// follows the clock or the workers' timing, so the digests of two builds are compared through
+// dumped frames (GAME_DUMP_FRAME=N writes frame N's bytes to game_frame.rgba) against the
+// spread of two runs of one build.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
 #include <GL/gl.h>
@@ -31,6 +33,7 @@
 #include "game/level_build.h"
 #include "hud/particle_pools.h"
 #include "bench/figures.h"
+#include "objects/part_clock.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -106,6 +109,8 @@ int main(int argc, char** argv) {
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
     game_frame_hooks.step_done = stamp_step;
+    scene_part_times.on = true;
+    Figures parts[scene_part_count];
     Figures main_thread, recording, stepping, simulation, half;
     Figures pass_recording[3], pass_replay[3], pass_ops[3], pre_passes, main_passes;
     // The main thread's frame by step: before the game frame (the swap, the clear, the keys, the
@@ -113,7 +118,9 @@ int main(int argc, char** argv) {
     Figures before_frame, steps[game_frame_step_count], after_frame;
     // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
     Figures process_cpu, main_cpu;
-    for (int i = 0; i < frames; ++i) {
+    std::printf("the first %u game frames (the welcome banner, ship and craft held) run uncounted; %d counted\n",
+                banner_frames, frames);
+    for (int i = 0; i < int(banner_frames) + frames; ++i) {
         script_frame = uint32_t(i);
         for (int64_t& s : step_stamps) s = -1;
         const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -122,6 +129,8 @@ int main(int argc, char** argv) {
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
         if (digests) print_frame_digest(i + 1, frame_width, frame_height, "GAME_DUMP_FRAME", "game_frame.rgba");
+        if (frame_phase() != FramePhase::game) break;
+        if (i < int(banner_frames)) continue;
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
         main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);
@@ -144,11 +153,16 @@ int main(int argc, char** argv) {
         }
         pre_passes.add(ticks_to_seconds(worker_frame_times.zone_pre_passes));
         main_passes.add(ticks_to_seconds(worker_frame_times.zone_main_passes));
-        if (frame_phase() != FramePhase::game) break;
+        for (int k = 0; k < scene_part_count; ++k) parts[k].add(ticks_to_seconds(scene_part_times.ticks[k]));
+    }
+    if (main_thread.ms.empty()) {
+        std::printf("the game ended before a counted frame\n");
+        return 1;
     }
     main_thread.print("game frame, main thread");
     recording.print("scene worker, recording");
     stepping.print("scene worker, stepping");
+    parts[part_craft_step].print("  craft step (with player's proxy)");
     simulation.print("simulation worker");
     half.print("half worker");
     process_cpu.print("processor time, whole process");
@@ -188,6 +202,20 @@ int main(int argc, char** argv) {
     }
     pre_passes.print("  zone pre-passes (tiles)");
     main_passes.print("  zone main passes");
+    // Each drawer summed over its calls in the frame, on the scene worker; the platforms hold
+    // the keyed marks they draw, which the marks count too.
+    std::printf("scene worker's drawers (summed over their calls):\n");
+    static const char* part_names[scene_part_count] = {
+        "",
+        "  platforms (main passes)",
+        "  craft (pass 2)",
+        "  mark blobs (main passes, pass 2)",
+        "  scatters, floor tiles (main passes)",
+        "  ground layers (main passes)",
+        "  pickup markers (pass 2)",
+        "  floor-cell effects (main passes)",
+    };
+    for (int k = part_craft_step + 1; k < scene_part_count; ++k) parts[k].print(part_names[k]);
     std::printf("game: %.1f ms a frame at the median against 66.7 ms, %.2f frames a second; ship at (%.0f, %.0f, %.0f)\n",
                 whole, 1e3 / whole, world.ship.ship_position[0],
                 world.ship.ship_position[1], world.ship.ship_height);

@@ -95,6 +95,25 @@ void draw_banner(const char* words, int32_t length) {
     draw_screen_text(line, length, 0.4f, 0.45f, 0);
 }
 
+// The read-back finishes the frame's drawing so far; no flush before it.
+void read_snapshot() {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    unsigned char* target = model_library.snapshot_ring[frame_counter % k_snapshot_ring_size];
+    if (!target) return;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels((viewport[2] - 100) / 2, (viewport[3] - 100) / 2, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, target);
+}
+
+void end_camera_hold(World* w) {
+    w->camera_held_by_bridge = 0;
+    w->held_bridge = w->held_bridge_zone = -1;
+    w->camera_hold = 0;
+    w->camera_type = w->saved_camera_type;
+}
+
+}  // namespace
+
 void draw_hud(World* w) {
     const PlayerShip& s = w->ship;
     if (game_mode == 0) {
@@ -130,25 +149,6 @@ void draw_hud(World* w) {
         draw_screen_text(pause_line, 60, 0.05f, 0.5f, 0);
     }
 }
-
-// The read-back finishes the frame's drawing so far; no flush before it.
-void read_snapshot() {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    unsigned char* target = model_library.snapshot_ring[frame_counter % k_snapshot_ring_size];
-    if (!target) return;
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels((viewport[2] - 100) / 2, (viewport[3] - 100) / 2, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, target);
-}
-
-void end_camera_hold(World* w) {
-    w->camera_held_by_bridge = 0;
-    w->held_bridge = w->held_bridge_zone = -1;
-    w->camera_hold = 0;
-    w->camera_type = w->saved_camera_type;
-}
-
-}  // namespace
 
 void set_up_frame_drawing(World* w) {
     set_frame_gl_state();

@@ -57,5 +57,9 @@ void update_bridge_camera_hold(World* w);
 void reset_fallen_ship(World* w);
 // The grey of a gauge's disc from its gain and loss flash timers.
 float gauge_grey(uint32_t gain_frame, uint32_t loss_frame);
+// The HUD of the World: compass and upgrade panel (goal mode), the health, bombs and wind
+// gauges, the infection count (infection mode), the level code and number, the banners and
+// the pause line.
+void draw_hud(World* w);
 // The texts of the HUD: the level number's first digit, and the banner lines.
 char level_number_digit(int32_t level_number);

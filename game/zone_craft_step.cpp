@@ -10,6 +10,7 @@
 #include "game/craft_hits.h"
 #include "game/ship_motion.h"
 #include "math/random_stream.h"
+#include "objects/part_clock.h"
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
 #include "world/maze_queries.h"
@@ -119,6 +120,7 @@ void respawn_dead_craft(Zone* z) {
 }  // namespace
 
 void step_zone_craft(Zone* z, int32_t player_slot, bool with_player) {
+    const PartClock clock(part_craft_step);
     with_player = with_player && player_slot >= 0 && player_slot < z->craft_count;
     if (!with_player) player_slot = -1;
     PlayerShip& ship = world.ship;

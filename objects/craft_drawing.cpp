@@ -19,6 +19,7 @@
 #include "objects/craft_parts.h"
 #include "objects/library_extents.h"
 #include "objects/object_hooks.h"
+#include "objects/part_clock.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
 #include "world/craft_records.h"
@@ -377,6 +378,7 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
 }
 
 void draw_craft(Craft& c) {
+    const PartClock clock(part_craft_drawing);
     // Hidden: out of play with no death to play through; no timer moves.
     if (c.dead && !c.death_animating && !c.death_pending) return;
     select_modelview_matrix();

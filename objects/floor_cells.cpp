@@ -6,6 +6,7 @@
 #include "gl/render_queue.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
+#include "objects/part_clock.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void draw_seeded_circle(int32_t t, const float c[3], float f, float z, float q) 
 }  // namespace
 
 void draw_ring_puff(const float colour[3], int32_t age, int32_t seed) {
+    const PartClock clock(part_floor_cells);
     const float f = 1.0f - 0.02f * float(age);
     for (int32_t t = seed; t < seed + 10; ++t) {
         const float q = float(double(seeded_v(t, 606)) * double(f) * 0.25);
@@ -38,6 +40,7 @@ void draw_ring_puff(const float colour[3], int32_t age, int32_t seed) {
 }
 
 void draw_ring_column(const float colour[3], int32_t age, int32_t seed) {
+    const PartClock clock(part_floor_cells);
     for (int32_t i = 0; i < 10; ++i) {
         const float e = 0.1f * float(i);
         const float z = e * (1.0f - 0.02f * float(age)) * 20.0f;

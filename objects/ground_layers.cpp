@@ -9,6 +9,7 @@
 #include "gl/render_queue.h"
 #include "math/float_convert.h"
 #include "math/rect.h"
+#include "objects/part_clock.h"
 
 GroundStackState ground_stack_state;
 
@@ -91,6 +92,7 @@ void draw_border(int32_t row, const RectRecord& rect, Vec3 e, uint32_t texture) 
 void draw_layered_quad_stack(int32_t row, const RectRecord& rect, const float edge_colour[3],
                              const uint32_t layer_textures[8], int32_t layers, uint32_t border_texture,
                              bool with_border) {
+    const PartClock clock(part_ground_layers);
     GroundStackState& g = ground_stack_state;
     layers = std::min(layers, 8);
     g.phase += phase_step;

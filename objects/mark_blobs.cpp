@@ -11,6 +11,7 @@
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "objects/object_hooks.h"
+#include "objects/part_clock.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -131,6 +132,7 @@ void draw_mark_blob(const MarkEntry* m, bool with_origin) {
 }
 
 bool draw_marks_with_key(MarkRing* ring, int32_t key, int32_t zone_index) {
+    const PartClock clock(part_mark_blobs);
     if (zone_index < 0 || zone_index >= zone_count) return false;
     const auto range = ring->key_indexes[zone_index].equal_range(key);
     bool any = false;

@@ -11,6 +11,7 @@
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "objects/object_hooks.h"
+#include "objects/part_clock.h"
 #include "objects/platform_body.h"
 #include "objects/platform_drawers.h"
 #include "world/world.h"
@@ -44,6 +45,7 @@ bool on_destroyed_bridge(const Platform& p, const Zone* zone) {
 }  // namespace
 
 void draw_platform(Platform* p) {
+    const PartClock clock(part_platforms);
     using enum PlatformType;
     if (p->type == empty) return;
     PlayerShip& ship = world.ship;

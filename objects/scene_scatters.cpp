@@ -13,6 +13,7 @@
 #include "models/shapes/shape_library.h"
 #include "objects/height_offsets.h"
 #include "objects/library_extents.h"
+#include "objects/part_clock.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ struct TetherLines {
 // The tethered scatter: group 5 objects in t x colour, or (with a colour table) group 6
 // impostors in table colours.
 void scatter_tethered(const float colour[3], const float (*table)[3], const RectRecord& arena) {
+    const PartClock clock(part_scatters);
     const int32_t group = table ? 6 : 5;
     struct Placed {
         float x, y, z, t;
@@ -140,6 +142,7 @@ void scatter_tethered(const float colour[3], const float (*table)[3], const Rect
 }  // namespace
 
 void scatter_doodle_shrubs(const float colour[3], int32_t count, const RectRecord& arena, bool tall, bool flip) {
+    const PartClock clock(part_scatters);
     for (int32_t i = 0; i < count; ++i) {
         const WalkCells w = walk_cells(shrub_key, i);
         const float h = tall ? 0.3f * (1.0f + 3.0f * u(cell(w.w1 % 10, w.w2 % 1000))) : 0.3f;
@@ -148,6 +151,7 @@ void scatter_doodle_shrubs(const float colour[3], int32_t count, const RectRecor
 }
 
 void scatter_swaying_doodles(const float colour[3], const RectRecord& arena) {
+    const PartClock clock(part_scatters);
     for (int32_t i = 0; i < swaying_doodles; ++i) {
         const WalkCells w = walk_cells(shrub_key, i);
         const float sway = std::fabs(std::sin(6.283f * u(cell(w.w1 % 10, w.w2 % 1000)) + 6.283f * animation_phase[2]));
@@ -183,6 +187,7 @@ void draw_band_ring(const float position[2], const float scale[3], const float c
 }
 
 void draw_floor_at_height(const float position[2]) {
+    const PartClock clock(part_scatters);
     push_matrix();
     translate_matrix(position[0], position[1], height_offset_minus_5 + 2.5f);
     draw_floor_tiles();

@@ -8,6 +8,7 @@
 #include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "objects/part_clock.h"
 #include "objects/pickup_marker_parts.h"
 #include "scene/culling.h"
 #include "world/landscape.h"
@@ -44,6 +45,7 @@ int32_t choose_pickup_marker_level(int32_t kind, float distance) {
 }
 
 void draw_pickup_markers(PickupMarkerPool* pool) {
+    const PartClock clock(part_pickups);
     disable_lighting_guarded();
     for (int32_t slot = 0; slot < marker_pool_capacity; ++slot)
         if (pool->slots[slot].alive) draw_pickup_marker(pool, slot);

@@ -36,6 +36,18 @@ inline void set_kept_view(int width, int height) {
     viewport_height = height;
 }
 
+// Drawing at once: the game's projection on a width x height window, an identity modelview,
+// and the window anchor's size of the window.
+inline void set_window_view(int width, int height) {
+    viewport_width = width;
+    viewport_height = height;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, double(width) / height, 1.0, 40000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // Recording, with the font's lists at 1000 and 2000 and the kept view of an 800 x 600 window.
 class RecordedTextTest : public GlRecordingTest {
 protected:

@@ -14,6 +14,7 @@
 #include "../gl/layer_state.h"
 #include "gl/view_state.h"
 #include "hud/hud_overlays.h"
+#include "hud_test_support.h"
 #include "hud/particle_pools.h"
 #include "hud/screen_lists.h"
 #include "math/random_stream.h"
@@ -42,13 +43,7 @@ protected:
             built = true;
         }
         set_screen_arrow_list(triangle_list[0]);
-        viewport_width = width;
-        viewport_height = height;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(60.0, double(width) / height, 1.0, 40000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        hudtest::set_window_view(width, height);
         glClearColor(0.25f, 0.25f, 0.3f, 0.0f);
         glClearStencil(1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

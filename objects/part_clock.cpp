@@ -1,0 +1,3 @@
+#include "objects/part_clock.h"
+
+ScenePartTimes scene_part_times;
