@@ -97,7 +97,8 @@ void record_render_op(uint16_t op, const QuadCommand* quad, uint8_t arg, int32_t
             if (++light_record_index == light_setup_capacity) plat::fatal_exit(plat::ExitPlace::light_records_full);
             break;
         case apply_shader:
-            if (++shader_record_index == shader_state_capacity) plat::fatal_exit(plat::ExitPlace::shader_records_full);
+            static_assert(shader_state_capacity > render_queue_capacity, "a state per queue entry");
+            ++shader_record_index;
             break;
         default:
             break;

@@ -81,7 +81,9 @@ struct LightSetup {
 constexpr uint32_t render_queue_capacity = 75000;
 constexpr uint32_t quad_list_capacity = 25000;
 constexpr uint32_t light_setup_capacity = 2000;
-constexpr uint32_t shader_state_capacity = 2000;
+// Every recorded ShaderState takes a queue entry, so a pass fills the queue before this table:
+// a view of many platforms records thousands of states (24 bytes each, 1.8 MB in all).
+constexpr uint32_t shader_state_capacity = render_queue_capacity + 1;
 constexpr uint32_t array_op_capacity = 1000;
 
 // Array op state values.
@@ -108,8 +110,8 @@ extern uint8_t deferred_draw_mode;
 
 // Records an op (deferred_draw_mode set) or executes it at once. The caller fills the
 // side-table record at the record index before the call. Exits: 9823 queue full, 7364 the
-// 25,000th QuadCommand or 2,000th LightSetup, 7366 the 2,000th ShaderState, 87234 the
-// 1,000th array op; at once 333/444/555 for the ops that cannot run outside a pass.
+// 25,000th QuadCommand or 2,000th LightSetup, 87234 the 1,000th array op; at once
+// 333/444/555 for the ops that cannot run outside a pass.
 void record_render_op(uint16_t op, const QuadCommand* quad, uint8_t arg, int32_t value,
                       int32_t param, const void* extra, uint8_t copy_extra);
 

@@ -31,8 +31,8 @@ extern ShaderState shader_state_stack[shader_stack_capacity];
 extern int32_t shader_stack_depth;
 extern CurrentShaderState current_shader_state;
 
-// Recording thread. Exits 115567 with 15 states pushed; 7366 at the 2,000th state of a pass;
-// 333 when used outside a pass.
+// Recording thread. Exits 115567 with 15 states pushed; 9823 with the queue full; 333 when
+// used outside a pass.
 void push_shader_state(int32_t prog, int32_t mode, float l_f0, float l_f1);
 // Exits 115567 with an empty stack; 333 outside a pass.
 void pop_shader_state();

@@ -80,7 +80,6 @@ enum class ExitPlace : int16_t {
     render_queue_full,
     quad_records_full,
     light_records_full,
-    shader_records_full,
     // Models
     texture_pixels_not_allocated,
     large_texture_pixels_not_allocated,
@@ -243,7 +242,6 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::render_queue_full, 9823, "render queue full"},
     {ExitPlace::quad_records_full, 7364, "quad records of the queue full"},
     {ExitPlace::light_records_full, 7364, "light set-up records of the queue full"},
-    {ExitPlace::shader_records_full, 7366, "shader state records of the queue full"},
 
     {ExitPlace::texture_pixels_not_allocated, 83746, "texture pixel block not allocated"},
     {ExitPlace::large_texture_pixels_not_allocated, 83746, "large texture pixel block not allocated"},

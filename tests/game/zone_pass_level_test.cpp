@@ -254,31 +254,38 @@ TEST_F(ZonePassLevel, RecordingWhileReplayingDrawsWhatTheFinishedRecordingDraws)
     EXPECT_GT(s.white, width * height / 200);
 }
 
-// Levels 0 and 1, which the program builds anyway, and level 3, the fullest of the first four
-// (about 71,700 ops from above).
+// Each of the first four levels, built here so that no earlier test's frames or builds change
+// what is drawn: every pass records a real zone pass and fits the queue and its side tables.
+// Level 0 from its start records about 2,300 shader states in pass 1, level 1 from above about
+// 72,500 ops.
 TEST_F(ZonePassLevel, NoPassOfTheFirstLevelsOutgrowsTheQueue) {
-    for (int32_t n : {0, 1, 3}) {
-        built_in_world(n);
+    constexpr uint32_t least_ops = 2000;
+    for (int32_t n = 0; n <= 3; ++n) {
+        built_afresh(n);
         world.culling_off = 0;
         frame_counter = 100;
         for (int view = 0; view < 2; ++view) {
             if (view == 0) look_from_start();
             else look_from_high_above();
+            const char* where = view == 0 ? "start" : "above";
             for (int pass = 1; pass <= 2; ++pass) {
+                SCOPED_TRACE(::testing::Message() << "level " << n << ", " << where << ", pass " << pass);
                 model_library.level_texture.effect_count = 0;
                 reset_render_pass();
                 deferred_draw_mode = 1;
                 record_zone_passes(pass);
                 deferred_draw_mode = 0;
-                const char* where = view == 0 ? "start" : "above";
-                EXPECT_LT(queue_length.load(), render_queue_capacity) << "level " << n << " " << where << " pass " << pass;
-                EXPECT_LT(quad_record_index, quad_list_capacity) << n << " " << where;
-                EXPECT_LT(shader_record_index, shader_state_capacity) << n << " " << where;
-                EXPECT_LT(light_record_index, light_setup_capacity) << n << " " << where;
+                EXPECT_GE(queue_length.load(), least_ops);
+                EXPECT_LT(queue_length.load(), render_queue_capacity);
+                EXPECT_LT(quad_record_index, quad_list_capacity);
+                EXPECT_LE(shader_record_index, queue_length.load());
+                EXPECT_LT(light_record_index, light_setup_capacity);
+                EXPECT_LT(array_op_count, array_op_capacity);
                 EXPECT_EQ(shader_stack_depth, 0);
                 EXPECT_EQ(matrix_stack_depth, 0);
-                std::printf("level %d, %s, pass %d: %u ops, %u quads, %u shader states\n", n, where, pass,
-                            queue_length.load(), quad_record_index, shader_record_index);
+                std::printf("level %d, %s, pass %d: %u ops, %u quads, %u shader states, %u light set-ups\n", n,
+                            where, pass, queue_length.load(), quad_record_index, shader_record_index,
+                            light_record_index);
                 reset_render_pass();
             }
         }

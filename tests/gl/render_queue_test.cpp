@@ -7,6 +7,7 @@
 
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"
+#include "gl/shader_state.h"
 #include "layer_state.h"
 
 namespace {
@@ -205,9 +206,39 @@ INSTANTIATE_TEST_SUITE_P(
         SideTableCase{"quads", draw_quad, quad_list_capacity, 7364, "quad records of the queue full"},
         SideTableCase{"textured_lists", draw_textured_list, quad_list_capacity, 7364, "quad records of the queue full"},
         SideTableCase{"lights", apply_lighting, light_setup_capacity, 7364, "light set-up records of the queue full"},
-        SideTableCase{"shaders", apply_shader, shader_state_capacity, 7366, "shader state records of the queue full"},
         SideTableCase{"array_ops", job_lines, array_op_capacity, 87234, "array ops of the frame used up"}),
     [](const ::testing::TestParamInfo<SideTableCase>& info) { return info.param.name; });
+
+// A pass may record a shader state with every op: the queue fills first, with its own exit.
+TEST_F(GlRenderQueue, ShaderStatesOfAFullQueueAllFit) {
+    deferred_draw_mode = 1;
+    for (uint32_t i = 0; i < render_queue_capacity; ++i) {
+        shader_state_list[shader_record_index].prog_value = static_cast<int32_t>(i);
+        record_render_op(apply_shader, nullptr, 0, 0, 0, nullptr, 0);
+    }
+    EXPECT_EQ(shader_record_index, render_queue_capacity);
+    EXPECT_EQ(queue_length.load(), render_queue_capacity);
+    EXPECT_EQ(shader_state_list[render_queue_capacity - 1].prog_value, int32_t(render_queue_capacity - 1));
+    EXPECT_FATAL_EXIT(record_render_op(apply_shader, nullptr, 0, 0, 0, nullptr, 0), 9823, "render queue full");
+}
+
+// A view of many platforms: each pushes a state and its nested pop records another.
+TEST_F(GlRenderQueue, ThousandsOfNestedShaderStatesInAPass) {
+    deferred_draw_mode = 1;
+    push_shader_state(0, 0, 0.0f, 0.0f);
+    for (int32_t i = 0; i < 1500; ++i) {
+        push_shader_state(i + 1, 1, 0.0f, 0.0f);
+        pop_shader_state();
+    }
+    pop_shader_state();
+    EXPECT_EQ(shader_record_index, 3001u);
+    EXPECT_EQ(queue_length.load(), 3002u);
+    EXPECT_EQ(shader_stack_depth, 0);
+    EXPECT_EQ(shader_state_list[2999].prog_value, 1500);
+    EXPECT_EQ(shader_state_list[2999].push_flag, 1);
+    EXPECT_EQ(shader_state_list[3000].prog_value, 0);
+    EXPECT_EQ(shader_state_list[3000].push_flag, 0);
+}
 
 TEST_F(GlRenderQueue, PassHoldsTableSizeMinusOneRecords) {
     deferred_draw_mode = 1;

@@ -181,6 +181,8 @@ protected:
         if (it != built_levels().end() && world_holds(it->second)) return it->second;
         return build_into_cache(level_number);
     }
+    // The level as its build leaves it in the World, whatever earlier tests did to it since.
+    static const BuiltLevel& built_afresh(int32_t level_number) { return build_into_cache(level_number); }
 
 private:
     static std::map<int32_t, BuiltLevel>& built_levels() {
