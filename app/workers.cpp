@@ -153,9 +153,9 @@ void start_worker_frame() {
 }
 
 void run_recorded_scene_pass(int32_t pass) {
-    float saved[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, saved);
     load_software_state_from_gl();
+    float saved[16];
+    for (int i = 0; i < 16; ++i) saved[i] = current_matrix[i];
     wait_forever(scene_ready_event);
     deferred_draw_mode = 1;
     reset_render_pass();
