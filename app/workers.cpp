@@ -224,7 +224,6 @@ void run_craft_pass() {
 }
 
 void draw_free_marks() {
-    const PartClock clock(part_mark_blobs);
     World* w = world_ref;
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_drawn(*w, k)) continue;

@@ -202,8 +202,8 @@ int main(int argc, char** argv) {
     }
     pre_passes.print("  zone pre-passes (tiles)");
     main_passes.print("  zone main passes");
-    // Each drawer summed over its calls in the frame, on the scene worker; the platforms hold
-    // the keyed marks they draw, which the marks count too.
+    // Each drawer summed over its calls in the frame, on the scene worker; the platforms, hubs
+    // and bridge walls hold the keyed marks they draw, which the marks count too.
     std::printf("scene worker's drawers (summed over their calls):\n");
     static const char* part_names[scene_part_count] = {
         "",
@@ -214,6 +214,8 @@ int main(int argc, char** argv) {
         "  ground layers (main passes)",
         "  pickup markers (pass 2)",
         "  floor-cell effects (main passes)",
+        "  maze hubs (main passes)",
+        "  maze bridge walls (main passes)",
     };
     for (int k = part_craft_step + 1; k < scene_part_count; ++k) parts[k].print(part_names[k]);
     std::printf("game: %.1f ms a frame at the median against 66.7 ms, %.2f frames a second; ship at (%.0f, %.0f, %.0f)\n",

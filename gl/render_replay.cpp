@@ -283,7 +283,8 @@ void replay_entry(const RenderOp& e) {
     glPopMatrix();
 }
 
-void draw_pending_array_ops() {
+// The array ops still pending, but for those whose byte in `left_out` (when given) is set.
+void draw_pending_array_ops(const uint8_t* left_out) {
     glPushAttrib(GL_ENABLE_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
@@ -292,7 +293,7 @@ void draw_pending_array_ops() {
     const uint32_t count = array_op_count < array_op_capacity ? array_op_count : array_op_capacity;
     for (uint32_t i = 0; i < count; ++i) {
         RenderOp& a = array_op_list[i];
-        if (a.value == array_op_drawn) continue;
+        if (a.value == array_op_drawn || (left_out && left_out[i])) continue;
         glPushMatrix();
         glLoadMatrixf(a.matrix);
         draw_render_job(a.op, a.arg, a.param);
@@ -345,7 +346,27 @@ void replay_render_queue_until(plat::Event* done) {
             std::this_thread::yield();
         }
     }
-    draw_pending_array_ops();
+    draw_pending_array_ops(nullptr);
+}
+
+void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out) {
+    replay_position = quad_replay_index = light_replay_index = shader_replay_index = 0;
+    const uint32_t length = queue_length.load(std::memory_order_acquire);
+    for (; replay_position < length; ++replay_position) {
+        const RenderOp& e = render_queue[replay_position];
+        const bool left_out = (entries_left_out && entries_left_out[replay_position]) ||
+                              (e.op == inline_array_op && array_ops_left_out && e.param >= 0 &&
+                               e.param < static_cast<int32_t>(array_op_capacity) && array_ops_left_out[e.param]);
+        if (!left_out) {
+            replay_entry(e);
+            continue;
+        }
+        // Its side-table record is passed over.
+        if (e.op == draw_quad || e.op == draw_textured_list) ++quad_replay_index;
+        if (e.op == apply_lighting) ++light_replay_index;
+        if (e.op == apply_shader) ++shader_replay_index;
+    }
+    draw_pending_array_ops(array_ops_left_out);
 }
 
 void begin_render_frame() {

@@ -22,6 +22,11 @@ void execute_render_op(int16_t op, const QuadCommand* quad, uint8_t arg);
 void replay_render_queue_until(plat::Event* done);
 // The same with the event named by set_scene_done_event (the scene worker's done event).
 void replay_render_queue();
+// Main thread, with deferred_draw_mode set, after a finished recording: replays the queue from
+// its first entry, leaving out the entries and the array ops whose byte is set in
+// `entries_left_out` and `array_ops_left_out` (their side-table records passed over; a null
+// mask leaves out nothing). A picture of a pass without some of its drawers.
+void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out);
 void set_scene_done_event(plat::Event* done);
 
 // Main thread, once per game frame before the first pass: empties the LineBuffer and the

@@ -378,7 +378,7 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
 }
 
 void draw_craft(Craft& c) {
-    const PartClock clock(part_craft_drawing);
+    const PartClock clock(part_craft_drawing, &c);
     // Hidden: out of play with no death to play through; no timer moves.
     if (c.dead && !c.death_animating && !c.death_pending) return;
     select_modelview_matrix();

@@ -86,6 +86,7 @@ void build_blob_display_lists(World* w) {
 }
 
 void draw_mark_blob(const MarkEntry* m, bool with_origin) {
+    const PartClock clock(part_mark_blobs, m);
     float p[3] = {m->position[0], m->position[1], m->position[2]};
     if (with_origin && m->zone)
         for (int32_t k = 0; k < 3; ++k) p[k] += m->zone->header.origin[k];
@@ -132,7 +133,6 @@ void draw_mark_blob(const MarkEntry* m, bool with_origin) {
 }
 
 bool draw_marks_with_key(MarkRing* ring, int32_t key, int32_t zone_index) {
-    const PartClock clock(part_mark_blobs);
     if (zone_index < 0 || zone_index >= zone_count) return false;
     const auto range = ring->key_indexes[zone_index].equal_range(key);
     bool any = false;

@@ -45,7 +45,7 @@ bool on_destroyed_bridge(const Platform& p, const Zone* zone) {
 }  // namespace
 
 void draw_platform(Platform* p) {
-    const PartClock clock(part_platforms);
+    const PartClock clock(part_platforms, p);
     using enum PlatformType;
     if (p->type == empty) return;
     PlayerShip& ship = world.ship;

@@ -45,7 +45,6 @@ int32_t choose_pickup_marker_level(int32_t kind, float distance) {
 }
 
 void draw_pickup_markers(PickupMarkerPool* pool) {
-    const PartClock clock(part_pickups);
     disable_lighting_guarded();
     for (int32_t slot = 0; slot < marker_pool_capacity; ++slot)
         if (pool->slots[slot].alive) draw_pickup_marker(pool, slot);
@@ -54,6 +53,7 @@ void draw_pickup_markers(PickupMarkerPool* pool) {
 
 void draw_pickup_marker(PickupMarkerPool* pool, int32_t slot) {
     PickupMarker& m = pool->slots[slot];
+    const PartClock clock(part_pickups, &m);
     float p[3] = {m.position[0], m.position[1], m.base_height};
     float q[3] = {p[0], p[1], p[2]};
     if (!test_sphere_in_frustum(&world, q, m.radius)) return;

@@ -21,6 +21,7 @@
 #include "objects/effect_slots.h"
 #include "objects/hub_features.h"
 #include "objects/mark_blobs.h"
+#include "objects/part_clock.h"
 #include "scene/culling.h"
 #include "scene/lighting.h"
 #include "scene/maze_build_steps.h"
@@ -331,6 +332,7 @@ void draw_bridge_first_pass(const MazeFrame& f, int32_t i) {
 void draw_bridge_second_pass(const MazeFrame& f, int32_t i) {
     MazeGraph* maze = f.maze;
     Bridge& br = maze->bridges[i];
+    const PartClock clock(part_bridge_walls, &br);
     const Vec3 mid = at_height(br.midpoint, br.height);
     if (br.live) {
         const float p[3] = {mid.x, mid.y, mid.z};
@@ -371,6 +373,7 @@ void draw_bridge_second_pass(const MazeFrame& f, int32_t i) {
 void draw_hub(const MazeFrame& f, int32_t j) {
     MazeGraph* maze = f.maze;
     Hub& hub = maze->hubs[j];
+    const PartClock clock(part_hubs, &hub);
     Outline& outline = maze->hub_outlines[j];
     if (hub.down && timer_ran_out(hub.revive_frame)) {
         hub.down = 0;
