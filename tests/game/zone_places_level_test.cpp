@@ -1,9 +1,10 @@
 // The game frame of level 0 from its start under the near and the far camera, as the play
-// script shows it: each drawer group's objects (platforms, hubs, bridge walls, craft, marks,
-// pickup markers) stand in the picture where their records put them. The frame's scene passes
-// are kept with the span log of their drawers and replayed twice, whole and without one
-// group's entries; around each drawn object's projected place the two pictures must differ in
-// lit pixels. The frames, and the same with a box around each object, go to the build folder.
+// script shows it, and over a hub of the zone drawn whole: each drawer group's objects
+// (platforms, hubs, bridge walls, craft, marks, pickup markers) stand in the picture where
+// their records put them. The frame's scene passes are kept with the span log of their drawers
+// and replayed whole and without one group's entries; around each drawn object's projected
+// place the two pictures must differ, in lit pixels too. The frames, and the same at twice
+// the size with a box around each object, go to the build folder (zone_places_*.png).
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -151,8 +152,11 @@ Place place_of(ScenePart part, const void* object) {
                 if (holds(world.mark_ring.entries[k], mark_ring_slots, object, &i)) {
                     const MarkEntry& m = world.mark_ring.entries[k][i];
                     const double lift = 0.5 * m.size + 5.0;
+                    // Keyed marks draw in the zone's frame, free ones at the zone's origin.
                     if (m.keyed) put(m.position[0], m.position[1], m.position[2] + lift, m.size);
-                    else at = Place{true, ox + m.position[0], oy + m.position[1], z->header.origin[2] + m.position[2] + lift, m.size};
+                    else
+                        at = Place{true, ox + m.position[0], oy + m.position[1],
+                                   z->header.origin[2] + m.position[2] + lift, m.size};
                 }
                 break;
             default:
@@ -231,7 +235,8 @@ protected:
         view_zoom = zoom;
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        eye_position = look_at_point = Vec3{world.ship.ship_position[0], world.ship.ship_position[1], world.ship.ship_height};
+        const PlayerShip& ship = world.ship;
+        eye_position = look_at_point = Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height};
         set_camera_view(&world, view_zoom);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
