@@ -12,7 +12,22 @@
 #include "audio/sound_output.h"
 #include "platform/sound_device.h"
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace audio_test {
+
+// Two decks are 47 MB, cleared and filled before any other thread sees them and freed after the
+// device is closed: under the thread sanitizer those writes are not traced (seconds a test
+// otherwise). Everything between is.
+struct UntracedWrites {
+#if defined(__SANITIZE_THREAD__)
+    UntracedWrites() { __tsan_ignore_thread_begin(); }
+    ~UntracedWrites() { __tsan_ignore_thread_end(); }
+#endif
+};
 
 inline int64_t manual_now = 0;
 inline int64_t read_manual_clock() { return manual_now; }
@@ -30,10 +45,13 @@ struct TestDecks {
         }
         device = plat::open_offline_sound_device(&options);
         use_sound_device(device);
-        a = std::make_unique<Deck>();
-        b = std::make_unique<Deck>();
-        construct_deck(a.get(), 1);
-        construct_deck(b.get(), 0);
+        {
+            UntracedWrites untraced;
+            a = std::make_unique<Deck>();
+            b = std::make_unique<Deck>();
+            construct_deck(a.get(), 1);
+            construct_deck(b.get(), 0);
+        }
         init_deck_audio(a.get(), b.get());
         init_deck_audio(b.get(), a.get());
         use_sound_device(nullptr);
@@ -46,6 +64,9 @@ struct TestDecks {
         release_deck_audio(b.get());
         sound_device = nullptr;
         for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
+        UntracedWrites untraced;
+        a.reset();
+        b.reset();
     }
     // Sequencer tests step the clock themselves.
     void use_manual_clock(int64_t now) {

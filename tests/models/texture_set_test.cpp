@@ -275,11 +275,17 @@ TEST_F(TextureSetTest, PicturesMadeAheadAreTheSame) {
     EXPECT_EQ(run.codes, first_run().codes);
 }
 
-// The parallel loops give the same pictures on any number of threads.
+// The parallel loops give the same pictures on any number of threads. The first run's count is
+// not run again: its pictures are checked as they are.
 TEST_F(TextureSetTest, SamePicturesOnTwoAndEightThreads) {
     if (textest::under_thread_sanitizer) GTEST_SKIP() << "OpenMP's threads are invisible to the sanitizer";
-    first_run();
+    const int first_threads = omp_get_max_threads();
     for (int threads : {2, 8}) {
+        if (threads == first_threads) {
+            EXPECT_EQ(first_run().draws, 62427523) << threads;
+            expect_pinned_pictures(first_run(), "first run");
+            continue;
+        }
         TextureSetRun run;
         textest::run_texture_set(&run, threads);
         EXPECT_EQ(run.draws, 62427523) << threads;
