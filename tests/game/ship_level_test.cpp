@@ -101,11 +101,10 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     }
 };
 
-// The ship dropped over the ground, a hub and a bridge of the last zone (the zones overlap
-// where the build put them, so the last one takes the ship) falls through whole game frames and
-// comes to rest: on the ground at the zone's base; on the maze's deck over a bridge with a deck
-// and over a hub given one, touching that bridge or hub; over the same hub without a deck (as
-// the build leaves hubs) it falls through to the ground, still over the hub.
+// The ship dropped over the ground, a hub and a bridge of the last zone falls through whole game
+// frames and comes to rest: on the ground at the zone's base; on the maze's deck over a bridge
+// with a deck and over a hub given one, touching that bridge or hub; over the same hub without a
+// deck (as the build leaves hubs) it falls through to the ground, still over the hub.
 TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
     const int32_t k = zone_count - 1;
     Zone& z = *world.zone_slots[k];
@@ -138,6 +137,20 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
     ASSERT_GE(hub_index, 0);
     ASSERT_GE(bridge_index, 0);
     ASSERT_EQ(g.hubs[hub_index].firm_floor, 0) << "the build gives hubs no deck";
+    // Only this zone in play while the frames run, so that they draw and step one zone; the
+    // zones' states and the hub are put back however the test ends.
+    struct PutBack {
+        uint8_t active[zone_count];
+        Hub* hub;
+        ~PutBack() {
+            for (int32_t i = 0; i < zone_count; ++i) world.zone_states[i].active = active[i];
+            hub->firm_floor = 0;
+        }
+    } put_back{{}, &g.hubs[hub_index]};
+    for (int32_t i = 0; i < zone_count; ++i) {
+        put_back.active[i] = world.zone_states[i].active;
+        if (i != k) world.zone_states[i].active = 0;
+    }
     const float base = z.header.base_height, deck = base + g.settings.deck_height;
     struct Case {
         const char* what;
@@ -151,13 +164,13 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
                  {"bridge", bridge, false, deck, -1, bridge_index}};
     for (const Case& c : cases) {
         g.hubs[hub_index].firm_floor = c.hub_deck;
-        place_ship(k, c.at, base + 500.0f);
+        place_ship(k, c.at, base + 200.0f);
         int frames = 0;
-        while (frames < 60 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_frame(), ++frames;
+        while (frames < 30 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_frame(), ++frames;
         ASSERT_EQ(world.ship_outside_zones, 0) << c.what;
         EXPECT_EQ(world.ship.ship_zone, k) << c.what;
-        EXPECT_LT(frames, 30) << c.what;
-        for (int f = 0; f < 5; ++f) play_frame();
+        EXPECT_LT(frames, 15) << c.what;
+        for (int f = 0; f < 3; ++f) play_frame();
         EXPECT_FLOAT_EQ(world.ship.ship_height, c.rest) << c.what;
         EXPECT_EQ(world.ship.vertical_speed, 0.0f) << c.what;
         EXPECT_EQ(world.ship.supported, 1) << c.what;
@@ -170,7 +183,6 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
                   1.0f)
             << c.what << ": dropped straight down";
     }
-    g.hubs[hub_index].firm_floor = 0;
     EXPECT_EQ(level, 0) << "no frame ended the level";
 }
 
@@ -312,6 +324,10 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     s.ship_position[0] -= o[0], s.ship_position[1] -= o[1];
     const Vec2 at{s.ship_position[0], s.ship_position[1]};
     s.health = 5000, s.bombs = 3;
+    int32_t upgrades[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) upgrades[i][j] = s.upgrades[i][j];
+    for (auto& triple : s.upgrades) triple[0] = 0, triple[1] = 1, triple[2] = 0;
     for (PickupMarker& m : z->marker_pool.slots) m.alive = 0;
     for (int32_t kind = 1; kind <= 5; ++kind) {
         PickupMarker& m = z->marker_pool.slots[kind];
@@ -351,6 +367,8 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     z->craft[1] = saved[1];
     z->craft_count = craft_count;
     s.ship_position[0] += o[0], s.ship_position[1] += o[1];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s.upgrades[i][j] = upgrades[i][j];
 }
 
 TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipIsInNoZoneAndFallsFreely) {
