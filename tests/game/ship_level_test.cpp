@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "app/controls.h"
@@ -15,7 +16,9 @@
 #include "game/player_step.h"
 #include "game/ship_motion.h"
 #include "game/ship_zone_test.h"
+#include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "scene/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "zone_frame_support.h"
@@ -33,6 +36,9 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     int16_t saved_mode = 0;
     uint32_t saved_frame = 0;
     int32_t saved_health = 0, saved_camera_type = 0;
+    // The view the frames leave, put back for the tests that follow.
+    float saved_planes[6][4] = {}, saved_projection[16] = {}, saved_modelview[16] = {}, saved_recording[16] = {};
+    Vec3 saved_eye, saved_look_at;
     // The frames read no pixels: the smallest target serves.
     ShipLevelTest() { width = 64, height = 48; }
     void SetUp() override {
@@ -53,6 +59,11 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         saved_frame = frame_counter;
         saved_health = world.ship.health;
         saved_camera_type = world.camera_type;
+        std::memcpy(saved_planes, frustum_planes, sizeof saved_planes);
+        std::memcpy(saved_recording, current_matrix, sizeof saved_recording);
+        glGetFloatv(GL_PROJECTION_MATRIX, saved_projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, saved_modelview);
+        saved_eye = eye_position, saved_look_at = look_at_point;
         frame_counter = 100;
         world.welcome_shown = world.game_over_shown = 0;
         world.ship.health = 10000;
@@ -69,6 +80,13 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         world.ship.health = saved_health;
         world.camera_type = saved_camera_type;
         world.camera_hold = world.camera_held_by_bridge = 0;
+        std::memcpy(frustum_planes, saved_planes, sizeof saved_planes);
+        std::memcpy(current_matrix, saved_recording, sizeof saved_recording);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(saved_projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(saved_modelview);
+        eye_position = saved_eye, look_at_point = saved_look_at;
         GameFrameTest::TearDown();
     }
 
@@ -113,12 +131,13 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
         return find_maze_element_at(g, z, p, bridge, b, h);
     };
     Vec2 ground{}, hub{}, bridge{};
+    bool found_ground = false;
     int32_t hub_index = -1, bridge_index = -1;
-    for (int32_t i = 0; i < 400 && ground.x == 0.0f; ++i) {
+    for (int32_t i = 0; i < 400 && !found_ground; ++i) {
         const Vec2 p{-3000.0f + 300.0f * static_cast<float>(i % 20), -3000.0f + 300.0f * static_cast<float>(i / 20)};
         bool on_bridge = false;
         int32_t b, h;
-        if (!element_at(p, &on_bridge, &b, &h)) ground = p;
+        if (!element_at(p, &on_bridge, &b, &h)) ground = p, found_ground = true;
     }
     for (int32_t i = 0; i < g.hub_count && hub_index < 0; ++i) {
         bool on_bridge = true;
@@ -133,7 +152,7 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
             on_bridge && b == i)
             bridge = g.bridges[i].midpoint, bridge_index = i;
     }
-    ASSERT_NE(ground.x, 0.0f);
+    ASSERT_TRUE(found_ground);
     ASSERT_GE(hub_index, 0);
     ASSERT_GE(bridge_index, 0);
     ASSERT_EQ(g.hubs[hub_index].firm_floor, 0) << "the build gives hubs no deck";
