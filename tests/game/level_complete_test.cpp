@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr uint32_t frame_limit = 3000;
+constexpr uint32_t frame_limit = 800;  // the pilot needs under 200
 constexpr int32_t hits_to_clear = 3;
 
 struct Target {
