@@ -280,3 +280,22 @@ void handle_jukebox_keys(FrameInputs*) {
     run_jukebox_key(plat::vk::ADD, &jukebox_up_latch, 1);
     run_jukebox_key(plat::vk::SUBTRACT, &jukebox_down_latch, -1);
 }
+
+void handle_game_keys(FrameInputs* in) {
+    const bool front = in->front;
+    float zoom = view_zoom;
+    if (front) handle_camera_keys(in, &zoom);
+    view_zoom = zoom;
+    if (front) {
+        world.ship.ship_previous_heading = world.ship.ship_heading;
+        handle_steering_keys(in);
+        handle_pause_key();
+        handle_weapon_select_keys(in);
+    }
+    fire_pressed = 0;
+    if (front) handle_fire_keys(in);
+    if (world.ship.ship_move_in_progress && !in->fired) continue_ship_move();
+    if (front) handle_action_keys(in);
+    continue_cruise(in);
+    if (front) handle_turbo_key(in);
+}

@@ -29,5 +29,8 @@ void continue_cruise(FrameInputs* in);
 void handle_turbo_key(FrameInputs* in);                 // 1
 void remember_pad_buttons(const FrameInputs* in);
 void handle_jukebox_keys(FrameInputs* in);              // keypad plus and minus
+// Every input of a game frame before its camera, in the frame's order: the handlers above, the
+// pause key among them. Keys act only with the window in front (`in->front`).
+void handle_game_keys(FrameInputs* in);
 // Resets the cells above to their values at load (the tests start from them).
 void reset_control_cells();

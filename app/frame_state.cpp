@@ -66,21 +66,7 @@ void run_game_frame_step() {
     scroll_frame_count += 1;
     advance_animation_phases();
     if (front && key_down(plat::vk::fkey(10))) quit_from_game();
-    float zoom = view_zoom;
-    if (front) handle_camera_keys(&inputs, &zoom);
-    view_zoom = zoom;
-    if (front) {
-        world.ship.ship_previous_heading = world.ship.ship_heading;
-        handle_steering_keys(&inputs);
-        handle_pause_key();
-        handle_weapon_select_keys(&inputs);
-    }
-    fire_pressed = 0;
-    if (front) handle_fire_keys(&inputs);
-    if (world.ship.ship_move_in_progress && !inputs.fired) continue_ship_move();
-    if (front) handle_action_keys(&inputs);
-    continue_cruise(&inputs);
-    if (front) handle_turbo_key(&inputs);
+    handle_game_keys(&inputs);
     set_camera_view(&world, view_zoom);
     run_game_frame(&world);
     remember_pad_buttons(&inputs);

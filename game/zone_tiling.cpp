@@ -29,16 +29,6 @@ bool cell_visible(const World& w, const CellGeometry& g, int32_t i, int32_t j) {
     return sphere_passes_planes(centre, radius);
 }
 
-void restore_rerolled_zone(Zone* z) {
-    z->rerolled = 0;
-    z->header = z->saved_header;
-    z->platform_count = z->kept_platform_count;
-    for (BroadPhaseCell& c : z->broadphase.cells) {
-        c.count = c.kept_count;
-        c.kept_count = 0;
-    }
-}
-
 void reroll_zone(World* w, Zone* z, int32_t k) {
     z->rerolled = 1;
     z->saved_header = z->header;
@@ -86,6 +76,16 @@ void keep_nearest_four(World* w) {
 }
 
 }  // namespace
+
+void restore_rerolled_zone(Zone* z) {
+    z->rerolled = 0;
+    z->header = z->saved_header;
+    z->platform_count = z->kept_platform_count;
+    for (BroadPhaseCell& c : z->broadphase.cells) {
+        c.count = c.kept_count;
+        c.kept_count = 0;
+    }
+}
 
 void place_zone_on_cell(World* w, int32_t k, int32_t i, int32_t j) {
     const CellGeometry g = cell_geometry(*w);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct World;
+struct Zone;
 
 // Most cells queued for a zone in one frame.
 constexpr int32_t pending_cell_limit = 9;
@@ -13,5 +14,8 @@ constexpr int32_t pending_cell_limit = 9;
 // Main thread, infection mode, after the frustum planes of the frame: the placed flags and
 // origins of the zones, the cell table and the pending cells.
 void tile_zones(World* w);
+// A re-rolled zone shown as built again: its header, platform count and broad-phase counts of
+// the moment of the re-roll.
+void restore_rerolled_zone(Zone* z);
 // Places zone k on cell (i, j): its origin moves its arena rectangle onto the cell.
 void place_zone_on_cell(World* w, int32_t k, int32_t i, int32_t j);

@@ -57,6 +57,20 @@ protected:
         viewport_height = height;
         run_game_frame(&world);
     }
+    // One game frame with the camera 1500 above the ship, looking down at it through a narrow
+    // view: for tests that step the ship and need no picture (under a software renderer a wide
+    // view costs seconds a frame).
+    void run_frame_over_ship() {
+        begin_view(10.0, 3000.0, 5.0);
+        const PlayerShip& s = world.ship;
+        eye_position.x = s.ship_position[0], eye_position.y = s.ship_position[1] - 1.0f;
+        eye_position.z = s.ship_height + 1500.0f;
+        look_at_point.x = s.ship_position[0], look_at_point.y = s.ship_position[1];
+        look_at_point.z = s.ship_height;
+        gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y,
+                  look_at_point.z, 0, 1, 0);
+        run_frame_in_view();
+    }
 };
 
 }  // namespace gameframe

@@ -1,7 +1,8 @@
-// Level 0 completed by play, headless: the ship flies to each infected platform of the level,
-// clears its parts with the lazer until the infection target is met, and the game frame builds
-// level 1. The frames run into an offscreen target with the scene passes recorded by the scene
-// worker and replayed here.
+// Level 0 completed by play, headless: a pilot holds the keys that fly the ship to each infected
+// platform of the level, aims, fires the lazer until the infection target is met, and the game
+// frame builds level 1. The pilot only presses keys: the frame's own input handlers turn, push,
+// lift and fire the ship, and the game frame moves it. The frames run into an offscreen target
+// with the scene passes recorded by the scene worker and replayed here.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/controls.h"
 #include "app/frame_state.h"
 #include "app/workers.h"
 #include "game/game_frame.h"
@@ -24,13 +27,13 @@
 #include "world/broadphase.h"
 #include "world/landscape_queries.h"
 #include "world/level_codes.h"
+#include "world/outline.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 namespace {
 
-constexpr float flight_step = 1500.0f;  // the ship's travel per frame
-constexpr uint32_t frame_limit = 4000;
+constexpr uint32_t frame_limit = 800;  // the pilot needs under 200
 constexpr int32_t hits_to_clear = 3;
 
 struct Target {
@@ -51,11 +54,11 @@ std::vector<Target> infected_platforms(const World& w) {
     return out;
 }
 
-// Zone-local spots around a platform from which the ship's level lazer meets the platform's own
-// wall first, nearest first.
+// Zone-local spots around a platform from which the ship's lazer, at the height of the ground
+// there, meets the platform's own wall first.
 struct FiringSpot {
-    Vec2 position, heading;
-    float height;  // just above the ground there
+    Vec2 position;
+    float height;
 };
 
 std::vector<FiringSpot> firing_spots(const Zone& z, int32_t index, const PlayerShip& ship) {
@@ -73,13 +76,12 @@ std::vector<FiringSpot> firing_spots(const Zone& z, int32_t index, const PlayerS
             const float ground = l ? sample_landscape_height(*l, q, ship.ship_radius + 5.0f, l->rect,
                                                              std::clamp(l->height_scale, 0.0f, 1000.0f), -50.0f, true)
                                    : 0.0f;
-            const Vec2 heading{-from.x, -from.y};
-            const Vec2 probe{heading.x * ship.lazer_range, heading.y * ship.lazer_range};
+            const Vec2 probe{-from.x * ship.lazer_range, -from.y * ship.lazer_range};
             Vec2 hit;
             int32_t kind = 0, owner = -1;
             const float height = z.header.base_height + ground + 1.0f;
             if (!sweep_path_broadphase(z, q, probe, height, ship.ship_radius, &hit, &kind, &owner)) continue;
-            if (kind == broadphase_platform && owner == index) out.push_back({q, heading, height});
+            if (kind == broadphase_platform && owner == index) out.push_back({q, height});
         }
     }
     return out;
@@ -110,32 +112,72 @@ void lay_zones_around_ship(World* w, int32_t k) {
                 if (other == k) ++other;
                 zone = other++;
             }
+            // A zone the tiling re-rolled shows its platforms again, as on a new cell.
+            if (w->zone_slots[zone]->rerolled) restore_rerolled_zone(w->zone_slots[zone]);
             w->zone_cell_table[ci + di][cj + dj] = zone;
             place_zone_on_cell(w, zone, ci + di, cj + dj);
         }
+}
+
+// The keys the pilot holds in a frame.
+std::set<int> held;
+int16_t pilot_keys(int vk) { return held.count(vk) ? int16_t(0x8000) : 0; }
+
+// Signed angle from the heading to `want`, counter-clockwise positive (the left arrow's turn).
+float angle_to(Vec2 heading, Vec2 want) {
+    return std::atan2(heading.x * want.y - heading.y * want.x, heading.x * want.x + heading.y * want.y);
+}
+
+constexpr float aim_tolerance = 0.06f;    // the arrows turn by 0.1
+constexpr float arrival_distance = 40.0f;  // close enough to a firing spot
+constexpr float turbo_distance = 250.0f;   // farther than this the pilot holds 1 as well
+constexpr float cruise_height = 60.0f;     // over walls and the maze's edges, above the zone's base
+constexpr uint32_t stuck_frames = 40;      // frames without getting nearer: the spot is given up
+constexpr int32_t missed_shots = 8;        // frames of fire without a hit: the spot is given up
+constexpr size_t spots_per_platform = 4;   // spots given up: the platform is passed by
+
+// Holds the keys that turn the ship to `want` (zone frame), and returns the angle left.
+float steer_towards(Vec2 want) {
+    const float turn = angle_to(world.ship.ship_heading, want);
+    if (turn > aim_tolerance) held.insert(plat::vk::LEFT);
+    else if (turn < -aim_tolerance) held.insert(plat::vk::RIGHT);
+    return turn;
 }
 
 class LevelCompleteTest : public gameframe::GameFrameTest {
 protected:
     // The pilot reads no pixels: the smallest target serves.
     LevelCompleteTest() { width = 64, height = 48; }
-    // One game frame with the camera 1500 above the ship, looking down at it through a narrow
-    // view: the pilot needs no picture, and under a software renderer a wide one costs seconds
-    // a frame.
+    KeyReader saved_reader = nullptr;
+    uint8_t saved_gamepad = 0;
+    void SetUp() override {
+        GameFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        saved_reader = frame_key_reader;
+        saved_gamepad = gamepad_mode;
+        frame_key_reader = pilot_keys;
+        gamepad_mode = 0;
+        held.clear();
+        reset_control_cells();
+    }
+    void TearDown() override {
+        frame_key_reader = saved_reader;
+        gamepad_mode = saved_gamepad;
+        held.clear();
+        reset_control_cells();
+        GameFrameTest::TearDown();
+    }
+    // One game frame as the frame step runs it, with the window in front and the pilot's keys,
+    // but with the camera over the ship: the pilot needs no picture.
     void frame() {
-        begin_view(10.0, 3000.0, 5.0);
-        const PlayerShip& s = world.ship;
-        eye_position.x = s.ship_position[0], eye_position.y = s.ship_position[1] - 1.0f;
-        eye_position.z = s.ship_height + 1500.0f;
-        look_at_point.x = s.ship_position[0], look_at_point.y = s.ship_position[1];
-        look_at_point.z = s.ship_height;
-        gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y,
-                  look_at_point.z, 0, 1, 0);
-        run_frame_in_view();
+        FrameInputs in = read_frame_inputs(true);
+        handle_game_keys(&in);
+        run_frame_over_ship();
+        remember_pad_buttons(&in);
     }
 };
 
-TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWithTheLazer) {
+TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndFiringTheLazer) {
     leveltest::build_level_now(0);
     ASSERT_EQ(game_mode, 1);
     ASSERT_EQ(level, 0);
@@ -151,71 +193,143 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByClearingItsInfectedPlatformsWith
         PlatformAppendage* a = world.zone_slots[t.zone]->platforms[t.platform].appendage;
         a->hits_left = std::min(a->hits_left, hits_to_clear);
     }
-    PlayerShip& s = world.ship;
+    const PlayerShip& s = world.ship;
     // The welcome banner's frames are the play tests' matter: this pilot starts at once.
     world.welcome_end_frame = 0;
-    uint32_t frames = 0, flight_frames = 0;
-    size_t next = 0;
-    int32_t destroyed = 0;  // as the last frame of the level saw it
+    uint32_t frames = 0, flight_frames = 0, shots = 0;
+    int32_t destroyed = 0;  // as the frame before the last saw it
+    std::vector<bool> passed(targets.size(), false);  // cleared, or given up by the pilot
+    int32_t current = -1;
+    std::vector<FiringSpot> spots;
+    size_t spot = 0;
+    int32_t misses = 0;
+    float best_distance = 0.0f;
+    uint32_t best_frame = 0;
+    bool weapon_selected = false;
+    bool to_spot_only = false;  // after missed shots or no way on, fly to a spot before firing again
+    const auto give_up_spot = [&](const char* why) {
+        std::printf("zone %d platform %d: spot %d given up (%s)\n", targets[current].zone, targets[current].platform,
+                    int(spot), why);
+        misses = 0;
+        best_distance = 1e30f, best_frame = frames;
+        to_spot_only = true;
+        if (++spot >= std::min(spots.size(), spots_per_platform)) passed[current] = true, current = -1;
+    };
+    const auto platform_of = [&](int32_t i) -> const Platform& {
+        return world.zone_slots[targets[i].zone]->platforms[targets[i].platform];
+    };
     while (level == 0 && frames < frame_limit) {
-        // The next platform still standing, and a spot to fire from.
-        while (next < targets.size() &&
-               world.zone_slots[targets[next].zone]->platforms[targets[next].platform].cleared)
-            ++next;
-        ASSERT_LT(next, targets.size()) << "every infected platform cleared, the level still runs";
-        const Target t = targets[next];
-        Zone* z = world.zone_slots[t.zone];
-        const std::vector<FiringSpot> spots = firing_spots(*z, t.platform, s);
-        if (spots.empty()) {  // walled in by others: the pilot passes it by
-            std::printf("zone %d platform %d: no spot to fire from\n", t.zone, t.platform);
-            ++next;
-            continue;
-        }
-        lay_zones_around_ship(&world, t.zone);
-        const Platform& p = z->platforms[t.platform];
-        // Fly there, then fire until the platform is cleared; a spot that stops landing hits
-        // gives way to the next one.
-        size_t spot = 0;
-        int32_t misses = 0;
-        // The frame that completes the level frees the zones: the platform is read only before it.
-        while (level == 0 && !p.cleared && frames < frame_limit) {
-            const FiringSpot& f = spots[spot];
-            const float gx = f.position.x + z->header.origin[0], gy = f.position.y + z->header.origin[1];
-            const float dx = gx - s.ship_position[0], dy = gy - s.ship_position[1];
-            const float d = std::sqrt(dx * dx + dy * dy);
-            const bool frozen = world.welcome_shown && frame_counter <= world.welcome_end_frame;
-            if (!frozen && d > 1.0f) {
-                const float step = std::min(d, flight_step);
-                s.ship_position[0] += dx / d * step;
-                s.ship_position[1] += dy / d * step;
-                s.ship_heading = Vec2{dx / d, dy / d};
-                s.ship_height = f.height;
-                s.vertical_speed = 0.0f;
-                ++flight_frames;
-            } else if (!frozen) {
-                s.ship_heading = f.heading;
-                const int32_t before = p.appendage->hits_left;
-                fire_pressed = 1;
-                fire_current_weapon(&world, true);
-                misses = p.appendage->hits_left < before || p.cleared ? 0 : misses + 1;
-                if (misses > 5) {
-                    spot = (spot + 1) % spots.size();
-                    misses = 0;
-                }
+        held.clear();
+        if (current >= 0 && platform_of(current).cleared) passed[current] = true, current = -1;
+        if (current < 0) {
+            // The platform standing that the ship reaches soonest: every zone is built on the same
+            // arena, so its zone, laid under the ship, puts it where it stands in that arena. The
+            // arrows turn by 0.1 a frame, and the ship flies about 100 a frame.
+            int32_t ci, cj;
+            cell_under(world, s.ship_position[0], s.ship_position[1], &ci, &cj);
+            const RectRecord& r = world.world_rectangle;
+            const RectRecord& arena = world.zone_slots[0]->header.arena_rect;
+            const float cw = std::fabs(r.c2.x - r.c0.x) / float(world_grid_side);
+            const float ch = std::fabs(r.c0.y - r.c3.y) / float(world_grid_side);
+            const Vec2 here{s.ship_position[0] - (r.c0.x + float(ci) * cw) + arena.c0.x,
+                            s.ship_position[1] - (r.c0.y - float(cj) * ch) + arena.c0.y};
+            float soonest = 1e30f;
+            for (int32_t i = 0; i < int32_t(targets.size()); ++i) {
+                if (passed[i] || platform_of(i).cleared) continue;
+                const Outline& o = platform_of(i).outline;
+                const Vec2 to = sub_vec2(o.centre, here);
+                const float frames_to = std::max(0.0f, measure_length2(to) - o.radius - 600.0f) / 100.0f +
+                                        std::fabs(angle_to(s.ship_heading, to)) / 0.1f;
+                if (frames_to < soonest) current = i, soonest = frames_to;
             }
-            destroyed = world.infections_destroyed;
-            frame();
-            ++frames;
+            ASSERT_GE(current, 0) << "every infected platform cleared or given up, the level still runs";
+            const Target t = targets[current];
+            if (world.zone_cell_table[ci][cj] != t.zone) lay_zones_around_ship(&world, t.zone);
+            const Zone* z = world.zone_slots[t.zone];
+            spots = firing_spots(*z, t.platform, s);
+            if (spots.empty()) {  // walled in by others: the pilot passes it by
+                std::printf("zone %d platform %d: no spot to fire from\n", t.zone, t.platform);
+                passed[current] = true, current = -1;
+                continue;
+            }
+            const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
+            std::stable_sort(spots.begin(), spots.end(), [&](const FiringSpot& a, const FiringSpot& b) {
+                return measure_distance2(a.position, at) < measure_distance2(b.position, at);
+            });
+            spot = 0, misses = 0;
+            best_distance = 1e30f, best_frame = frames;
+            to_spot_only = false;
+        }
+        const Target t = targets[current];
+        Zone* z = world.zone_slots[t.zone];
+        const Platform& p = z->platforms[t.platform];
+        const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
+        const float above = s.ship_height - z->header.base_height;
+        const auto meets_platform_first = [&](Vec2 path, float height) {
+            Vec2 hit;
+            int32_t kind = 0, owner = -1;
+            return sweep_path_broadphase(*z, at, path, height, s.ship_radius, &hit, &kind, &owner) &&
+                   kind == broadphase_platform && owner == t.platform;
+        };
+        // In sight: from the ground under the ship, within the lazer's reach, the platform stands
+        // first on the line to its centre.
+        const Vec2 to_centre = sub_vec2(p.outline.centre, at);
+        const float centre_distance = measure_length2(to_centre);
+        const Vec2 sight = scale_vec2(to_centre, std::min(centre_distance, s.lazer_range) / centre_distance);
+        const bool in_sight = !to_spot_only && centre_distance - p.outline.radius < s.lazer_range - 100.0f &&
+                              meets_platform_first(sight, z->header.base_height + s.ground_height + 1.0f);
+        const Vec2 goal = to_spot_only ? sub_vec2(spots[spot].position, at) : to_centre;
+        const float distance = measure_length2(goal);
+        bool firing = false, turning = false;
+        if (in_sight && meets_platform_first(scale_vec2(s.ship_heading, s.lazer_range), s.ship_height)) {
+            // The lazer would meet the platform first: fire.
+            held.insert(plat::vk::SPACE);
+            if (!weapon_selected) held.insert(plat::vk::RSHIFT), weapon_selected = true;
+            firing = true;
+            ++shots;
+        } else if (in_sight) {
+            // Turn to it and come down to its height, nearing it while facing it.
+            const float turn = steer_towards(to_centre);
+            turning = std::fabs(turn) > aim_tolerance;
+            if (!turning) held.insert(plat::vk::UP);
+        } else {
+            // Fly: turn to the goal, push forward while roughly facing it (backward while facing
+            // away), and stay in the air, where the ship flies fastest and passes over walls and
+            // the maze's edges.
+            if (to_spot_only && distance < arrival_distance) to_spot_only = false;
+            const float turn = steer_towards(goal);
+            turning = std::fabs(turn) > 1.0f;
+            if (std::fabs(turn) < 1.0f) held.insert(plat::vk::UP);
+            else if (std::fabs(turn) > 2.2f) held.insert(plat::vk::DOWN);
+            if (distance > turbo_distance && std::fabs(turn) < 0.15f) held.insert('1');
+            if (above < cruise_height && s.vertical_speed <= 0.0f) held.insert(plat::vk::LMENU);
+            flight_frames += held.count(plat::vk::UP) + held.count(plat::vk::DOWN) > 0;
+        }
+        // Neither nearer nor turning nor firing for a while: the way is barred.
+        if (firing || turning || distance < best_distance - 5.0f)
+            best_distance = std::min(best_distance, distance), best_frame = frames;
+        else if (frames - best_frame > stuck_frames) give_up_spot("stuck");
+        const int32_t before = p.appendage->hits_left;
+        destroyed = world.infections_destroyed;
+        frame();
+        ++frames;
+        // The frame that completes the level frees the zones: the platform is read only before it.
+        if (level != 0) break;
+        if (firing && !p.cleared) {
+            misses = p.appendage->hits_left < before ? 0 : misses + 1;
+            if (misses > missed_shots) give_up_spot("missed");
         }
     }
-    std::printf("level 0 completed by play in %u frames (%u of flight), %d infected platforms cleared\n", frames,
-                flight_frames, destroyed);
+    std::printf("level 0 completed by play in %u frames (%u of flight, %u of fire), wind %d left\n", frames,
+                flight_frames, shots, world.ship.wind);
     EXPECT_EQ(level, 1) << "the game built the next level";
     EXPECT_EQ(std::string(current_level_code.letters, 4), "cask");
     EXPECT_EQ(frame_counter, 0u) << "the build starts the new level's frames";
     EXPECT_EQ(world.infections_destroyed, 0) << "the new level's count";
     for (Zone* zone : world.zone_slots) EXPECT_NE(zone, nullptr);
-    EXPECT_EQ(destroyed, target) << "the level ends in the frame the target is met";
+    EXPECT_EQ(destroyed, target - 1) << "the level ends in the frame that meets the target";
+    EXPECT_GT(flight_frames, 0u);
+    EXPECT_GT(shots, 0u);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The ship on a built level: falling and landing, the keys, a wall, a lift ride, pickups and
-// hits, and the fall out of every zone. The craft step is not built yet: the ship's move in
-// a zone and its landing on bridges and hubs come with it.
+// hits, and the fall out of every zone. Where a case plays whole frames it runs the game frame
+// itself, so the ship's steps come in the frame's order.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "app/controls.h"
@@ -15,7 +16,10 @@
 #include "game/player_step.h"
 #include "game/ship_motion.h"
 #include "game/ship_zone_test.h"
+#include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "scene/culling.h"
+#include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "zone_frame_support.h"
 #include "world/broadphase.h"
@@ -23,19 +27,24 @@
 
 namespace {
 
-using leveltest::LevelTest;
-
 std::set<int> held;
 int16_t fake_keys(int vk) { return held.count(vk) ? int16_t(0x8000) : 0; }
 
-struct ShipLevelTest : LevelTest {
+struct ShipLevelTest : gameframe::GameFrameTest {
     KeyReader saved_reader = nullptr;
     plat::InputReaders saved_inputs;
     int16_t saved_mode = 0;
+    uint32_t saved_frame = 0;
+    int32_t saved_health = 0, saved_camera_type = 0;
+    // The view the frames leave, put back for the tests that follow.
+    float saved_planes[6][4] = {}, saved_projection[16] = {}, saved_modelview[16] = {}, saved_recording[16] = {};
+    Vec3 saved_eye, saved_look_at;
+    // The frames read no pixels: the smallest target serves.
+    ShipLevelTest() { width = 64, height = 48; }
     void SetUp() override {
-        LevelTest::SetUp();
+        GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
-        built(0);
+        built_in_world(0);
         saved_reader = frame_key_reader;
         saved_inputs = plat::input_readers;
         frame_key_reader = fake_keys;
@@ -46,6 +55,18 @@ struct ShipLevelTest : LevelTest {
         saved_mode = game_mode;
         game_mode = 0;
         world.ship_frozen = 0;
+        // Past the welcome banner, with health: the frames move the ship.
+        saved_frame = frame_counter;
+        saved_health = world.ship.health;
+        saved_camera_type = world.camera_type;
+        std::memcpy(saved_planes, frustum_planes, sizeof saved_planes);
+        std::memcpy(saved_recording, current_matrix, sizeof saved_recording);
+        glGetFloatv(GL_PROJECTION_MATRIX, saved_projection);
+        glGetFloatv(GL_MODELVIEW_MATRIX, saved_modelview);
+        saved_eye = eye_position, saved_look_at = look_at_point;
+        frame_counter = 100;
+        world.welcome_shown = world.game_over_shown = 0;
+        world.ship.health = 10000;
         deferred_draw_mode = 1;
         reset_render_pass();
     }
@@ -55,16 +76,34 @@ struct ShipLevelTest : LevelTest {
         frame_key_reader = saved_reader;
         plat::input_readers = saved_inputs;
         game_mode = saved_mode;
-        LevelTest::TearDown();
+        frame_counter = saved_frame;
+        world.ship.health = saved_health;
+        world.camera_type = saved_camera_type;
+        world.camera_hold = world.camera_held_by_bridge = 0;
+        std::memcpy(frustum_planes, saved_planes, sizeof saved_planes);
+        std::memcpy(current_matrix, saved_recording, sizeof saved_recording);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(saved_projection);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(saved_modelview);
+        eye_position = saved_eye, look_at_point = saved_look_at;
+        GameFrameTest::TearDown();
     }
 
-    // The ship's share of a game frame: gravity, the zone test and the scene worker's step in
-    // the zone's frame.
-    static void play_ship_frame() {
+    // The ship's share of a game frame, assembled by hand: gravity, the zone test and the scene
+    // worker's step in the zone's frame, without the frame's fall reset.
+    static void play_ship_steps() {
         PlayerShip& s = world.ship;
         const double v = s.vertical_speed;
         s.vertical_speed = static_cast<float>(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
         zoneframe::step_zones_in_ship_frame();
+    }
+    // A whole game frame over the ship, its recording replayed.
+    void play_frame() {
+        deferred_draw_mode = 0;
+        run_frame_over_ship();
+        deferred_draw_mode = 1;
+        reset_render_pass();
     }
     // The ship standing at a zone-local point of zone k.
     static void place_ship(int32_t k, Vec2 local, float height) {
@@ -80,60 +119,90 @@ struct ShipLevelTest : LevelTest {
     }
 };
 
-// The ship dropped over the ground, a hub and a bridge of the last zone (the zones overlap
-// where the build put them, so the last one takes the ship) falls and comes to rest: on the
-// ground at the zone's base, on the maze's deck over a bridge with a deck; over a hub without
-// one (as the build leaves hubs) it falls through to the ground.
+// The ship dropped over the ground, a hub and a bridge of the last zone falls through whole game
+// frames and comes to rest: on the ground at the zone's base; on the maze's deck over a bridge
+// with a deck and over a hub given one, touching that bridge or hub; over the same hub without a
+// deck (as the build leaves hubs) it falls through to the ground, still over the hub.
 TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
     const int32_t k = zone_count - 1;
-    const Zone& z = *world.zone_slots[k];
-    const MazeGraph& g = z.maze;
-    auto element_at = [&](Vec2 p, bool* bridge) {
-        int32_t b = -1, h = -1;
-        return find_maze_element_at(g, z, p, bridge, &b, &h);
+    Zone& z = *world.zone_slots[k];
+    MazeGraph& g = z.maze;
+    auto element_at = [&](Vec2 p, bool* bridge, int32_t* b, int32_t* h) {
+        return find_maze_element_at(g, z, p, bridge, b, h);
     };
     Vec2 ground{}, hub{}, bridge{};
-    bool found_ground = false, found_hub = false, found_bridge = false;
-    bool hub_firm = false;
+    bool found_ground = false;
+    int32_t hub_index = -1, bridge_index = -1;
     for (int32_t i = 0; i < 400 && !found_ground; ++i) {
         const Vec2 p{-3000.0f + 300.0f * static_cast<float>(i % 20), -3000.0f + 300.0f * static_cast<float>(i / 20)};
         bool on_bridge = false;
-        if (!element_at(p, &on_bridge)) ground = p, found_ground = true;
+        int32_t b, h;
+        if (!element_at(p, &on_bridge, &b, &h)) ground = p, found_ground = true;
     }
-    for (int32_t i = 0; i < g.hub_count && !found_hub; ++i) {
+    for (int32_t i = 0; i < g.hub_count && hub_index < 0; ++i) {
         bool on_bridge = true;
-        if (g.hubs[i].live && element_at(g.hub_outlines[i].centre, &on_bridge) && !on_bridge)
-            hub = g.hub_outlines[i].centre, hub_firm = g.hubs[i].firm_floor, found_hub = true;
+        int32_t b, h;
+        if (g.hubs[i].live && element_at(g.hub_outlines[i].centre, &on_bridge, &b, &h) && !on_bridge && h == i)
+            hub = g.hub_outlines[i].centre, hub_index = i;
     }
-    for (int32_t i = 0; i < g.bridge_count && !found_bridge; ++i) {
+    for (int32_t i = 0; i < g.bridge_count && bridge_index < 0; ++i) {
         bool on_bridge = false;
-        if (g.bridges[i].live && g.bridges[i].firm_floor && element_at(g.bridges[i].midpoint, &on_bridge) && on_bridge)
-            bridge = g.bridges[i].midpoint, found_bridge = true;
+        int32_t b, h;
+        if (g.bridges[i].live && g.bridges[i].firm_floor && element_at(g.bridges[i].midpoint, &on_bridge, &b, &h) &&
+            on_bridge && b == i)
+            bridge = g.bridges[i].midpoint, bridge_index = i;
     }
     ASSERT_TRUE(found_ground);
-    ASSERT_TRUE(found_hub);
-    ASSERT_TRUE(found_bridge);
+    ASSERT_GE(hub_index, 0);
+    ASSERT_GE(bridge_index, 0);
+    ASSERT_EQ(g.hubs[hub_index].firm_floor, 0) << "the build gives hubs no deck";
+    // Only this zone in play while the frames run, so that they draw and step one zone; the
+    // zones' states and the hub are put back however the test ends.
+    struct PutBack {
+        uint8_t active[zone_count];
+        Hub* hub;
+        ~PutBack() {
+            for (int32_t i = 0; i < zone_count; ++i) world.zone_states[i].active = active[i];
+            hub->firm_floor = 0;
+        }
+    } put_back{{}, &g.hubs[hub_index]};
+    for (int32_t i = 0; i < zone_count; ++i) {
+        put_back.active[i] = world.zone_states[i].active;
+        if (i != k) world.zone_states[i].active = 0;
+    }
     const float base = z.header.base_height, deck = base + g.settings.deck_height;
     struct Case {
         const char* what;
         Vec2 at;
+        bool hub_deck;
         float rest;
-        bool on_maze;
-    } cases[] = {{"ground", ground, base, false}, {"hub", hub, hub_firm ? deck : base, true},
-                 {"bridge", bridge, deck, true}};
+        int32_t hub, bridge;
+    } cases[] = {{"ground", ground, false, base, -1, -1},
+                 {"hub with a deck", hub, true, deck, hub_index, -1},
+                 {"hub without a deck", hub, false, base, hub_index, -1},
+                 {"bridge", bridge, false, deck, -1, bridge_index}};
     for (const Case& c : cases) {
-        place_ship(k, c.at, 500.0f);
-        world.ship.previous_zone = k;
+        g.hubs[hub_index].firm_floor = c.hub_deck;
+        place_ship(k, c.at, base + 200.0f);
         int frames = 0;
-        while (frames < 100 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_ship_frame(), ++frames;
+        while (frames < 30 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_frame(), ++frames;
         ASSERT_EQ(world.ship_outside_zones, 0) << c.what;
         EXPECT_EQ(world.ship.ship_zone, k) << c.what;
-        EXPECT_LT(frames, 60) << c.what;
-        for (int f = 0; f < 10; ++f) play_ship_frame();
+        EXPECT_LT(frames, 15) << c.what;
+        for (int f = 0; f < 3; ++f) play_frame();
         EXPECT_FLOAT_EQ(world.ship.ship_height, c.rest) << c.what;
+        EXPECT_EQ(world.ship.vertical_speed, 0.0f) << c.what;
         EXPECT_EQ(world.ship.supported, 1) << c.what;
-        EXPECT_EQ(world.ship.on_bridge_or_hub, c.on_maze ? 1 : 0) << c.what;
+        EXPECT_EQ(world.ship.on_bridge_or_hub, c.hub >= 0 || c.bridge >= 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(world.ship.hub_index, c.hub) << c.what;
+        EXPECT_EQ(world.ship.bridge_index, c.bridge) << c.what;
+        EXPECT_LT(measure_distance2(Vec2{world.ship.ship_position[0] - z.header.origin[0],
+                                         world.ship.ship_position[1] - z.header.origin[1]},
+                                    c.at),
+                  1.0f)
+            << c.what << ": dropped straight down";
     }
+    EXPECT_EQ(level, 0) << "no frame ended the level";
 }
 
 TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
@@ -149,7 +218,7 @@ TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
     // Outside every zone the push moves the ship at once.
     place_ship(0, Vec2{1e6f, 1e6f}, 0.0f);
     world.ship.ship_impulse[0] = 100.0f;
-    play_ship_frame();
+    play_frame();
     EXPECT_EQ(world.ship_outside_zones, 1);
     EXPECT_GT(world.ship.ship_position[0], 1e6f);
 }
@@ -274,6 +343,10 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     s.ship_position[0] -= o[0], s.ship_position[1] -= o[1];
     const Vec2 at{s.ship_position[0], s.ship_position[1]};
     s.health = 5000, s.bombs = 3;
+    int32_t upgrades[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) upgrades[i][j] = s.upgrades[i][j];
+    for (auto& triple : s.upgrades) triple[0] = 0, triple[1] = 1, triple[2] = 0;
     for (PickupMarker& m : z->marker_pool.slots) m.alive = 0;
     for (int32_t kind = 1; kind <= 5; ++kind) {
         PickupMarker& m = z->marker_pool.slots[kind];
@@ -313,12 +386,14 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     z->craft[1] = saved[1];
     z->craft_count = craft_count;
     s.ship_position[0] += o[0], s.ship_position[1] += o[1];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) s.upgrades[i][j] = upgrades[i][j];
 }
 
 TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipIsInNoZoneAndFallsFreely) {
     place_ship(0, Vec2{}, world.lowest_zone_base - 1000.0f);
     world.ship.vertical_speed = -20.0f;
-    play_ship_frame();
+    play_ship_steps();  // the frame's fall reset would put the ship back
     EXPECT_EQ(world.ship_outside_zones, 1);
     EXPECT_FLOAT_EQ(world.ship.ground_height, 0.0f);
     EXPECT_LT(world.ship.ship_height, world.lowest_zone_base - 1000.0f);
