@@ -208,6 +208,18 @@ void apply_base_shader_program() {
     current_shader_state.current_shader_mode = b;
 }
 
+void set_eye_uniforms(const float eye[3]) {
+    if (!ext::glUseProgramObjectARB) return;
+    const GLhandleARB bound = bound_program();
+    for (int mode : {2, 3}) {  // the programs with the vertex shader
+        if (program_table[mode] == 0) continue;
+        ext::glUseProgramObjectARB(program_table[mode]);
+        for (int i = 0; i < 3; ++i) set_uniform_f(glep_locations[i], eye[i]);
+        set_uniform_f(glep_locations[3], 0.0f);
+    }
+    ext::glUseProgramObjectARB(bound);
+}
+
 void set_prog_value(int32_t prog) {
     select_fragment_program(prog);
     set_uniform_i(prog_location, prog);
