@@ -24,7 +24,7 @@ AmbientBatchesDrawer ambient_batches_drawer = nullptr;
 EyePositionReader eye_position_reader = nullptr;
 
 void set_tex_enable(int32_t value) {
-    if (ext::glUniform1iARB) ext::glUniform1iARB(tex_enable_location, value);
+    if (ext::glUniform1iARB && uniform_set_takes_effect()) ext::glUniform1iARB(tex_enable_location, value);
 }
 
 const GLfloat plane_s_default[4] = {0.5f, 0.0f, 0.5f, 1.0f};

@@ -28,15 +28,15 @@ GLhandleARB fragment_holder = 0;
 float held_l_f0 = 0.0f;
 float held_l_f1 = 0.0f;
 
+GLhandleARB bound_program() { return ext::glGetHandleARB ? ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0; }
+
 void set_uniform_i(int32_t location, int32_t value) {
-    if (ext::glUniform1iARB) ext::glUniform1iARB(location, value);
+    if (ext::glUniform1iARB && uniform_set_takes_effect()) ext::glUniform1iARB(location, value);
 }
 
 void set_uniform_f(int32_t location, float value) {
-    if (ext::glUniform1fARB) ext::glUniform1fARB(location, value);
+    if (ext::glUniform1fARB && uniform_set_takes_effect()) ext::glUniform1fARB(location, value);
 }
-
-GLhandleARB bound_program() { return ext::glGetHandleARB ? ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0; }
 
 bool is_fragment_only(GLhandleARB program) {
     if (program == 0) return false;
@@ -101,6 +101,8 @@ void set_fragment_uniforms(const ShaderState& s) {
 }
 
 }  // namespace
+
+bool uniform_set_takes_effect() { return list_compile_guard || bound_program() != 0; }
 
 void reset_shader_state() { current_shader_state = CurrentShaderState{}; }
 

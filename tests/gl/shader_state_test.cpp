@@ -332,6 +332,34 @@ TEST_F(GlShaderApply, FrameStartResetsJobsAndSetsTheEyeUniforms) {
     EXPECT_EQ(uniform_f(2, glep_locations[3]), 0.0f);
 }
 
+// Texture on and off set "texEnable" in the program in use; with fixed function in use a set
+// would only raise a GL error, while a list being compiled keeps it for the program it runs under.
+TEST_F(GlShaderApply, TextureSwitchActsInAProgramOrAListAndRaisesNoErrorWithout) {
+    const GLuint list = glGenLists(1);
+    ext::glUseProgramObjectARB(0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    gl_texture_on();
+    gl_texture_off();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    open_guarded_list(list);
+    gl_texture_on();
+    close_guarded_list();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ext::glUseProgramObjectARB(program_table[1]);
+    ext::glUniform1iARB(tex_enable_location, 0);
+    glCallList(list);
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 1);
+    gl_texture_off();
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 0);
+    gl_texture_on();
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 1);
+    gl_texture_off();
+    ext::glUseProgramObjectARB(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteLists(list, 1);
+}
+
 // The frame starts from the fragment-only base program, as every level does; a line drawn
 // later under the vertex program fades with its distance from the eye given at frame start,
 // wherever in the world the camera stands.
