@@ -24,7 +24,7 @@ AmbientBatchesDrawer ambient_batches_drawer = nullptr;
 EyePositionReader eye_position_reader = nullptr;
 
 void set_tex_enable(int32_t value) {
-    if (ext::glUniform1iARB) ext::glUniform1iARB(tex_enable_location, value);
+    if (ext::glUniform1iARB && uniform_set_takes_effect()) ext::glUniform1iARB(tex_enable_location, value);
 }
 
 const GLfloat plane_s_default[4] = {0.5f, 0.0f, 0.5f, 1.0f};
@@ -305,6 +305,18 @@ void draw_pending_array_ops(const uint8_t* left_out) {
     glPopAttrib();
 }
 
+// The eye where the vertex programs measure their fade: they compare it with projected
+// vertices, so it is given in the clip coordinates of the frame's view (GL's projection and
+// modelview at frame start, the camera's). A world point there would make the fade follow
+// where the camera stands in the world instead of how far a line is from it.
+void eye_in_clip_space(const float eye[3], float out[3]) {
+    float projection[16] = {}, modelview[16] = {}, view[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    multiply_matrix(projection, modelview, view);
+    for (int r = 0; r < 3; ++r) out[r] = view[r] * eye[0] + view[4 + r] * eye[1] + view[8 + r] * eye[2] + view[12 + r];
+}
+
 }  // namespace
 
 void gl_texture_on() {
@@ -375,12 +387,9 @@ void begin_render_frame() {
     apply_base_shader_program();
     float eye[3] = {0.0f, 0.0f, 0.0f};
     if (eye_position_reader) eye_position_reader(eye);
-    if (ext::glUniform1fARB) {
-        ext::glUniform1fARB(glep_locations[0], eye[0]);
-        ext::glUniform1fARB(glep_locations[1], eye[1]);
-        ext::glUniform1fARB(glep_locations[2], eye[2]);
-        ext::glUniform1fARB(glep_locations[3], 0.0f);
-    }
+    float clip_eye[3];
+    eye_in_clip_space(eye, clip_eye);
+    set_eye_uniforms(clip_eye);
     if (shader_stack_depth != 0) plat::fatal_exit(plat::ExitPlace::shader_stack_open_at_frame_start);
 }
 

@@ -29,8 +29,9 @@ void replay_render_queue();
 void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out);
 void set_scene_done_event(plat::Event* done);
 
-// Main thread, once per game frame before the first pass: empties the LineBuffer and the
-// render jobs, makes the base shader program current and sets the eye uniforms.
+// Main thread, once per game frame before the first pass, with the camera's view loaded:
+// empties the LineBuffer and the render jobs, makes the base shader program current and
+// gives the eye to the programs with the vertex shader, in the view's clip coordinates.
 // Exits 3451234 (base mode outside 0..3) and 555212 (shader states still pushed).
 void begin_render_frame();
 

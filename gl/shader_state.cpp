@@ -28,15 +28,15 @@ GLhandleARB fragment_holder = 0;
 float held_l_f0 = 0.0f;
 float held_l_f1 = 0.0f;
 
+GLhandleARB bound_program() { return ext::glGetHandleARB ? ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0; }
+
 void set_uniform_i(int32_t location, int32_t value) {
-    if (ext::glUniform1iARB) ext::glUniform1iARB(location, value);
+    if (ext::glUniform1iARB && uniform_set_takes_effect()) ext::glUniform1iARB(location, value);
 }
 
 void set_uniform_f(int32_t location, float value) {
-    if (ext::glUniform1fARB) ext::glUniform1fARB(location, value);
+    if (ext::glUniform1fARB && uniform_set_takes_effect()) ext::glUniform1fARB(location, value);
 }
-
-GLhandleARB bound_program() { return ext::glGetHandleARB ? ext::glGetHandleARB(GL_PROGRAM_OBJECT_ARB) : 0; }
 
 bool is_fragment_only(GLhandleARB program) {
     if (program == 0) return false;
@@ -101,6 +101,8 @@ void set_fragment_uniforms(const ShaderState& s) {
 }
 
 }  // namespace
+
+bool uniform_set_takes_effect() { return list_compile_guard || bound_program() != 0; }
 
 void reset_shader_state() { current_shader_state = CurrentShaderState{}; }
 
@@ -206,6 +208,18 @@ void apply_base_shader_program() {
         set_uniform_i(prog_location, current_shader_state.base_prog_value);
     }
     current_shader_state.current_shader_mode = b;
+}
+
+void set_eye_uniforms(const float eye[3]) {
+    if (!ext::glUseProgramObjectARB) return;
+    const GLhandleARB bound = bound_program();
+    for (int mode : {2, 3}) {  // the programs with the vertex shader
+        if (program_table[mode] == 0) continue;
+        ext::glUseProgramObjectARB(program_table[mode]);
+        for (int i = 0; i < 3; ++i) set_uniform_f(glep_locations[i], eye[i]);
+        set_uniform_f(glep_locations[3], 0.0f);
+    }
+    ext::glUseProgramObjectARB(bound);
 }
 
 void set_prog_value(int32_t prog) {

@@ -46,5 +46,12 @@ void apply_base_shader_program();
 // Main thread: sets "prog" in the program in use; a fragment-only one is first replaced by
 // the program built for the value's family.
 void set_prog_value(int32_t prog);
+// Main thread: true when a uniform set now takes effect: a program is current, or a display
+// list is being compiled (the list keeps the call for the program current when it runs).
+// With fixed function a set only raises a GL error.
+bool uniform_set_takes_effect();
+// Main thread: sets the eye uniforms ("glep0".."glep2" = eye, "glep3" = 0) in each program
+// that has the vertex shader, while that program is current; the program in use stays.
+void set_eye_uniforms(const float eye[3]);
 // Clears every field of current_shader_state.
 void reset_shader_state();

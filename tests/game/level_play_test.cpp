@@ -88,6 +88,23 @@ TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
     EXPECT_EQ(frame_counter, 47u);
 }
 
+// Every uniform a frame sets reaches a program that has it: the frame leaves no GL error, on
+// the level's first frame and on later ones.
+TEST_F(LevelPlayTest, FramesRaiseNoGlError) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    frame_counter = 0;
+    world.welcome_shown = 1;
+    world.welcome_end_frame = banner_frames;
+    frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "first frame";
+    skip_welcome();
+    for (int f = 0; f < 2; ++f) {
+        frame();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "frame " << frame_counter;
+    }
+}
+
 TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
     skip_welcome();
     frame();

@@ -114,6 +114,8 @@ TEST_F(GlShaderState, BadModesEndTheProcess) {
 
 #include <GL/gl.h>
 
+#include <array>
+
 #include "gl/cached_lists.h"
 #include "gl/gl_setup.h"
 #include "gl/line_buffer.h"
@@ -328,6 +330,106 @@ TEST_F(GlShaderApply, FrameStartResetsJobsAndSetsTheEyeUniforms) {
     EXPECT_EQ(uniform_f(2, glep_locations[1]), -2.0f);
     EXPECT_EQ(uniform_f(2, glep_locations[2]), 30.0f);
     EXPECT_EQ(uniform_f(2, glep_locations[3]), 0.0f);
+}
+
+// Texture on and off set "texEnable" in the program in use; with fixed function in use a set
+// would only raise a GL error, while a list being compiled keeps it for the program it runs under.
+TEST_F(GlShaderApply, TextureSwitchActsInAProgramOrAListAndRaisesNoErrorWithout) {
+    const GLuint list = glGenLists(1);
+    ext::glUseProgramObjectARB(0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    gl_texture_on();
+    gl_texture_off();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    open_guarded_list(list);
+    gl_texture_on();
+    close_guarded_list();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ext::glUseProgramObjectARB(program_table[1]);
+    ext::glUniform1iARB(tex_enable_location, 0);
+    glCallList(list);
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 1);
+    gl_texture_off();
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 0);
+    gl_texture_on();
+    EXPECT_EQ(uniform_i(1, tex_enable_location), 1);
+    gl_texture_off();
+    ext::glUseProgramObjectARB(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glDeleteLists(list, 1);
+}
+
+// The frame starts from the fragment-only base program, as every level does; a line drawn
+// later under the vertex program fades with its distance from the eye given at frame start,
+// wherever in the world the camera stands.
+TEST_F(GlShaderApply, VertexProgramFadesFromTheEyeGivenAtFrameStart) {
+    // Unit 1 (vtnrt) white: k.r = 1; unit 2 (vtn1) clear: nothing taken off. A vertex colour
+    // of 0.6 becomes 0.6 / 3 + 0.6 = 0.8, alpha 1, before the fade f.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    const uint8_t clear[4] = {0, 0, 0, 0};
+    const GLuint textures[2] = {gltest::make_nearest_texture(1, 1, white), gltest::make_nearest_texture(1, 1, clear)};
+    for (int unit = 1; unit <= 2; ++unit) {
+        ext::glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        glBindTexture(GL_TEXTURE_2D, textures[unit - 1]);
+    }
+    ext::glActiveTextureARB(GL_TEXTURE0_ARB);
+    current_shader_state.base_shader_mode = 1;
+    current_shader_state.base_prog_value = 501;
+    const struct {
+        const char* what;
+        bool perspective;   // a frustum with near 1 and far 40,000, else no projection
+        float camera[3];    // the view at frame start looks from here down -z
+        float eye[3];       // the eye the frame start reads
+        float depth;        // the quad's distance in front of the camera
+        float fade;         // f: 1 at the eye, 0 from 3000 on
+    } cases[] = {
+        {"at the eye", false, {0, 0, 0}, {0, 0, 0}, 0, 1.0f},
+        {"1500 beside the eye", false, {0, 0, 0}, {1500, 0, 0}, 0, 0.5f},
+        {"3000 above the eye", false, {0, 0, 0}, {0, 0, 3000}, 0, 0.0f},
+        {"camera far from the origin, lines at the eye", false, {5000, -3000, 800}, {5000, -3000, 800}, 0, 1.0f},
+        {"camera far from the origin, eye 1500 aside", false, {5000, -3000, 800}, {5000, -1500, 800}, 0, 0.5f},
+        // The view's corners project to (+-w, +-w, w) with w = 1000: sqrt(3) x 1000 from the eye.
+        {"perspective from far off, lines 1000 ahead", true, {5000, -3000, 800}, {5000, -3000, 800}, 1000, 0.42265f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (c.perspective) glFrustum(-1.0, 1.0, -1.0, 1.0, 1.0, 40000.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(-c.camera[0], -c.camera[1], -c.camera[2]);
+        for (int i = 0; i < 3; ++i) eye_for_test[i] = c.eye[i];
+        set_eye_position_reader(read_test_eye);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        begin_render_frame();
+        set_eye_position_reader(nullptr);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(current_program(), family_of(501));
+        EXPECT_EQ(current_shader_state.current_shader_mode, 1);
+        // Both programs with the vertex shader hold the same eye.
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(uniform_f(2, glep_locations[i]), uniform_f(3, glep_locations[i]));
+
+        record_while_replaying([] { push_shader_state(0, 3, 0.0f, 0.0f); });
+        EXPECT_EQ(current_program(), program_table[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const float half = c.perspective ? c.depth : 1.0f;  // the quad fills the view
+        glColor4f(0.6f, 0.6f, 0.6f, 1.0f);
+        glBegin(GL_QUADS);
+        for (const auto& corner : {std::array{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
+            glVertex3f(c.camera[0] + corner[0] * half, c.camera[1] + corner[1] * half, c.camera[2] - c.depth);
+        glEnd();
+        record_while_replaying([] { pop_shader_state(); });
+        EXPECT_EQ(current_program(), family_of(501));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        const gltest::Rgba8 p = gltest::read_pixel(32, 32);
+        EXPECT_NEAR(p.r, 0.8f * c.fade * 255.0f, 2.0f);
+        EXPECT_NEAR(p.b, 0.8f * c.fade * 255.0f, 2.0f);
+        EXPECT_NEAR(p.a, c.fade * 255.0f, 2.0f);
+    }
+    glDeleteTextures(2, textures);
 }
 
 
