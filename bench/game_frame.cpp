@@ -13,9 +13,13 @@
 // follows the clock or the workers' timing, so the digests of two builds are compared through
 // dumped frames (GAME_DUMP_FRAME=N writes frame N's bytes to game_frame.rgba) against the
 // spread of two runs of one build.
+// Where the renderer counts pipeline statistics, every tenth counted frame is also counted in
+// vertices and primitives submitted: the main thread's replay is Mesa's vertex work (vertex
+// shading, clipping, set-up and binning run on the calling thread), so its time follows them.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -63,6 +67,39 @@ void stamp_step(int32_t step) { step_stamps[step] = plat::perf_counter(); }
 
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
+
+// Vertices and primitives submitted over a frame, by two pipeline-statistics queries read after
+// the frame's glFinish, so that the read waits for nothing.
+struct FrameVertexCount {
+    PFNGLGENQUERIESPROC gen = nullptr;
+    PFNGLBEGINQUERYPROC begin = nullptr;
+    PFNGLENDQUERYPROC end = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC result = nullptr;
+    GLuint queries[2] = {0, 0};
+    static constexpr GLenum kinds[2] = {GL_VERTICES_SUBMITTED_ARB, GL_PRIMITIVES_SUBMITTED_ARB};
+
+    bool open() {
+        const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        if (!names || !std::strstr(names, "GL_ARB_pipeline_statistics_query")) return false;
+        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(plat::gl_proc_address("glGenQueries"));
+        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(plat::gl_proc_address("glBeginQuery"));
+        end = reinterpret_cast<PFNGLENDQUERYPROC>(plat::gl_proc_address("glEndQuery"));
+        result = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(plat::gl_proc_address("glGetQueryObjectui64v"));
+        if (!gen || !begin || !end || !result) return false;
+        gen(2, queries);
+        return true;
+    }
+    void start() {
+        for (int k = 0; k < 2; ++k) begin(kinds[k], queries[k]);
+    }
+    void stop(double* vertices, double* primitives) {
+        for (int k = 0; k < 2; ++k) end(kinds[k]);
+        GLuint64 v[2] = {0, 0};
+        for (int k = 0; k < 2; ++k) result(queries[k], GL_QUERY_RESULT, &v[k]);
+        *vertices = double(v[0]);
+        *primitives = double(v[1]);
+    }
+};
 
 // Processor time, which other work on the machine stretches far less than the wall clock.
 double cpu_seconds(clockid_t clock) {
@@ -118,6 +155,10 @@ int main(int argc, char** argv) {
     Figures before_frame, steps[game_frame_step_count], after_frame;
     // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
     Figures process_cpu, main_cpu;
+    // Millions of vertices and primitives submitted a frame, every tenth counted frame.
+    FrameVertexCount vertex_count;
+    const bool counting = vertex_count.open();
+    Figures frame_vertices, frame_primitives;
     std::printf("the first %u game frames (the welcome banner, ship and craft held) run uncounted; %d counted\n",
                 banner_frames, frames);
     for (int i = 0; i < int(banner_frames) + frames; ++i) {
@@ -125,9 +166,17 @@ int main(int argc, char** argv) {
         for (int64_t& s : step_stamps) s = -1;
         const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         const double main_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        const bool counted_here = counting && i >= int(banner_frames) && (i - int(banner_frames)) % 10 == 0;
+        if (counted_here) vertex_count.start();
         const int64_t t = plat::perf_counter();
         app.run_frame(app.hwnd);
         const int64_t t_end = plat::perf_counter();
+        if (counted_here) {
+            double vertices = 0.0, primitives = 0.0;
+            vertex_count.stop(&vertices, &primitives);
+            frame_vertices.add(1e-9 * vertices);  // printed in millions
+            frame_primitives.add(1e-9 * primitives);
+        }
         if (digests) print_frame_digest(i + 1, frame_width, frame_height, "GAME_DUMP_FRAME", "game_frame.rgba");
         if (frame_phase() != FramePhase::game) break;
         if (i < int(banner_frames)) continue;
@@ -199,6 +248,12 @@ int main(int argc, char** argv) {
         std::sort(pass_ops[p].ms.begin(), pass_ops[p].ms.end());
         std::printf("%-34s median %8.0f      worst %8.0f    (render queue of 75000)\n",
                     p == 1 ? "pass 1 ops" : "pass 2 ops", pass_ops[p].ms[pass_ops[p].ms.size() / 2], pass_ops[p].ms.back());
+    }
+    if (!frame_vertices.ms.empty()) {
+        std::printf("vertices a frame (every 10th)     median %8.2f M    worst %8.2f M\n", frame_vertices.median(),
+                    frame_vertices.ms.back());
+        std::printf("primitives a frame (every 10th)   median %8.2f M    worst %8.2f M\n", frame_primitives.median(),
+                    frame_primitives.ms.back());
     }
     pre_passes.print("  zone pre-passes (tiles)");
     main_passes.print("  zone main passes");
