@@ -19,6 +19,8 @@
 namespace {
 
 plat::Event* scene_done = nullptr;
+// How long the replay spins for the recorder before it sleeps.
+constexpr double idle_spin_seconds = 0.0002;
 LightingPresetExecutor lighting_preset_executor = nullptr;
 AmbientBatchesDrawer ambient_batches_drawer = nullptr;
 EyePositionReader eye_position_reader = nullptr;
@@ -342,21 +344,29 @@ void replay_render_queue() { replay_render_queue_until(scene_done); }
 
 void replay_render_queue_until(plat::Event* done) {
     int idle_polls = 0;
+    int64_t idle_since = -1;  // the clock when the replay caught up with the recorder
     for (;;) {
         while (replay_position < queue_length.load(std::memory_order_acquire)) {
             replay_entry(render_queue[replay_position]);
             ++replay_position;
             idle_polls = 0;
+            idle_since = -1;
         }
         // Without a done event there is nothing to wait for: the queue as it stands is the pass.
         if ((!done || plat::wait_event(done, 0)) &&
             queue_length.load(std::memory_order_acquire) == replay_position)
             break;
-        // Busy poll, yielding now and then so a small machine keeps the recorder running.
-        if (++idle_polls >= 256) {
-            idle_polls = 0;
+        // Busy poll, yielding now and then so a small machine keeps the recorder running; a
+        // wait longer than idle_spin_seconds (the recorder waits on the simulation) sleeps on
+        // the done event a millisecond at a time, leaving the processors to the renderer.
+        if (++idle_polls < 256) continue;
+        idle_polls = 0;
+        const int64_t now = plat::perf_counter();
+        if (idle_since < 0) idle_since = now;
+        if (done && double(now - idle_since) > idle_spin_seconds * double(plat::perf_frequency()))
+            plat::wait_event(done, 1);
+        else
             std::this_thread::yield();
-        }
     }
     draw_pending_array_ops(nullptr);
 }
