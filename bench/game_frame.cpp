@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #include "app/app_window.h"
@@ -108,6 +109,14 @@ double cpu_seconds(clockid_t clock) {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+rusage thread_usage() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u;
+}
+
+double timeval_seconds(const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +164,8 @@ int main(int argc, char** argv) {
     Figures before_frame, steps[game_frame_step_count], after_frame;
     // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
     Figures process_cpu, main_cpu;
+    // The main thread's system time and page faults a frame: fresh mappings of the heap cost both.
+    Figures main_system, main_faults;
     // Millions of vertices and primitives submitted a frame, every tenth counted frame.
     FrameVertexCount vertex_count;
     const bool counting = vertex_count.open();
@@ -166,6 +177,7 @@ int main(int argc, char** argv) {
         for (int64_t& s : step_stamps) s = -1;
         const double cpu_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
         const double main_cpu_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        const rusage main_usage_start = thread_usage();
         const bool counted_here = counting && i >= int(banner_frames) && (i - int(banner_frames)) % 10 == 0;
         if (counted_here) vertex_count.start();
         const int64_t t = plat::perf_counter();
@@ -183,6 +195,9 @@ int main(int argc, char** argv) {
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);
         main_cpu.add(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start);
+        const rusage main_usage = thread_usage();
+        main_system.add(timeval_seconds(main_usage.ru_stime) - timeval_seconds(main_usage_start.ru_stime));
+        main_faults.add(1e-3 * double(main_usage.ru_minflt - main_usage_start.ru_minflt));  // printed as a count
         if (step_stamps[frame_step_begin] >= 0) before_frame.add(ticks_to_seconds(step_stamps[frame_step_begin] - t));
         int64_t last = step_stamps[frame_step_begin];
         for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k) {
@@ -216,6 +231,10 @@ int main(int argc, char** argv) {
     half.print("half worker");
     process_cpu.print("processor time, whole process");
     main_cpu.print("processor time, main thread");
+    main_system.print("  system time, main thread");
+    std::sort(main_faults.ms.begin(), main_faults.ms.end());
+    std::printf("%-34s median %8.0f      worst %8.0f\n", "  page faults, main thread", main_faults.ms[main_faults.ms.size() / 2],
+                main_faults.ms.back());
     const double whole = main_thread.median();
     std::printf("main thread by step (share of the median frame):\n");
     static const char* step_names[game_frame_step_count] = {
