@@ -176,6 +176,8 @@ void dress_hub(Zone* z, int32_t i, int32_t zone_style, int32_t* shared_style) {
         o.block_kind = e % 3;
         if (o.block_kind == 2) g.hubs[i].rim_open = 1;
     }
+    // The deck: craft that need firm floor, and the ship, stand on every hub but an open one.
+    g.hubs[i].firm_floor = o.blocked && o.block_kind == 2 ? 0 : 1;
 }
 
 void make_lift_stop(World* w, Zone* z, int32_t k, int32_t i) {

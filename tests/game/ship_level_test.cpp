@@ -155,17 +155,23 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
     ASSERT_TRUE(found_ground);
     ASSERT_GE(hub_index, 0);
     ASSERT_GE(bridge_index, 0);
-    ASSERT_EQ(g.hubs[hub_index].firm_floor, 0) << "the build gives hubs no deck";
+    // The dressing gives every live hub a deck but the open ones (lift stops are not dressed).
+    for (int32_t i = 0; i < g.hub_count; ++i) {
+        const Outline& o = g.hub_outlines[i];
+        if (g.hubs[i].live) EXPECT_EQ(g.hubs[i].firm_floor, o.blocked && o.block_kind == 2 ? 0 : 1) << "hub " << i;
+    }
+    const uint8_t built_deck = g.hubs[hub_index].firm_floor;
     // Only this zone in play while the frames run, so that they draw and step one zone; the
     // zones' states and the hub are put back however the test ends.
     struct PutBack {
         uint8_t active[zone_count];
         Hub* hub;
+        uint8_t deck;
         ~PutBack() {
             for (int32_t i = 0; i < zone_count; ++i) world.zone_states[i].active = active[i];
-            hub->firm_floor = 0;
+            hub->firm_floor = deck;
         }
-    } put_back{{}, &g.hubs[hub_index]};
+    } put_back{{}, &g.hubs[hub_index], built_deck};
     for (int32_t i = 0; i < zone_count; ++i) {
         put_back.active[i] = world.zone_states[i].active;
         if (i != k) world.zone_states[i].active = 0;
