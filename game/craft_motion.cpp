@@ -68,7 +68,8 @@ float compute_ship_drag_term(PlayerShip* s, const Craft& slot) {
     if (s->airborne) return 0.0f;
     Matrix3 m;
     build_axis_angle_matrix3(&m, Vec3{s->tilt_axis[0], s->tilt_axis[1], s->tilt_axis[2]}, s->tilt_angle);
-    const float t = std::acos(m.m[8]) * 0.15915963f * 3.0f;
+    // An averaged tilt axis may be a little longer than 1: keep acos in its domain.
+    const float t = std::acos(std::clamp(m.m[8], -1.0f, 1.0f)) * 0.15915963f * 3.0f;
     float e = t * t;
     s->over_floor = is_ship_over_floor(*s) ? 1 : 0;
     if (!s->over_floor && is_ship_near_ground(*s, slot.radius)) e = 0.5f;

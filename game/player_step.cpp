@@ -191,7 +191,12 @@ void step_player_on_scene_worker(World* w) {
     } else {
         s->airborne = 1;
     }
-    if (w->ship_frozen) return;
+    if (w->ship_frozen) {
+        // A frozen ship takes no push: held keys would grow it (turbo scales it every frame)
+        // until it overflows and the thawed step turns the ship's state to NaN.
+        s->ship_impulse[0] = s->ship_impulse[1] = 0.0f;
+        return;
+    }
     s->ship_height += s->vertical_speed;
     for (int32_t i = 0; i < w->lift_count && i < lift_capacity; ++i) {
         Lift& lift = w->lifts[i];

@@ -774,6 +774,63 @@ TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
     EXPECT_EQ(world.ship.fan_effect_active, 1);
 }
 
+// A ship at rest on landscape ground is driven backwards at turbo: each frame the input adds
+// the backward push and turbo scales the whole push by 10 (the level-0 factor). Held through
+// a frozen spell (a banner or the pause) with up thrust at its end, or with a smoothed tilt
+// axis a little longer than 1, the thawed step must leave the ship's state finite.
+TEST_F(PlayerStepTest, TurboFromRestKeepsTheShipFinite) {
+    struct Case {
+        const char* name;
+        int frozen_frames;
+        float tilt_z, tilt_angle;
+        uint8_t has_landscape;  // 0: not near ground, so the tilt sets the drag
+    } cases[] = {
+        {"frozen banner", 45, 1.0f, 0.0f, 1},
+        {"long tilt axis", 0, 1.01f, 1.0f, 0},
+    };
+    zonetest::LandscapePtr ground = zonetest::make_landscape(zone());
+    zone().landscape = ground.get();
+    for (const Case& c : cases) {
+        zone().header.has_landscape = c.has_landscape;
+        world.ship = fresh_ship();
+        PlayerShip& s = world.ship;
+        s.ship_height = 0.0f;
+        s.vertical_speed = 0.0f;
+        s.tilt_axis[0] = s.tilt_axis[1] = 0.0f, s.tilt_axis[2] = c.tilt_z;
+        s.tilt_angle = c.tilt_angle;
+        world.ship_frozen = 0;
+        test_ship_zones(&world);
+        ASSERT_EQ(s.ship_zone, 6);
+        step_player_on_scene_worker(&world);
+        ASSERT_EQ(s.airborne, 0);
+        s.turbo = 1;
+        const auto push_back_at_turbo = [&s] {
+            s.ship_impulse[0] = (s.ship_impulse[0] - 100.0f * s.ship_heading.x) * 10.0f;
+            s.ship_impulse[1] = (s.ship_impulse[1] - 100.0f * s.ship_heading.y) * 10.0f;
+        };
+        world.ship_frozen = 1;
+        for (int frame = 0; frame < c.frozen_frames; ++frame) {
+            push_back_at_turbo();
+            if (frame >= c.frozen_frames - 3) s.vertical_speed = 40.0f;
+            test_ship_zones(&world);
+            step_player_on_scene_worker(&world);
+            EXPECT_EQ(s.ship_position[0], 0.0f) << c.name << " " << frame;
+        }
+        world.ship_frozen = 0;
+        push_back_at_turbo();
+        test_ship_zones(&world);
+        step_player_on_scene_worker(&world);
+        for (float v : {s.ship_position[0], s.ship_position[1], s.ship_velocity[0], s.ship_velocity[1],
+                        s.ship_impulse[0], s.ship_impulse[1], s.ship_height})
+            EXPECT_TRUE(std::isfinite(v)) << c.name << " " << v;
+        // Backwards, by at most the craft step's cap of five radii.
+        EXPECT_LT(s.ship_position[0], 0.0f) << c.name;
+        EXPECT_GE(s.ship_position[0], -5.0f * s.ship_radius) << c.name;
+    }
+    zone().landscape = nullptr;
+    zone().header.has_landscape = 1;
+}
+
 TEST_F(PlayerStepTest, OutsideTheZonesTheShipFliesFreely) {
     world.ship.ship_position[0] = 100000.0f;
     world.ship.ship_velocity[0] = 2.0f;
