@@ -196,7 +196,7 @@ int delay_run_wide(float* __restrict to, float* __restrict in_line, const float*
 int32_t compressor_delay(CompressorState* s, int32_t w, float* x, const float* gain, int frames) {
     constexpr int32_t cap = COMPRESSOR_LOOKAHEAD_FRAMES;
     const int32_t d = s->delay_frames;
-    float* line = &s->line[0][0];
+    float* line = reinterpret_cast<float*>(&s->line);  // the whole line, not its first row
     if (d == 0) {
         for (int i = 0; i < frames;) {
             const int run = std::min(frames - i, cap - w);

@@ -46,7 +46,7 @@ struct TestDecks {
         device = plat::open_offline_sound_device(&options);
         use_sound_device(device);
         {
-            UntracedWrites untraced;
+            [[maybe_unused]] UntracedWrites untraced;
             a = std::make_unique<Deck>();
             b = std::make_unique<Deck>();
             construct_deck(a.get(), 1);
@@ -64,7 +64,7 @@ struct TestDecks {
         release_deck_audio(b.get());
         sound_device = nullptr;
         for (plat::SoundBuffer*& channel : sfx_channels) channel = nullptr;
-        UntracedWrites untraced;
+        [[maybe_unused]] UntracedWrites untraced;
         a.reset();
         b.reset();
     }

@@ -158,7 +158,7 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
     // The dressing gives every live hub a deck but the open ones (lift stops are not dressed).
     for (int32_t i = 0; i < g.hub_count; ++i) {
         const Outline& o = g.hub_outlines[i];
-        if (g.hubs[i].live) EXPECT_EQ(g.hubs[i].firm_floor, o.blocked && o.block_kind == 2 ? 0 : 1) << "hub " << i;
+        if (g.hubs[i].live) { EXPECT_EQ(g.hubs[i].firm_floor, o.blocked && o.block_kind == 2 ? 0 : 1) << "hub " << i; }
     }
     const uint8_t built_deck = g.hubs[hub_index].firm_floor;
     // Only this zone in play while the frames run, so that they draw and step one zone; the

@@ -995,7 +995,7 @@ TEST_F(DrainTest, NoDrainWhileAirborneHighOrInAReRolledZone) {
         const uint32_t queued = queue_length.load();
         update_platforms_near_player(zone.get());
         EXPECT_EQ(p.charge, k.charge) << k.what;
-        if (!k.charge) EXPECT_EQ(queue_length.load(), queued) << k.what << ": nothing recorded";
+        if (!k.charge) { EXPECT_EQ(queue_length.load(), queued) << k.what << ": nothing recorded"; }
     }
     zone->rerolled = 0;
 }

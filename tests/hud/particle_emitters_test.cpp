@@ -67,7 +67,7 @@ TEST_F(ParticleEmitterTest, EveryEmitterSpawnsItsCountOfItsKindWithItsDraws) {
         ASSERT_EQ(int32_t(effect.size()), row.effect_count);
         EXPECT_EQ(int32_t(live_slots(ambient_particles).size()), row.ambient_count);
         for (const Particle& p : effect) {
-            if (row.kind != 0) EXPECT_EQ(p.kind, row.kind);
+            if (row.kind != 0) { EXPECT_EQ(p.kind, row.kind); }
             EXPECT_GE(p.seed, 1);
             EXPECT_LE(p.seed, 32767);
             EXPECT_EQ(p.group, -1);
@@ -270,7 +270,7 @@ TEST_F(ParticleEmitterTest, ObjectCloudFallsThroughItsCentre) {
         emit_object_particles(centre, c.count, 400.0f, c.flag, -1);
         const std::vector<Particle> cloud = live_particles(effect_particles);
         ASSERT_EQ(int32_t(cloud.size()), std::max(c.count, 0));
-        if (c.count <= 0) EXPECT_EQ(draws.taken(), 0u);
+        if (c.count <= 0) { EXPECT_EQ(draws.taken(), 0u); }
         for (const Particle& p : cloud) {
             float out = 0.0f, along = 0.0f, speed = 0.0f;
             for (int k = 0; k < 3; ++k) {

@@ -198,8 +198,9 @@ TEST_F(HubFeatures, GoalModeBandsAndRingsFollowTheSeed) {
         EXPECT_EQ(lists[1], cluster_base + 8 * 3);
         EXPECT_EQ(count_range(ops, ring_base, 160), c.rings) << c.seed;
         for (const RenderOp& e : ops)
-            if (e.op == call_list && e.value >= ring_base && e.value < ring_base + 160)
+            if (e.op == call_list && e.value >= ring_base && e.value < ring_base + 160) {
                 EXPECT_NEAR(std::hypot(e.matrix[0], e.matrix[1]), c.ring_xy, 1e-3f);
+            }
     }
 }
 
@@ -329,7 +330,7 @@ TEST_F(HubFeatures, MarkerPassPanelFanAndPointRing) {
         EXPECT_EQ(rdtest::count_ops(ops, call_list, grid_ids), c.panel ? 100 : 0);
         EXPECT_EQ(rdtest::count_ops(ops, call_list, fan_id), c.fan ? 1 : 0) << c.seed;
         EXPECT_EQ(count_range(ops, point_ring_base, 10), c.point_ring ? 1 : 0);
-        if (c.point_ring) EXPECT_EQ(rdtest::count_ops(ops, call_list, point_ring_base + c.lod), 1);
+        if (c.point_ring) { EXPECT_EQ(rdtest::count_ops(ops, call_list, point_ring_base + c.lod), 1); }
         for (const RenderOp& e : ops) {
             if (e.op == call_list && e.value == fan_id) {
                 // Turned by (counter + seed) mod 360 = 5 degrees, at the column base.
@@ -353,7 +354,7 @@ TEST_F(HubFeatures, PanelTurnsOneDegreePerMarkerPass) {
         // The first cell of row 0 sits at (-0.5, -0.5) in the panel, scaled by 0.5 r.
         EXPECT_NEAR(turn_difference(ops[1], float(frame + 30)), 0.0f, 1e-2f);
         const float angle = float(frame + 30) + turn_difference(ops[1], float(frame + 30));
-        if (frame > 0) EXPECT_NEAR(angle - previous, 1.0f, 1e-2f);
+        if (frame > 0) { EXPECT_NEAR(angle - previous, 1.0f, 1e-2f); }
         previous = angle;
         EXPECT_EQ(ops[1].matrix[14], 10.0f);
     }

@@ -192,7 +192,7 @@ TEST_F(MarkBlobDraw, KindTwoDrawsItsGreyBlobOnlyForAnEvenSeededValue) {
         const std::vector<int32_t> lists = rdtest::called_lists(ops);
         const bool even = seeded_value(seed) % 2 == 0;
         ASSERT_EQ(lists.size(), even ? 3u : 2u) << seed;
-        if (even) EXPECT_EQ(lists[0], 10000 + 100 * 2 + seed % 32);
+        if (even) { EXPECT_EQ(lists[0], 10000 + 100 * 2 + seed % 32); }
         EXPECT_EQ(lists[lists.size() - 2], 20000 + 100 * 6 + seed % 32);
         EXPECT_EQ(lists.back(), 20000 + 100 * 2 + (seed + 808) % 32);
         EXPECT_EQ(rdtest::count_ops(ops, color_mask), 0);

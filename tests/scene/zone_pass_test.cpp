@@ -255,7 +255,7 @@ TEST_F(ZonePass, MeshOpsOfTheLandscapeByLevel) {
         EXPECT_EQ(count_ops(draw_meshes_lines), c.lines) << c.level_number;
         EXPECT_EQ(count_ops(draw_meshes_indexed), c.indexed) << c.level_number;
         for (const RenderOp& e : recorded_ops())
-            if (e.op >= draw_meshes_lit && e.op <= draw_meshes_indexed) EXPECT_EQ(e.param, 4);
+            if (e.op >= draw_meshes_lit && e.op <= draw_meshes_indexed) { EXPECT_EQ(e.param, 4); }
         EXPECT_EQ(shader_stack_depth, 0);
     }
 }
@@ -416,7 +416,7 @@ TEST_F(BlendedEffects, AnEmptyTableRecordsOnlyTheSixStateChanges) {
     const int32_t caps[6] = {GL_BLEND, GL_LIGHTING, 0, 0, GL_LIGHTING, GL_BLEND};
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(ops[k].op, codes[k]) << k;
-        if (caps[k]) EXPECT_EQ(ops[k].param, caps[k]) << k;
+        if (caps[k]) { EXPECT_EQ(ops[k].param, caps[k]) << k; }
     }
     EXPECT_EQ(lighting_off_guard, 0);
 }
@@ -441,7 +441,7 @@ TEST_F(BlendedEffects, EachKindRecordsItsOwnOps) {
         EXPECT_EQ(count_ops(end_texgen), c.texgens) << c.kind;
         EXPECT_EQ(count_ops(apply_shader), c.shaders) << c.kind;
         for (const RenderOp& e : recorded_ops())
-            if (e.op == begin_texgen) EXPECT_EQ(e.param, c.texture) << c.kind;
+            if (e.op == begin_texgen) { EXPECT_EQ(e.param, c.texture) << c.kind; }
         EXPECT_EQ(shader_stack_depth, 0);
         EXPECT_EQ(matrix_stack_depth, 0);
     }
