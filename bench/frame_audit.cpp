@@ -43,6 +43,7 @@
 #include "hud/particle_pools.h"
 #include "models/model_library.h"
 #include "models/object_library.h"
+#include "objects/craft_drawing.h"
 #include "platform/platform.h"
 #include "scene/culling.h"
 #include "world/landscape.h"
@@ -205,6 +206,7 @@ struct TileAudit {
 uint64_t repeated_entries[3] = {}, repeated_vertices[3] = {}, cross_pass_repeats = 0, cross_pass_vertices = 0;
 std::map<uint64_t, int> pass_1_calls;  // hash of (list, matrix) -> count, for the cross-pass check
 uint32_t pass_1_length = 0;
+uint64_t hidden_columns = 0, hidden_counts[5] = {}, column_pixel_differences = 0;
 
 uint64_t call_hash(const RenderOp& e) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -370,6 +372,48 @@ void audit_pass(int32_t pass) {
             cross_pass_vertices += entry_counts[i].counts[0];
         }
     }
+    if (pass == 2) {
+        // The pass replayed whole and without the hidden columns' entries: the two final
+        // pictures must be the same.
+        std::vector<uint8_t> left_out(n, 0);
+        for (int32_t s = 0; s < hidden_column_log.count; ++s)
+            for (uint32_t i = hidden_column_log.spans[s][0]; i < hidden_column_log.spans[s][1] && i < n; ++i)
+                left_out[i] = 1;
+        std::vector<uint8_t> pictures[2];
+        for (int run = 0; run < 2; ++run) {
+            bind_readback_target(audit_target);
+            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+            const uint8_t mode = deferred_draw_mode;
+            deferred_draw_mode = 1;
+            replay_recorded_queue(run == 0 ? nullptr : left_out.data(), nullptr);
+            deferred_draw_mode = mode;
+            pictures[run].resize(size_t(frame_width) * frame_height * 4);
+            glReadPixels(0, 0, frame_width, frame_height, GL_RGBA, GL_UNSIGNED_BYTE, pictures[run].data());
+            unbind_readback_target();
+            glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        }
+        int32_t differing = 0;
+        for (size_t p = 0; p < pictures[0].size(); p += 4)
+            if (std::memcmp(&pictures[0][p], &pictures[1][p], 4) != 0) ++differing;
+        column_pixel_differences += differing;
+        std::printf("  pass 2 without its %d hidden columns: %d pixels differ\n", hidden_column_log.count, differing);
+        // The craft columns that the craft drawer leaves out as wholly outside the view,
+        // recorded here all the same: what they would draw.
+        for (int32_t s = 0; s < hidden_column_log.count; ++s) {
+            ++hidden_columns;
+            for (uint32_t i = hidden_column_log.spans[s][0]; i < hidden_column_log.spans[s][1] && i < n; ++i) {
+                if (!draws(render_queue[i].op)) continue;
+                for (int k = 0; k < 5; ++k) hidden_counts[k] += entry_counts[i].counts[k];
+                const EntryCount& c = entry_counts[i];
+                if (c.counts[3] || c.counts[4])
+                    std::printf("  hidden column entry %u (%s, %s): %llu clip in, %llu out, %llu fragments\n", i,
+                                kind_of(render_queue[i]).group.c_str(), c.state.c_str(),
+                                (unsigned long long)c.counts[2], (unsigned long long)c.counts[3],
+                                (unsigned long long)c.counts[4]);
+            }
+        }
+    }
     if (pass == 1) {
         pass_1_length = n;
         pass_1_calls = seen;
@@ -381,6 +425,7 @@ bool audit_this_frame = false;
 
 void on_step(int32_t step) {
     if (!audit_this_frame) return;
+    if (step == frame_step_overlay) hidden_column_log.count = 0;
     if (step == frame_step_pass_1) audit_pass(1);
     if (step == frame_step_pass_2) audit_pass(2);
 }
@@ -490,6 +535,7 @@ int main(int argc, char** argv) {
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
     game_frame_hooks.step_done = on_step;
+    hidden_column_log.record_hidden = true;
     for (int i = 0; i < int(banner_frames) + frames; ++i) {
         script_frame = uint32_t(i);
         const int counted = i - int(banner_frames);
@@ -515,6 +561,12 @@ int main(int argc, char** argv) {
     }
     std::printf("pass 2 calls made in pass 1 too (one list, one matrix): %.1f a frame, %.0f vertices\n",
                 cross_pass_repeats / f, cross_pass_vertices / f);
+    std::printf("craft columns left out as outside the view: %.1f a frame; recorded all the same they submit %.0f "
+                "vertices, %.0f primitives reach clipping, %.0f leave it, %.0f fragments\n",
+                hidden_columns / f, hidden_counts[0] / f, hidden_counts[2] / f, hidden_counts[3] / f,
+                hidden_counts[4] / f);
+    std::printf("pixels that differ when the hidden columns are left out of pass 2: %llu over %d frames\n",
+                (unsigned long long)column_pixel_differences, audited_frames);
     std::printf("landscape tiles a frame: drawn %.1f, edge copies %.1f; the rule's tiles in view %.1f, drawn "
                 "outside the rule %.1f, in view but not drawn %.1f, level off the rule %.1f, copies off their "
                 "tile's level %.1f\n",
