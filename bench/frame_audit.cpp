@@ -46,6 +46,7 @@
 #include "objects/craft_drawing.h"
 #include "platform/platform.h"
 #include "scene/culling.h"
+#include "scene/zone_pass.h"
 #include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -238,27 +239,11 @@ ListKind kind_of(const RenderOp& e) {
     }
 }
 
-struct TileFrameLocal {
-    float xmin, ymin, width, height, radius;
-};
-
-TileFrameLocal tile_frame_of(const RectRecord& r) {
-    TileFrameLocal f;
-    f.width = std::fabs(r.c2.x - r.c0.x);
-    f.height = std::fabs(r.c0.y - r.c3.y);
-    f.xmin = r.c0.x;
-    f.ymin = r.c3.y;
-    const float eighth = std::max(f.width, f.height) / 8.0f;
-    f.radius = 0.8f * 0.5f * std::sqrt(2.0f * (eighth * eighth));
-    return f;
-}
-
 // The tile rule: in view by the sphere test, and its level by the distance beyond 1,600.
 bool tile_rule(const Zone& z, int32_t t, int32_t* level) {
-    const TileFrameLocal f = tile_frame_of(z.header.arena_rect);
+    const ZoneTileFrame f = zone_tile_frame(z.header.arena_rect);
     const int32_t i = t / landscape_tile_row, j = t % landscape_tile_row;
-    const float p[3] = {z.header.origin[0] + f.xmin + float(i) * 0.125f * f.width + 0.0625f * f.width,
-                        z.header.origin[1] + f.ymin + float(j) * 0.125f * f.height + 0.0625f * f.height,
+    const float p[3] = {z.header.origin[0] + tile_centre_x(f, i), z.header.origin[1] + tile_centre_y(f, j),
                         z.header.origin[2] + z.header.base_height};
     const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
     float d = std::sqrt(dx * dx + dy * dy + dz * dz) - 1600.0f;
