@@ -8,8 +8,9 @@
 // per scene pass the worker's recording, the main thread's replay and the ops recorded, pass
 // 1's recording split into the zone pre-passes and main passes, and the worker's drawers.
 // With `digest` after TITLE_FRAMES the random tables take a fixed seed, the flight is over level
-// LEVEL (0 unless given) and each game frame's pixels are read back and printed as a digest
-// (the read-backs slow those frames). Two runs of one build still differ where the picture
+// LEVEL (0 unless given), the impostor bake is not timed (every level keeps its point list, as
+// the timing's choice differs from run to run) and each game frame's pixels are read back and
+// printed as a digest (the read-backs slow those frames). Two runs of one build still differ where the picture
 // follows the clock or the workers' timing, so the digests of two builds are compared through
 // dumped frames (GAME_DUMP_FRAME=N writes frame N's bytes to game_frame.rgba) against the
 // spread of two runs of one build.
@@ -37,7 +38,9 @@
 #include "game/game_frame.h"
 #include "game/level_build.h"
 #include "hud/particle_pools.h"
+#include "models/object_library.h"
 #include "bench/figures.h"
+#include "bench/game_flight.h"
 #include "objects/part_clock.h"
 #include "platform/platform.h"
 #include "world/world.h"
@@ -46,21 +49,6 @@ namespace {
 
 // The drawable the frames fill.
 constexpr int frame_width = 1280, frame_height = 720;
-
-uint32_t script_frame = 0;
-
-// The flight: Up all the way; Left for 40 frames, then Right for 40; space every 10th frame;
-// weapon 0 (right shift) from frame 0, weapon 1 (left shift) from frame 60, in turns of 120.
-int16_t scripted_keys(int vk) {
-    const uint32_t f = script_frame;
-    if (vk == plat::vk::UP) return int16_t(0x8000);
-    if (vk == plat::vk::LEFT) return (f / 40) % 2 == 0 ? int16_t(0x8000) : 0;
-    if (vk == plat::vk::RIGHT) return (f / 40) % 2 == 1 ? int16_t(0x8000) : 0;
-    if (vk == plat::vk::SPACE) return f % 10 == 0 ? int16_t(0x8001) : 0;
-    if (vk == plat::vk::RSHIFT) return f % 120 == 0 ? int16_t(0x8001) : 0;
-    if (vk == plat::vk::LSHIFT) return f % 120 == 60 ? int16_t(0x8001) : 0;
-    return 0;
-}
 
 // The main thread's clock at the end of each frame step; -1 for a step the frame skipped.
 int64_t step_stamps[game_frame_step_count];
@@ -72,31 +60,22 @@ double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_freque
 // Vertices and primitives submitted over a frame, by two pipeline-statistics queries read after
 // the frame's glFinish, so that the read waits for nothing.
 struct FrameVertexCount {
-    PFNGLGENQUERIESPROC gen = nullptr;
-    PFNGLBEGINQUERYPROC begin = nullptr;
-    PFNGLENDQUERYPROC end = nullptr;
-    PFNGLGETQUERYOBJECTUI64VPROC result = nullptr;
+    QueryCalls calls;
     GLuint queries[2] = {0, 0};
     static constexpr GLenum kinds[2] = {GL_VERTICES_SUBMITTED_ARB, GL_PRIMITIVES_SUBMITTED_ARB};
 
     bool open() {
-        const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        if (!names || !std::strstr(names, "GL_ARB_pipeline_statistics_query")) return false;
-        gen = reinterpret_cast<PFNGLGENQUERIESPROC>(plat::gl_proc_address("glGenQueries"));
-        begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(plat::gl_proc_address("glBeginQuery"));
-        end = reinterpret_cast<PFNGLENDQUERYPROC>(plat::gl_proc_address("glEndQuery"));
-        result = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(plat::gl_proc_address("glGetQueryObjectui64v"));
-        if (!gen || !begin || !end || !result) return false;
-        gen(2, queries);
+        if (!calls.load()) return false;
+        calls.gen(2, queries);
         return true;
     }
     void start() {
-        for (int k = 0; k < 2; ++k) begin(kinds[k], queries[k]);
+        for (int k = 0; k < 2; ++k) calls.begin(kinds[k], queries[k]);
     }
     void stop(double* vertices, double* primitives) {
-        for (int k = 0; k < 2; ++k) end(kinds[k]);
+        for (int k = 0; k < 2; ++k) calls.end(kinds[k]);
         GLuint64 v[2] = {0, 0};
-        for (int k = 0; k < 2; ++k) result(queries[k], GL_QUERY_RESULT, &v[k]);
+        for (int k = 0; k < 2; ++k) calls.result(queries[k], GL_QUERY_RESULT, &v[k]);
         *vertices = double(v[0]);
         *primitives = double(v[1]);
     }
@@ -130,7 +109,10 @@ int main(int argc, char** argv) {
     static AppWindow app;
     if (!open_bench_window("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
     start_bench_program(&app, frame_width, frame_height);
-    if (digests) seed_random_tables(1);
+    if (digests) {
+        seed_random_tables(1);
+        model_library_bake_timed = false;  // every impostor level keeps its point list
+    }
     level_build_hooks.fade_decks = nullptr;
     std::printf("renderer: %s, %d frames at %d x %d\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 frames, frame_width, frame_height);

@@ -371,7 +371,8 @@ void replay_render_queue_until(plat::Event* done) {
     draw_pending_array_ops(nullptr);
 }
 
-void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out) {
+void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out,
+                           ReplayObserver observer) {
     replay_position = quad_replay_index = light_replay_index = shader_replay_index = 0;
     const uint32_t length = queue_length.load(std::memory_order_acquire);
     for (; replay_position < length; ++replay_position) {
@@ -380,7 +381,9 @@ void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array
                               (e.op == inline_array_op && array_ops_left_out && e.param >= 0 &&
                                e.param < static_cast<int32_t>(array_op_capacity) && array_ops_left_out[e.param]);
         if (!left_out) {
+            if (observer) observer(replay_position, e, false);
             replay_entry(e);
+            if (observer) observer(replay_position, e, true);
             continue;
         }
         // Its side-table record is passed over.

@@ -26,7 +26,11 @@ void replay_render_queue();
 // its first entry, leaving out the entries and the array ops whose byte is set in
 // `entries_left_out` and `array_ops_left_out` (their side-table records passed over; a null
 // mask leaves out nothing). A picture of a pass without some of its drawers.
-void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out);
+// An observer (when given) is called before and after each entry replayed, as an audit counts
+// what each entry draws.
+using ReplayObserver = void (*)(uint32_t index, const RenderOp& entry, bool after);
+void replay_recorded_queue(const uint8_t* entries_left_out, const uint8_t* array_ops_left_out,
+                           ReplayObserver observer = nullptr);
 void set_scene_done_event(plat::Event* done);
 
 // Main thread, once per game frame before the first pass, with the camera's view loaded:

@@ -142,6 +142,9 @@ struct ModelLibrary {
     CurveSlot curve_slots[k_curve_slot_count];
     // [variant][level of detail]
     int32_t curve_chain_lists_a[20][4], curve_chain_lists_b[48][4];
+    // The farthest vertex of any level of each chain of the first family from its start, in
+    // the chain's units: what a drawer that culls a chain's call needs.
+    float curve_chain_reach_a[20];
     unsigned char* texture_pixels;
     unsigned char* large_texture_pixels;
     float trail_path_points[10000][3];

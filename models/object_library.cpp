@@ -222,4 +222,6 @@ void build_model_library_into(ModelLibrary* lib, ObjectGroupStats* stats, bool t
     show_model_progress(progress_model_build_end);
 }
 
-void build_model_library() { build_model_library_into(&model_library, nullptr); }
+bool model_library_bake_timed = true;
+
+void build_model_library() { build_model_library_into(&model_library, nullptr, model_library_bake_timed); }

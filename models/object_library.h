@@ -7,6 +7,9 @@
 // builders below in their fixed order under one seed. Main thread, context current,
 // recording off, the random stream live.
 void build_model_library();
+// Whether build_model_library times the impostor bake (true): a benchmark that compares
+// pictures of two builds clears it, as the timing's choice differs from run to run.
+extern bool model_library_bake_timed;
 struct ObjectGroupStats;
 // The same on `lib`; stats (may be null) receives what the object groups took. With
 // timed_bake false the impostor bake keeps every level's point list (no timing).

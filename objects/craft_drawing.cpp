@@ -27,6 +27,8 @@
 #include "world/zone.h"
 
 
+HiddenColumnLog hidden_column_log;
+
 namespace {
 
 // Colour-effect values of the fragment program.
@@ -144,28 +146,56 @@ void draw_hit_ring(Craft& c) {
     if (raised) pop_matrix();
 }
 
+int32_t column_chain(const Craft& c, int32_t k) {
+    return int32_t(mod_positive(int64_t(k) + c.seed + int64_t(frame_counter / 50), 20));
+}
+
+// Whether any of the column can reach the view: a sphere about its top holding its 84 units
+// of layers, the widest object (6 r across before the layers' narrowing) and each chain at
+// its reach, widened by a hundredth of its distance from the eye (a few pixels: a line just
+// outside the view still lights the edge's pixels).
+bool column_in_view(const Craft& c, const float top[3]) {
+    float reach = 6.0f * std::fabs(c.radius);
+    float size = 6.0f;
+    for (int32_t k = 1; k < column_layers; k += 2, size *= 0.81f)
+        reach = std::max(reach, 0.5f * size * 0.9f * std::fabs(c.radius) *
+                                    model_library.curve_chain_reach_a[column_chain(c, k)]);
+    float point[3] = {top[0], top[1], top[2]};
+    float at[3] = {top[0], top[1], top[2]};
+    const float distance = view_eye_distance(&world, at);
+    return view_sphere_in_frustum(&world, point, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
+}
+
 // Twelve layers under the craft, each 0.8 narrower and 7 lower, a random group-3 object each
-// and a curve chain on every other one.
+// and a curve chain on every other one. A column wholly outside the view records nothing but
+// takes its draws and leaves the colour as drawn.
 void draw_object_column(const Craft& c, float z0, float bob) {
+    const float top[3] = {c.position.x, c.position.y, z0 - 6.0f + bob};
+    HiddenColumnLog& log = hidden_column_log;
+    const bool in_view = column_in_view(c, top);
+    const bool logged = !in_view && log.record_hidden && log.count < 1024;
+    const bool shown = in_view || logged;
+    if (logged) log.spans[log.count][0] = queue_length.load(std::memory_order_relaxed);
     push_matrix();
-    translate_matrix(c.position.x, c.position.y, z0 - 6.0f + bob);
+    translate_matrix(top[0], top[1], top[2]);
     float size = 6.0f;
     for (int32_t k = 0; k < column_layers; ++k) {
         scale_matrix(0.8f, 0.8f, 1.0f);
         grey(std::min(1.0f, take_random_unit() + 0.5f));
-        draw_library_object_pop(&model_library, 0, 3, take_random_int(), size * c.radius, size * c.radius);
+        const int32_t index = take_random_int();
+        if (shown) draw_library_object_pop(&model_library, 0, 3, index, size * c.radius, size * c.radius);
         translate_matrix(0.0f, 0.0f, -7.0f);
-        if (k & 1) {
+        if ((k & 1) && shown) {
             const float s = 0.5f * size * c.radius;
             push_matrix();
             scale_matrix(s, s, s);
-            call_display_list(model_library.curve_chain_lists_a[mod_positive(
-                int64_t(k) + c.seed + int64_t(frame_counter / 50), 20)][2]);
+            call_display_list(model_library.curve_chain_lists_a[column_chain(c, k)][2]);
             pop_matrix();
         }
         size *= 0.9f;
     }
     pop_matrix();
+    if (logged) log.spans[log.count++][1] = queue_length.load(std::memory_order_relaxed);
 }
 
 // ---- Looks ----------------------------------------------------------------------------

@@ -17,6 +17,15 @@ constexpr float craft_eye_limit = 8000.0f;
 // 0 up to 500 from the eye, then one class per 500 units, 5 beyond 2500.
 int32_t craft_distance_class(float distance);
 
+// Set by an audit: the object columns that lie outside the view are recorded all the same,
+// their queue entries [first, end) logged here (at most hidden_column_capacity a frame).
+struct HiddenColumnLog {
+    bool record_hidden = false;
+    int32_t count = 0;
+    uint32_t spans[1024][2];
+};
+extern HiddenColumnLog hidden_column_log;
+
 // Draws one craft and runs its picture's timers; writes its scale, appear, hit-ring, line and
 // death fields and, when its death has played through, its respawn frame.
 void draw_craft(Craft& craft);

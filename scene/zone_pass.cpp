@@ -31,30 +31,6 @@ ZonePassHooks zone_pass_hooks;
 
 namespace {
 
-// The 8 x 8 tiles of the arena rectangle: tile (i, j), i along x, centred at
-// (xmin + (i / 8 + 1 / 16) W, ymin + (j / 8 + 1 / 16) H).
-struct TileFrame {
-    float xmin, ymin, width, height, radius;
-};
-
-TileFrame zone_tile_frame(const RectRecord& r) {
-    TileFrame f;
-    f.width = std::fabs(r.c2.x - r.c0.x);
-    f.height = std::fabs(r.c0.y - r.c3.y);
-    f.xmin = r.c0.x;
-    f.ymin = r.c3.y;
-    const float eighth = std::max(f.width, f.height) / 8.0f;
-    f.radius = 0.8f * 0.5f * std::sqrt(2.0f * (eighth * eighth));
-    return f;
-}
-
-float tile_centre_x(const TileFrame& f, int32_t i) {
-    return f.xmin + static_cast<float>(i) * 0.125f * f.width + 0.0625f * f.width;
-}
-float tile_centre_y(const TileFrame& f, int32_t j) {
-    return f.ymin + static_cast<float>(j) * 0.125f * f.height + 0.0625f * f.height;
-}
-
 // 0..7 by the distance of a world point from the eye beyond 1,600 units, 250 units a level.
 int32_t tile_level(const float p[3]) {
     const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
@@ -67,7 +43,7 @@ int32_t tile_level(const float p[3]) {
 // their edge copies one tile further on.
 void draw_landscape_tiles(World* w, const Zone& z, Landscape* l, bool rerolled, bool mask_changed) {
     const ZoneHeader& h = z.header;
-    const TileFrame f = zone_tile_frame(h.arena_rect);
+    const ZoneTileFrame f = zone_tile_frame(h.arena_rect);
     for (int32_t i = 0; i < landscape_tile_row; ++i)
         for (int32_t j = 0; j < landscape_tile_row; ++j) {
             const int32_t t = i * landscape_tile_row + j;
@@ -148,6 +124,24 @@ void draw_craft_pass(Zone* z, uint8_t player_zone) {
 }
 
 }  // namespace
+
+ZoneTileFrame zone_tile_frame(const RectRecord& r) {
+    ZoneTileFrame f;
+    f.width = std::fabs(r.c2.x - r.c0.x);
+    f.height = std::fabs(r.c0.y - r.c3.y);
+    f.xmin = r.c0.x;
+    f.ymin = r.c3.y;
+    const float eighth = std::max(f.width, f.height) / 8.0f;
+    f.radius = 0.8f * 0.5f * std::sqrt(2.0f * (eighth * eighth));
+    return f;
+}
+
+float tile_centre_x(const ZoneTileFrame& f, int32_t i) {
+    return f.xmin + static_cast<float>(i) * 0.125f * f.width + 0.0625f * f.width;
+}
+float tile_centre_y(const ZoneTileFrame& f, int32_t j) {
+    return f.ymin + static_cast<float>(j) * 0.125f * f.height + 0.0625f * f.height;
+}
 
 void record_blend_mode(int32_t mode) { record_render_op(blend_func, nullptr, 0, 0, mode, nullptr, 0); }
 

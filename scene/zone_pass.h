@@ -4,6 +4,17 @@
 #include <cstdint>
 
 struct Zone;
+struct RectRecord;
+
+// The 8 x 8 tiles of an arena rectangle: tile (i, j), i along x, centred at
+// (xmin + (i / 8 + 1 / 16) W, ymin + (j / 8 + 1 / 16) H), its sphere of radius 0.8 times half
+// the diagonal of a square tile of the larger side.
+struct ZoneTileFrame {
+    float xmin, ymin, width, height, radius;
+};
+ZoneTileFrame zone_tile_frame(const RectRecord& r);
+float tile_centre_x(const ZoneTileFrame& f, int32_t i);
+float tile_centre_y(const ZoneTileFrame& f, int32_t j);
 struct LevelTexture;
 
 // One zone's pass, recorded with deferred_draw_mode set: the pre-pass (scenery 1, pre-pass 1),

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -42,8 +43,27 @@ Vec3 draw_random_end() {
     return Vec3{f * v.x, f * v.y, f * v.z};
 }
 
+// The farthest point of a unit-scale chain from its start: every point a level's strip may
+// take (its ends and the curve at each arc parameter), the pieces placed end to end.
+float chain_reach(const ModelLibrary* library, const CurveChainPose& pose) {
+    float reach = 0.0f;
+    Vec3 offset{};
+    const auto take = [&](Vec3 p) {
+        const float x = offset.x + p.x, y = offset.y + p.y, z = offset.z + p.z;
+        reach = std::max(reach, std::sqrt(x * x + y * y + z * z));
+    };
+    for (const auto& triple : pose.triples) {
+        const CurveSlot& slot = library->curve_slots[curve_slot_index(triple[0], triple[1], triple[2])];
+        take(slot.start_point);
+        for (const float t : slot.arc_params_3d) take(eval_hermite_point(slot, t));
+        take(slot.end_point);
+        offset = Vec3{offset.x + slot.end_point.x, offset.y + slot.end_point.y, offset.z + slot.end_point.z};
+    }
+    return reach;
+}
+
 void build_chain_family(ModelLibrary* library, int32_t (*lists)[4], int32_t variants,
-                        void (*make_pose)(CurveChainPose*)) {
+                        void (*make_pose)(CurveChainPose*), float* reaches = nullptr) {
     for (int32_t level = 0; level < 4; ++level) {
         for (int32_t variant = 0; variant < variants; ++variant) {
             open_shape_list(&lists[variant][level]);
@@ -51,6 +71,7 @@ void build_chain_family(ModelLibrary* library, int32_t (*lists)[4], int32_t vari
             make_pose(&pose);
             draw_curve_chain(library, pose, Vec3{}, Vec3{1.0f, 1.0f, 1.0f}, level);
             close_shape_list();
+            if (reaches) reaches[variant] = std::max(level == 0 ? 0.0f : reaches[variant], chain_reach(library, pose));
         }
     }
 }
@@ -200,7 +221,7 @@ void draw_curve_chain(const ModelLibrary* library, const CurveChainPose& pose, V
 }
 
 void build_curve_chain_lists_a(ModelLibrary* library) {
-    build_chain_family(library, library->curve_chain_lists_a, 20, make_curve_pose14);
+    build_chain_family(library, library->curve_chain_lists_a, 20, make_curve_pose14, library->curve_chain_reach_a);
 }
 
 void build_curve_chain_lists_b(ModelLibrary* library) {

@@ -63,7 +63,9 @@ void count_award(Craft* c) {
     awarded = c;
 }
 bool in_view = true;
-bool fake_frustum(World*, float*, float) { return in_view; }
+// Spheres at least this wide reach the view even while in_view is false.
+float reaching_radius = 1e30f;
+bool fake_frustum(World*, float*, float radius) { return in_view || radius >= reaching_radius; }
 
 class CraftDrawing : public ::testing::Test {
 protected:
@@ -84,6 +86,7 @@ protected:
         awards = 0;
         awarded = nullptr;
         in_view = true;
+        reaching_radius = 1e30f;
         object_hooks.test_sphere_in_frustum = fake_frustum;
         object_hooks.award_craft_destruction = count_award;
     }
@@ -417,7 +420,14 @@ TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
 }
 
 TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
-    for (bool by_distance : {false, true}) {
+    // Culled by distance, by the view with its column reaching into the view, and by the view
+    // with the column outside it too: the column then records nothing but takes its draws.
+    const struct { bool by_distance; float reaching; size_t calls; } rows[] = {
+        {true, 1e30f, 18}, {false, 100.0f, 18}, {false, 1e30f, 0}};
+    std::vector<uint32_t> draws;
+    for (const auto& row : rows) {
+        const bool by_distance = row.by_distance;
+        reaching_radius = row.reaching;
         Craft c = make_craft(5);
         c.low_drag = 0;  // bobbing: the object column is drawn even when culled
         c.fan_active = 1, c.fan_steps = 10, c.fan_step = 3;
@@ -426,11 +436,14 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         c.dead = 1, c.death_pending = 1, c.death_style = 0;
         if (by_distance) eye_position = Vec3{100.0f, 200.0f + 8001.0f, 10.0f};
         else in_view = false;
+        set_live_rand(true);
+        crt_rand_state = 12345u;
         const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
         const std::vector<int32_t> calls = list_calls(ops);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), id_impostor(0, 278)), 0);
         EXPECT_EQ(count_ops(ops, disable_cap), 0) << "no lighting switch";
-        EXPECT_EQ(calls.size(), 18u) << "the object column alone";
+        EXPECT_EQ(calls.size(), row.calls) << "the object column alone, where it reaches the view";
+        draws.push_back(crt_rand_state);
         EXPECT_EQ(c.fan_step, 3) << "the appear animation waits";
         EXPECT_EQ(c.action_timer, 2) << "the line effect waits";
         EXPECT_EQ(c.hit_flash_frame, 1) << "the hit ring runs";
@@ -440,6 +453,11 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         eye_position = Vec3{100.0f, 200.0f, 310.0f};
         in_view = true;
     }
+    reaching_radius = 1e30f;
+    // The same draws on every row: a column outside the view takes its two draws a layer.
+    EXPECT_NE(draws[0], 12345u);
+    EXPECT_EQ(draws[1], draws[0]);
+    EXPECT_EQ(draws[2], draws[0]) << "a column outside the view takes its draws all the same";
 }
 
 TEST_F(CraftDrawing, LineEffectDrawsLengthPlusOneTimesAsALineJob) {
