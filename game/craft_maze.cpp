@@ -67,7 +67,7 @@ bool is_off_level(const Craft& c, float base, bool start_with_player, bool off_l
     return start_with_player && std::fabs(c.height - base) > c.radius;
 }
 
-void find_island_support(Craft* c, const Zone& z, bool report, int32_t* island) {
+void find_island_support(Craft* c, const Zone& z, bool player, int32_t* island) {
     const Landscape& l = *z.landscape;
     const int16_t id = find_landscape_island_at(l, c->position);
     // Off the islands the zone's floor carries the craft; it is no island of its own.
@@ -76,12 +76,17 @@ void find_island_support(Craft* c, const Zone& z, bool report, int32_t* island) 
         return;
     }
     const LandscapeIsland& is = l.islands[id];
-    if (is.top_height <= 0.01f && !is.solid) return;
+    if (is.top_height <= 0.01f && !is.solid) {
+        // An island without a top is ground the ship stands on, as on the floor; other craft
+        // still sink there.
+        if (player) c->supported = 1;
+        return;
+    }
     c->supported = 1;
     if (z.rerolled && is.dropped) return;
     c->on_island = 1;
     c->island_index = id;
-    if (report && island) *island = id;
+    if (player && island) *island = id;
 }
 
 struct MazeContact {

@@ -5,8 +5,11 @@
 # before and after the key, measured by tools/sound_profile, is not silence and lies apart far
 # beyond chance); P pauses (the pause line shows) and P resumes; F8 shows the help; the camera
 # and zoom keys, both weapons, both winds and the bomb. Past the banner the level fills the
-# frame in many colours, held Left changes the picture, and thirty seconds of flight (thrust,
-# turn, turbo, up thrust, reverse, fire) move it; every screenshot shows the HUD's gauges.
+# frame in many colours, held Left turns the ship (and the picture) south, and a flight counted
+# in frames (thrust, turbo, up thrust) takes it to a hub of the zone drawn whole south of the
+# start: the chase camera then shows the hub, its bridge, platforms and pickup markers
+# (play_hub.png), the camera from above the same (play_above.png), and the ship fires; every
+# screenshot shows the HUD's gauges.
 # F7 goes back to the title, F2 builds the level again and the program runs on; F10 ends it
 # with status 0 and nothing on stderr. The screenshots stay in the build folder (play_*.png).
 set -u
@@ -228,7 +231,7 @@ wait_frames 1
 e2e_shot "$SHOTS/play_bomb.png"
 step "camera, weapons, winds, bomb"
 
-# The banner holds the ship for its 45 frames: past them, thirty seconds of flight.
+# The banner holds the ship for its 45 frames: past them, the flight.
 wait_until_frame $((first_frame + 46))
 wait_for_shot 120 "$SHOTS/play_start.png" \
   '[ "$(grey_pixels "$SHOTS/play_start.png" 0.38 0.43 0.66 0.48)" -lt $((banner / 3)) ]' ||
@@ -244,28 +247,46 @@ step "banner gone: $lit% lit, $covered% covered, $colours colours"
   e2e_fail "the level does not fill play_start.png: $lit% lit, $covered% covered, $colours colours"
 }
 play_from=$SECONDS
-hold_keys 3 Left
+# The ship starts heading west over the bare landscape of a re-rolled zone; the zone south of
+# it is drawn whole (the first frame re-rolls by the zones' seeds alone), and it stays so while
+# its cell stays in view. Left turns the ship by 0.1 a frame: 13 frames face it to the live hub
+# 3,800 south-south-west, which five turns of up thrust and turbo bring into the chase camera's
+# view, with that zone's platforms and pickup markers.
+hold_keys 13 Left
 wait_frames 1
 e2e_shot "$SHOTS/play_turned.png"
 turned=$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_turned.png")
 [ "$turned" -ge "$(scaled 10000)" ] || e2e_fail "holding Left changed only $turned pixels"
-hold_keys 3 Up
-hold_keys 2 Up Left
-hold_keys 2 Up 1
-hold_keys 1 Alt_L
+for leg in 1 2 3 4 5; do
+  hold_keys 1 Up 1 Alt_L
+  hold_keys 7 Up 1
+  [ "$leg" -eq 2 ] && e2e_shot "$SHOTS/play_flight.png"
+done
+# The chase camera drawn back as far as it goes.
+hold_keys 3 F2
 wait_frames 1
-e2e_shot "$SHOTS/play_flight.png"
-hold_keys 2 Down
-hold_keys 2 Right
+e2e_shot "$SHOTS/play_hub.png"
+# Platforms wear yellow point rings and the bridges yellow items; the landscape and the craft
+# have next to no pure yellow. Reported, not checked: the program's random tables follow the
+# clock, so the craft, the re-rolls of other zones and the ship's path differ from run to run.
+yellow_pixels() { convert "$1" -fx "(r>0.6 && g>0.6 && b<0.3) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:; }
+yellow=$(yellow_pixels "$SHOTS/play_hub.png")
+step "by the hub: $yellow yellow pixels"
+# The camera from above, drawn back: the hub's disc, platforms, pickup markers and craft
+# around the ship.
+hold_keys 1 F4
+hold_keys 4 F2
+wait_frames 1
+e2e_shot "$SHOTS/play_above.png"
+hold_keys 1 F3
 hold_keys 2 Up space
-while [ $((SECONDS - play_from)) -lt 30 ]; do hold_keys 2 Up Right; done
 wait_frames 1
 e2e_shot "$SHOTS/play_end.png"
 step "flew $((SECONDS - play_from)) s"
-for shot in welcome pause resumed help near_camera far_camera lazer second_weapon winds bomb start turned flight end; do
+for shot in welcome pause resumed help near_camera far_camera lazer second_weapon winds bomb start turned flight hub above end; do
   hud_drawn "$SHOTS/play_$shot.png" || e2e_fail "no HUD in play_$shot.png"
 done
-for shot in flight end; do
+for shot in flight hub end; do
   [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
     e2e_fail "play_$shot.png shows much the same as play_start.png"
 done
@@ -289,4 +310,4 @@ e2e_wait_exit 60
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
 step "F10 -> 0"
-echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"
+echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels, $yellow yellow pixels by the hub), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"

@@ -449,21 +449,26 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
     EXPECT_EQ(on_hub.supported, 1);
     EXPECT_EQ(on_hub.hub_index, 0);
     EXPECT_EQ(off.supported, 0);
-    // The zone's floor off the islands carries craft, and so does a solid island.
+    // The zone's floor off the islands carries craft, and so does a solid island; an island
+    // without a top carries the player's slot alone, as ground.
     struct Case {
         int16_t id;
         uint8_t solid;
+        bool player;
         uint8_t supported, on_island;
         int32_t index;
     };
-    for (const Case& c : {Case{0, 0, 1, 0, -1}, Case{-2, 0, 1, 0, -1}, Case{2, 1, 1, 1, 2}, Case{3, 0, 0, 0, -1}}) {
+    for (const Case& c : {Case{0, 0, false, 1, 0, -1}, Case{-2, 0, false, 1, 0, -1}, Case{2, 1, false, 1, 1, 2},
+                          Case{3, 0, false, 0, 0, -1}, Case{3, 0, true, 1, 0, -1}, Case{2, 1, true, 1, 1, 2}}) {
         cover_with_island(land.get(), c.id);  // -2: cells of an island the build rejected
         if (c.id > 0) land->islands[c.id].solid = c.solid;
-        collide_craft_with_maze(&zone->maze, zone.get(), 2, false, false, nullptr, nullptr, nullptr, true, false,
+        island = -2;
+        collide_craft_with_maze(&zone->maze, zone.get(), 2, c.player, false, nullptr, nullptr, &island, true, false,
                                 false, false, false);
-        EXPECT_EQ(off.supported, c.supported) << c.id;
-        EXPECT_EQ(off.on_island, c.on_island) << c.id;
-        EXPECT_EQ(off.island_index, c.index) << c.id;
+        EXPECT_EQ(off.supported, c.supported) << c.id << " " << c.player;
+        EXPECT_EQ(off.on_island, c.on_island) << c.id << " " << c.player;
+        EXPECT_EQ(off.island_index, c.index) << c.id << " " << c.player;
+        EXPECT_EQ(island, c.player && c.on_island ? c.index : -2) << "reported for the player's slot alone";
     }
     EXPECT_FLOAT_EQ(on_bridge.impulse.y, 125.0f);  // not handled by the single passes
     // No landscape: every craft stands.

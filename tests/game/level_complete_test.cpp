@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr uint32_t frame_limit = 800;  // the pilot needs under 200
+constexpr uint32_t frame_limit = 800;  // the pilot needs about 410
 constexpr int32_t hits_to_clear = 3;
 
 struct Target {
