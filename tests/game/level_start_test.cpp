@@ -58,7 +58,7 @@ TEST_F(LevelStartTest, ShipOfLevelZeroComesDownOnTheGroundWhereItStartsAndRestsT
         ASSERT_NEAR(s.ship_position[0], start.x, 0.01f);
         ASSERT_NEAR(s.ship_position[1], start.y, 0.01f);
         ASSERT_GE(s.ship_height, z.header.base_height);
-        if (f < banner_frames) ASSERT_EQ(s.ship_height, b.ship_height) << "held by the banner";
+        if (f < banner_frames) { ASSERT_EQ(s.ship_height, b.ship_height) << "held by the banner"; }
         if (!landed && s.ship_height == z.header.base_height) landed = frame_counter;
     }
     EXPECT_EQ(landed, 54u) << "frames played when it comes down";
