@@ -152,17 +152,16 @@ banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
 # lie furthest apart in their semitone spectra: a chance of 1 in 1,000 where both stretches
 # play the same song.
 stretch=$((8 * bytes_per_second))
-# Waits until the capture holds $1 bytes; fails when it stops growing for 30 s.
+# Waits until the capture holds $1 bytes: the capture comes at about a second a second, and
+# when it has not reached them in a minute the sound has stopped.
 wait_captured() {
-  local last now stalled=0
-  last=$(captured)
-  while [ "$last" -lt "$1" ]; do
-    sleep 0.2
+  local _
+  for _ in $(seq 1 300); do
+    [ "$(captured)" -ge "$1" ] && return 0
     alive "while the sound was captured"
-    now=$(captured)
-    if [ "$now" -gt "$last" ]; then stalled=0 last=$now; else stalled=$((stalled + 1)); fi
-    [ "$stalled" -lt 150 ] || e2e_stuck "no sound captured in 30 s"
+    sleep 0.2
   done
+  e2e_stuck "the sound capture stopped at $(captured) bytes, short of $1"
 }
 wait_captured $((level_song_from + stretch))
 a_end=$(captured)
