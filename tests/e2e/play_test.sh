@@ -145,9 +145,9 @@ banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
 # for the song after the playing one, which starts at once, without a fade. Level 0 plays song 7,
 # and song 8 is in a key a fifth away in the same mode: their semitone spectra lie no further
 # apart than two sections of one song, so + is pressed twice and song 9 is measured. Eight
-# seconds of the level's song, the two presses (each read within two frames), two seconds for
-# song 8's last notes and echoes, then eight seconds of song 9, counted in the capture's bytes
-# (the capture may fall behind the clock). Each stretch is cut into eight pieces; the split of
+# seconds of the level's song, the two presses, two seconds for song 8's last notes and echoes,
+# then eight seconds of song 9, counted in the capture's bytes (the capture may fall behind the
+# clock). Each stretch is cut into eight pieces; the split of
 # the sixteen pieces into the two stretches must be among the six splits (of 6435) whose groups
 # lie furthest apart in their semitone spectra: a chance of 1 in 1,000 where both stretches
 # play the same song.
@@ -166,10 +166,12 @@ wait_captured() {
 wait_captured $((level_song_from + stretch))
 a_end=$(captured)
 a_begin=$((a_end - stretch))
-for _ in 1 2; do
-  focus; e2e_key KP_Add
-  wait_frames 2
-done
+# The key is read at the end of a frame, and a frame that reads it still held keeps the latch:
+# three frames after the first press, a frame has read it up. Two frames read the second.
+focus; e2e_key KP_Add
+wait_frames 3
+focus; e2e_key KP_Add
+wait_frames 2
 wait_captured $(($(captured) + 2 * bytes_per_second))
 b_begin=$(captured)
 b_end=$((b_begin + stretch))
