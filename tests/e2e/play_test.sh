@@ -144,22 +144,41 @@ banner=$(grey_pixels "$SHOTS/play_welcome.png" 0.38 0.43 0.66 0.48)
 [ "$(lit_pixels "$SHOTS/play_welcome.png" 0.0 0.0 0.3 0.12)" -gt "$(scaled 20)" ] ||
   e2e_fail "no level code and number in play_welcome.png"
 
-# The jukebox, while the banner holds the ship and no other key sounds: eight seconds of the
-# level's song, the + key on the keypad, two frames (the key is read), then eight seconds of the
-# next song. Each stretch is cut into eight pieces; the split of the sixteen pieces into the two
-# stretches must be among the six splits (of 6435) whose groups lie furthest apart in their
-# semitone spectra: a chance of 1 in 1,000 where both stretches play the same song.
+# The jukebox, while the banner holds the ship and no other key sounds. The + key asks both decks
+# for the song after the playing one, which starts at once, without a fade. Level 0 plays song 7,
+# and song 8 is in a key a fifth away in the same mode: their semitone spectra lie no further
+# apart than two sections of one song, so + is pressed twice and song 9 is measured. Eight
+# seconds of the level's song, the two presses, two seconds for song 8's last notes and echoes,
+# then eight seconds of song 9, counted in the capture's bytes (the capture may fall behind the
+# clock). Each stretch is cut into eight pieces; the split of
+# the sixteen pieces into the two stretches must be among the six splits (of 6435) whose groups
+# lie furthest apart in their semitone spectra: a chance of 1 in 1,000 where both stretches
+# play the same song.
 stretch=$((8 * bytes_per_second))
-sleep 8
+# Waits until the capture holds $1 bytes: the capture comes at about a second a second, and
+# when it has not reached them in a minute the sound has stopped.
+wait_captured() {
+  local _
+  for _ in $(seq 1 300); do
+    [ "$(captured)" -ge "$1" ] && return 0
+    alive "while the sound was captured"
+    sleep 0.2
+  done
+  e2e_stuck "the sound capture stopped at $(captured) bytes, short of $1"
+}
+wait_captured $((level_song_from + stretch))
 a_end=$(captured)
 a_begin=$((a_end - stretch))
-[ "$a_begin" -ge "$level_song_from" ] || a_begin=$level_song_from
+# The key is read at the end of a frame, and a frame that reads it still held keeps the latch:
+# three frames after the first press, a frame has read it up. Two frames read the second.
+focus; e2e_key KP_Add
+wait_frames 3
 focus; e2e_key KP_Add
 wait_frames 2
-sleep 2
+wait_captured $(($(captured) + 2 * bytes_per_second))
 b_begin=$(captured)
-sleep 8
-b_end=$(captured)
+b_end=$((b_begin + stretch))
+wait_captured "$b_end"
 read -r _ rms_a _ rms_b _ separation _ rank _ splits < <("$PROFILE" "$capture" "$a_begin" "$a_end" "$b_begin" "$b_end") ||
   e2e_fail "the sound capture could not be measured"
 step "jukebox: $rms_a and $rms_b dBFS, separation $separation dB, rank $rank of $splits"
