@@ -3,7 +3,8 @@
 // no key held, the camera as the level sets it. Per level it prints the start, the zone under it
 // after the first frame (whole, or re-rolled: bare landscape) and the island there, the frame
 // that brings the ship down, where it rests and how many times the fall reset put it back; then
-// a summary line.
+// a summary line. Only level 0 fills the ship's health, bombs and wind, as a new game does: a
+// run that starts after level 0 has a ship with no health, held by the game-over banner.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_level_starts [FIRST [LAST [FRAMES]]]
 #include <GL/gl.h>
