@@ -161,7 +161,7 @@ bool column_in_view(const Craft& c, const float top[3]) {
         reach = std::max(reach, 0.5f * size * 0.9f * std::fabs(c.radius) *
                                     model_library.curve_chain_reach_a[column_chain(c, k)]);
     float point[3] = {top[0], top[1], top[2]};
-    float at[3] = {top[0], top[1], top[2]};
+    float at[3] = {top[0], top[1], top[2]};  // the distance query moves its point
     const float distance = view_eye_distance(&world, at);
     return view_sphere_in_frustum(&world, point, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
 }
@@ -173,7 +173,7 @@ void draw_object_column(const Craft& c, float z0, float bob) {
     const float top[3] = {c.position.x, c.position.y, z0 - 6.0f + bob};
     HiddenColumnLog& log = hidden_column_log;
     const bool in_view = column_in_view(c, top);
-    const bool logged = !in_view && log.record_hidden && log.count < 1024;
+    const bool logged = !in_view && log.record_hidden && log.count < hidden_column_capacity;
     const bool shown = in_view || logged;
     if (logged) log.spans[log.count][0] = queue_length.load(std::memory_order_relaxed);
     push_matrix();

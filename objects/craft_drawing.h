@@ -19,10 +19,11 @@ int32_t craft_distance_class(float distance);
 
 // Set by an audit: the object columns that lie outside the view are recorded all the same,
 // their queue entries [first, end) logged here (at most hidden_column_capacity a frame).
+constexpr int32_t hidden_column_capacity = 1024;
 struct HiddenColumnLog {
     bool record_hidden = false;
     int32_t count = 0;
-    uint32_t spans[1024][2];
+    uint32_t spans[hidden_column_capacity][2];
 };
 extern HiddenColumnLog hidden_column_log;
 
