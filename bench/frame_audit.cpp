@@ -194,7 +194,8 @@ struct Totals {
 };
 
 // Totals over the audited frames.
-std::map<std::string, Totals> by_group[3], by_state[3];
+std::map<std::string, Totals> by_group[3], by_state[3], outside_by_group[3];
+Totals outside_totals[3];
 Totals pass_totals[3];
 int audited_frames = 0;
 // Tile audit, summed over audited frames.
@@ -340,6 +341,10 @@ void audit_pass(int32_t pass) {
         by_group[pass][k.group].add(c);
         by_state[pass][c.state].add(c);
         pass_totals[pass].add(c);
+        if (c.counts[3] == 0) {  // nothing of it left after clipping: wholly outside the view
+            outside_by_group[pass][k.group].add(c);
+            outside_totals[pass].add(c);
+        }
     }
     // Repeats: one list under one matrix more than once in the pass, and pass 2 calls that
     // pass 1 made.
@@ -541,6 +546,8 @@ int main(int argc, char** argv) {
         print_table(title, by_group[p], pass_totals[p]);
         std::snprintf(title, sizeof title, "pass %d by GL state", p);
         print_table(title, by_state[p], pass_totals[p]);
+        std::snprintf(title, sizeof title, "pass %d entries wholly outside the view", p);
+        print_table(title, outside_by_group[p], outside_totals[p]);
         std::printf("pass %d: %.1f list calls a frame repeat one list under one matrix (%.0f vertices)\n", p,
                     repeated_entries[p] / f, repeated_vertices[p] / f);
     }
