@@ -31,10 +31,16 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     plat::InputReaders saved_inputs;
     int16_t saved_mode = 0;
     uint32_t saved_frame = 0;
-    int32_t saved_health = 0, saved_camera_type = 0, saved_bombs = 0;
-    int32_t saved_upgrades[3][3] = {};
+    int32_t saved_camera_type = 0;
     uint8_t saved_gamepad = 0;
     float saved_zoom = 0.0f;
+    // What the frames change and other tests read: the ship, the zones' states (in play, shown,
+    // holding the ship) and the lifts that follow the ship's zone.
+    PlayerShip saved_ship{};
+    ZoneState saved_states[zone_count] = {};
+    uint8_t saved_outside = 0, saved_was_outside = 0;
+    std::vector<Lift> saved_lifts;
+    int32_t saved_lift_zone = -1;
     // The view the frames leave, put back for the tests that follow.
     float saved_planes[6][4] = {}, saved_projection[16] = {}, saved_modelview[16] = {}, saved_recording[16] = {};
     Vec3 saved_eye, saved_look_at;
@@ -60,9 +66,11 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         world.ship_frozen = 0;
         // Past the welcome banner, with health: the frames move the ship.
         saved_frame = frame_counter;
-        saved_health = world.ship.health;
-        saved_bombs = world.ship.bombs;
-        std::memcpy(saved_upgrades, world.ship.upgrades, sizeof saved_upgrades);
+        saved_ship = world.ship;
+        std::copy(world.zone_states, world.zone_states + zone_count, saved_states);
+        saved_outside = world.ship_outside_zones, saved_was_outside = world.ship_was_outside_zones;
+        saved_lifts.assign(world.lifts, world.lifts + lift_capacity);
+        saved_lift_zone = world.last_lift_zone;
         saved_camera_type = world.camera_type;
         std::memcpy(saved_planes, frustum_planes, sizeof saved_planes);
         std::memcpy(saved_recording, current_matrix, sizeof saved_recording);
@@ -86,9 +94,11 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         view_zoom = saved_zoom;
         game_mode = saved_mode;
         frame_counter = saved_frame;
-        world.ship.health = saved_health;
-        world.ship.bombs = saved_bombs;
-        std::memcpy(world.ship.upgrades, saved_upgrades, sizeof saved_upgrades);
+        world.ship = saved_ship;
+        std::copy(saved_states, saved_states + zone_count, world.zone_states);
+        world.ship_outside_zones = saved_outside, world.ship_was_outside_zones = saved_was_outside;
+        std::copy(saved_lifts.begin(), saved_lifts.end(), world.lifts);
+        world.last_lift_zone = saved_lift_zone;
         world.camera_type = saved_camera_type;
         world.camera_hold = world.camera_held_by_bridge = 0;
         std::memcpy(frustum_planes, saved_planes, sizeof saved_planes);
@@ -133,17 +143,12 @@ struct Kept {
     ~Kept() { *at = was; }
 };
 
-// Only the zones named are in play while the frames run, so that they draw and step only those.
-struct ZonesInPlay {
-    uint8_t active[zone_count] = {};
-    explicit ZonesInPlay(std::initializer_list<int32_t> zones) {
-        for (int32_t i = 0; i < zone_count; ++i) active[i] = world.zone_states[i].active, world.zone_states[i].active = 0;
-        for (int32_t k : zones) world.zone_states[k].active = 1;
-    }
-    ~ZonesInPlay() {
-        for (int32_t i = 0; i < zone_count; ++i) world.zone_states[i].active = active[i];
-    }
-};
+// Only the zones named are in play while the frames run, so that they draw and step only those
+// (the fixture puts the zones' states back).
+void play_only(std::initializer_list<int32_t> zones) {
+    for (ZoneState& state : world.zone_states) state.active = 0;
+    for (int32_t k : zones) world.zone_states[k].active = 1;
+}
 
 // A zone's craft kept out of the frames: none stepped, no ring of platform craft fired, no group
 // brought next to the ship. The craft (the player's slot among them) are put back after.
@@ -170,16 +175,6 @@ float fall_speed_after(float v) {
     const double d = v;
     return static_cast<float>(d - (std::sqrt(std::fabs(0.1 * d)) + 1.0) * 5.0);
 }
-
-// Every lift and the zone they last followed, put back after a case that rides.
-struct LiftsKept {
-    std::vector<Lift> lifts{world.lifts, world.lifts + lift_capacity};
-    int32_t last_zone = world.last_lift_zone;
-    ~LiftsKept() {
-        std::copy(lifts.begin(), lifts.end(), world.lifts);
-        world.last_lift_zone = last_zone;
-    }
-};
 
 // Deck A's song position and queued change, put back after a case that queues one.
 struct DeckChangeKept {
@@ -320,7 +315,7 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
             if (world.zone_slots[i]->platforms[j].wall_height > 0.0f) k = i, index = j;
     ASSERT_GE(k, 0);
     Zone* z = world.zone_slots[k];
-    const ZonesInPlay zones{k};
+    play_only({k});
     const CraftKeptOut craft(z);
     const Kept<Wall> wall(&z->walls[index]);
     const Kept<Platform> platform(&z->platforms[index]);
@@ -406,7 +401,6 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
 TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     // The build gives each lift the stop of one hub; a second stop in a later zone makes the ride.
     ASSERT_GT(world.lift_count, 1);
-    const LiftsKept lifts;
     Lift& lift = world.lifts[0];
     const int32_t from = lift.current_stop;
     int32_t to = -1;
@@ -419,7 +413,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     }
     ASSERT_GE(to, 0);
     // The ship stands in zone `from` alone; the ride's frames play zone `to`, where it goes.
-    const ZonesInPlay zones{from};
+    play_only({from});
     const LiftStop& start = lift.stops[from];
     const LiftStop& end = lift.stops[to];
     place_ship(from, Vec2{start.point[0], start.point[1]}, start.point[2]);
@@ -473,7 +467,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
 TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     const int32_t k = 0;
     Zone* z = world.zone_slots[k];
-    const ZonesInPlay zones{k};
+    play_only({k});
     const CraftKeptOut craft(z);
     const Kept<PickupMarkerPool> markers(&z->marker_pool);
     PlayerShip& s = world.ship;
@@ -528,7 +522,7 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
 TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipFallsFreelyUntilItIsPutBack) {
     PlayerShip& s = world.ship;
     const Zone& z0 = *world.zone_slots[0];
-    const ZonesInPlay zones{0};
+    play_only({0});
     const float bottom = world.lowest_zone_base - 200.0f;
     place_ship(0, Vec2{}, world.lowest_zone_base - 100.0f);
     s.vertical_speed = -20.0f;
