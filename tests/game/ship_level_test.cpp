@@ -372,6 +372,7 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
             nearest = std::min(nearest, d);
         } while (frames < 10 && (open ? d > 0.0f : before - d > 0.5f));
         EXPECT_FALSE(answered());
+        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0) << "the frame resolves its contacts";
         if (open) {
             EXPECT_LT(d, 0.0f) << "through the open outline";
             continue;
@@ -384,6 +385,7 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
         play_frame(true);
         held.clear();
         ASSERT_TRUE(answered());
+        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0);
         if (use_wall) continue;
         // The burst's push of 500 away from the platform, beside what the step leaves of the
         // ship's own small push.
