@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/controls.h"
 #include "app/frame_state.h"
 #include "app/workers.h"
 #include "game/game_frame.h"
@@ -70,6 +71,14 @@ protected:
         gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y,
                   look_at_point.z, 0, 1, 0);
         run_frame_in_view();
+    }
+    // The same frame as the frame step runs it, after the keys that the test's key reader holds,
+    // with the window in front.
+    void run_keys_frame_over_ship() {
+        FrameInputs in = read_frame_inputs(true);
+        handle_game_keys(&in);
+        run_frame_over_ship();
+        remember_pad_buttons(&in);
     }
 };
 

@@ -167,14 +167,6 @@ protected:
         reset_control_cells();
         GameFrameTest::TearDown();
     }
-    // One game frame as the frame step runs it, with the window in front and the pilot's keys,
-    // but with the camera over the ship: the pilot needs no picture.
-    void frame() {
-        FrameInputs in = read_frame_inputs(true);
-        handle_game_keys(&in);
-        run_frame_over_ship();
-        remember_pad_buttons(&in);
-    }
 };
 
 TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndFiringTheLazer) {
@@ -311,7 +303,7 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
         else if (frames - best_frame > stuck_frames) give_up_spot("stuck");
         const int32_t before = p.appendage->hits_left;
         destroyed = world.infections_destroyed;
-        frame();
+        run_keys_frame_over_ship();  // the pilot needs no picture
         ++frames;
         // The frame that completes the level frees the zones: the platform is read only before it.
         if (level != 0) break;

@@ -1,27 +1,23 @@
 // The ship on a built level: falling and landing, the keys, a wall, a lift ride, pickups and
-// hits, and the fall out of every zone. Where a case plays whole frames it runs the game frame
-// itself, so the ship's steps come in the frame's order.
+// hits, and the fall out of every zone. The cases play whole game frames, so that the ship's
+// steps come in the frame's order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/frame_state.h"
 #include "audio/deck.h"
-#include "game/lifts.h"
-#include "game/pickup_markers.h"
-#include "game/player_contacts.h"
-#include "game/player_step.h"
-#include "game/ship_motion.h"
-#include "game/ship_zone_test.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "scene/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
-#include "zone_frame_support.h"
 #include "world/broadphase.h"
 #include "world/zone.h"
 
@@ -35,7 +31,16 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     plat::InputReaders saved_inputs;
     int16_t saved_mode = 0;
     uint32_t saved_frame = 0;
-    int32_t saved_health = 0, saved_camera_type = 0;
+    int32_t saved_camera_type = 0;
+    uint8_t saved_gamepad = 0;
+    float saved_zoom = 0.0f;
+    // What the frames change and other tests read: the ship, the zones' states (in play, shown,
+    // holding the ship) and the lifts that follow the ship's zone.
+    PlayerShip saved_ship{};
+    ZoneState saved_states[zone_count] = {};
+    uint8_t saved_outside = 0, saved_was_outside = 0;
+    std::vector<Lift> saved_lifts;
+    int32_t saved_lift_zone = -1;
     // The view the frames leave, put back for the tests that follow.
     float saved_planes[6][4] = {}, saved_projection[16] = {}, saved_modelview[16] = {}, saved_recording[16] = {};
     Vec3 saved_eye, saved_look_at;
@@ -50,6 +55,10 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         frame_key_reader = fake_keys;
         plat::input_readers.key_state = fake_keys;
         held.clear();
+        saved_gamepad = gamepad_mode;
+        saved_zoom = view_zoom;
+        gamepad_mode = 0;
+        reset_control_cells();
         // The goal mode's zone test takes every active zone where the build put it (the
         // infection mode waits for the tiling).
         saved_mode = game_mode;
@@ -57,7 +66,11 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         world.ship_frozen = 0;
         // Past the welcome banner, with health: the frames move the ship.
         saved_frame = frame_counter;
-        saved_health = world.ship.health;
+        saved_ship = world.ship;
+        std::copy(world.zone_states, world.zone_states + zone_count, saved_states);
+        saved_outside = world.ship_outside_zones, saved_was_outside = world.ship_was_outside_zones;
+        saved_lifts.assign(world.lifts, world.lifts + lift_capacity);
+        saved_lift_zone = world.last_lift_zone;
         saved_camera_type = world.camera_type;
         std::memcpy(saved_planes, frustum_planes, sizeof saved_planes);
         std::memcpy(saved_recording, current_matrix, sizeof saved_recording);
@@ -75,9 +88,17 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         reset_render_pass();
         frame_key_reader = saved_reader;
         plat::input_readers = saved_inputs;
+        held.clear();
+        gamepad_mode = saved_gamepad;
+        reset_control_cells();
+        view_zoom = saved_zoom;
         game_mode = saved_mode;
         frame_counter = saved_frame;
-        world.ship.health = saved_health;
+        world.ship = saved_ship;
+        std::copy(saved_states, saved_states + zone_count, world.zone_states);
+        world.ship_outside_zones = saved_outside, world.ship_was_outside_zones = saved_was_outside;
+        std::copy(saved_lifts.begin(), saved_lifts.end(), world.lifts);
+        world.last_lift_zone = saved_lift_zone;
         world.camera_type = saved_camera_type;
         world.camera_hold = world.camera_held_by_bridge = 0;
         std::memcpy(frustum_planes, saved_planes, sizeof saved_planes);
@@ -90,18 +111,12 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         GameFrameTest::TearDown();
     }
 
-    // The ship's share of a game frame, assembled by hand: gravity, the zone test and the scene
-    // worker's step in the zone's frame, without the frame's fall reset.
-    static void play_ship_steps() {
-        PlayerShip& s = world.ship;
-        const double v = s.vertical_speed;
-        s.vertical_speed = static_cast<float>(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
-        zoneframe::step_zones_in_ship_frame();
-    }
-    // A whole game frame over the ship, its recording replayed.
-    void play_frame() {
+    // A whole game frame over the ship, its recording replayed; with `keys`, after the frame
+    // step's key handlers have read the keys held.
+    void play_frame(bool keys = false) {
         deferred_draw_mode = 0;
-        run_frame_over_ship();
+        if (keys) run_keys_frame_over_ship();
+        else run_frame_over_ship();
         deferred_draw_mode = 1;
         reset_render_pass();
     }
@@ -116,6 +131,63 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         s.ship_velocity[0] = s.ship_velocity[1] = 0.0f;
         s.ship_impulse[0] = s.ship_impulse[1] = 0.0f;
         s.riding = 0;
+    }
+};
+
+// A record put back as it was however the case ends.
+template <typename T>
+struct Kept {
+    T* at;
+    T was;
+    explicit Kept(T* record) : at(record), was(*record) {}
+    ~Kept() { *at = was; }
+};
+
+// Only the zones named are in play while the frames run, so that they draw and step only those
+// (the fixture puts the zones' states back).
+void play_only(std::initializer_list<int32_t> zones) {
+    for (ZoneState& state : world.zone_states) state.active = 0;
+    for (int32_t k : zones) world.zone_states[k].active = 1;
+}
+
+// A zone's craft kept out of the frames: none stepped, no ring of platform craft fired, no group
+// brought next to the ship. The craft (the player's slot among them) are put back after.
+struct CraftKeptOut {
+    Zone* zone;
+    int32_t count, ring_count;
+    uint8_t near_respawn;
+    std::vector<Craft> craft;
+    explicit CraftKeptOut(Zone* z)
+        : zone(z), count(z->craft_count), ring_count(z->ring_pool_count), near_respawn(z->header.near_respawn_enabled),
+          craft(z->craft, z->craft + zone_craft_capacity) {
+        z->craft_count = z->ring_pool_count = 0;
+        z->header.near_respawn_enabled = 0;
+    }
+    ~CraftKeptOut() {
+        std::copy(craft.begin(), craft.end(), zone->craft);
+        zone->craft_count = count, zone->ring_pool_count = ring_count;
+        zone->header.near_respawn_enabled = near_respawn;
+    }
+};
+
+// Gravity's step of the ship's vertical speed in a frame that does not freeze it.
+float fall_speed_after(float v) {
+    const double d = v;
+    return static_cast<float>(d - (std::sqrt(std::fabs(0.1 * d)) + 1.0) * 5.0);
+}
+
+// Deck A's song position and queued change, put back after a case that queues one.
+struct DeckChangeKept {
+    SongPosition position = deck_a.position;
+    int32_t song_length = deck_a.song_length;
+    uint8_t flags[6] = {deck_a.change_alternate_speeds, deck_a.change_normal_speed, deck_a.change_double_tempo,
+                        deck_a.change_halve_tempo,      deck_a.change_window,       deck_a.retrigger_gate};
+    ~DeckChangeKept() {
+        deck_a.position = position;
+        deck_a.song_length = song_length;
+        deck_a.change_alternate_speeds = flags[0], deck_a.change_normal_speed = flags[1];
+        deck_a.change_double_tempo = flags[2], deck_a.change_halve_tempo = flags[3];
+        deck_a.change_window = flags[4], deck_a.retrigger_gate = flags[5];
     }
 };
 
@@ -229,72 +301,105 @@ TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
     EXPECT_GT(world.ship.ship_position[0], 1e6f);
 }
 
-// A coded wall, or where the level has none, a coded platform: the ship's move stops at its
-// outline, the contact is recorded and the code decides.
+// A coded wall, or where the level has none, a coded platform with standing walls: the ship,
+// facing the middle of the outline's longest segment from outside and pushed by the Up key, is
+// stopped at the outline by the frame's move and held there while its code is wrong; with the
+// right code the frame that touches answers the contact. An open outline lets the ship through.
 TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
-    int32_t k = -1;
+    int32_t k = -1, index = 0;
     bool use_wall = false;
     for (int32_t i = 0; i < zone_count && k < 0; ++i)
         if (world.zone_slots[i]->wall_count > 0) k = i, use_wall = true;
     for (int32_t i = 0; i < zone_count && k < 0; ++i)
-        if (world.zone_slots[i]->platform_count > 0) k = i;
+        for (int32_t j = 0; j < world.zone_slots[i]->platform_count && k < 0; ++j)
+            if (world.zone_slots[i]->platforms[j].wall_height > 0.0f) k = i, index = j;
     ASSERT_GE(k, 0);
     Zone* z = world.zone_slots[k];
-    const OutlineSegment* seg = nullptr;
-    if (use_wall) {
-        z->walls[0].open = 0;
-        seg = &z->walls[0].segments[0];
-    } else {
-        Platform& p = z->platforms[0];
-        p.collision_off = 0;
-        p.coded = 1;
-        p.code[0] = p.code[1] = p.code[2] = 2;
-        p.contact_kind = 12;
-        p.triggered = 0;
-        seg = &p.outline.segments[0];
-    }
+    play_only({k});
+    const CraftKeptOut craft(z);
+    const Kept<Wall> wall(&z->walls[index]);
+    const Kept<Platform> platform(&z->platforms[index]);
+    Wall& w = z->walls[index];
+    Platform& p = z->platforms[index];
+    const OutlineSegment* segments = use_wall ? w.segments : p.outline.segments;
+    const int32_t segment_count = use_wall ? w.segment_count : p.outline.segment_count;
+    const OutlineSegment* seg = &segments[0];
+    for (int32_t i = 1; i < segment_count; ++i)
+        if (measure_length2(segments[i].direction) > measure_length2(seg->direction)) seg = &segments[i];
     const Vec2 mid{(seg->start.x + seg->end.x) * 0.5f, (seg->start.y + seg->end.y) * 0.5f};
-    Vec2 normal{-seg->direction.y, seg->direction.x};
-    const float len = std::hypot(normal.x, normal.y);
-    normal = Vec2{normal.x / len, normal.y / len};
+    // The side the ship comes from: away from the platform's centre (a wall's left).
+    Vec2 out{-seg->direction.y, seg->direction.x};
+    normalize_vec2(&out);
+    if (!use_wall && dot2(out, sub_vec2(mid, p.outline.centre)) < 0.0f) out = scale_vec2(out, -1.0f);
+    const int32_t* code = use_wall ? w.code : p.code;
+    const float r = world.ship.ship_radius;
     PlayerShip& s = world.ship;
-    for (float side : {1.0f, -1.0f}) {
-        s.ship_position[0] = mid.x + normal.x * 60.0f * side;
-        s.ship_position[1] = mid.y + normal.y * 60.0f * side;
-        s.ship_height = z->header.base_height;
-        s.ship_velocity[0] = s.ship_velocity[1] = 0.0f;
-        s.wall_contact_pending = s.platform_contact_pending = 0;
-        Vec2 move{-normal.x * 120.0f * side, -normal.y * 120.0f * side};
-        move_player_ship_with_walls(&s, z, &move);
-        if (s.wall_contact_pending || s.platform_contact_pending) break;
+    auto distance_out = [&] {
+        const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
+        return dot2(sub_vec2(at, mid), out);
+    };
+    auto answered = [&] { return use_wall ? w.open == 1 : p.triggered == 1; };
+    // The ship's code, each upgrade level + 1, equal to the outline's or one off it.
+    auto set_ship_code = [&](bool right) {
+        for (int i = 0; i < 3; ++i) s.upgrades[i][2] = (code[i] - 1 + (right ? 0 : 1)) % 3;
+    };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        *wall.at = wall.was;
+        *platform.at = platform.was;
+        if (use_wall) {
+            w.open = open;
+        } else {
+            p.collision_off = open;
+            p.coded = 1, p.random_reaction = 0, p.triggered = 0;
+            p.code[0] = p.code[1] = p.code[2] = 2;
+            p.contact_kind = 12;  // a burst that pushes the ship away
+        }
+        const int32_t code_before[3] = {code[0], code[1], code[2]};
+        set_ship_code(false);
+        place_ship(k, add_vec2(mid, scale_vec2(out, 2.0f * r)), z->header.base_height);
+        s.ship_heading = scale_vec2(out, -1.0f);
+        held = {plat::vk::UP};
+        float d = distance_out(), nearest = d, before = 0.0f;
+        int frames = 0;
+        do {
+            before = d;
+            play_frame(true);
+            ++frames;
+            ASSERT_EQ(world.ship_outside_zones, 0);
+            ASSERT_EQ(s.ship_zone, k);
+            d = distance_out();
+            nearest = std::min(nearest, d);
+        } while (frames < 10 && (open ? d > 0.0f : before - d > 0.5f));
+        EXPECT_FALSE(answered());
+        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0) << "the frame resolves its contacts";
+        if (open) {
+            EXPECT_LT(d, 0.0f) << "through the open outline";
+            continue;
+        }
+        EXPECT_LT(frames, 10) << "the ship comes to a stop";
+        EXPECT_GE(nearest, r) << "stopped at the outline";
+        EXPECT_LT(d, 1.1f * r + 1.0f) << "held against the outline";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(code[i], code_before[i]) << "a wrong code leaves the outline as it was";
+        set_ship_code(true);
+        play_frame(true);
+        held.clear();
+        ASSERT_TRUE(answered());
+        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0);
+        if (use_wall) continue;
+        // The burst's push of 500 away from the platform, beside what the step leaves of the
+        // ship's own small push.
+        Vec2 away{s.ship_position[0] - z->header.origin[0] - p.outline.centre.x,
+                  s.ship_position[1] - z->header.origin[1] - p.outline.centre.y};
+        normalize_vec2(&away);
+        EXPECT_NEAR(s.ship_impulse[0], away.x * 500.0f, 10.0f);
+        EXPECT_NEAR(s.ship_impulse[1], away.y * 500.0f, 10.0f);
     }
-    ASSERT_TRUE(use_wall ? s.wall_contact_pending : s.platform_contact_pending);
-    EXPECT_EQ(s.contact_zone, k);
-    for (auto& triple : s.upgrades) triple[2] = 0;  // code (1, 1, 1)
-    if (use_wall) {
-        const int32_t touched = s.contact_wall;
-        for (int i = 0; i < 3; ++i) s.upgrades[i][2] = z->walls[touched].code[i] - 1;
-        resolve_player_contacts(&s);
-        EXPECT_EQ(z->walls[touched].open, 1);
-        return;
-    }
-    const int32_t touched = s.contact_platform;
-    Platform& p = z->platforms[touched];
-    p.coded = 1;
-    p.code[0] = p.code[1] = p.code[2] = 2;
-    p.contact_kind = 12;
-    p.triggered = 0;
-    const uint8_t pending = s.platform_contact_pending;
-    resolve_player_contacts(&s);  // wrong code: nothing
-    EXPECT_EQ(p.triggered, 0);
-    EXPECT_EQ(s.platform_contact_pending, 0);
-    for (auto& triple : s.upgrades) triple[2] = 1;  // code (2, 2, 2)
-    s.platform_contact_pending = pending, s.contact_platform = touched, s.contact_zone = k;
-    resolve_player_contacts(&s);
-    EXPECT_EQ(p.triggered, 1);
-    EXPECT_NE(s.ship_impulse[0] * s.ship_impulse[0] + s.ship_impulse[1] * s.ship_impulse[1], 0.0f);
 }
 
+// The ship standing at a lift's stop holds U through one frame: the lift rides to the next valid
+// stop above, in a later zone, with the ship aboard and deck A's change queued for the end of the
+// pattern; the following frames carry the ship to that stop.
 TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     // The build gives each lift the stop of one hub; a second stop in a later zone makes the ride.
     ASSERT_GT(world.lift_count, 1);
@@ -309,100 +414,152 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
         }
     }
     ASSERT_GE(to, 0);
-    world.zone_states[to].shown = world.zone_states[from].shown = 1;
-    place_ship(from, Vec2{lift.stops[from].point[0], lift.stops[from].point[1]}, lift.stops[from].point[2]);
-    world.ship.ship_zone = from;
-    world.ship_outside_zones = 0;
+    // The ship stands in zone `from` alone; the ride's frames play zone `to`, where it goes.
+    play_only({from});
+    const LiftStop& start = lift.stops[from];
+    const LiftStop& end = lift.stops[to];
+    place_ship(from, Vec2{start.point[0], start.point[1]}, start.point[2]);
+    const DeckChangeKept deck;
     deck_a.position.change_pending = 0;
     deck_a.position.step_count = 70, deck_a.position.step_in_pattern = 6, deck_a.song_length = 8;
-    // Pass 1 with the ship local to its zone: U calls the lift up.
-    const float* o = world.zone_slots[from]->header.origin;
-    world.ship.ship_position[0] -= o[0], world.ship.ship_position[1] -= o[1];
+    deck_a.position.sixteenth_count = 200;
+    deck_a.retrigger_gate = 1;
+    // The opposite of what a ride up queues.
+    deck_a.change_alternate_speeds = 1, deck_a.change_normal_speed = 0;
+    deck_a.change_double_tempo = deck_a.change_halve_tempo = 1, deck_a.change_window = 0;
     held = {'U'};
-    update_and_draw_lift(&lift);
+    play_frame(true);
     held.clear();
+    world.zone_states[from].active = 0, world.zone_states[to].active = 1;
     EXPECT_EQ(lift.current_stop, to);
-    EXPECT_EQ(world.ship.riding, 1);
+    EXPECT_EQ(lift.moving, 1);
+    ASSERT_EQ(world.ship.riding, 1);
     EXPECT_EQ(deck_a.position.change_pending, 1);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
+    EXPECT_EQ(deck_a.change_alternate_speeds, 0);
+    EXPECT_EQ(deck_a.change_double_tempo, 0);
+    EXPECT_EQ(deck_a.change_halve_tempo, 0);
+    EXPECT_EQ(deck_a.change_window, 1);
     EXPECT_EQ(deck_a.position.change_start_step, 70 - 6 + 15);
     EXPECT_EQ(deck_a.position.change_end_step, 70 - 6 + 15 + 16);
-    for (int f = 0; f < 40 && world.ship.riding; ++f) {
-        update_and_draw_lift(&lift);
-        follow_player_ship_path(&world.ship);
-        reset_render_pass();
+    EXPECT_EQ(deck_a.position.retrigger_step, 200 + 16);
+    int frames = 1;
+    while (frames < 40 && world.ship.riding) {
+        play_frame();
+        ++frames;
     }
+    EXPECT_EQ(frames, 17) << "ten time units in steps of 0.6";
     EXPECT_EQ(world.ship.riding, 0);
     EXPECT_EQ(world.ship.supported, 1);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], lift.stops[to].point[0]);
-    EXPECT_FLOAT_EQ(world.ship.ship_height, lift.stops[to].point[2]);
-    deck_a.position.change_pending = 0;
+    const float* o = world.zone_slots[to]->header.origin;
+    EXPECT_FLOAT_EQ(world.ship.ship_position[0], end.point[0] + o[0]);
+    EXPECT_FLOAT_EQ(world.ship.ship_position[1], end.point[1] + o[1]);
+    EXPECT_FLOAT_EQ(world.ship.ship_height, end.point[2]);
+    // The lift's own ride ended with the ship's; the next frame finds it at rest.
+    play_frame();
+    EXPECT_EQ(lift.moving, 0);
+    EXPECT_EQ(lift.current_stop, to);
+    EXPECT_EQ(world.ship.riding, 0);
+    EXPECT_EQ(world.ship.ship_zone, to);
 }
 
+// Markers of each kind within reach of the standing ship are taken in one frame, one just beyond
+// reach is left; then a kind-7 craft touching the ship costs health in the next frame. The zone's
+// own craft are kept out of these frames.
 TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
-    place_ship(0, Vec2{}, world.zone_slots[0]->header.base_height);
-    test_ship_zones(&world);
-    ASSERT_EQ(world.ship_outside_zones, 0);
-    Zone* z = world.zone_slots[world.ship.ship_zone];
+    const int32_t k = 0;
+    Zone* z = world.zone_slots[k];
+    play_only({k});
+    const CraftKeptOut craft(z);
+    const Kept<PickupMarkerPool> markers(&z->marker_pool);
     PlayerShip& s = world.ship;
+    place_ship(k, Vec2{}, z->header.base_height);
+    play_frame();
+    ASSERT_EQ(world.ship_outside_zones, 0);
+    ASSERT_EQ(s.ship_zone, k);
+    ASSERT_EQ(s.vertical_speed, 0.0f) << "at rest";
     const float* o = z->header.origin;
-    s.ship_position[0] -= o[0], s.ship_position[1] -= o[1];
-    const Vec2 at{s.ship_position[0], s.ship_position[1]};
+    const Vec2 at{s.ship_position[0] - o[0], s.ship_position[1] - o[1]};
     s.health = 5000, s.bombs = 3;
-    int32_t upgrades[3][3];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) upgrades[i][j] = s.upgrades[i][j];
     for (auto& triple : s.upgrades) triple[0] = 0, triple[1] = 1, triple[2] = 0;
     for (PickupMarker& m : z->marker_pool.slots) m.alive = 0;
-    for (int32_t kind = 1; kind <= 5; ++kind) {
-        PickupMarker& m = z->marker_pool.slots[kind];
+    constexpr int32_t beyond = 6;  // a health marker out of reach
+    for (int32_t slot = 1; slot <= beyond; ++slot) {
+        PickupMarker& m = z->marker_pool.slots[slot];
         m.alive = 1;
-        m.kind = static_cast<int16_t>(kind);
+        m.kind = static_cast<int16_t>(slot == beyond ? 5 : slot);
         m.value = 250;
         m.radius = 20.0f;
-        m.position[0] = at.x + static_cast<float>(kind) * 5.0f;
+        const float d = slot == beyond ? m.radius + s.ship_radius + 20.0f : static_cast<float>(slot) * 5.0f;
+        m.position[0] = at.x + d;
         m.position[1] = at.y;
     }
-    // The zone's own craft are kept out of this step.
-    const int32_t craft_count = z->craft_count;
-    ASSERT_GT(craft_count, 0);
-    const Craft saved[2] = {z->craft[0], z->craft[1]};
-    z->craft_count = 0;
-    step_player_ship_in_zone(&world, z);
-    for (int32_t kind = 1; kind <= 5; ++kind) EXPECT_EQ(z->marker_pool.slots[kind].alive, 0) << kind;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.upgrades[i][2], 1);
+    play_frame();
+    for (int32_t slot = 1; slot <= beyond; ++slot) EXPECT_EQ(z->marker_pool.slots[slot].alive, slot == beyond) << slot;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.upgrades[i][0], 1) << i;
+        EXPECT_EQ(s.upgrades[i][2], 1) << i;
+    }
     EXPECT_EQ(s.bombs, 4);
     EXPECT_EQ(s.health, 5250);
-    // A kind-7 craft touching the ship.
+    // A kind-7 craft touching the ship: one of the zone's own, made still.
     z->craft_count = 1;
-    z->craft[0].dead = 0;
-    z->craft[0].kind = 7;
-    z->craft[0].action_active = 0;
-    z->craft[0].position = Vec2{s.ship_position[0] + 10.0f, s.ship_position[1]};
-    z->craft[0].height = s.ship_height;
-    z->craft[0].ground_height = 0.0f;
-    z->craft[0].following_path = 0;  // ring craft keep still: no path, no speed
-    z->craft[0].velocity = z->craft[0].impulse = Vec2{};
-    const uint8_t near_respawn = z->header.near_respawn_enabled;
-    z->header.near_respawn_enabled = 0;  // no group brought next to the ship in this step
-    step_player_ship_in_zone(&world, z);
-    z->header.near_respawn_enabled = near_respawn;
+    Craft& c = z->craft[0];
+    c = craft.craft[0];
+    c.dead = 0;
+    c.kind = 7;
+    c.action_active = 0;
+    c.position = Vec2{s.ship_position[0] - o[0] + 10.0f, s.ship_position[1] - o[1]};
+    c.height = s.ship_height;
+    c.ground_height = 0.0f;
+    c.following_path = 0;  // ring craft keep still: no path, no speed
+    c.velocity = c.impulse = Vec2{};
+    play_frame();
     EXPECT_EQ(s.health, 5250 - 150);
-    z->craft[0] = saved[0];
-    z->craft[1] = saved[1];
-    z->craft_count = craft_count;
-    s.ship_position[0] += o[0], s.ship_position[1] += o[1];
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) s.upgrades[i][j] = upgrades[i][j];
 }
 
-TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipIsInNoZoneAndFallsFreely) {
-    place_ship(0, Vec2{}, world.lowest_zone_base - 1000.0f);
-    world.ship.vertical_speed = -20.0f;
-    play_ship_steps();  // the frame's fall reset would put the ship back
-    EXPECT_EQ(world.ship_outside_zones, 1);
-    EXPECT_FLOAT_EQ(world.ship.ground_height, 0.0f);
-    EXPECT_LT(world.ship.ship_height, world.lowest_zone_base - 1000.0f);
+// Below the lowest zone the ship is in no zone and falls freely through whole frames, until the
+// frame's fall reset puts it at the centre of zone 0's arena on zone 0's base with the speeds it
+// had; then it comes to rest in play again.
+TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipFallsFreelyUntilItIsPutBack) {
+    PlayerShip& s = world.ship;
+    const Zone& z0 = *world.zone_slots[0];
+    play_only({0});
+    const float bottom = world.lowest_zone_base - 200.0f;
+    place_ship(0, Vec2{}, world.lowest_zone_base - 100.0f);
+    s.vertical_speed = -20.0f;
+    s.ship_velocity[0] = 4.0f, s.ship_velocity[1] = -3.0f;
+    int frames = 0;
+    float v = 0.0f;
+    while (frames < 10) {
+        v = fall_speed_after(s.vertical_speed);
+        const float h = s.ship_height, x = s.ship_position[0], y = s.ship_position[1];
+        const Vec2 was{s.ship_velocity[0], s.ship_velocity[1]};
+        play_frame();
+        ++frames;
+        ASSERT_EQ(world.ship_outside_zones, 1) << frames;
+        EXPECT_EQ(s.vertical_speed, v) << frames;
+        // Free flight damps the velocity logarithmically and moves the ship by 0.6 of it.
+        const float damp = 1.0f / (std::log(measure_length2(was) + 1.0f) + 1.0f);
+        EXPECT_NEAR(s.ship_velocity[0], was.x * damp, 1e-5f) << frames;
+        EXPECT_NEAR(s.ship_velocity[1], was.y * damp, 1e-5f) << frames;
+        if (h + v < bottom) break;
+        EXPECT_EQ(s.ground_height, 0.0f) << frames;
+        EXPECT_FLOAT_EQ(s.ship_height, h + v) << frames;
+        EXPECT_FLOAT_EQ(s.ship_position[0], x + s.ship_velocity[0] * 0.6f) << frames;
+        EXPECT_FLOAT_EQ(s.ship_position[1], y + s.ship_velocity[1] * 0.6f) << frames;
+    }
+    EXPECT_EQ(frames, 3) << "from 100 below the lowest zone at 20 a frame and gravity";
+    const RectRecord& r = z0.header.arena_rect;
+    EXPECT_FLOAT_EQ(s.ship_position[0], (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
+    EXPECT_FLOAT_EQ(s.ship_position[1], (r.c0.y + r.c1.y + r.c2.y + r.c3.y) * 0.25f + z0.header.origin[1]);
+    EXPECT_EQ(s.ship_height, z0.header.base_height);
+    play_frame();
+    EXPECT_EQ(world.ship_outside_zones, 0);
+    EXPECT_EQ(s.ship_zone, 0);
+    EXPECT_EQ(s.supported, 1);
+    EXPECT_EQ(s.vertical_speed, 0.0f);
+    EXPECT_GE(s.ship_height, z0.header.base_height);
 }
 
 }  // namespace
