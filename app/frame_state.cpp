@@ -124,6 +124,10 @@ void handle_pause_key() {
 void restart_to_title() {
     if (flyover_active) end_zone_flyover(&world);
     restart_request = 0;
+    // The next game starts unpaused: a hold-off taken from the old frame counter would keep P
+    // from resuming until the new counter passed it.
+    game_paused = 0;
+    pause_holdoff_frame = 0;
     set_frame_phase(FramePhase::title);
     restart_game(&world);
     frame_counter = 0;

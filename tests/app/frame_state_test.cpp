@@ -113,7 +113,11 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     EXPECT_FALSE(title_mode());
     EXPECT_FALSE(sequencer_title_mode);
     level = 4;
+    game_paused = 1;  // F7 while paused, 2,000 frames into the game
+    pause_holdoff_frame = 2015;
     restart_to_title();
+    EXPECT_EQ(game_paused, 0);
+    EXPECT_EQ(pause_holdoff_frame, 0u);
     EXPECT_EQ(flyover_active, 0);
     EXPECT_EQ(world.ship.ship_position[0], 12.5f);
     EXPECT_EQ(world.ship.ship_position[1], -3.0f);
