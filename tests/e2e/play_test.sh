@@ -349,6 +349,13 @@ wait_frames 1
 above_orange=$(best_shot "$SHOTS/play_above.png" orange_pixels 2)
 step "by the hub: $hub_items bridge-item pixels and $orange craft pixels behind the ship, $above_orange craft pixels from above"
 toggle_pause off
+# The bridge's items come from its drawer alone, and the flames from the craft's: without them a
+# shot by the hub holds under 50 of either (the landscape's greens and the particles), where a
+# replay of these keys with other seeds and holds held 176 to 222 item pixels and 206 to 286
+# orange ones, and real runs more.
+[ "$hub_items" -ge "$(scaled 430)" ] || e2e_fail "no bridge items by the hub in play_hub.png: $hub_items pixels"
+[ "$orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_hub.png: $orange orange pixels"
+[ "$above_orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_above.png: $above_orange orange pixels"
 hold_keys 1 F3
 hold_keys 2 Up space
 wait_frames 1
