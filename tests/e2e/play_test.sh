@@ -289,19 +289,21 @@ best_shot() {
 # still under the camera keys. A press is read once, so P is pressed again only where the pause
 # line shows no change three frames after the press.
 toggle_pause() {
-  local base now _
-  e2e_shot "$SHOTS/play_pause_toggle.png"
-  base=$(grey_pixels "$SHOTS/play_pause_toggle.png" 0.04 0.49 0.9 0.53)
+  local base now _ shot
+  shot=$(mktemp --suffix=.png)
+  e2e_shot "$shot"
+  base=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
   for _ in $(seq 1 5); do
     focus; e2e_key p
     wait_frames 3
-    e2e_shot "$SHOTS/play_pause_toggle.png"
-    now=$(grey_pixels "$SHOTS/play_pause_toggle.png" 0.04 0.49 0.9 0.53)
-    if [ "$1" = on ]; then [ "$now" -gt $((base + $(scaled 300))) ] && break
-    else [ "$now" -lt $((base - $(scaled 150))) ] && break; fi
+    e2e_shot "$shot"
+    now=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
+    if [ "$1" = on ]; then [ "$now" -gt $((base + $(scaled 300))) ] && { rm -f "$shot"; return; }
+    else [ "$now" -lt $((base - $(scaled 150))) ] && { rm -f "$shot"; return; }; fi
     wait_frames 15
   done
-  rm -f "$SHOTS/play_pause_toggle.png"
+  rm -f "$shot"
+  e2e_fail "P did not turn the pause $1 by the hub"
 }
 # The ship starts heading west over the bare landscape of a re-rolled zone; the zone south of
 # it is drawn whole (the first frame re-rolls by the zones' seeds alone), and it stays so while
@@ -349,10 +351,11 @@ wait_frames 1
 above_orange=$(best_shot "$SHOTS/play_above.png" orange_pixels 2)
 step "by the hub: $hub_items bridge-item pixels and $orange craft pixels behind the ship, $above_orange craft pixels from above"
 toggle_pause off
-# The bridge's items come from its drawer alone, and the flames from the craft's: without them a
-# shot by the hub holds under 50 of either (the landscape's greens and the particles), where a
-# replay of these keys with other seeds and holds held 176 to 222 item pixels and 206 to 286
-# orange ones, and real runs more.
+# The bridge drawer queues its items, and a replay of the frame without the craft's drawer loses
+# all but 1 to 35 of the orange: away from the maze (play_start.png, play_turned.png) the items
+# measure 0 to 2 pixels. A headless replay of these keys (bench/play_route.cpp) with other seeds
+# and holds measured 176 to 222 item and 206 to 286 orange pixels by the hub; real runs as many
+# or more.
 [ "$hub_items" -ge "$(scaled 430)" ] || e2e_fail "no bridge items by the hub in play_hub.png: $hub_items pixels"
 [ "$orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_hub.png: $orange orange pixels"
 [ "$above_orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_above.png: $above_orange orange pixels"
