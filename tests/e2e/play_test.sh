@@ -267,9 +267,14 @@ step "banner gone: $lit% lit, $covered% covered, $colours colours"
   e2e_fail "the level does not fill play_start.png: $lit% lit, $covered% covered, $colours colours"
 }
 play_from=$SECONDS
-# Pixels of a screenshot in a colour class: yellow to yellow-green (the items along the bridges),
-# orange (the craft's flames: the landscape, the maze and the markers have next to none).
-item_pixels() { convert "$1" -fx "(r>0.4 && g>0.6 && b<0.4 && 2*r>g) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:; }
+# Pixels of a screenshot in a colour class: bright and warm, neither grey nor orange (the points
+# of the platforms' crowns, the items along the bridges, the pickup markers' rings: the landscape
+# is green, cyan and brown, the texts grey); orange (the craft's flames: the landscape, the maze
+# and the markers have next to none).
+item_pixels() {
+  convert "$1" -fx "(r>0.7 && !(abs(r-g)<0.05 && abs(g-b)<0.05) && !(g>0.25 && g<0.6 && b<0.2)) ? 1 : 0" \
+    -format "%[fx:round(mean * w * h)]" info:
+}
 orange_pixels() { convert "$1" -fx "(r>0.7 && g>0.25 && g<0.6 && b<0.2) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:; }
 # Takes $3 screenshots into $1, a frame apart, and keeps the one with the most pixels by the
 # measure $2 (the pickup markers' rings flicker); prints that count.
@@ -349,14 +354,14 @@ hold_keys 1 F4
 hold_keys 7 F2
 wait_frames 1
 above_orange=$(best_shot "$SHOTS/play_above.png" orange_pixels 2)
-step "by the hub: $hub_items bridge-item pixels and $orange craft pixels behind the ship, $above_orange craft pixels from above"
+step "by the hub: $hub_items crown and item pixels and $orange craft pixels behind the ship, $above_orange craft pixels from above"
 toggle_pause off
-# The bridge drawer queues its items, and a replay of the frame without the craft's drawer loses
-# all but 1 to 35 of the orange: away from the maze (play_start.png, play_turned.png) the items
-# measure 0 to 2 pixels. A headless replay of these keys (bench/play_route.cpp) with other seeds
-# and holds measured 176 to 222 item and 206 to 286 orange pixels by the hub; real runs as many
-# or more.
-[ "$hub_items" -ge "$(scaled 430)" ] || e2e_fail "no bridge items by the hub in play_hub.png: $hub_items pixels"
+# Real runs measured 816 to 1111 item pixels by the hub, where the start and the turned ship far
+# from the maze show 90 to 141 and the flight over the zone's small platforms about 210; the
+# crowns and items take a colour that changes with time (yellow in one run, pale pink in another),
+# so the class is not one hue. A headless replay of the frame without the craft's drawer
+# (bench/play_route.cpp) keeps only 1 to 35 of its orange pixels; real runs measured 187 to 338.
+[ "$hub_items" -ge "$(scaled 1900)" ] || e2e_fail "no platform crowns nor bridge items in play_hub.png: $hub_items pixels"
 [ "$orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_hub.png: $orange orange pixels"
 [ "$above_orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_above.png: $above_orange orange pixels"
 hold_keys 1 F3
@@ -391,4 +396,4 @@ e2e_wait_exit 60
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
 step "F10 -> 0"
-echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels, $hub_items bridge-item and $orange craft pixels by the hub), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"
+echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels, $hub_items crown and item and $orange craft pixels by the hub), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"
