@@ -1,20 +1,29 @@
 // The play script's keys replayed on level 0 through the program's own frame step, with the
-// variations a real run meets: the random tables seeded differently, each hold seen for one
-// frame more at random, and the waits between the keys drawn from a range. Per trial it prints
-// where the ship ends up and, at each shot, the yellow pixels of the frame and how many
-// platforms, hubs, bridges, craft, marks and pickup markers the frame drew; the shots go to
-// OUT/route_<trial>_<name>.ppm when OUT is given. Then a summary line per shot.
+// variations a real run meets: the random tables seeded differently (the program seeds them from
+// the clock), each hold seen for one frame more at random, and the waits between the keys drawn
+// from a range. Per trial it prints, at each shot, where the ship is, the frame's pixels in the
+// colour classes the script measures, and how many platforms, hubs, bridges, craft, marks and
+// pickup markers the frame drew in the window; the shots go to OUT/route_<trial>_<name>.ppm, and
+// the same with a box around each of those objects to OUT/route_<trial>_<name>_marked.ppm, when
+// OUT is given. Then a summary line per shot. A trial builds level 0 afresh.
 //
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_play_route
 //       TRIALS FIRST_SEED JITTER "PREFIX" "ROUTE" [OUT]
 //
 // JITTER 0 holds each key for its frames exactly, 1 for one frame more at random. PREFIX and
 // ROUTE are words: `K1+K2:N` holds the keys N frames, `wait:N` holds none, `wait:A-B` a drawn
-// number of frames, a hold ending in `=` takes no jitter (a tap inside a longer hold), `shot:NAME`
-// measures the last frame, `shares` (after a shot) what each drawer group adds to its colour
-// classes, `map` lists the live hubs and platforms of the zones in view, `at:X,Y,A` puts the ship
-// at (X, Y) heading A radians, `trace` prints every frame from then on.
-// Keys: Left Right Up Down Alt space RShift LShift P F1..F12 KP_Add and the digits.
+// number of frames, a hold ending in `=` takes no jitter (a tap, read by one frame), `shot:NAME`
+// measures the last frame, `shares` (after a shot) what each drawer group adds to each colour
+// class (its frame replayed without the group), `map` lists the live hubs and platforms of the
+// zones in view, `at:X,Y,A` puts the ship at (X, Y) heading A radians, `trace` prints every
+// frame from then on. Keys: Left Right Up Down Alt space RShift LShift P F1..F12 KP_Add, digits.
+// The play script up to the flight, and its flight:
+//   PREFIX "wait:27-31 KP_Add:1= wait:3 KP_Add:1= wait:1-2 P:1= wait:22-25 P:1= wait:2-4 F8:3
+//           wait:1-2 F4:2 wait:1-2 F3:2 wait:1-2 F2:2 F1:2 wait:1 RShift:1= space:2 wait:1-2
+//           LShift:1= space:2 wait:1 2:2 3:2 wait:1-2 4:1= wait:3-9 shot:start"
+//   ROUTE  "Left:13= Up+1+Alt:1= Up+1:7= Up+1+Alt:1= Up+1:7= Up+1+Alt:1= Up+1:7= Up+1+Alt:1=
+//           Up+1:7= Up+1+Alt:1= Up+1:7= Up+1:6 wait:3 RShift:1= space:6 P:1= F3:1 wait:4
+//           shot:hub shares F4:1 F2:7 wait:1 shot:above shares P:1="
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -35,13 +44,10 @@
 #include "bench/app_bench.h"
 #include "game/game_frame.h"
 #include "game/level_build.h"
-#include "gl/quad_list.h"
-#include "gl/render_queue.h"
-#include "gl/render_replay.h"
-#include "gl/shader_state.h"
 #include "hud/particle_pools.h"
 #include "objects/part_clock.h"
 #include "platform/platform.h"
+#include "tests/support/kept_passes.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -76,41 +82,18 @@ std::set<const void*> drawn[counted_count];
 double modelview[16], projection[16];
 GLint viewport[4];
 
-// A scene pass as the frame recorded it, with the spans its drawers logged (as the zone-places
-// test keeps it).
-struct KeptPass {
-    std::vector<RenderOp> queue, array_ops;
-    std::vector<QuadCommand> quads;
-    std::vector<LightSetup> lights;
-    std::vector<ShaderState> shaders;
-    std::vector<ScenePartSpan> spans;
-};
-KeptPass kept_passes[3];
-bool keeping = true;
-
-void (*frame_scene_pass)(int32_t) = nullptr;
+// The frame's passes kept with their spans (every frame: a shot's shares replay the last one),
+// the view they were drawn in, and the objects each counted group drew.
 void run_and_log_pass(int32_t pass) {
     if (pass == 1) {
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
     }
-    scene_part_log.count = scene_part_log.dropped = 0;
-    scene_part_log.on = true;
-    frame_scene_pass(pass);
-    scene_part_log.on = false;
-    if (keeping) {
-        KeptPass& k = kept_passes[pass];
-        k.queue.assign(render_queue, render_queue + queue_length.load());
-        k.array_ops.assign(array_op_list, array_op_list + array_op_count);
-        k.quads.assign(quad_list, quad_list + quad_record_index);
-        k.lights.assign(light_setup_list, light_setup_list + light_record_index);
-        k.shaders.assign(shader_state_list, shader_state_list + shader_record_index);
-        k.spans.assign(scene_part_log.spans, scene_part_log.spans + scene_part_log.count);
-    }
-    for (int32_t i = 0; i < scene_part_log.count; ++i)
+    keptpass::run_and_keep_pass(pass);
+    for (const ScenePartSpan& span : keptpass::kept_passes[pass].spans)
         for (int g = 0; g < counted_count; ++g)
-            if (scene_part_log.spans[i].part == counted_parts[g]) drawn[g].insert(scene_part_log.spans[i].object);
+            if (span.part == counted_parts[g]) drawn[g].insert(span.object);
 }
 
 template <typename T>
@@ -181,22 +164,6 @@ int in_window_count(int g) {
     return n;
 }
 
-void put_pass_back(const KeptPass& k) {
-    std::copy(k.queue.begin(), k.queue.end(), render_queue);
-    std::copy(k.array_ops.begin(), k.array_ops.end(), array_op_list);
-    std::copy(k.quads.begin(), k.quads.end(), quad_list);
-    std::copy(k.lights.begin(), k.lights.end(), light_setup_list);
-    std::copy(k.shaders.begin(), k.shaders.end(), shader_state_list);
-    queue_length.store(static_cast<uint32_t>(k.queue.size()));
-    array_op_count = static_cast<uint32_t>(k.array_ops.size());
-    quad_record_index = static_cast<uint32_t>(k.quads.size());
-    light_record_index = static_cast<uint32_t>(k.lights.size());
-    shader_record_index = static_cast<uint32_t>(k.shaders.size());
-    for (uint32_t i = 0; i < array_op_count; ++i) array_op_list[i].value = array_op_pending;
-    for (const RenderOp& e : k.queue)
-        if (e.op == inline_array_op) array_op_list[e.param].value = array_op_drawn;
-}
-
 // The colour classes a screenshot is measured by.
 constexpr int colour_class_count = 6;
 constexpr const char* colour_class_names[colour_class_count] = {"yellow", "orange", "red", "white", "lit", "yellowgreen"};
@@ -213,27 +180,7 @@ void count_classes(const uint8_t* q, int out[colour_class_count]) {
 // The kept passes replayed on a cleared target without the entries of `left_out` (none for
 // -1): the colour classes of the picture.
 void replay_classes(int left_out, int out[colour_class_count]) {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixd(modelview);
-    set_up_frame_drawing(&world);
-    apply_base_shader_program();
-    for (int32_t pass = 1; pass <= 2; ++pass) {
-        const KeptPass& k = kept_passes[pass];
-        put_pass_back(k);
-        std::vector<uint8_t> entries(k.queue.size(), 0), array_ops(array_op_capacity, 0);
-        for (const ScenePartSpan& s : k.spans) {
-            if (left_out < 0 || s.part != left_out) continue;
-            std::fill(entries.begin() + s.first_op, entries.begin() + s.end_op, 1);
-            std::fill(array_ops.begin() + s.first_array_op, array_ops.begin() + s.end_array_op, 1);
-        }
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        deferred_draw_mode = 1;
-        replay_recorded_queue(entries.data(), array_ops.data());
-        deferred_draw_mode = 0;
-    }
-    glFinish();
+    keptpass::replay_kept_passes(modelview, left_out);
     std::vector<uint8_t> p(size_t(frame_width) * frame_height * 4);
     glReadPixels(0, 0, frame_width, frame_height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
     std::fill(out, out + colour_class_count, 0);
@@ -350,7 +297,7 @@ int main(int argc, char** argv) {
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
     frame_key_reader = held_keys;
     app_focus_forced = true;
-    frame_scene_pass = game_frame_hooks.run_scene_pass;
+    keptpass::frame_scene_pass = game_frame_hooks.run_scene_pass;
     game_frame_hooks.run_scene_pass = run_and_log_pass;
     for (int trial = 0; trial < trials; ++trial) {
         const uint32_t seed = uint32_t(first_seed + trial);
