@@ -5,11 +5,12 @@
 # before and after the key, measured by tools/sound_profile, is not silence and lies apart far
 # beyond chance); P pauses (the pause line shows) and P resumes; F8 shows the help; the camera
 # and zoom keys, both weapons, both winds and the bomb. Past the banner the level fills the
-# frame in many colours, held Left turns the ship (and the picture) south, and a flight counted
-# in frames (thrust, turbo, up thrust) takes it to a hub of the zone drawn whole south of the
-# start: the chase camera then shows the hub, its bridge, platforms and pickup markers
-# (play_hub.png), the camera from above the same (play_above.png), and the ship fires; every
-# screenshot shows the HUD's gauges.
+# frame in many colours, tapped Left turns the ship (and the picture) south, and one hold of
+# thrust and turbo takes it to a platform beside a live hub of the zone drawn whole south of the
+# start. The lazer marks the platform, and with the game paused the chase camera shows the hub,
+# its bridge's items, platforms, craft, marks and pickup markers (play_hub.png), the camera from
+# above the same around the ship (play_above.png); the ship fires again; every screenshot shows
+# the HUD's gauges.
 # F7 goes back to the title, F2 builds the level again and the program runs on; F10 ends it
 # with status 0 and nothing on stderr. The screenshots stay in the build folder (play_*.png).
 set -u
@@ -266,37 +267,103 @@ step "banner gone: $lit% lit, $covered% covered, $colours colours"
   e2e_fail "the level does not fill play_start.png: $lit% lit, $covered% covered, $colours colours"
 }
 play_from=$SECONDS
+# Pixels of a screenshot in a colour class: bright and warm, neither grey nor orange (the points
+# of the platforms' crowns, the items along the bridges, the pickup markers' rings: the landscape
+# is green, cyan and brown, the texts grey); orange (the craft's flames: the landscape, the maze
+# and the markers have next to none).
+item_pixels() {
+  convert "$1" -fx "(r>0.7 && !(abs(r-g)<0.05 && abs(g-b)<0.05) && !(g>0.25 && g<0.6 && b<0.2)) ? 1 : 0" \
+    -format "%[fx:round(mean * w * h)]" info:
+}
+orange_pixels() { convert "$1" -fx "(r>0.7 && g>0.25 && g<0.6 && b<0.2) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:; }
+# Takes $3 screenshots into $1, a frame apart, and keeps the one with the most pixels by the
+# measure $2 (the pickup markers' rings flicker); prints that count.
+best_shot() {
+  local i n best=-1 shot
+  shot=$(mktemp --suffix=.png)
+  for i in $(seq 1 "$3"); do
+    [ "$i" -gt 1 ] && wait_frames 1
+    e2e_shot "$shot"
+    n=$("$2" "$shot")
+    [ "$n" -gt "$best" ] && best=$n && cp "$shot" "$1"
+  done
+  rm -f "$shot"
+  echo "$best"
+}
+# P pauses the game while the shots of the hub are taken: the ship, the craft and the marks hold
+# still under the camera keys. A press is read once, so P is pressed again only where the pause
+# line shows no change three frames after the press.
+toggle_pause() {
+  local base now _ shot
+  shot=$(mktemp --suffix=.png)
+  e2e_shot "$shot"
+  base=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
+  for _ in $(seq 1 5); do
+    focus; e2e_key p
+    wait_frames 3
+    e2e_shot "$shot"
+    now=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
+    if [ "$1" = on ]; then [ "$now" -gt $((base + $(scaled 300))) ] && { rm -f "$shot"; return; }
+    else [ "$now" -lt $((base - $(scaled 150))) ] && { rm -f "$shot"; return; }; fi
+    wait_frames 15
+  done
+  rm -f "$shot"
+  e2e_fail "P did not turn the pause $1 by the hub"
+}
 # The ship starts heading west over the bare landscape of a re-rolled zone; the zone south of
 # it is drawn whole (the first frame re-rolls by the zones' seeds alone), and it stays so while
-# its cell stays in view. Left turns the ship by 0.1 a frame: 13 frames face it to the live hub
-# 3,800 south-south-west, which five turns of up thrust and turbo bring into the chase camera's
-# view, with that zone's platforms and pickup markers.
-hold_keys 13 Left
+# its cell stays in view. Left turns the ship by 0.1 a frame: 13 frames face it to a platform of
+# that zone 4,100 south-south-west, beside a live hub. A held key is seen for one frame more
+# now and then, which turns the ship 0.1 further and puts it 400 away from that line; a tap is
+# read by exactly one frame, so the turn is tapped, a tap every two frames. One hold of thrust
+# and turbo flies the ship about 100 a frame, the up thrust tapped every 8 frames carrying it
+# over the landscape's rises, until the platform's wall stops it (the frames held past that
+# only push it against the wall).
+for _ in $(seq 1 13); do
+  focus; e2e_key Left
+  wait_frames 2
+done
 wait_frames 1
 e2e_shot "$SHOTS/play_turned.png"
 turned=$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_turned.png")
-[ "$turned" -ge "$(scaled 10000)" ] || e2e_fail "holding Left changed only $turned pixels"
+[ "$turned" -ge "$(scaled 10000)" ] || e2e_fail "tapping Left changed only $turned pixels"
+focus
+xdotool keydown Up keydown 1
 for leg in 1 2 3 4 5; do
-  hold_keys 1 Up 1 Alt_L
-  hold_keys 7 Up 1
+  xdotool key Alt_L
+  wait_frames 8
   [ "$leg" -eq 2 ] && e2e_shot "$SHOTS/play_flight.png"
 done
-# The chase camera drawn back as far as it goes.
-hold_keys 3 F2
-wait_frames 1
-e2e_shot "$SHOTS/play_hub.png"
-# Platforms wear yellow point rings and the bridges yellow items; the landscape and the craft
-# have next to no pure yellow. Reported, not checked: the program's random tables follow the
-# clock, so the craft, the re-rolls of other zones and the ship's path differ from run to run.
-yellow_pixels() { convert "$1" -fx "(r>0.6 && g>0.6 && b<0.3) ? 1 : 0" -format "%[fx:round(mean * w * h)]" info:; }
-yellow=$(yellow_pixels "$SHOTS/play_hub.png")
-step "by the hub: $yellow yellow pixels"
-# The camera from above, drawn back: the hub's disc, platforms, pickup markers and craft
-# around the ship.
+wait_frames 6
+xdotool keyup Up keyup 1
+alive "while Up and 1 were held"
+wait_frames 3
+# The lazer, fired ahead for 6 frames, leaves its marks on the platform; then the game pauses.
+focus; e2e_key Shift_R
+hold_keys 6 space
+toggle_pause on
+step "at the platform, paused"
+# The chase camera behind the ship: the live hub 500 ahead with its bridge and their yellow
+# items, the platforms around, the craft, the pickup markers and the marks.
+hold_keys 1 F3
+wait_frames 4
+hub_items=$(best_shot "$SHOTS/play_hub.png" item_pixels 3)
+orange=$(orange_pixels "$SHOTS/play_hub.png")
+# The camera from above, drawn back as far as it goes.
 hold_keys 1 F4
-hold_keys 4 F2
+hold_keys 7 F2
 wait_frames 1
-e2e_shot "$SHOTS/play_above.png"
+above_orange=$(best_shot "$SHOTS/play_above.png" orange_pixels 2)
+step "by the hub: $hub_items crown and item pixels and $orange craft pixels behind the ship, $above_orange craft pixels from above"
+toggle_pause off
+# Real runs measured 816 to 1111 item pixels by the hub, where the start and the turned ship far
+# from the maze show 90 to 141 and the flight over the zone's small platforms about 210; the
+# crowns and items take a colour that changes with time (yellow in one run, pale pink in another),
+# so the class is not one hue. A headless replay of the frame without the craft's drawer
+# (bench/play_route.cpp) keeps only 1 to 35 of its orange pixels; real runs measured 187 to 338.
+[ "$hub_items" -ge "$(scaled 1900)" ] || e2e_fail "no platform crowns nor bridge items in play_hub.png: $hub_items pixels"
+[ "$orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_hub.png: $orange orange pixels"
+[ "$above_orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_above.png: $above_orange orange pixels"
 hold_keys 1 F3
 hold_keys 2 Up space
 wait_frames 1
@@ -305,7 +372,7 @@ step "flew $((SECONDS - play_from)) s"
 for shot in welcome pause resumed help near_camera far_camera lazer second_weapon winds bomb start turned flight hub above end; do
   hud_drawn "$SHOTS/play_$shot.png" || e2e_fail "no HUD in play_$shot.png"
 done
-for shot in flight hub end; do
+for shot in flight hub above end; do
   [ "$(changed_pixels "$SHOTS/play_start.png" "$SHOTS/play_$shot.png")" -ge "$(scaled 10000)" ] ||
     e2e_fail "play_$shot.png shows much the same as play_start.png"
 done
@@ -329,4 +396,4 @@ e2e_wait_exit 60
 [ "$QUELB_STATUS" -eq 0 ] || e2e_fail "exit status $QUELB_STATUS: $(cat "$E2E_DIR/err")"
 grep -v "disk i/o audio driver\|Writing to file" "$E2E_DIR/err" | grep -q . && e2e_fail "unexpected output on stderr: $(cat "$E2E_DIR/err")"
 step "F10 -> 0"
-echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels, $yellow yellow pixels by the hub), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"
+echo "ok: level 0 played $((SECONDS - play_from)) s ($lit% lit, $colours colours, Left changes $turned pixels, $hub_items crown and item and $orange craft pixels by the hub), jukebox changes the song (rank $rank of $splits), help, pause and resume, F7, F2 builds again, F10 -> 0"

@@ -20,64 +20,19 @@
 #include "game/mark_ring.h"
 #include "game/game_frame.h"
 #include "game_frame_fixture.h"
-#include "gl/quad_list.h"
-#include "gl/render_queue.h"
-#include "gl/render_replay.h"
-#include "gl/shader_state.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "objects/mark_blobs.h"
 #include "objects/part_clock.h"
+#include "support/kept_passes.h"
 #include "support/png_writer.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 namespace {
 
-// A scene pass as the frame recorded it, with the spans its drawers logged.
-struct KeptPass {
-    std::vector<RenderOp> queue, array_ops;
-    std::vector<QuadCommand> quads;
-    std::vector<LightSetup> lights;
-    std::vector<ShaderState> shaders;
-    std::vector<ScenePartSpan> spans;
-    int32_t dropped = 0;
-};
-KeptPass kept_passes[3];
-void (*frame_scene_pass)(int32_t) = nullptr;
-
-void run_and_keep_pass(int32_t pass) {
-    scene_part_log.count = scene_part_log.dropped = 0;
-    scene_part_log.on = true;
-    frame_scene_pass(pass);
-    scene_part_log.on = false;
-    KeptPass& k = kept_passes[pass];
-    k.queue.assign(render_queue, render_queue + queue_length.load());
-    k.array_ops.assign(array_op_list, array_op_list + array_op_count);
-    k.quads.assign(quad_list, quad_list + quad_record_index);
-    k.lights.assign(light_setup_list, light_setup_list + light_record_index);
-    k.shaders.assign(shader_state_list, shader_state_list + shader_record_index);
-    k.spans.assign(scene_part_log.spans, scene_part_log.spans + scene_part_log.count);
-    k.dropped = scene_part_log.dropped;
-}
-
-// The pass back in the queue and its side tables, its array ops pending again but for those
-// the queue draws in place.
-void put_pass_back(const KeptPass& k) {
-    std::copy(k.queue.begin(), k.queue.end(), render_queue);
-    std::copy(k.array_ops.begin(), k.array_ops.end(), array_op_list);
-    std::copy(k.quads.begin(), k.quads.end(), quad_list);
-    std::copy(k.lights.begin(), k.lights.end(), light_setup_list);
-    std::copy(k.shaders.begin(), k.shaders.end(), shader_state_list);
-    queue_length.store(static_cast<uint32_t>(k.queue.size()));
-    array_op_count = static_cast<uint32_t>(k.array_ops.size());
-    quad_record_index = static_cast<uint32_t>(k.quads.size());
-    light_record_index = static_cast<uint32_t>(k.lights.size());
-    shader_record_index = static_cast<uint32_t>(k.shaders.size());
-    for (uint32_t i = 0; i < array_op_count; ++i) array_op_list[i].value = array_op_pending;
-    for (const RenderOp& e : k.queue)
-        if (e.op == inline_array_op) array_op_list[e.param].value = array_op_drawn;
-}
+using keptpass::KeptPass;
+using keptpass::kept_passes;
 
 // The drawer groups whose objects the test finds, with the colour of their boxes.
 struct Group {
@@ -212,8 +167,8 @@ protected:
         if (!tiling_as_built()) built_afresh(0);
         // The mark blobs' lists, as the program's first frame compiles them.
         if (world.mark_ring.mark_blob_lists[0][0] == 0) build_blob_display_lists(&world);
-        frame_scene_pass = game_frame_hooks.run_scene_pass;
-        game_frame_hooks.run_scene_pass = run_and_keep_pass;
+        keptpass::frame_scene_pass = game_frame_hooks.run_scene_pass;
+        game_frame_hooks.run_scene_pass = keptpass::run_and_keep_pass;
         // The level's first frame, its welcome banner showing.
         frame_counter = 0;
         world.welcome_shown = 1;
@@ -221,7 +176,7 @@ protected:
         world.game_over_shown = 0;
     }
     void TearDown() override {
-        game_frame_hooks.run_scene_pass = frame_scene_pass;
+        game_frame_hooks.run_scene_pass = keptpass::frame_scene_pass;
         GameFrameTest::TearDown();
     }
     // The window's projection (a square frustum stretched over it), the camera of the type and
@@ -248,29 +203,7 @@ protected:
     // The kept passes replayed on a cleared target in the frame's starting state, without the
     // entries of `left_out` (none for -1).
     std::vector<uint8_t> replay_passes(int left_out) {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(modelview);
-        set_up_frame_drawing(&world);
-        apply_base_shader_program();
-        for (int32_t pass = 1; pass <= 2; ++pass) {
-            const KeptPass& k = kept_passes[pass];
-            put_pass_back(k);
-            std::vector<uint8_t> entries(k.queue.size(), 0), array_ops(array_op_capacity, 0);
-            for (const ScenePartSpan& s : k.spans) {
-                if (left_out < 0 || s.part != left_out) continue;
-                std::fill(entries.begin() + s.first_op, entries.begin() + s.end_op, 1);
-                std::fill(array_ops.begin() + s.first_array_op, array_ops.begin() + s.end_array_op, 1);
-            }
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-            deferred_draw_mode = 1;
-            replay_recorded_queue(entries.data(), array_ops.data());
-            deferred_draw_mode = 0;
-        }
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(modelview);
-        glFinish();
+        keptpass::replay_kept_passes(modelview, left_out);
         return gltest::read_pixels_rgba(0, 0, width, height);
     }
     // Each object of the groups drawn in the kept passes whose centre projects into the window.
