@@ -14,7 +14,9 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "app/start_up.h"
+#include "hud/particle_pools.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 inline double seconds_since(int64_t start) {
     return static_cast<double>(plat::perf_counter() - start) / static_cast<double>(plat::perf_frequency());
@@ -68,6 +70,16 @@ inline void start_bench_program(AppWindow* app, int width, int height) {
     bind_program_resources();
     set_subsystem_hooks();
     app->resize_viewport(width, height);
+}
+
+// A benchmark's program as main starts it: the program's records, its window at `width` x
+// `height` and its start-up; false when there is no such window.
+inline bool open_bench_program(const char* caption, AppWindow* app, int width, int height) {
+    construct_program_records();
+    construct_particle_pools();
+    if (!open_bench_window(caption, app, width, height)) return false;
+    start_bench_program(app, width, height);
+    return true;
 }
 
 // Reads back the 1280 x 720 picture just drawn and prints its digest as frame `frame`, so

@@ -504,11 +504,8 @@ int main(int argc, char** argv) {
     const bool untimed = argc > 4 && std::strcmp(argv[4], "untimed") == 0;
     if (untimed) model_library_bake_timed = false;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    construct_program_records();
-    construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb frame audit", &app, frame_width, frame_height)) return 1;
-    start_bench_program(&app, frame_width, frame_height);
+    if (!open_bench_program("quelb frame audit", &app, frame_width, frame_height)) return 1;
     seed_random_tables(1);
     level_build_hooks.fade_decks = nullptr;
     if (!queries.load()) {

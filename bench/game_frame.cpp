@@ -104,11 +104,8 @@ int main(int argc, char** argv) {
     const bool digests = argc > 3 && std::strcmp(argv[3], "digest") == 0;
     const int level_number = digests && argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    construct_program_records();  // as main does first
-    construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
-    start_bench_program(&app, frame_width, frame_height);
+    if (!open_bench_program("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
     if (digests) {
         seed_random_tables(1);
         model_library_bake_timed = false;  // every impostor level keeps its point list

@@ -42,11 +42,8 @@ int main(int argc, char** argv) {
     const int last = argc > 2 ? std::max(first, std::atoi(argv[2])) : 9;
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    construct_program_records();  // as main does first
-    construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb level-start bench", &app, frame_width, frame_height)) return 1;
-    start_bench_program(&app, frame_width, frame_height);
+    if (!open_bench_program("quelb level-start bench", &app, frame_width, frame_height)) return 1;
     level_build_hooks.fade_decks = nullptr;
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
     int resting = 0, resets_in_all = 0;

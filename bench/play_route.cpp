@@ -288,11 +288,8 @@ int main(int argc, char** argv) {
     words.insert(words.end(), route.begin(), route.end());
     const char* out_dir = argc > 6 ? argv[6] : nullptr;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    construct_program_records();  // as main does first
-    construct_particle_pools();
     static AppWindow app;
-    if (!open_bench_window("quelb play-route bench", &app, frame_width, frame_height)) return 1;
-    start_bench_program(&app, frame_width, frame_height);
+    if (!open_bench_program("quelb play-route bench", &app, frame_width, frame_height)) return 1;
     level_build_hooks.fade_decks = nullptr;
     app.run_frame(app.hwnd);  // the first frame: the object library, then the title
     frame_key_reader = held_keys;
