@@ -112,6 +112,20 @@ focus() { xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool wind
 # a synthetic event can reach the program twice, and a second press right after a resume pauses
 # the game again (pausing has no hold-off).
 press_pause() { focus; sleep 0.2; xdotool key p; }
+# Grey pixels in the pause line's band of the screenshot $1.
+pause_band() { grey_pixels "$1" 0.04 0.49 0.9 0.53; }
+# Presses P once and takes a screenshot into $1 each frame, up to 12 frames, until the test $2
+# holds (it reads the band's grey from $band); fails when it never does.
+press_pause_until() {
+  press_pause
+  for _ in $(seq 1 12); do
+    wait_frames 1
+    e2e_shot "$1"
+    band=$(pause_band "$1")
+    eval "$2" && return 0
+  done
+  return 1
+}
 # Holds the keys $2... together for $1 frames: counted in frames, not seconds, so a slow machine
 # zooms, turns and flies as far as a fast one.
 hold_keys() {
@@ -207,15 +221,9 @@ step "paused"
 # frames: the waits around a press are long, and the press is pressed once.
 wait_frames 40
 paused_line=$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)
-press_pause
-for _ in $(seq 1 12); do
-  wait_frames 1
-  e2e_shot "$SHOTS/play_resumed.png"
-  resumed_line=$(grey_pixels "$SHOTS/play_resumed.png" 0.04 0.49 0.9 0.53)
-  [ "$resumed_line" -lt $((paused_line - $(scaled 150))) ] && break
-done
-[ "$resumed_line" -lt $((paused_line - $(scaled 150))) ] ||
-  e2e_fail "P did not resume the game: $paused_line grey pixels in the line's band paused, $resumed_line after"
+press_pause_until "$SHOTS/play_resumed.png" '[ "$band" -lt $((paused_line - $(scaled 150))) ]' ||
+  e2e_fail "P did not resume the game: $paused_line grey pixels in the line's band paused, $band after"
+resumed_line=$band
 step "resumed"
 
 # The help shows while F8 is held: the directions under the level.
@@ -297,7 +305,7 @@ best_shot() {
 # Whether the pause line shows in the screenshot $1: its band holds far more grey than it held
 # just after the resume (the line adds about 870 pixels at 640 x 480, the level's own grey there
 # 8 to 33).
-pause_line_in() { [ "$(grey_pixels "$1" 0.04 0.49 0.9 0.53)" -gt $((resumed_line + $(scaled 1200))) ]; }
+pause_line_in() { [ "$(pause_band "$1")" -gt $((resumed_line + $(scaled 1200))) ]; }
 # Resumes a game that shows paused (one press, read by exactly one frame; the last change lies
 # more than 15 frames back); fails when the line stays.
 resume_if_paused() {
@@ -306,31 +314,18 @@ resume_if_paused() {
   e2e_shot "$shot"
   pause_line_in "$shot" || { rm -f "$shot"; return; }
   step "the game shows paused: P resumes it"
-  press_pause
-  for _ in $(seq 1 12); do
-    wait_frames 1
-    e2e_shot "$shot"
-    pause_line_in "$shot" || { rm -f "$shot"; return; }
-  done
+  press_pause_until "$shot" '! pause_line_in "$shot"' || e2e_fail "P did not resume the game"
   rm -f "$shot"
-  e2e_fail "P did not resume the game"
 }
 # Pauses the game: one press; the line's band gains its grey.
 pause_game() {
-  local shot before after
+  local shot before
   shot=$(mktemp --suffix=.png)
   e2e_shot "$shot"
-  before=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
-  press_pause
-  for _ in $(seq 1 12); do
-    wait_frames 1
-    e2e_shot "$shot"
-    after=$(grey_pixels "$shot" 0.04 0.49 0.9 0.53)
-    [ "$after" -gt $((before + $(scaled 300))) ] && break
-  done
+  before=$(pause_band "$shot")
+  press_pause_until "$shot" '[ "$band" -gt $((before + $(scaled 300))) ]' ||
+    e2e_fail "P did not pause the game: $before grey pixels in the line's band before, $band after"
   rm -f "$shot"
-  [ "$after" -gt $((before + $(scaled 300))) ] ||
-    e2e_fail "P did not pause the game: $before grey pixels in the line's band before, $after after"
 }
 # The ship starts heading west over the bare landscape of a re-rolled zone; the zone south of
 # it is drawn whole (the first frame re-rolls by the zones' seeds alone), and it stays so while
