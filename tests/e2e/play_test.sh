@@ -108,9 +108,8 @@ wait_until_frame() {
 # Waits for $1 more frames: a key tapped before the call has been read by then.
 wait_frames() { wait_until_frame $(($(frames_drawn) + $1)); }
 focus() { xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"; }
-# P through the X server's test extension, as a keyboard sends it: a press sent to the window as
-# a synthetic event can reach the program twice, and a second press right after a resume pauses
-# the game again (pausing has no hold-off).
+# P through the X server's test extension, as a keyboard sends it. A second press right after a
+# resume would pause the game again (pausing has no hold-off), so P is pressed once a change.
 press_pause() { focus; sleep 0.2; xdotool key p; }
 # Grey pixels in the pause line's band of the screenshot $1.
 pause_band() { grey_pixels "$1" 0.04 0.49 0.9 0.53; }
