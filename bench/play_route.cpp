@@ -96,49 +96,13 @@ void run_and_log_pass(int32_t pass) {
             if (span.part == counted_parts[g]) drawn[g].insert(span.object);
 }
 
-template <typename T>
-bool holds(const T* first, int32_t count, const void* object, int32_t* index) {
-    const T* p = static_cast<const T*>(object);
-    if (p < first || p >= first + count) return false;
-    *index = static_cast<int32_t>(p - first);
-    return true;
-}
-
 // Whether a drawn object's place (as the zone-places test finds it) projects into the window.
 bool in_window(ScenePart part, const void* object, int* px = nullptr, int* py = nullptr) {
-    for (int32_t k = 0; k < zone_count; ++k) {
-        const Zone* z = world.zone_slots[k];
-        if (!z) continue;
-        const double ox = z->header.origin[0], oy = z->header.origin[1], base = z->header.base_height;
-        int32_t i = -1;
-        double x = 0, y = 0, h = 0;
-        bool found = true;
-        if (part == part_platforms && holds(z->platforms, z->platform_count, object, &i)) {
-            const Platform& p = z->platforms[i];
-            x = ox + p.outline.centre.x, y = oy + p.outline.centre.y, h = base + 0.5 * p.wall_height;
-        } else if (part == part_craft_drawing && holds(z->craft, z->craft_count, object, &i)) {
-            x = ox + z->craft[i].position.x, y = oy + z->craft[i].position.y, h = base + z->craft[i].height;
-        } else if (part == part_pickups && holds(z->marker_pool.slots, marker_pool_capacity, object, &i)) {
-            const PickupMarker& m = z->marker_pool.slots[i];
-            x = ox + m.position[0], y = oy + m.position[1], h = base + m.ground_height;
-        } else if (part == part_hubs && holds(z->maze.hubs, z->maze.hub_count, object, &i)) {
-            x = ox + z->maze.hubs[i].centre.x, y = oy + z->maze.hubs[i].centre.y, h = base + z->maze.hubs[i].top_offset;
-        } else if (part == part_bridge_walls && holds(z->maze.bridges, z->maze.bridge_count, object, &i)) {
-            x = ox + z->maze.bridges[i].midpoint.x, y = oy + z->maze.bridges[i].midpoint.y, h = base + z->maze.bridges[i].height;
-        } else if (part == part_mark_blobs && holds(world.mark_ring.entries[k], mark_ring_slots, object, &i)) {
-            const MarkEntry& m = world.mark_ring.entries[k][i];
-            if (m.keyed) x = ox + m.position[0], y = oy + m.position[1], h = base + m.position[2];
-            else x = ox + m.position[0], y = oy + m.position[1], h = z->header.origin[2] + m.position[2];
-        } else {
-            found = false;
-        }
-        if (!found) continue;
-        double wx, wy, wz;
-        if (!gluProject(x, y, h, modelview, projection, viewport, &wx, &wy, &wz)) return false;
-        if (px) *px = int(wx), *py = frame_height - 1 - int(wy);
-        return wz > 0.0 && wz < 1.0 && wx >= 0 && wy >= 0 && wx < frame_width && wy < frame_height;
-    }
-    return false;
+    const keptpass::Place at = keptpass::place_of(part, object);
+    double wx, wy, wz;
+    if (!at.found || !gluProject(at.x, at.y, at.z, modelview, projection, viewport, &wx, &wy, &wz)) return false;
+    if (px) *px = int(wx), *py = frame_height - 1 - int(wy);
+    return wz > 0.0 && wz < 1.0 && wx >= 0 && wy >= 0 && wx < frame_width && wy < frame_height;
 }
 
 // Boxes in each group's colour around the objects in the window.

@@ -206,20 +206,19 @@ awk -v a="$rms_a" -v b="$rms_b" 'BEGIN { exit !(a > -40 && b > -40) }' ||
   e2e_fail "the jukebox key did not change the song: its split ranks $rank of $splits (separation $separation dB)"
 
 # P pauses (the line shows across the middle, under the banner) and, once the pause has held
-# off a second press for 15 frames, P resumes. A tap is read by exactly one frame, and 20 frames
-# after the pause shows the hold-off has passed: one press resumes. (Pressing again while the
-# line seemed to stay would pause the game anew where the level's own grey fills the line's band.)
-line_base=$(grey_pixels "$SHOTS/play_welcome.png" 0.04 0.49 0.9 0.53)
+# off a second press for 15 frames, P resumes. A tap is read by exactly one frame, so one press
+# resumes; pressing again would pause the game anew once the first press had taken.
+line_base=$(pause_band "$SHOTS/play_welcome.png")
 press_pause
 wait_frames 2
 wait_for_shot 60 "$SHOTS/play_pause.png" \
-  '[ "$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)" -gt $((line_base + $(scaled 300))) ]' ||
+  '[ "$(pause_band "$SHOTS/play_pause.png")" -gt $((line_base + $(scaled 300))) ]' ||
   e2e_fail "no pause line in play_pause.png"
 step "paused"
 # The frames are counted in a worker's wake-ups, which on a busy machine can run ahead of the
 # frames: the waits around a press are long, and the press is pressed once.
 wait_frames 40
-paused_line=$(grey_pixels "$SHOTS/play_pause.png" 0.04 0.49 0.9 0.53)
+paused_line=$(pause_band "$SHOTS/play_pause.png")
 press_pause_until "$SHOTS/play_resumed.png" '[ "$band" -lt $((paused_line - $(scaled 150))) ]' ||
   e2e_fail "P did not resume the game: $paused_line grey pixels in the line's band paused, $band after"
 resumed_line=$band

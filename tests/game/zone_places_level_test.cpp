@@ -33,6 +33,8 @@ namespace {
 
 using keptpass::KeptPass;
 using keptpass::kept_passes;
+using keptpass::Place;
+using keptpass::place_of;
 
 // The drawer groups whose objects the test finds, with the colour of their boxes.
 struct Group {
@@ -46,81 +48,6 @@ constexpr Group groups[] = {
     {part_mark_blobs, "marks", {255, 255, 255}},   {part_pickups, "pickup markers", {64, 255, 64}},
 };
 constexpr int group_count = sizeof groups / sizeof groups[0];
-
-// Where a drawn object stands in the world, and its size.
-struct Place {
-    bool found = false;
-    double x = 0, y = 0, z = 0;
-    float radius = 0;
-};
-
-template <typename T>
-bool holds(const T* first, int32_t count, const void* object, int32_t* index) {
-    const T* p = static_cast<const T*>(object);
-    if (p < first || p >= first + count) return false;
-    *index = static_cast<int32_t>(p - first);
-    return true;
-}
-
-Place place_of(ScenePart part, const void* object) {
-    Place at;
-    for (int32_t k = 0; k < zone_count; ++k) {
-        const Zone* z = world.zone_slots[k];
-        if (!z) continue;
-        const double ox = z->header.origin[0], oy = z->header.origin[1], base = z->header.base_height;
-        int32_t i = -1;
-        const auto put = [&](double x, double y, double h, float r) {
-            at = Place{true, ox + x, oy + y, base + h, r};
-        };
-        switch (part) {
-            case part_platforms:
-                if (holds(z->platforms, z->platform_count, object, &i)) {
-                    const Platform& p = z->platforms[i];
-                    put(p.outline.centre.x, p.outline.centre.y, 0.5 * p.wall_height, p.outline.radius);
-                }
-                break;
-            case part_craft_drawing:
-                if (holds(z->craft, z->craft_count, object, &i)) {
-                    const Craft& c = z->craft[i];
-                    put(c.position.x, c.position.y, c.height, c.radius);
-                }
-                break;
-            case part_pickups:
-                if (holds(z->marker_pool.slots, marker_pool_capacity, object, &i)) {
-                    const PickupMarker& m = z->marker_pool.slots[i];
-                    put(m.position[0], m.position[1], m.ground_height, m.radius);
-                }
-                break;
-            case part_hubs:
-                if (holds(z->maze.hubs, z->maze.hub_count, object, &i)) {
-                    const Hub& h = z->maze.hubs[i];
-                    put(h.centre.x, h.centre.y, h.top_offset, h.radius);
-                }
-                break;
-            case part_bridge_walls:
-                if (holds(z->maze.bridges, z->maze.bridge_count, object, &i)) {
-                    const Bridge& b = z->maze.bridges[i];
-                    put(b.midpoint.x, b.midpoint.y, b.height, b.bound_radius);
-                }
-                break;
-            case part_mark_blobs:
-                if (holds(world.mark_ring.entries[k], mark_ring_slots, object, &i)) {
-                    const MarkEntry& m = world.mark_ring.entries[k][i];
-                    const double lift = 0.5 * m.size + 5.0;
-                    // Keyed marks draw in the zone's frame, free ones at the zone's origin.
-                    if (m.keyed) put(m.position[0], m.position[1], m.position[2] + lift, m.size);
-                    else
-                        at = Place{true, ox + m.position[0], oy + m.position[1],
-                                   z->header.origin[2] + m.position[2] + lift, m.size};
-                }
-                break;
-            default:
-                break;
-        }
-        if (at.found) return at;
-    }
-    return at;
-}
 
 // A drawn object in the window: its projected centre and the half side of its box, in pixels
 // from the bottom left.

@@ -1,7 +1,8 @@
 // A game frame's scene passes kept as recorded, with the spans their drawers logged, and
 // replayed whole or without one drawer group's entries: what a group drew in a frame is what the
-// two pictures differ by. Header only: the game tests and the play-route benchmark include it
-// (the support library compiles only what uses the platform and GL).
+// two pictures differ by; and where a logged object stands in the world. Header only: the game
+// tests and the play-route benchmark include it (the support library compiles only what uses
+// the platform and GL).
 #pragma once
 
 #include <GL/gl.h>
@@ -16,7 +17,9 @@
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "objects/part_clock.h"
+#include "game/mark_ring.h"
 #include "world/world.h"
+#include "world/zone.h"
 
 namespace keptpass {
 
@@ -94,6 +97,81 @@ inline void replay_kept_passes(const double modelview[16], int left_out) {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixd(modelview);
     glFinish();
+}
+
+// Where a drawn object stands in the world, and its size.
+struct Place {
+    bool found = false;
+    double x = 0, y = 0, z = 0;
+    float radius = 0;
+};
+
+template <typename T>
+inline bool holds(const T* first, int32_t count, const void* object, int32_t* index) {
+    const T* p = static_cast<const T*>(object);
+    if (p < first || p >= first + count) return false;
+    *index = static_cast<int32_t>(p - first);
+    return true;
+}
+
+inline Place place_of(ScenePart part, const void* object) {
+    Place at;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        const Zone* z = world.zone_slots[k];
+        if (!z) continue;
+        const double ox = z->header.origin[0], oy = z->header.origin[1], base = z->header.base_height;
+        int32_t i = -1;
+        const auto put = [&](double x, double y, double h, float r) {
+            at = Place{true, ox + x, oy + y, base + h, r};
+        };
+        switch (part) {
+            case part_platforms:
+                if (holds(z->platforms, z->platform_count, object, &i)) {
+                    const Platform& p = z->platforms[i];
+                    put(p.outline.centre.x, p.outline.centre.y, 0.5 * p.wall_height, p.outline.radius);
+                }
+                break;
+            case part_craft_drawing:
+                if (holds(z->craft, z->craft_count, object, &i)) {
+                    const Craft& c = z->craft[i];
+                    put(c.position.x, c.position.y, c.height, c.radius);
+                }
+                break;
+            case part_pickups:
+                if (holds(z->marker_pool.slots, marker_pool_capacity, object, &i)) {
+                    const PickupMarker& m = z->marker_pool.slots[i];
+                    put(m.position[0], m.position[1], m.ground_height, m.radius);
+                }
+                break;
+            case part_hubs:
+                if (holds(z->maze.hubs, z->maze.hub_count, object, &i)) {
+                    const Hub& h = z->maze.hubs[i];
+                    put(h.centre.x, h.centre.y, h.top_offset, h.radius);
+                }
+                break;
+            case part_bridge_walls:
+                if (holds(z->maze.bridges, z->maze.bridge_count, object, &i)) {
+                    const Bridge& b = z->maze.bridges[i];
+                    put(b.midpoint.x, b.midpoint.y, b.height, b.bound_radius);
+                }
+                break;
+            case part_mark_blobs:
+                if (holds(world.mark_ring.entries[k], mark_ring_slots, object, &i)) {
+                    const MarkEntry& m = world.mark_ring.entries[k][i];
+                    const double lift = 0.5 * m.size + 5.0;
+                    // Keyed marks draw in the zone's frame, free ones at the zone's origin.
+                    if (m.keyed) put(m.position[0], m.position[1], m.position[2] + lift, m.size);
+                    else
+                        at = Place{true, ox + m.position[0], oy + m.position[1],
+                                   z->header.origin[2] + m.position[2] + lift, m.size};
+                }
+                break;
+            default:
+                break;
+        }
+        if (at.found) return at;
+    }
+    return at;
 }
 
 }  // namespace keptpass
