@@ -23,24 +23,24 @@ E2E_WIDTH=640 E2E_HEIGHT=480
 # A pixel count measured on a 1280 x 1024 screen, scaled to this display's area.
 scaled() { echo $(($1 * E2E_WIDTH * E2E_HEIGHT / (1280 * 1024))); }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a display of its own and exports DISPLAY. The server picks a free number itself
+# and names it once it takes connections, so scripts started together never share one.
 e2e_start_display() {
-  local n
-  for n in $(seq 50 99); do
-    [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 1 50); do
-      if xdpyinfo -display :$n >/dev/null 2>&1 || xdotool getdisplaygeometry --display :$n >/dev/null 2>&1; then
-        export DISPLAY=:$n
-        trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
-        return 0
-      fi
-      kill -0 $XVFB_PID 2>/dev/null || break
-      sleep 0.1
-    done
+  local numfile n=""
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
+  for _ in $(seq 1 600); do
+    n=$(tr -dc 0-9 <"$numfile")
+    [ -n "$n" ] && break
+    kill -0 $XVFB_PID 2>/dev/null || break
+    sleep 0.1
   done
-  e2e_fail "no display"
+  rm -f "$numfile"
+  [ -n "$n" ] || e2e_fail "no display"
+  export DISPLAY=:$n
+  xdpyinfo >/dev/null 2>&1 || e2e_fail "display $DISPLAY does not answer"
 }
 
 # Starts the program with stdout and stderr captured in $E2E_DIR.
@@ -65,8 +65,9 @@ e2e_wait_window() {
     for w in $(xdotool search --name '^quelb' 2>/dev/null); do
       xwininfo -id "$w" 2>&1 | grep -E "Window id|Map State|geometry"
     done
-    echo "xdotool said:"; cat "$E2E_DIR/xdotool"; } >&2
-  e2e_fail "no window within $1 s"
+    echo "xdotool said:"; cat "$E2E_DIR/xdotool"
+    echo "quelb said:"; cat "$E2E_DIR/err"; } >&2
+  e2e_stuck "no window within $1 s"
 }
 
 # Gives the window input focus and taps a key.
