@@ -32,8 +32,8 @@ e2e_start_display() {
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
   for _ in $(seq 1 600); do
-    n=$(tr -dc 0-9 <"$numfile")
-    [ -n "$n" ] && break
+    # The number ends with a newline once it is whole.
+    if [ "$(wc -l <"$numfile")" -ge 1 ]; then n=$(tr -dc 0-9 <"$numfile"); break; fi
     kill -0 $XVFB_PID 2>/dev/null || break
     sleep 0.1
   done
