@@ -39,7 +39,7 @@ inline plat::WindowHandle open_sized_bench_window(const char* caption, int width
     if (viewport[2] != width || viewport[3] != height || client_width != width || client_height != height) {
         std::fprintf(stderr,
                      "the display gave a drawable of %d x %d (window %d x %d), not %d x %d: run on a larger "
-                     "screen, e.g. xvfb-run -s \"-screen 0 1280x1024x24\"\n",
+                     "screen, e.g. xvfb-run -s \"-noreset -screen 0 1280x1024x24\"\n",
                      viewport[2], viewport[3], client_width, client_height, width, height);
         return nullptr;
     }

@@ -2,7 +2,7 @@
 // seed, on a stand-in object library (a square outline per object, its corners as impostors;
 // compiling the composites only names the object lists). Prints milliseconds.
 //
-//   bench_composites [runs]      (needs a display: xvfb-run -a build/bench/bench_composites)
+//   bench_composites [runs]      (needs a display: xvfb-run -a -s -noreset build/bench/bench_composites)
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The bent-curve table: measuring its 3,072 pieces on all threads and on one, then (with a
 // display) compiling its 12,288 lists and the two chain families.
 //
-//   bench_curve_table          (the list part needs a display: xvfb-run -a build/bench/bench_curve_table)
+//   bench_curve_table          (the list part needs a display: xvfb-run -a -s -noreset build/bench/bench_curve_table)
 #include <omp.h>
 
 #include <cstdio>

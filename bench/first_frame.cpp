@@ -2,7 +2,7 @@
 // its timing, and once more without), the point-shape store and each builder step, then the
 // blob lists and the first title frame. Sound is not set up.
 //
-//   bench_first_frame      (needs a display: xvfb-run -a build/bench/bench_first_frame)
+//   bench_first_frame      (needs a display: xvfb-run -a -s -noreset build/bench/bench_first_frame)
 #include <GL/gl.h>
 
 #include <cstdio>

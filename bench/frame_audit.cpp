@@ -15,7 +15,7 @@
 // With `untimed` the impostor bake keeps every point list and the impostor choice is timed on a
 // sample of objects both with the choice's whole call counts and with the bake's hundredth.
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_frame_audit [FRAMES [EVERY [LEVEL [untimed]]]]
+//   xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_frame_audit [FRAMES [EVERY [LEVEL [untimed]]]]
 #include <GL/gl.h>
 #include <GL/glext.h>
 

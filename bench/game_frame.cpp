@@ -18,7 +18,7 @@
 // vertices and primitives submitted: the main thread's replay is Mesa's vertex work (vertex
 // shading, clipping, set-up and binning run on the calling thread), so its time follows them.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_game_frame [FRAMES [TITLE_FRAMES [digest [LEVEL]]]]
 #include <GL/gl.h>
 #include <GL/glext.h>
 

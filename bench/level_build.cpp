@@ -2,7 +2,7 @@
 // platforms, craft, grids, landscape, lists, mask, markers, goal), with the level's digest,
 // its live draws and the process's resident memory.
 //
-//   bench_level_build              (needs a display: xvfb-run -a build/bench/bench_level_build)
+//   bench_level_build              (needs a display: xvfb-run -a -s -noreset build/bench/bench_level_build)
 //   bench_level_build FIRST LAST   every level from FIRST to LAST in turn, as the game plays
 //                                  them (a code past the table follows from the one before)
 #include <GL/gl.h>

@@ -6,7 +6,7 @@
 // a summary line. Only level 0 fills the ship's health, bombs and wind, as a new game does: a
 // run that starts after level 0 has a ship with no health, held by the game-over banner.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_level_starts [FIRST [LAST [FRAMES]]]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_level_starts [FIRST [LAST [FRAMES]]]
 #include <GL/gl.h>
 
 #include <algorithm>

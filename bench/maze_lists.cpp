@@ -3,7 +3,7 @@
 // crossings, details, hub outline lists and the bridge Items; then 40 platform bodies. Prints
 // milliseconds (best of the runs) and the draws of each step.
 //
-//   bench_maze_lists [runs]      (needs a display: xvfb-run -a build/bench/bench_maze_lists)
+//   bench_maze_lists [runs]      (needs a display: xvfb-run -a -s -noreset build/bench/bench_maze_lists)
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // the same with a box around each of those objects to OUT/route_<trial>_<name>_marked.ppm, when
 // OUT is given. Then a summary line per shot. A trial builds level 0 afresh.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_play_route
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_play_route
 //       TRIALS FIRST_SEED JITTER "PREFIX" "ROUTE" [OUT]
 //
 // JITTER 0 holds each key for its frames exactly, 1 for one frame more at random. PREFIX and

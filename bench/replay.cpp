@@ -2,7 +2,7 @@
 // recorded first and replayed alone, then recorded on a worker thread while the main
 // thread replays it (as the game frame does). Prints ops per second.
 //
-//   bench_replay [passes]      (needs a display: xvfb-run -a build-*/bench/bench_replay)
+//   bench_replay [passes]      (needs a display: xvfb-run -a -s -noreset build-*/bench/bench_replay)
 #include <GL/gl.h>
 
 #include <algorithm>

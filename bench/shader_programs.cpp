@@ -4,7 +4,7 @@
 // (a cost the game pays the first time it draws with that program). RUNS (3) runs, each in a
 // fresh window and context; the driver's shader cache may serve the later ones.
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_shader_programs [RUNS]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_shader_programs [RUNS]
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Time of each start-up shape builder of the sphere, dotted-square, random-set and wave
 // families, in start-up order from the start-up seed, and their total. Prints milliseconds.
 //
-//   bench_shape_builders [runs]      (needs a display: xvfb-run -a build/bench/bench_shape_builders)
+//   bench_shape_builders [runs]      (needs a display: xvfb-run -a -s -noreset build/bench/bench_shape_builders)
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // slowest build steps), level codes and resources, then the first frame (wavetables, object
 // library, mark blobs, title). Sound is not set up.
 //
-//   bench_startup      (needs a display: xvfb-run -a build/bench/bench_startup)
+//   bench_startup      (needs a display: xvfb-run -a -s -noreset build/bench/bench_startup)
 #include <GL/gl.h>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // point-shape store loaded), their total, the level-texture halves and one title frame's
 // texture work. Prints milliseconds.
 //
-//   bench_textures      (needs a display: xvfb-run -a build/bench/bench_textures)
+//   bench_textures      (needs a display: xvfb-run -a -s -noreset build/bench/bench_textures)
 #include <GL/gl.h>
 
 #include <cstdio>

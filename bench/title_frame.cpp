@@ -6,7 +6,7 @@
 // tables take a fixed seed and each frame's pixels are read back and printed as a digest, so
 // that two builds can be shown to draw the same pictures (the read-backs slow those frames).
 //
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_title_frame [FRAMES [digest]]
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-noreset -screen 0 1280x1024x24" build/bench/bench_title_frame [FRAMES [digest]]
 #include <GL/gl.h>
 
 #include <time.h>

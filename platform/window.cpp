@@ -47,6 +47,15 @@ bool init_video() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Where no display answers, SDL falls back to drivers that show nothing: a window there
+    // would leave the game running unseen, with no key to end it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* unseen : {"offscreen", "dummy", "evdev"}) {
+        if (driver && SDL_strcmp(driver, unseen) == 0) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
+    }
     // A missing controller subsystem only means no pad.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     video_ready = true;

@@ -24,11 +24,13 @@ E2E_WIDTH=640 E2E_HEIGHT=480
 scaled() { echo $(($1 * E2E_WIDTH * E2E_HEIGHT / (1280 * 1024))); }
 
 # Starts Xvfb on a display of its own and exports DISPLAY. The server picks a free number itself
-# and names it once it takes connections, so scripts started together never share one.
+# and names it once it takes connections, so scripts started together never share one. It never
+# resets: a bare server resets when its last client leaves (each poll below is a client) and
+# drops a connection that comes meanwhile, such as the program's own second one as SDL starts.
 e2e_start_display() {
   local numfile n=""
   numfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
   for _ in $(seq 1 600); do
