@@ -9,11 +9,7 @@ n=200
 while [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ]; do n=$((n + 1)); done
 out=$(mktemp)
 for display in "" ":$n"; do
-  if [ -z "$display" ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 "$1" 2>"$out"
-  else
-    env -u WAYLAND_DISPLAY DISPLAY="$display" SDL_AUDIODRIVER=dummy timeout 60 "$1" 2>"$out"
-  fi
+  env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} SDL_AUDIODRIVER=dummy timeout 60 "$1" 2>"$out"
   status=$?
   grep -q "^quelb: exit 1101: no window could be made$" "$out" ||
     { echo "FAIL: display '$display': status $status, stderr: $(cat "$out")"; exit 1; }
