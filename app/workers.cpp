@@ -19,7 +19,7 @@
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
 #include "objects/part_clock.h"
-#include "scene/lighting.h"
+#include "view/lighting.h"
 #include "game/platform_drain.h"
 #include "scene/zone_pass.h"
 #include "world/world.h"

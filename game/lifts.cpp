@@ -10,7 +10,7 @@
 #include "math/float_convert.h"
 #include "models/model_library.h"
 #include "platform/platform.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 

@@ -22,6 +22,7 @@
 #include "objects/part_clock.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
+#include "view/culling.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -160,10 +161,8 @@ bool column_in_view(const Craft& c, const float top[3]) {
     for (int32_t k = 1; k < column_layers; k += 2, size *= 0.81f)
         reach = std::max(reach, 0.5f * size * 0.9f * std::fabs(c.radius) *
                                     model_library.curve_chain_reach_a[column_chain(c, k)]);
-    float point[3] = {top[0], top[1], top[2]};
-    float at[3] = {top[0], top[1], top[2]};  // the distance query moves its point
-    const float distance = view_eye_distance(&world, at);
-    return view_sphere_in_frustum(&world, point, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
+    const float distance = get_eye_distance(&world, top);
+    return test_sphere_in_frustum(&world, top, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
 }
 
 // Twelve layers under the craft, each 0.8 narrower and 7 lower, a random group-3 object each
@@ -415,8 +414,8 @@ void draw_craft(Craft& c) {
     const float x = c.position.x, y = c.position.y, r = c.radius;
     const float z0 = c.height + craft_height_offset;
     const float at[3] = {x + world.draw_origin[0], y + world.draw_origin[1], z0 + world.draw_origin[2]};
-    float point[3] = {x, y, z0};
-    bool visible = view_sphere_in_frustum(&world, point, r);
+    const float point[3] = {x, y, z0};
+    bool visible = test_sphere_in_frustum(&world, point, r);
     const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance > craft_eye_limit) visible = false;

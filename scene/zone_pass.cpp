@@ -18,7 +18,7 @@
 #include "objects/platform_drawing.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/item_drawing.h"
 #include "scene/marker_drawing.h"
 #include "scene/maze_grid_drawing.h"
@@ -31,10 +31,9 @@ ZonePassHooks zone_pass_hooks;
 
 namespace {
 
-// 0..7 by the distance of a world point from the eye beyond 1,600 units, 250 units a level.
-int32_t tile_level(const float p[3]) {
-    const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
-    float d = std::sqrt(dx * dx + dy * dy + dz * dz) - 1600.0f;
+// 0..7 by the eye distance of a zone-local point beyond 1,600 units, 250 units a level.
+int32_t tile_level(const World* w, const float p[3]) {
+    float d = get_eye_distance(w, p) - 1600.0f;
     if (!(d >= 0.0f)) d = 0.0f;
     return std::clamp(truncate_to_int32(d * 0.004f), 0, landscape_lod_count - 1);
 }
@@ -49,9 +48,9 @@ void draw_landscape_tiles(World* w, const Zone& z, Landscape* l, bool rerolled, 
             const int32_t t = i * landscape_tile_row + j;
             l->landscape_tile_visible[t] = 0;
             const float cx = tile_centre_x(f, i), cy = tile_centre_y(f, j);
-            float p[3] = {cx, cy, h.base_height};
+            const float p[3] = {cx, cy, h.base_height};
             if (!test_sphere_in_frustum(w, p, f.radius)) continue;
-            const int32_t lod = tile_level(p);
+            const int32_t lod = tile_level(w, p);
             call_display_list(static_cast<int32_t>(l->tile_lists[lod][t]));
             l->landscape_tile_visible[t] = 1;
             if ((i + j) % 5 == 0) {

@@ -1,12 +1,14 @@
-// What the shell hands the model library: its sound effect goes to deck A.
+// What the shell hands the layers below it: the model library's sound effect goes to deck A,
+// the object drawers and the zone pass get every play operation they call.
 #include <gtest/gtest.h>
 
 #include "app/app_window.h"
 #include "audio/deck.h"
+#include "game/craft_hits.h"
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
-#include "scene/lighting.h"
+#include "scene/zone_pass.h"
 #include "world/world.h"
 
 namespace {
@@ -23,17 +25,13 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
     clear_sfx_frame(&deck_a);
 }
 
-TEST(ModelHooks, ObjectDrawersGetTheFrustumTestTheRewardAndTheLighting) {
+TEST(ModelHooks, StartUpSetsEveryHookOfTheObjectDrawersAndTheZonePass) {
     object_hooks = ObjectHooks{};
+    zone_pass_hooks = ZonePassHooks{};
     set_subsystem_hooks();
-    ASSERT_NE(object_hooks.test_sphere_in_frustum, nullptr);
-    EXPECT_NE(object_hooks.award_craft_destruction, nullptr);
-    EXPECT_EQ(object_hooks.apply_lighting_preset, &apply_lighting_preset);
-    const uint8_t saved = world.culling_off;
-    world.culling_off = 1;
-    float point[3] = {1.0e7f, 0.0f, 0.0f};
-    EXPECT_TRUE(object_hooks.test_sphere_in_frustum(&world, point, 1.0f)) << "everything passes while culling is off";
-    world.culling_off = saved;
+    EXPECT_TRUE(object_hooks_complete(object_hooks));
+    EXPECT_EQ(object_hooks.award_craft_destruction, &award_craft_destruction);
+    EXPECT_NE(zone_pass_hooks.update_platforms_near_player, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hud/particle_pools.h"
@@ -15,6 +16,7 @@
 #include "objects/object_hooks.h"
 #include "object_draw_support.h"
 #include "support/fatal_exit_line.h"
+#include "support/view_setting.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -62,10 +64,6 @@ void count_award(Craft* c) {
     ++awards;
     awarded = c;
 }
-bool in_view = true;
-// Spheres at least this wide reach the view even while in_view is false.
-float reaching_radius = 1e30f;
-bool fake_frustum(World*, float*, float radius) { return in_view || radius >= reaching_radius; }
 
 class CraftDrawing : public ::testing::Test {
 protected:
@@ -73,10 +71,12 @@ protected:
     uint32_t saved_frame = frame_counter;
     Vec3 saved_eye = eye_position;
     ObjectHooks saved_hooks = object_hooks;
+    std::optional<viewtest::ViewSetting> view;
     float saved_phase[4];
 
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        view.emplace();
         reset_gl_layer_state();
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         for (float& p : animation_phase) p = 0.25f;
@@ -85,12 +85,10 @@ protected:
         world.draw_origin[0] = world.draw_origin[1] = world.draw_origin[2] = 0.0f;
         awards = 0;
         awarded = nullptr;
-        in_view = true;
-        reaching_radius = 1e30f;
-        object_hooks.test_sphere_in_frustum = fake_frustum;
         object_hooks.award_craft_destruction = count_award;
     }
     void TearDown() override {
+        view.reset();
         reset_gl_layer_state();
         frame_counter = saved_frame;
         eye_position = saved_eye;
@@ -420,14 +418,13 @@ TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
 }
 
 TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
-    // Culled by distance, by the view with its column reaching into the view, and by the view
-    // with the column outside it too: the column then records nothing but takes its draws.
+    // Culled by distance, by the view with its column reaching into the view (only spheres
+    // wider than the craft's are seen), and by the view with the column outside it too: the column then records nothing but takes its draws.
     const struct { bool by_distance; float reaching; size_t calls; } rows[] = {
         {true, 1e30f, 18}, {false, 100.0f, 18}, {false, 1e30f, 0}};
     std::vector<uint32_t> draws;
     for (const auto& row : rows) {
         const bool by_distance = row.by_distance;
-        reaching_radius = row.reaching;
         Craft c = make_craft(5);
         c.low_drag = 0;  // bobbing: the object column is drawn even when culled
         c.fan_active = 1, c.fan_steps = 10, c.fan_step = 3;
@@ -435,7 +432,7 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         c.hit_flash = 1, c.hit_type = 1;
         c.dead = 1, c.death_pending = 1, c.death_style = 0;
         if (by_distance) eye_position = Vec3{100.0f, 200.0f + 8001.0f, 10.0f};
-        else in_view = false;
+        else view->show_wider_than(row.reaching);
         set_live_rand(true);
         crt_rand_state = 12345u;
         const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
@@ -451,9 +448,8 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
         awards = 0;
         eye_position = Vec3{100.0f, 200.0f, 310.0f};
-        in_view = true;
+        view->show_all();
     }
-    reaching_radius = 1e30f;
     // The same draws on every row: a column outside the view takes its two draws a layer.
     EXPECT_NE(draws[0], 12345u);
     EXPECT_EQ(draws[1], draws[0]);

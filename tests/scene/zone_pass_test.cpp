@@ -18,7 +18,7 @@
 #include "gl/shader_state.h"
 #include "hud/particle_pools.h"
 #include "models/model_library.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/zone_pass.h"
 #include "support/fatal_exit_line.h"
 #include "world/landscape.h"
