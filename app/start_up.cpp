@@ -16,6 +16,7 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/craft_respawn.h"
+#include "game/craft_death.h"
 #include "game/craft_hits.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
@@ -127,7 +128,7 @@ void set_subsystem_hooks() {
         .flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
             flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
         },
-        .award_craft_destruction = award_craft_destruction,
+        .play_craft_death_through = play_craft_death_through,
     };
     set_ambient_batches_drawer(draw_particle_batches);
 }

@@ -40,12 +40,12 @@ constexpr int32_t death_prog_count = 10;
 
 constexpr int32_t chain_pieces = 16;
 constexpr int32_t bent_piece_first = 14;
-constexpr int32_t burst_length = 10;
 constexpr int32_t hit_ring_last_frame = 20;
 constexpr int32_t column_layers = 12;
 constexpr int32_t shot_kind = 8;
 constexpr int32_t ring_craft_kind = 7;
-// The craft's drawing height offset: always 0 here (a dying craft does not sink).
+// The craft's drawing height offset: always 0 here (a dying craft does not sink; the death's
+// particle ring rises from the craft's height).
 constexpr float craft_height_offset = 0.0f;
 
 enum CraftLook : int32_t {
@@ -463,24 +463,6 @@ void draw_craft(Craft& c) {
         c.action_timer = 0;
     }
     if (c.hit_flash && c.hit_type == 1) draw_hit_ring(c);
-    if (c.death_pending) {
-        if (c.death_style == 1) {
-            const float centre[2] = {x, y};
-            emit_particle_ring(centre, z0, zone_index_of(c));
-        }
-        c.death_pending = 0;
-        c.death_animating = 1;
-        c.death_frame = 0;
-        c.death_length = c.death_style == 1 ? burst_length : 0;
-    }
-    if (c.death_animating) ++c.death_frame;
-    if (c.death_animating && c.death_frame > c.death_length) {
-        c.death_frame = 0;
-        c.death_length = 0;
-        c.death_pending = 0;
-        c.death_animating = 0;
-        if (object_hooks.award_craft_destruction) object_hooks.award_craft_destruction(&c);
-        c.respawn_frame = int32_t(frame_counter) + c.respawn_delay;
-    }
+    if (object_hooks.play_craft_death_through) object_hooks.play_craft_death_through(&c);
     if (bobs) draw_object_column(c, z0, bob);
 }

@@ -13,8 +13,8 @@ struct ObjectHooks {
                                     const float heading[2], int32_t kind_selector) = nullptr;
     void (*kill_craft_inside_circle)(Zone* zone, const float centre[2], float radius) = nullptr;
     void (*flag_craft_touching_circle)(Zone* zone, const float centre[2], float radius) = nullptr;
-    // Score, reward and pickups of a craft whose death has played through.
-    void (*award_craft_destruction)(Craft* craft) = nullptr;
+    // A craft's death played through, its reward and respawn frame (game/craft_death.h).
+    void (*play_craft_death_through)(Craft* craft) = nullptr;
 };
 
 extern ObjectHooks object_hooks;
@@ -23,5 +23,5 @@ extern ObjectHooks object_hooks;
 constexpr bool object_hooks_complete(const ObjectHooks& h) {
     static_assert(sizeof(ObjectHooks) == 4 * sizeof(void (*)()), "a new member is checked here too");
     return h.respawn_next_pool_craft && h.kill_craft_inside_circle && h.flag_craft_touching_circle &&
-           h.award_craft_destruction;
+           h.play_craft_death_through;
 }

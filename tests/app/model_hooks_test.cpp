@@ -4,7 +4,7 @@
 
 #include "app/app_window.h"
 #include "audio/deck.h"
-#include "game/craft_hits.h"
+#include "game/craft_death.h"
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
@@ -30,7 +30,7 @@ TEST(ModelHooks, StartUpSetsEveryHookOfTheObjectDrawersAndTheZonePass) {
     zone_pass_hooks = ZonePassHooks{};
     set_subsystem_hooks();
     EXPECT_TRUE(object_hooks_complete(object_hooks));
-    EXPECT_EQ(object_hooks.award_craft_destruction, &award_craft_destruction);
+    EXPECT_EQ(object_hooks.play_craft_death_through, &play_craft_death_through);
     EXPECT_NE(zone_pass_hooks.update_platforms_near_player, nullptr);
 }
 

@@ -1,6 +1,6 @@
 // Craft drawing in recorded mode: what each of the fourteen looks calls and draws, the states
-// draw_craft runs (appearing, alive, hit, dying, culled, hidden) and the fields it owns (death
-// finished, reward given, respawn frame set).
+// draw_craft runs (appearing, alive, hit, dying, culled, hidden), the fields it owns and where
+// it hands the craft to the game's death step.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -58,11 +58,15 @@ Craft make_craft(int32_t look, int32_t kind = 1) {
     return c;
 }
 
-int32_t awards = 0;
-Craft* awarded = nullptr;
-void count_award(Craft* c) {
-    ++awards;
-    awarded = c;
+// The death step of the game, standing in: counted, with the craft it was given and the
+// RandomStream as it found it (the object column's draws come after it).
+int32_t death_steps = 0;
+Craft* stepped = nullptr;
+uint32_t draws_before_step = 0;
+void count_death_step(Craft* c) {
+    ++death_steps;
+    stepped = c;
+    draws_before_step = crt_rand_state;
 }
 
 class CraftDrawing : public ::testing::Test {
@@ -83,9 +87,9 @@ protected:
         frame_counter = test_frame;
         eye_position = Vec3{100.0f, 200.0f, 310.0f};  // 300 above the craft: class 0
         world.draw_origin[0] = world.draw_origin[1] = world.draw_origin[2] = 0.0f;
-        awards = 0;
-        awarded = nullptr;
-        object_hooks.award_craft_destruction = count_award;
+        death_steps = 0;
+        stepped = nullptr;
+        object_hooks.play_craft_death_through = count_death_step;
     }
     void TearDown() override {
         view.reset();
@@ -291,7 +295,7 @@ TEST_F(CraftDrawing, AliveCraftDrawsItsLookUnlitInsideBalancedState) {
     EXPECT_EQ(lighting_off_guard, 0);
     EXPECT_EQ(matrix_stack_depth, 0);
     EXPECT_EQ(shader_stack_depth, 0);
-    EXPECT_EQ(awards, 0);
+    EXPECT_EQ(death_steps, 1) << "every craft drawn goes through the death step";
 }
 
 TEST_F(CraftDrawing, BobbingCraftRisesAndDrawsItsObjectColumn) {
@@ -367,37 +371,33 @@ TEST_F(CraftDrawing, HitRingRunsTwentyTwoDrawsForDamageOnly) {
     }
 }
 
-TEST_F(CraftDrawing, QuietDeathIsRewardedInTheResolvingDraw) {
+TEST_F(CraftDrawing, APendingDeathIsDrawnAsUsualThenHandedToTheDeathStep) {
     Craft c = make_craft(5);
     c.dead = 1;
     c.death_pending = 1;
     c.death_style = 0;
     const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
-    EXPECT_EQ(list_calls(ops), ids({id_impostor(0, 278)})) << "drawn as usual, then resolved";
-    EXPECT_EQ(awards, 1);
-    EXPECT_EQ(awarded, &c);
-    EXPECT_EQ(c.death_pending, 0);
-    EXPECT_EQ(c.death_animating, 0);
-    EXPECT_EQ(c.death_frame, 0);
-    EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
-    // Now hidden: nothing drawn, no timer moves.
+    EXPECT_EQ(list_calls(ops), ids({id_impostor(0, 278)})) << "drawn as usual";
+    EXPECT_EQ(death_steps, 1);
+    EXPECT_EQ(stepped, &c);
+    EXPECT_EQ(c.death_pending, 1) << "the drawer leaves the death to the step";
+    EXPECT_EQ(c.respawn_frame, 0);
+    // Once the death has played through, hidden: nothing drawn, no timer moves, no step.
+    c.death_pending = 0;
     c.hit_flash = 1, c.hit_type = 1;
     EXPECT_TRUE(record([&] { draw_craft(c); }).empty());
     EXPECT_EQ(c.hit_flash_frame, 0);
-    EXPECT_EQ(awards, 1);
+    EXPECT_EQ(death_steps, 1);
 }
 
-TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
+TEST_F(CraftDrawing, BurstDeathGrowsItsChainAndFlickersByTheDeathFrame) {
     Craft c = make_craft(5);
     c.dead = 1;
-    c.death_pending = 1;
+    c.death_animating = 1;
     c.death_style = 1;
-    record([&] { draw_craft(c); });
-    EXPECT_EQ(c.death_animating, 1);
-    EXPECT_EQ(c.death_length, 10);
-    EXPECT_EQ(c.death_frame, 1);
-    for (int32_t draw = 2; draw <= 11; ++draw) {
-        EXPECT_EQ(awards, 0) << draw;
+    c.death_length = 10;
+    for (int32_t frame = 1; frame <= 10; ++frame) {
+        c.death_frame = frame;
         const Recorded r = record_counted([&] { draw_craft(c); });
         // The burst chain under value 50, then the look under a value 2..11; each pop of the
         // last state is a return to the base program.
@@ -408,16 +408,13 @@ TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
         EXPECT_EQ(count_ops(r.ops, pop_to_base_shader), 2);
         EXPECT_EQ(r.draws, 3 + 1);
         const RenderOp& first = first_chain_piece(r.ops);
-        EXPECT_NEAR(first.matrix[10], float(draw - 1) / 10.0f * 20.0f * 6.283f, 1e-3f) << "grows by a tenth";
+        EXPECT_NEAR(first.matrix[10], float(frame) / 10.0f * 20.0f * 6.283f, 1e-3f) << "grows by a tenth";
         EXPECT_EQ(shader_stack_depth, 0);
     }
-    EXPECT_EQ(awards, 1);
-    EXPECT_EQ(c.death_animating, 0);
-    EXPECT_EQ(c.death_length, 0);
-    EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
+    EXPECT_EQ(death_steps, 10);
 }
 
-TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
+TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
     // Culled by distance, by the view with its column reaching into the view (only spheres
     // wider than the craft's are seen), and by the view with the column outside it too: the column then records nothing but takes its draws.
     const struct { bool by_distance; float reaching; size_t calls; } rows[] = {
@@ -444,9 +441,9 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         EXPECT_EQ(c.fan_step, 3) << "the appear animation waits";
         EXPECT_EQ(c.action_timer, 2) << "the line effect waits";
         EXPECT_EQ(c.hit_flash_frame, 1) << "the hit ring runs";
-        EXPECT_EQ(awards, 1);
-        EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
-        awards = 0;
+        EXPECT_EQ(death_steps, 1);
+        EXPECT_NE(draws_before_step, crt_rand_state) << "the column's draws come after the step";
+        death_steps = 0;
         eye_position = Vec3{100.0f, 200.0f, 310.0f};
         view->show_all();
     }
@@ -520,7 +517,7 @@ TEST_F(CraftDrawing, ZeroDenominatorsAndAMissingZoneGiveNoNaN) {
     EXPECT_EQ(first_chain_piece(ops).matrix[0], 0.0f);
     const std::vector<int32_t> calls = list_calls(ops);
     EXPECT_NE(std::find(calls.begin(), calls.end(), id_branching(1, 0, craft_seed % 30)), calls.end());
-    EXPECT_EQ(awards, 1);
+    EXPECT_EQ(death_steps, 1);
 }
 
 }  // namespace
