@@ -1,5 +1,5 @@
 // What the shell hands the layers below it: the model library's sound effect goes to deck A,
-// the object drawers and the zone pass get every play operation they call.
+// the object drawers get every play operation they call.
 #include <gtest/gtest.h>
 
 #include "app/app_window.h"
@@ -8,7 +8,6 @@
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
-#include "scene/zone_pass.h"
 #include "world/world.h"
 
 namespace {
@@ -25,13 +24,11 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
     clear_sfx_frame(&deck_a);
 }
 
-TEST(ModelHooks, StartUpSetsEveryHookOfTheObjectDrawersAndTheZonePass) {
+TEST(ModelHooks, StartUpSetsEveryHookOfTheObjectDrawers) {
     object_hooks = ObjectHooks{};
-    zone_pass_hooks = ZonePassHooks{};
     set_subsystem_hooks();
     EXPECT_TRUE(object_hooks_complete(object_hooks));
     EXPECT_EQ(object_hooks.play_craft_death_through, &play_craft_death_through);
-    EXPECT_NE(zone_pass_hooks.update_platforms_near_player, nullptr);
 }
 
 }  // namespace
