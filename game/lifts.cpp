@@ -5,6 +5,7 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
+#include "objects/lift_star.h"
 #include "platform/platform.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -102,4 +103,9 @@ void step_lift(Lift* lift) {
     if (lift->path.finished) lift->moving = 0;
     if (!w->zone_slots[lift->current_stop]) return;
     if (lift->moving) advance_key_path(&lift->path);
+}
+
+void update_and_draw_lift(Lift* lift) {
+    step_lift(lift);
+    draw_lift(*lift);
 }

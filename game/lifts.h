@@ -22,3 +22,6 @@ void send_lift_to_stop(Lift* lift, int32_t stop);
 // D keys for a ship waiting at the lift's stop, the end of a finished ride, and a moving lift's
 // path advanced by a frame (only while its current stop's zone is loaded).
 void step_lift(Lift* lift);
+// Scene worker, pass 1, for every lift in use whose current stop's zone is drawn and not
+// re-rolled: step_lift, then draw_lift.
+void update_and_draw_lift(Lift* lift);

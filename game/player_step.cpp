@@ -9,7 +9,6 @@
 #include "game/player_ship.h"
 #include "game/ship_motion.h"
 #include "game/ship_zone_test.h"
-#include "objects/lift_star.h"
 #include "world/landscape.h"
 #include "world/outline.h"
 #include "world/world.h"
@@ -204,8 +203,7 @@ void step_player_on_scene_worker(World* w) {
         const int32_t c = lift.current_stop;
         if (c < 0 || c >= zone_count || !w->zone_slots[c] || !w->zone_states[c].shown || w->zone_slots[c]->rerolled)
             continue;
-        step_lift(&lift);
-        draw_lift(lift);
+        update_and_draw_lift(&lift);
     }
     follow_player_ship_path(s);
 }

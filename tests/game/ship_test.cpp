@@ -498,8 +498,7 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     // The ride runs to its end: the lift rests at stop 5, the ship stands on it.
     held.clear();
     for (int f = 0; f < 40 && (lift.moving || world.ship.riding); ++f) {
-        step_lift(&lift);
-        draw_lift(lift);
+        update_and_draw_lift(&lift);
         follow_player_ship_path(&world.ship);
     }
     EXPECT_EQ(lift.moving, 0);
