@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
@@ -140,6 +141,17 @@ constexpr size_t huge_page_bytes = size_t(2) << 20;
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the blocks come from its heap, whose red zones catch a run past a record.
+void* map_zeroed_block(size_t bytes) {
+    const size_t rounded = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    void* p = std::aligned_alloc(huge_page_bytes, rounded);
+    if (p) std::memset(p, 0, rounded);
+    return p;
+}
+
+void unmap_block(void* block, size_t) { std::free(block); }
+#else
 void* map_zeroed_block(size_t bytes) {
     // Mapped with a huge page's room to spare, so that the block can start on one.
     const size_t mapped = bytes + huge_page_bytes;
@@ -157,6 +169,7 @@ void* map_zeroed_block(size_t bytes) {
 void unmap_block(void* block, size_t bytes) {
     if (block) munmap(block, bytes);
 }
+#endif
 
 void fault_in_block(void* address, size_t bytes) {
     const long page = sysconf(_SC_PAGESIZE);
@@ -181,7 +194,12 @@ void zero_by_release(void* address, size_t bytes) {
     const uintptr_t begin = reinterpret_cast<uintptr_t>(address), end = begin + bytes;
     const uintptr_t first = std::min(end, (begin + page - 1) & ~(page - 1));
     const uintptr_t last = std::max(first, end & ~(page - 1));
-    if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+#if defined(__SANITIZE_ADDRESS__)
+    const bool released = false;  // the sanitizer's heap: written as zeros
+#else
+    const bool released = last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0;
+#endif
+    if (!released) {
         std::memset(address, 0, bytes);
         return;
     }

@@ -55,7 +55,9 @@ TEST_F(CraftDeath, EachStyleIsRewardedInTheStepThatEndsItsDeath) {
         c.death_style = row.style;
         for (int32_t step = 1; step <= row.steps; ++step) {
             play_craft_death_through(&c);
-            if (step == 1) EXPECT_EQ(effect_particles.live_count, row.particles) << "style " << row.style;
+            if (step == 1) {
+                EXPECT_EQ(effect_particles.live_count, row.particles) << "style " << row.style;
+            }
             if (step < row.steps) {
                 EXPECT_EQ(c.death_animating, 1) << step;
                 EXPECT_EQ(c.death_frame, step) << step;

@@ -623,8 +623,9 @@ TEST_F(InfectionLayers, BackdropAndRedLayers) {
             EXPECT_EQ(red[n].quad.alpha_test, 1) << n;
             EXPECT_EQ(red[n].quad.color[0], 1.0f) << n;
             EXPECT_EQ(red[n].quad.color[1] + red[n].quad.color[2], 0.0f) << n;
-            if (first)
+            if (first) {
                 for (const auto& uv : red[n].quad.texcoords) EXPECT_EQ(uv[0] + uv[1], 0.0f) << n;
+            }
         }
         float left[2] = {1e9f, 1e9f}, low[2] = {1e9f, 1e9f};
         for (size_t n = 0; n < 8; ++n) {
