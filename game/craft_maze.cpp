@@ -111,7 +111,7 @@ void touch_hub(const MazeContact& m, Craft* c, int32_t h, int32_t segment, bool 
     } else if (m.test_only) {
         return;
     }
-    if (!hub.rim_open) repel_craft_from_outline_segment(&outline, c, segment);
+    if (!hub.destroyed) repel_craft_from_outline_segment(&outline, c, segment);
 }
 
 void touch_bridge(const MazeContact& m, int32_t index, const BroadPhaseEntry& e, bool start, bool player, bool off) {
@@ -121,9 +121,9 @@ void touch_bridge(const MazeContact& m, int32_t index, const BroadPhaseEntry& e,
     Bridge& br = g.bridges[b];
     OutlineSegment& line = e.kind == broadphase_line_a ? g.lines_a[b] : g.lines_b[b];
     if (m.test_only) {
-        if (g.lines_a[b].live && g.lines_b[b].live && (!m.require_flags || br.firm_floor) &&
-            test_point_on_bridge(g, c->position, b))
-            c->supported = c->on_bridge_or_hub = 1;
+        // Each standing line sets the support to its own answer: the last one listed decides.
+        if (g.lines_a[b].live && g.lines_b[b].live && (!m.require_flags || br.firm_floor))
+            c->supported = c->on_bridge_or_hub = test_point_on_bridge(g, c->position, b) ? 1 : 0;
         return;
     }
     if (!off) {
@@ -247,7 +247,7 @@ void move_craft_with_walls(Craft* c, Zone* zone, Vec2* move, bool* hit) {
             case broadphase_line_a: if (!g.lines_a[e.owner].live) return; break;
             case broadphase_line_b: if (!g.lines_b[e.owner].live) return; break;
             case broadphase_hub:
-                if (!g.hubs[e.owner].live || g.hubs[e.owner].rim_open ||
+                if (!g.hubs[e.owner].live || g.hubs[e.owner].destroyed ||
                     !g.hub_outlines[e.owner].segments[e.segment].live)
                     return;
                 break;
