@@ -69,16 +69,11 @@ bool is_off_level(const Craft& c, float base, bool start_with_player, bool off_l
 
 void find_island_support(Craft* c, const Zone& z, bool player, int32_t* island) {
     const Landscape& l = *z.landscape;
-    const int16_t id = find_landscape_island_at(l, c->position);
-    // Off the islands the zone's floor carries the craft; it is no island of its own.
-    if (id == 0) {
-        c->supported = 1;
-        return;
-    }
+    const int16_t id = find_landscape_island_at(l, c->position);  // 0: off every island
     const LandscapeIsland& is = l.islands[id];
-    if (is.top_height <= 0.01f && !is.solid) {
-        // An island without a top is ground the ship stands on, as on the floor; other craft
-        // still sink there.
+    if ((id == 0 || is.top_height <= 0.01f) && !is.solid) {
+        // Off the islands, or on one without a top, only a solid island carries craft: the
+        // others sink there. The ship stands on it as on the floor.
         if (player) c->supported = 1;
         return;
     }

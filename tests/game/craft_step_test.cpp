@@ -449,8 +449,8 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
     EXPECT_EQ(on_hub.supported, 1);
     EXPECT_EQ(on_hub.hub_index, 0);
     EXPECT_EQ(off.supported, 0);
-    // The zone's floor off the islands carries craft, and so does a solid island; an island
-    // without a top carries the player's slot alone, as ground.
+    // Off the islands (island 0) and on an island without a top only a solid island carries
+    // craft; the player's slot stands there all the same, as on ground.
     struct Case {
         int16_t id;
         uint8_t solid;
@@ -458,10 +458,11 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
         uint8_t supported, on_island;
         int32_t index;
     };
-    for (const Case& c : {Case{0, 0, false, 1, 0, -1}, Case{-2, 0, false, 1, 0, -1}, Case{2, 1, false, 1, 1, 2},
-                          Case{3, 0, false, 0, 0, -1}, Case{3, 0, true, 1, 0, -1}, Case{2, 1, true, 1, 1, 2}}) {
+    for (const Case& c : {Case{0, 0, false, 0, 0, -1}, Case{-2, 0, false, 0, 0, -1}, Case{0, 0, true, 1, 0, -1},
+                          Case{0, 1, false, 1, 1, 0}, Case{2, 1, false, 1, 1, 2}, Case{3, 0, false, 0, 0, -1},
+                          Case{3, 0, true, 1, 0, -1}, Case{2, 1, true, 1, 1, 2}}) {
         cover_with_island(land.get(), c.id);  // -2: cells of an island the build rejected
-        if (c.id > 0) land->islands[c.id].solid = c.solid;
+        if (c.id >= 0) land->islands[c.id].solid = c.solid;
         island = -2;
         collide_craft_with_maze(&zone->maze, zone.get(), 2, c.player, false, nullptr, nullptr, &island, true, false,
                                 false, false, false);
