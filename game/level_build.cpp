@@ -20,7 +20,7 @@
 #include "hud/text_items.h"
 #include "math/random_stream.h"
 #include "models/progress_codes.h"
-#include "scene/lighting.h"
+#include "view/lighting.h"
 #include "world/level_codes.h"
 #include "world/world.h"
 #include "world/zone.h"

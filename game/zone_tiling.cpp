@@ -4,7 +4,7 @@
 
 #include "math/geometry.h"
 #include "math/random_stream.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 
