@@ -178,22 +178,6 @@ bool zone_drawn(const World& w, int32_t k) {
     return w.zone_states[k].active && w.zone_states[k].shown && w.zone_slots[k] != nullptr;
 }
 
-bool craft_outside_arena(const Zone& z, const Craft& c) {
-    const RectRecord& r = z.header.arena_rect;
-    const float x0 = std::fmin(r.c0.x, r.c2.x), x1 = std::fmax(r.c0.x, r.c2.x);
-    const float y0 = std::fmin(r.c0.y, r.c1.y), y1 = std::fmax(r.c0.y, r.c1.y);
-    return c.position.x < x0 || c.position.x > x1 || c.position.y < y0 || c.position.y > y1;
-}
-
-void hand_over_craft(World* w) {
-    for (int32_t k = 0; k < zone_count; ++k) {
-        Zone* z = w->zone_slots[k];
-        if (!w->zone_states[k].active || !z) continue;
-        for (int32_t i = 0; i < z->craft_count; ++i)
-            if (craft_outside_arena(*z, z->craft[i])) transfer_craft_to_zone(w, z->header.zone_index, i);
-    }
-}
-
 void draw_zone_passes(World* w) {
     const int64_t start = plat::perf_counter();
     for (int32_t k = 0; k < zone_count; ++k)

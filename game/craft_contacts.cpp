@@ -96,7 +96,10 @@ void sweep_sampled(Zone* z) {
     }
 }
 
-// Infection mode: the first contact along the moves, solved.
+// Infection mode: the first contact along the moves, solved. The solve starts from where the
+// craft stand, as the goal mode's samples do: started from the ends of the moves it would look
+// at the next step's path, miss craft that meet within this one and stop craft short of a
+// contact still ahead.
 void sweep_solved(Zone* z) {
     const int32_t n = z->craft_count;
     for (int32_t i = 0; i < n; ++i) {

@@ -95,7 +95,7 @@ void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool 
     if (hubs && !zone->rerolled) {
         for (int32_t h = 0; h < g.hub_count; ++h) {
             Hub& hub = g.hubs[h];
-            if (!hub.live || measure_distance2(hub.centre, centre) > hub.radius + radius) continue;
+            if (!hub.live || hub.lift_stop || measure_distance2(hub.centre, centre) > hub.radius + radius) continue;
             hub.live = 0;
             hub.destroyed = 1;
             hub.revive_frame = static_cast<int32_t>(frame_counter) + hub_regrow_frames +

@@ -69,16 +69,11 @@ bool is_off_level(const Craft& c, float base, bool start_with_player, bool off_l
 
 void find_island_support(Craft* c, const Zone& z, bool player, int32_t* island) {
     const Landscape& l = *z.landscape;
-    const int16_t id = find_landscape_island_at(l, c->position);
-    // Off the islands the zone's floor carries the craft; it is no island of its own.
-    if (id == 0) {
-        c->supported = 1;
-        return;
-    }
+    const int16_t id = find_landscape_island_at(l, c->position);  // 0: off every island
     const LandscapeIsland& is = l.islands[id];
-    if (is.top_height <= 0.01f && !is.solid) {
-        // An island without a top is ground the ship stands on, as on the floor; other craft
-        // still sink there.
+    if ((id == 0 || is.top_height <= 0.01f) && !is.solid) {
+        // Off the islands, or on one without a top, only a solid island carries craft: the
+        // others sink there. The ship stands on it as on the floor.
         if (player) c->supported = 1;
         return;
     }
@@ -111,7 +106,7 @@ void touch_hub(const MazeContact& m, Craft* c, int32_t h, int32_t segment, bool 
     } else if (m.test_only) {
         return;
     }
-    if (!hub.rim_open) repel_craft_from_outline_segment(&outline, c, segment);
+    if (!hub.destroyed) repel_craft_from_outline_segment(&outline, c, segment);
 }
 
 void touch_bridge(const MazeContact& m, int32_t index, const BroadPhaseEntry& e, bool start, bool player, bool off) {
@@ -121,9 +116,9 @@ void touch_bridge(const MazeContact& m, int32_t index, const BroadPhaseEntry& e,
     Bridge& br = g.bridges[b];
     OutlineSegment& line = e.kind == broadphase_line_a ? g.lines_a[b] : g.lines_b[b];
     if (m.test_only) {
-        if (g.lines_a[b].live && g.lines_b[b].live && (!m.require_flags || br.firm_floor) &&
-            test_point_on_bridge(g, c->position, b))
-            c->supported = c->on_bridge_or_hub = 1;
+        // Each standing line sets the support to its own answer: the last one listed decides.
+        if (g.lines_a[b].live && g.lines_b[b].live && (!m.require_flags || br.firm_floor))
+            c->supported = c->on_bridge_or_hub = test_point_on_bridge(g, c->position, b) ? 1 : 0;
         return;
     }
     if (!off) {
@@ -247,7 +242,7 @@ void move_craft_with_walls(Craft* c, Zone* zone, Vec2* move, bool* hit) {
             case broadphase_line_a: if (!g.lines_a[e.owner].live) return; break;
             case broadphase_line_b: if (!g.lines_b[e.owner].live) return; break;
             case broadphase_hub:
-                if (!g.hubs[e.owner].live || g.hubs[e.owner].rim_open ||
+                if (!g.hubs[e.owner].live || g.hubs[e.owner].destroyed ||
                     !g.hub_outlines[e.owner].segments[e.segment].live)
                     return;
                 break;

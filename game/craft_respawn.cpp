@@ -72,6 +72,13 @@ bool due_for_reuse(const Craft& c) {
     return c.dead && !c.death_animating && !c.death_pending && static_cast<uint32_t>(c.respawn_frame) <= frame_counter;
 }
 
+bool craft_outside_arena(const Zone& z, const Craft& c) {
+    const RectRecord& r = z.header.arena_rect;
+    const float x0 = std::fmin(r.c0.x, r.c2.x), x1 = std::fmax(r.c0.x, r.c2.x);
+    const float y0 = std::fmin(r.c0.y, r.c1.y), y1 = std::fmax(r.c0.y, r.c1.y);
+    return c.position.x < x0 || c.position.x > x1 || c.position.y < y0 || c.position.y > y1;
+}
+
 }  // namespace
 
 void respawn_next_pool_craft(Zone* z, const float point[3], const float direction[2], float speed,
@@ -139,8 +146,6 @@ void recycle_farthest_craft(Zone* z, const Craft& source, Vec2 world_position, V
 bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index) {
     Zone* source = w->zone_slots[zone_index];
     Craft* c = &source->craft[index];
-    // A craft out of play stays behind: handed over, it would be copied again every frame.
-    if (c->dead) return false;
     const Vec2 p{c->position.x + source->header.origin[0], c->position.y + source->header.origin[1]};
     Zone* target = nullptr;
     for (int32_t k = 0; k < zone_count && target == nullptr; ++k) {
@@ -161,6 +166,19 @@ bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index) {
     c->death_animating = 0;
     c->death_pending = 0;
     return true;
+}
+
+int32_t hand_over_craft(World* w) {
+    int32_t handed = 0;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        Zone* z = w->zone_slots[k];
+        if (!w->zone_states[k].active || !z) continue;
+        // Live craft only: a dead one keeps its place and would be copied over every frame.
+        for (int32_t i = 0; i < z->craft_count; ++i)
+            if (!z->craft[i].dead && craft_outside_arena(*z, z->craft[i]))
+                handed += transfer_craft_to_zone(w, z->header.zone_index, i) ? 1 : 0;
+    }
+    return handed;
 }
 
 void respawn_craft_near_point(Zone* z, int32_t mode, int32_t count, Vec2 point, Vec2 heading, int32_t player_slot,

@@ -11,5 +11,8 @@ struct Zone;
 // ship. Without the player the slot is -1.
 void step_zone_craft(Zone* zone, int32_t player_slot, bool with_player);
 // Hands craft `index` of zone `zone_index`, outside its arena, to the placed zone whose arena
-// holds it; false when none does, or when the craft is out of play.
+// holds it, and takes it out of play here; false when none does.
 bool transfer_craft_to_zone(World* w, int32_t zone_index, int32_t index);
+// Infection mode, scene worker: every live craft of an active zone that lies outside its
+// zone's arena (borders inside) goes to the zone it flew into. Returns the craft handed over.
+int32_t hand_over_craft(World* w);

@@ -40,7 +40,9 @@ struct Hub {
     float top_offset = 0.0f;
     float marks_radius = 50.0f;
     uint8_t culled = 0;
-    uint8_t view_picked = 0;  // set by the view-ray pick; lasts one drawn frame
+    // Skips the element for one drawn frame when set. Nothing sets it: the view-ray pick names
+    // what it picks in World::picked_keys, which the item drawer reads.
+    uint8_t view_picked = 0;
     uint8_t ring_flag = 0;
     uint8_t grid_flag = 0;
     uint8_t pulse_flag = 0;
@@ -117,7 +119,9 @@ struct Bridge {
     int32_t effect_count = 0;
     // maze drawing: light, picking, level of detail and culling of the per-frame draw
     uint8_t lit = 0;
-    uint8_t view_picked = 0;  // set by the view-ray pick; lasts one drawn frame
+    // Skips the element for one drawn frame when set. Nothing sets it: the view-ray pick names
+    // what it picks in World::picked_keys, which the item drawer reads.
+    uint8_t view_picked = 0;
     int32_t lod_class = 0;
     uint8_t culled = 0;
 };

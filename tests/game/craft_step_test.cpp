@@ -449,8 +449,8 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
     EXPECT_EQ(on_hub.supported, 1);
     EXPECT_EQ(on_hub.hub_index, 0);
     EXPECT_EQ(off.supported, 0);
-    // The zone's floor off the islands carries craft, and so does a solid island; an island
-    // without a top carries the player's slot alone, as ground.
+    // Off the islands (island 0) and on an island without a top only a solid island carries
+    // craft; the player's slot stands there all the same, as on ground.
     struct Case {
         int16_t id;
         uint8_t solid;
@@ -458,10 +458,11 @@ TEST_F(CraftStepTest, HubsAndBridgesCarryCraftAndAMovingBridgePushesOncePerStep)
         uint8_t supported, on_island;
         int32_t index;
     };
-    for (const Case& c : {Case{0, 0, false, 1, 0, -1}, Case{-2, 0, false, 1, 0, -1}, Case{2, 1, false, 1, 1, 2},
-                          Case{3, 0, false, 0, 0, -1}, Case{3, 0, true, 1, 0, -1}, Case{2, 1, true, 1, 1, 2}}) {
+    for (const Case& c : {Case{0, 0, false, 0, 0, -1}, Case{-2, 0, false, 0, 0, -1}, Case{0, 0, true, 1, 0, -1},
+                          Case{0, 1, false, 1, 1, 0}, Case{2, 1, false, 1, 1, 2}, Case{3, 0, false, 0, 0, -1},
+                          Case{3, 0, true, 1, 0, -1}, Case{2, 1, true, 1, 1, 2}}) {
         cover_with_island(land.get(), c.id);  // -2: cells of an island the build rejected
-        if (c.id > 0) land->islands[c.id].solid = c.solid;
+        if (c.id >= 0) land->islands[c.id].solid = c.solid;
         island = -2;
         collide_craft_with_maze(&zone->maze, zone.get(), 2, c.player, false, nullptr, nullptr, &island, true, false,
                                 false, false, false);
@@ -497,6 +498,102 @@ TEST_F(CraftStepTest, CraftBounceOffHubRimsAndBridgeEdges) {
                             false, false);
     EXPECT_EQ(near_edge.impulse.y, 0.0f);
     EXPECT_LT(near_rim.impulse.y, 0.0f);
+}
+
+// A hub's rim turns craft aside and stops their moves until a bomb has destroyed it; the
+// opened byte of a hub with an open floor is no matter here. The hub stays live throughout,
+// as after its revival.
+TEST_F(CraftStepTest, AHubRimRepelsAndStopsCraftUntilABombDestroyedIt) {
+    zonetest::lay_two_hub_maze(zone.get(), Vec2{-300.0f, 0.0f}, Vec2{300.0f, 0.0f});
+    build_broadphase_grid(zone.get());
+    struct Case {
+        const char* name;
+        uint8_t destroyed, rim_open;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, true},
+        {"opened floor", 0, 1, true},
+        {"destroyed", 1, 0, false},
+        {"destroyed and opened", 1, 1, false},
+    };
+    Hub& hub = zone->maze.hubs[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.destroyed = c.destroyed;
+        hub.rim_open = c.rim_open;
+        zone->craft_count = 0;
+        Craft& near_rim = add_craft(Vec2{-300.0f, 75.0f});
+        collide_craft_with_maze(&zone->maze, zone.get(), -1, false, false, nullptr, nullptr, nullptr, false, false,
+                                false, false, false);
+        EXPECT_EQ(near_rim.supported, 1) << "on the hub's floor either way";
+        EXPECT_EQ(near_rim.impulse.y < 0.0f, c.stopped) << "pushed back into the hub";
+        EXPECT_LE(near_rim.impulse.y, 0.0f);
+        // From outside, straight at the rim.
+        Craft& outside = add_craft(Vec2{-300.0f, 150.0f});
+        Vec2 move{0.0f, -100.0f};
+        bool hit = false;
+        move_craft_with_walls(&outside, zone.get(), &move, &hit);
+        EXPECT_EQ(hit, c.stopped);
+        EXPECT_EQ(outside.wall_held, c.stopped ? 1 : 0);
+        EXPECT_EQ(move.y > -100.0f, c.stopped) << "the move cut at the rim";
+        EXPECT_GE(move.y, -100.0f);
+    }
+    hub.destroyed = hub.rim_open = 0;
+}
+
+// The ship's support test: every bridge line listed around the craft, with both lines of its
+// bridge standing (and its floor firm, when asked), sets the support to whether the craft is on
+// that bridge, so the last one listed decides.
+TEST_F(CraftStepTest, TheSupportTestTakesTheAnswerOfTheLastBridgeLineListed) {
+    MazeGraph& g = zone->maze;
+    add_hub(&g, Vec2{-300.0f, 200.0f}, 80.0f);
+    add_hub(&g, Vec2{300.0f, 200.0f}, 80.0f);
+    add_hub(&g, Vec2{-300.0f, -300.0f}, 80.0f);
+    link_hubs(&g, 0, 1, 25.0f);  // bridge 0 along y = 200, under the craft
+    link_hubs(&g, 0, 2, 25.0f);  // bridge 1 along x = -300, away from it
+    update_bridge_lines(&g);
+    ASSERT_EQ(g.line_count, 2);
+    const Vec2 at{0.0f, 200.0f};
+    ASSERT_TRUE(test_point_on_bridge(g, at, 0));
+    ASSERT_FALSE(test_point_on_bridge(g, at, 1));
+    zonetest::LandscapePtr land = zonetest::make_landscape(*zone);
+    zone->landscape = land.get();
+    zone->header.has_landscape = 0;  // a landscape that carries nothing: the bridges alone answer
+    Craft& slot = add_craft(at, 20.0f, 666);
+    const BroadPhaseEntry on_a{broadphase_line_a, 0, 0}, on_b{broadphase_line_b, 0, 0};
+    const BroadPhaseEntry off_a{broadphase_line_a, 1, 0}, off_b{broadphase_line_b, 1, 0};
+    struct Case {
+        const char* name;
+        std::vector<BroadPhaseEntry> listed;
+        uint8_t off_line_b_live, off_firm;
+        bool require_flags;
+        uint8_t supported;
+    };
+    const Case cases[] = {
+        {"on the bridge alone", {on_a, on_b}, 1, 1, false, 1},
+        {"a later line away from the craft clears it", {on_a, off_a}, 1, 1, false, 0},
+        {"the bridge under the craft listed last", {off_b, on_b}, 1, 1, false, 1},
+        {"a later bridge with a line down is passed over", {on_a, off_a}, 0, 1, false, 1},
+        {"a later bridge without firm floor is passed over when asked", {on_b, off_b}, 1, 0, true, 1},
+        {"a later bridge without firm floor counts when not asked", {on_b, off_b}, 1, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.lines_b[1].live = c.off_line_b_live;
+        g.bridges[0].firm_floor = 1;
+        g.bridges[1].firm_floor = c.off_firm;
+        // The same list in every cell: the cells are walked in order, the last entry decides.
+        for (BroadPhaseCell& cell : zone->broadphase.cells) {
+            cell.count = static_cast<int32_t>(c.listed.size());
+            for (size_t i = 0; i < c.listed.size(); ++i) cell.entries[i] = c.listed[i];
+        }
+        collide_craft_with_maze(&g, zone.get(), 0, true, false, nullptr, nullptr, nullptr, true, true, c.require_flags,
+                                c.require_flags, false);
+        EXPECT_EQ(slot.supported, c.supported);
+        EXPECT_EQ(slot.on_bridge_or_hub, c.supported);
+    }
+    for (BroadPhaseCell& cell : zone->broadphase.cells) cell.count = 0;
 }
 
 // ---- Craft against craft ----------------------------------------------------------------------
@@ -803,8 +900,9 @@ TEST_F(HandOverTest, ACraftGoesToTheZoneItFlewIntoOrStaysWhereItIs) {
     EXPECT_EQ(copy.slot_index, 0);
     EXPECT_FLOAT_EQ(copy.position.x, -900.0f);
     EXPECT_FLOAT_EQ(copy.position.y, 50.0f);
-    // The source, now out of play, is not handed over again.
-    EXPECT_FALSE(transfer_craft_to_zone(&world, 0, 0));
+    // The source, now out of play, is not handed over again: the scene worker's sweep takes
+    // live craft only.
+    EXPECT_EQ(hand_over_craft(&world), 0);
     EXPECT_EQ(other->craft_count, 1);
     // Outside every placed arena: nothing changes.
     Craft& lost = add_craft(Vec2{5000.0f, 0.0f});
@@ -816,6 +914,32 @@ TEST_F(HandOverTest, ACraftGoesToTheZoneItFlewIntoOrStaysWhereItIs) {
     Craft& again = add_craft(Vec2{1100.0f, 0.0f});
     EXPECT_FALSE(transfer_craft_to_zone(&world, 0, 2));
     EXPECT_EQ(again.dead, 0);
+}
+
+TEST_F(HandOverTest, TheSweepHandsOverLiveCraftOutsideTheArenaOnly) {
+    struct Row {
+        Vec2 at;
+        uint8_t dead;
+        bool handed;
+    };
+    // The arena is 2000 wide round the origin; the other zone's arena starts at 1000.
+    const Row rows[] = {
+        {{1100.0f, 50.0f}, 0, true},
+        {{1100.0f, -50.0f}, 1, false},  // out of play where it died: left there
+        {{1000.0f, 0.0f}, 0, false},    // on the border: inside
+        {{900.0f, 0.0f}, 0, false},
+    };
+    for (const Row& r : rows) {
+        Craft& c = add_craft(r.at, 10.0f, 4);
+        c.pooled = 0;
+        c.dead = r.dead;
+    }
+    EXPECT_EQ(hand_over_craft(&world), 1);
+    ASSERT_EQ(other->craft_count, 1);
+    EXPECT_FLOAT_EQ(other->craft[0].position.y, 50.0f);
+    for (size_t i = 0; i < std::size(rows); ++i) EXPECT_EQ(zone->craft[i].dead, rows[i].handed || rows[i].dead) << i;
+    EXPECT_EQ(hand_over_craft(&world), 0) << "nothing twice";
+    EXPECT_EQ(other->craft_count, 1);
 }
 
 TEST_F(HandOverTest, AFullZoneTakesADueDeadSlotElseItsFarthestCraftOfTheClass) {

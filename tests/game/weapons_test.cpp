@@ -207,19 +207,26 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     EXPECT_EQ(s.wind, 20);
 }
 
-TEST_F(WeaponsTest, BombBlastKillsCraftAndDownsHubsBridgesAndCrossings) {
+TEST_F(WeaponsTest, BombBlastKillsCraftAndDownsUnlockedHubsBridgesAndCrossings) {
     add_craft(1, Vec2{509, 0});   // 500 + radius 10: inside
     add_craft(2, Vec2{511, 0});   // just outside
     add_craft(8, Vec2{0, 300});   // any kind dies
     Craft& dead = add_craft(1, Vec2{0, 0});
     dead.dead = 1;
     MazeGraph& g = zone->maze;
-    g.hub_count = 3;
-    const Vec2 hub_centres[3] = {{0, 540}, {0, -560}, {800, 0}};  // radius 50: 540 and 800 reach or not
-    for (int h = 0; h < 3; ++h) {
+    struct HubRow {
+        Vec2 centre;  // radius 50: reached up to 550 from the blast
+        uint8_t locked;
+        uint8_t downed;
+    };
+    const HubRow hub_rows[] = {{{0, 540}, 0, 1}, {{0, -560}, 0, 0}, {{800, 0}, 0, 0}, {{-540, 0}, 1, 0}};
+    g.hub_count = 4;
+    for (int h = 0; h < g.hub_count; ++h) {
         g.hubs[h].live = 1;
-        g.hubs[h].centre = hub_centres[h];
+        g.hubs[h].centre = hub_rows[h].centre;
         g.hubs[h].radius = 50.0f;
+        g.hubs[h].lift_stop = hub_rows[h].locked;
+        g.hubs[h].destroyed = g.hubs[h].down = 0;
     }
     add_bridge_along_x(300, 700, 0);     // midpoint 500, reach about 201
     add_bridge_along_x(1000, 1100, 0);   // far away
@@ -235,12 +242,13 @@ TEST_F(WeaponsTest, BombBlastKillsCraftAndDownsHubsBridgesAndCrossings) {
     EXPECT_EQ(zone->craft[1].dead, 0);
     EXPECT_EQ(zone->craft[2].dead, 1);
     EXPECT_EQ(zone->craft[3].death_pending, 0) << "a dead craft is left alone";
-    EXPECT_EQ(g.hubs[0].live, 0);
-    EXPECT_EQ(g.hubs[0].down, 1);
-    EXPECT_EQ(g.hubs[0].destroyed, 1);
+    for (int h = 0; h < g.hub_count; ++h) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(g.hubs[h].live, hub_rows[h].downed ? 0 : 1);
+        EXPECT_EQ(g.hubs[h].down, hub_rows[h].downed);
+        EXPECT_EQ(g.hubs[h].destroyed, hub_rows[h].downed);
+    }
     EXPECT_EQ(g.hubs[0].revive_frame, 1250);
-    EXPECT_EQ(g.hubs[1].live, 1);
-    EXPECT_EQ(g.hubs[2].live, 1);
     EXPECT_EQ(g.bridges[0].live, 0);
     EXPECT_EQ(g.lines_a[0].live, 0);
     EXPECT_EQ(g.bridges[1].live, 1);
