@@ -58,7 +58,7 @@ void release_music_trigger(int32_t id) {
 
 void step_zoom(float* zoom, double step) {
     float z = std::clamp(static_cast<float>(static_cast<double>(*zoom) + step), 0.2f, 0.8f);
-    if (game_mode == 1 && world.camera_type == 4) z = std::clamp(z, 0.33f, 0.45f);
+    if (game_mode == GameMode::infection && world.camera_type == CameraType::high_chase) z = clamp_zoom(z, infection_chase_zoom);
     *zoom = z;
     set_camera_view(&world, z);
 }
@@ -84,7 +84,7 @@ void emit_steer_exhaust() {
         Particle p;
         reset_particle_record(&p);
         p.alive = 1;
-        p.kind = 1;
+        p.kind = ParticleKind::point;
         Vec2 draw;
         p.colour[0] = 0.0f;
         p.colour[1] = static_cast<float>(static_cast<double>(make_random_signed_value(&draw, 0.7f, true)) + 0.2);
@@ -151,14 +151,14 @@ void handle_camera_keys(FrameInputs* in, float* zoom) {
         release_music_trigger(trigger_zoom_out);
     }
     if (free && key(plat::vk::fkey(3))) {
-        if (game_mode == 1) *zoom = std::clamp(*zoom, 0.33f, 0.5f);
-        world.camera_type = 4;
+        if (game_mode == GameMode::infection) *zoom = clamp_zoom(*zoom, infection_switch_zoom);
+        world.camera_type = CameraType::high_chase;
         post_music_trigger(trigger_near_camera, seeded_value(level + 50), false);
     } else {
         release_music_trigger(trigger_near_camera);
     }
     if (free && key(plat::vk::fkey(4))) {
-        world.camera_type = game_mode == 1 ? 10 : 5;
+        world.camera_type = game_mode == GameMode::infection ? CameraType::top_view : CameraType::low_chase;
         post_music_trigger(trigger_far_camera, seeded_value(level + 80), false);
     } else {
         release_music_trigger(trigger_far_camera);
@@ -186,13 +186,13 @@ void handle_steering_keys(FrameInputs* in) {
 }
 
 void handle_weapon_select_keys(FrameInputs*) {
-    const auto select = [](int32_t sound, void (*song_action)(Deck*), int32_t weapon) {
-        play_sound_effect(&deck_a, sound, 10, false, false, 0.0f, true);
+    const auto select = [](SoundEffectId sound, void (*song_action)(Deck*), int32_t weapon) {
+        play_game_sound(sound, 10, sfx_steal);
         song_action(&deck_a);  // nothing while automation plays or no song is current
         world.ship.ship_weapon = weapon;
     };
-    if (key(plat::vk::LSHIFT)) select(18, scramble_current_song, 1);
-    if (key(plat::vk::RSHIFT)) select(2, restore_current_song, 0);
+    if (key(plat::vk::LSHIFT)) select(SoundEffectId::emitter_select, scramble_current_song, 1);
+    if (key(plat::vk::RSHIFT)) select(SoundEffectId::ride, restore_current_song, 0);
 }
 
 void handle_fire_keys(FrameInputs* in) {

@@ -271,7 +271,7 @@ void move_ship_to_world_frame() {
 
 void run_scene_pass_1_body() {
     World* w = world_ref;
-    if (game_mode == 1) hand_over_craft(w);
+    if (game_mode == GameMode::infection) hand_over_craft(w);
     draw_zone_passes(w);
     record_snapshot_points(*w);
     const int64_t start = plat::perf_counter();

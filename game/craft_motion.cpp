@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/craft_kinds.h"
 #include "game/craft_spawn.h"
 #include "game/level_flow.h"
 #include "math/random_stream.h"
@@ -100,7 +101,7 @@ bool is_ship_near_ground(const PlayerShip& s, float distance) {
 
 void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float ship_height, float ship_radius) {
     if (c->dying || !with_player || slot == nullptr) return;
-    const CraftKind kind = static_cast<CraftKind>(c->kind);
+    const CraftKind kind = c->kind;
     const bool near = near_ship_in_height(*c, ship_height, ship_radius);
     const Vec2 from_ship = sub_vec2(c->position, ship);
     const float d = measure_length2(from_ship);
@@ -112,7 +113,7 @@ void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float shi
             CraftEvent e = empty_craft_event();
             e.done = 0;
             e.live = 1;
-            e.kind = 1;
+            e.kind = craft_event_beam;
             e.mode = 1;
             e.duration = 10;
             e.vector = scale_vec2(unit_vec2_of(sub_vec2(ship, c->position)), 8.0f * c->radius);
@@ -140,13 +141,14 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
         read_path_event(c->path, &e);
         if (e.live) queue_craft_event(c, e);
     }
-    const CraftKind kind = static_cast<CraftKind>(c->kind);
-    const bool beams = kind == CraftKind::beamer || kind == CraftKind::absorbable || kind == CraftKind::chaser;
+    const CraftKind kind = c->kind;
+    const CraftKindRules* rules = find_craft_kind_rules(c->kind);
+    const bool beams = rules && rules->beams;
     for (CraftEvent& e : c->events) {
         if (!e.live || e.done) continue;
         e.done = 1;
         e.live = 0;
-        if (beams && e.kind == 1) {
+        if (beams && e.kind == craft_event_beam) {
             c->action_active = 1;
             c->action_timer = 0;
             c->action_duration = e.duration;

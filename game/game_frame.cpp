@@ -116,7 +116,7 @@ void end_camera_hold(World* w) {
 
 void draw_hud(World* w) {
     const PlayerShip& s = w->ship;
-    if (game_mode == 0) {
+    if (game_mode == GameMode::goal) {
         const float heading[2] = {s.ship_heading.x, s.ship_heading.y};
         draw_compass_arrow(w->goal.position, s.ship_position, heading);
         draw_status_grid(0.1f, 0.9f, s.upgrades[0][2] + 1, s.upgrades[1][2] + 1, s.upgrades[2][2] + 1);
@@ -127,7 +127,7 @@ void draw_hud(World* w) {
                0.0f, 0.0f);
     draw_gauge(0.97f, s.wind, s.wind_max, s.flash_timers[flash_wind_gain], s.flash_timers[flash_wind_loss], 0.0f, 0.0f,
                0.4f);
-    if (game_mode == 1) {
+    if (game_mode == GameMode::infection) {
         draw_list_on_screen(20.0f, 15.0f, 1.0f, disc_list[0], 0.05f, 0.97f, 0.0f, 0.0f, 0.0f);
         char count[16];
         const int32_t n = std::snprintf(count, sizeof count, "%i", w->infections_target - w->infections_destroyed);
@@ -216,7 +216,7 @@ void apply_gravity_and_ceiling(World* w) {
         const double v = s.vertical_speed;
         s.vertical_speed = float(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
     }
-    if (game_mode != 1) return;
+    if (game_mode != GameMode::infection) return;
     if (w->ship_outside_zones) {
         s.ship_height = std::fmin(500.0f, std::fmax(-500.0f, s.ship_height));
         return;
@@ -234,11 +234,11 @@ void update_bridge_camera_hold(World* w) {
     PlayerShip& s = w->ship;
     const Zone* z = find_zone(s.ship_zone);
     const bool bridge_holds = s.supported && s.bridge_index != -1 && z && z->maze.bridges[s.bridge_index].hold_camera;
-    if (!w->camera_held_by_bridge && game_mode == 0 && bridge_holds && !w->camera_hold) {
+    if (!w->camera_held_by_bridge && game_mode == GameMode::goal && bridge_holds && !w->camera_hold) {
         w->camera_hold = 1;
         w->camera_held_by_bridge = 1;
         w->saved_camera_type = w->camera_type;
-        w->camera_type = 6;
+        w->camera_type = CameraType::very_low_chase;
         w->held_bridge = s.bridge_index;
         w->held_bridge_zone = s.ship_zone;
     } else if (w->camera_held_by_bridge && w->camera_hold &&
@@ -276,7 +276,7 @@ void run_game_frame(World* w) {
     }
     extract_frustum_planes();
     pick_maze_element_on_view_ray(w);
-    if (game_mode == 1) tile_zones(w);
+    if (game_mode == GameMode::infection) tile_zones(w);
     else mark_goal_mode_zones(w);
     if (first_frame) {
         set_live_rand(false);
@@ -304,7 +304,7 @@ void run_game_frame(World* w) {
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
-    if (game_mode == 0) draw_goal_marker(w->goal);
+    if (game_mode == GameMode::goal) draw_goal_marker(w->goal);
     step_done(frame_step_goal_marker);
     glDisable(GL_DEPTH_TEST);
     draw_hud(w);

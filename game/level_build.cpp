@@ -19,6 +19,7 @@
 #include "hud/particle_pools.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/progress_codes.h"
 #include "scene/lighting.h"
 #include "world/level_codes.h"
@@ -75,7 +76,7 @@ void set_level_fog(World* w) {
 void place_ship(World* w) {
     PlayerShip& ship = w->ship;
     const RectRecord& r = w->world_rectangle;
-    Vec2 position{r.c0.x + std::fabs(r.c2.x - r.c0.x) / 2.0f, r.c3.y + std::fabs(r.c0.y - r.c3.y) / 2.0f};
+    Vec2 position{r.c0.x + rect_width(r) / 2.0f, r.c3.y + rect_height(r) / 2.0f};
     ship.ship_height = 500.0f;
     float angle;
     if (level == 0) {
@@ -98,10 +99,10 @@ void place_ship(World* w) {
 
 void set_level_camera(World* w) {
     eye_position = look_at_point = Vec3{};
-    w->saved_camera_type = 0;
+    w->saved_camera_type = CameraType::none;
     view_zoom = 0.2f;
-    if (game_mode == 1) view_zoom = std::clamp(view_zoom, 0.33f, 0.5f);
-    w->camera_type = 4;
+    if (game_mode == GameMode::infection) view_zoom = clamp_zoom(view_zoom, infection_switch_zoom);
+    w->camera_type = CameraType::high_chase;
     set_camera_view(w, view_zoom);
 }
 
@@ -177,7 +178,7 @@ void build_level(World* w) {
 
 bool test_level_complete(const World& w) {
     // Two platforms cleared in one frame can pass the target: that completes the level too.
-    if (game_mode == 1) return w.infections_destroyed >= w.infections_target;
+    if (game_mode == GameMode::infection) return w.infections_destroyed >= w.infections_target;
     const Goal& g = w.goal;
     const PlayerShip& s = w.ship;
     if (!g.valid && s.supported) return false;

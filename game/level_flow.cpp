@@ -34,7 +34,7 @@ void start_zone_flyover(World* w) {
     w->flyover_kind = kind;
     w->camera_hold = 1;
     w->saved_camera_type = w->camera_type;
-    w->camera_type = kind == 1 ? 7 : 8;
+    w->camera_type = kind == 1 ? CameraType::turning_down : CameraType::behind_down;
 }
 
 void end_zone_flyover(World* w) {

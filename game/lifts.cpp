@@ -41,7 +41,7 @@ void take_ship_along(Lift* lift, bool upwards) {
     PlayerShip& ship = world_ref->ship;
     start_ride_path(&ship.path, lift->from_point, lift->to_point, ship.ship_heading);
     ship.riding = 1;
-    play_sound_effect(&deck_a, 2, 10, false, false, 0.0f, true);
+    play_game_sound(SoundEffectId::ride, 10, sfx_steal);
     QueuedChange change{};
     change.alternate_speeds = !upwards;
     change.normal_speed = upwards;

@@ -74,7 +74,7 @@ void clear_platform_part(Platform* p) {
     p->cleared = 1;
     p->anim_length = cleared_burst_length;
     p->anim_step = 0;
-    play_sound_effect(&deck_a, 6, 10, true, false, 0.0f, false);
+    play_game_sound(SoundEffectId::drain, 10, sfx_random_rate);
 }
 
 float measure_drain_range(int32_t level_number) {

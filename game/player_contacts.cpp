@@ -29,8 +29,6 @@ enum ContactReaction : int32_t {
     reaction_power = 15,
 };
 
-void play(int32_t id, int32_t volume) { play_sound_effect(&deck_a, id, volume, false, false, 0.0f, true); }
-
 bool platform_live(const Platform& p) { return !p.collision_off; }
 
 // A live type-3 platform other than `from`: up to 50 draws, then the first in index order.
@@ -50,7 +48,7 @@ int32_t find_teleport_target(const Zone& zone, int32_t from) {
 }
 
 void teleport_ship(PlayerShip* ship, const Zone& zone, int32_t from) {
-    play(5, 10);
+    play_game_sound(SoundEffectId::teleport, 10, sfx_steal);
     const int32_t t = find_teleport_target(zone, from);
     if (t < 0) return;
     const Outline& o = zone.platforms[t].outline;
@@ -66,7 +64,7 @@ void teleport_ship(PlayerShip* ship, const Zone& zone, int32_t from) {
 // Reactions 12, 13 and 15: the platform bursts once until it revives.
 void burst_platform(PlayerShip* ship, Zone* zone, Platform* p, int32_t kind) {
     if (p->triggered) return;
-    play(9, 10);
+    play_game_sound(SoundEffectId::burst, 10, sfx_steal);
     p->cleared = 1;
     p->collision_off = 0;
     const Vec2 c = p->outline.centre;
@@ -100,7 +98,7 @@ void run_platform_reaction(PlayerShip* ship, Zone* zone, int32_t index) {
     if (p->coded) {
         if (!ship_code_matches(*ship, p->code)) return;
         for (int32_t& v : p->code) v = take_random_int() % 3 + 1;
-        play(17, 10);
+        play_game_sound(SoundEffectId::code_match, 10, sfx_steal);
     }
     int32_t kind = p->random_reaction ? take_random_int() % 3 : p->contact_kind;
     RectRecord around;
@@ -155,7 +153,7 @@ void resolve_player_contacts(PlayerShip* ship) {
         Wall& wall = zone->walls[ship->contact_wall];
         if (ship_code_matches(*ship, wall.code)) {
             wall.open = 1;
-            play(17, 9);
+            play_game_sound(SoundEffectId::code_match, 9, sfx_steal);
         }
     }
     if (zone && ship->platform_contact_pending) run_platform_reaction(ship, zone, ship->contact_platform);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/deck.h"
+#include "game/craft_kinds.h"
 #include "world/world.h"
 
 namespace {
@@ -19,10 +20,6 @@ void flash_loss(PlayerShip* s, int32_t gain_timer) {
     s->flash_timers[gain_timer] = 0;
 }
 
-void play_full(int32_t id, int32_t volume, bool random_rate) {
-    play_sound_effect(&deck_a, id, volume, random_rate, false, 0.0f, true);
-}
-
 void change_health(PlayerShip* s, int32_t amount) { s->health = std::clamp(s->health + amount, 0, s->health_max); }
 
 // The fan effect, the hurt sound and the health loss flash.
@@ -32,7 +29,7 @@ void start_damage(PlayerShip* s, bool sound) {
     s->fan_effect_frame = 0;
     s->fan_effect_length = 10;
     if (!sound) return;
-    play_full(10, 9, true);
+    play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate | sfx_steal);
     flash_loss(s, flash_health_gain);
 }
 
@@ -91,25 +88,25 @@ void reset_lifts(World* w, float radius) {
 
 void apply_pickup_to_player(PlayerShip* s, int32_t kind, int32_t value) {
     if (kind >= 1 && kind <= 3) {
-        play_full(11, 10, false);
+        play_game_sound(SoundEffectId::upgrade_pickup, 10, sfx_steal);
         int32_t* triple = s->upgrades[kind - 1];  // counter, limit, level
         triple[0] += 1;
         if (triple[0] >= 3 * triple[1]) triple[0] = 0;
         triple[2] = triple[1] != 0 ? triple[0] / triple[1] : 0;
         if (triple[2] > 2) triple[2] = 0;
     } else if (kind == 4) {
-        play_full(8, 10, false);
+        play_game_sound(SoundEffectId::bomb_pickup, 10, sfx_steal);
         s->bombs = std::clamp(s->bombs + 1, 0, s->bombs_max);
         flash_gain(s, flash_bombs_gain);
     } else if (kind == 5) {
-        play_full(7, 10, false);
+        play_game_sound(SoundEffectId::health_pickup, 10, sfx_steal);
         add_player_health(s, value);
     }
 }
 
 void add_player_health(PlayerShip* s, int32_t amount) {
     if (amount < 0) {
-        play_full(10, 9, true);
+        play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate | sfx_steal);
         flash_loss(s, flash_health_gain);
     } else {
         flash_gain(s, flash_health_gain);
@@ -124,34 +121,25 @@ void add_wind_energy(PlayerShip* s, int32_t amount) {
 }
 
 void apply_craft_hit_to_player(PlayerShip* s, const Craft* craft) {
-    if (craft->kind < 2 || craft->kind > 4) return;
+    const CraftKindRules* rules = find_craft_kind_rules(craft->kind);
+    if (!rules || !rules->beams) return;
     start_damage(s, true);
     change_health(s, -50);
 }
 
 void apply_damage_event_to_player(PlayerShip* s, const Craft* craft) {
-    switch (craft->kind) {
-    case 4:
-        start_damage(s, true);
-        change_health(s, -15);
-        break;
-    case 5:
-        if (craft->craft_appearance != 14) return;
-        start_damage(s, true);
-        change_health(s, -500);
-        break;
-    case 6:
+    if (craft->kind == CraftKind::attractor) {
         start_damage(s, false);
         s->wind = std::clamp(s->wind - 50, 0, s->wind_max);
         flash_loss(s, flash_wind_gain);
         s->bombs = std::clamp(s->bombs - 1, 0, s->bombs_max);
         flash_loss(s, flash_bombs_gain);
-        break;
-    case 7:
-        start_damage(s, true);
-        change_health(s, -150);
-        break;
-    default:
-        break;
+        return;
     }
+    const CraftKindRules* rules = find_craft_kind_rules(craft->kind);
+    if (!rules || rules->contact_damage == 0) return;
+    if (craft->kind == CraftKind::fleer && craft->craft_appearance != static_cast<int32_t>(CraftLook::radial_rings))
+        return;
+    start_damage(s, true);
+    change_health(s, -rules->contact_damage);
 }

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t proxy_kind = 666;
 
 // The maze deck counts unless the supporting bridge or hub has no deck.
 bool deck_counts(const Zone& zone, const PlayerShip& s) {
@@ -131,7 +130,7 @@ void step_player_ship_in_zone(World* w, Zone* zone) {
     PlayerShip* s = &w->ship;
     const int32_t n = std::max(zone->craft_count, 0);
     Craft* proxy = prepare_player_slot(zone, *s);
-    proxy->kind = proxy_kind;
+    proxy->kind = CraftKind::player_slot;
     proxy->dying = s->airborne;
     proxy->dead = 0;
     zone->craft_count = n + 1;
@@ -180,10 +179,10 @@ void step_player_on_scene_worker(World* w) {
     for (int32_t k = 0; k < zone_count; ++k) {
         Zone* zone = w->zone_slots[k];
         const ZoneState& state = w->zone_states[k];
-        if (!zone || !state.active || (game_mode == 1 && !state.shown)) continue;
+        if (!zone || !state.active || (game_mode == GameMode::infection && !state.shown)) continue;
         const bool ships_zone = state.holds_player && !w->ship_outside_zones;
         if (ships_zone && !w->ship_frozen) step_player_ship_in_zone(w, zone);
-        else if (game_mode == 1 && state.shown && !w->ship_frozen) step_zone_craft(zone, -1, state.holds_player);
+        else if (game_mode == GameMode::infection && state.shown && !w->ship_frozen) step_zone_craft(zone, -1, state.holds_player);
     }
     if (std::fabs(static_cast<double>(s->vertical_speed)) < 0.1) {
         s->vertical_speed = 0.0f;

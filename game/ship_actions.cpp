@@ -25,10 +25,6 @@ namespace {
 
 constexpr float spread_angle = 0.785375f;
 
-void play(int32_t id, int32_t volume, bool random_rate) {
-    play_sound_effect(&deck_a, id, volume, random_rate, false, 0.0f, true);
-}
-
 void lose_wind(PlayerShip* s, int32_t amount) {
     s->wind = std::clamp(s->wind - amount, 0, s->wind_max);
     s->flash_timers[flash_wind_loss] = frame_counter + 15;
@@ -77,7 +73,7 @@ void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t ind
         if (p.type >= PlatformType::island && p.type <= PlatformType::shape_gate) leave_mark(zone, at, 1, true, p.outline.id, blob);
         else leave_mark(zone, at, 2, false, -1, blob);
         if (p.appendage && !p.cleared) {
-            play(16, 9, false);
+            play_game_sound(SoundEffectId::part_cleared, 9, sfx_steal);
             clear_platform_part(&p);
         }
     } else {
@@ -87,7 +83,7 @@ void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t ind
 
 bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool want_landscape_hit) {
     if (fire) {
-        play(0, 9, false);
+        play_game_sound(SoundEffectId::lazer_fire, 9, sfx_steal);
         s->lazer_frame = 0;
     }
     s->lazer_active = 1;
@@ -103,7 +99,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
     const bool w_hit = sweep_path_broadphase(*zone, position, probe, s->ship_height, s->ship_radius, &wall_hit, &type,
                                              &index);
     Vec3 ground{probe.x, probe.y, 0.0f};
-    const bool g_hit = cast_ship_aim_ray(s, position, probe, &ground, game_mode == 1, z);
+    const bool g_hit = cast_ship_aim_ray(s, position, probe, &ground, game_mode == GameMode::infection, z);
     if (want_landscape_hit && landscape_hit) *landscape_hit = ground;
     const Vec3 from{position.x, position.y, s->ship_height};
     const Vec3 aim_origin{s->previous_aim_origin.x, s->previous_aim_origin.y, s->previous_aim_height};
@@ -126,7 +122,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
             s->lazer_hit = 1;
             s->hit_distance = dk;
             s->free_lazer_length = dk - c.radius;
-            apply_hit_to_craft(&zone->craft[craft], 1, s->lazer_damage, Vec2{}, s->powered);
+            apply_hit_to_craft(&zone->craft[craft], craft_hit_weapon, s->lazer_damage, Vec2{}, s->powered);
             winner = 0;
             result = true;
         }
@@ -160,13 +156,13 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
         rotate_vec2(&d, static_cast<float>(i) * spread_angle);
         const Vec2 pi{d.x * s->lazer_range, d.y * s->lazer_range};
         Vec3 bi{};
-        const bool hit = cast_ship_aim_ray(s, position, pi, &bi, game_mode == 1, z);
+        const bool hit = cast_ship_aim_ray(s, position, pi, &bi, game_mode == GameMode::infection, z);
         if (!hit) {
             s->spread_lengths[i - 1] = measure_length2(pi);
         } else {
             s->lazer_hit = 1;
             result = true;
-            s->spread_lengths[i - 1] = std::sqrt(bi.x * bi.x + bi.y * bi.y + bi.z * bi.z);
+            s->spread_lengths[i - 1] = length3(bi);
             const float point[2] = {position.x + bi.x, position.y + bi.y};
             emit_particle_ring_sparse(point, 10.0f, bi.z + s->ship_height, spread_colours[i % 3], z);
         }
@@ -176,7 +172,7 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
         s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
-        apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
+        apply_hit_to_craft(&zone->craft[c], craft_hit_weapon, s->lazer_damage, Vec2{}, true);
         result = true;
     }
     return result;
@@ -205,7 +201,7 @@ void run_wind(PlayerShip* s, Zone* zone, bool fire, bool blow) {
         normalize_vec2(&u);
         const float k = std::clamp(s->suck_radius / (d + 0.0001f), 0.0f, 2.0f) * strength;
         const float sign = blow ? -1.0f : 1.0f;
-        apply_hit_to_craft(&c, blow ? 4 : 3, 0, Vec2{u.x * k * sign, u.y * k * sign}, s->powered);
+        apply_hit_to_craft(&c, blow ? craft_hit_blow : craft_hit_suck, 0, Vec2{u.x * k * sign, u.y * k * sign}, s->powered);
     }
 }
 
@@ -218,7 +214,7 @@ void run_platform_beam(PlayerShip* s, Zone* zone, Vec2 start, Vec2 end) {
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
         s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
-        apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
+        apply_hit_to_craft(&zone->craft[c], craft_hit_weapon, s->lazer_damage, Vec2{}, true);
     }
 }
 
@@ -235,9 +231,9 @@ void run_shot(PlayerShip* s, Zone* zone) {
     c.height = zone->header.base_height;
     c.minimum_ground = s->ship_height;
     c.impulse = Vec2{s->ship_heading.x * 500.0f, s->ship_heading.y * 500.0f};
-    c.kind = 8;
+    c.kind = CraftKind::shot;
     zone->ring_pool_cursor += 1;
-    play(15, 9, true);
+    play_game_sound(SoundEffectId::launch, 9, sfx_random_rate | sfx_steal);
 }
 
 bool zone_in_play(const World& w, int32_t k) { return w.zone_slots[k] && w.zone_states[k].active; }
@@ -301,7 +297,7 @@ void fire_current_weapon(World* w, bool fire) {
         hit = run_player_ship_action(s, s->lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground, true);
         break;
     }
-    if (game_mode == 1 && !hit) {
+    if (game_mode == GameMode::infection && !hit) {
         for (int32_t k = 0; k < zone_count && !hit; ++k) {
             if (!zone_in_play(*w, k) || !w->zone_states[k].shown || k == ships_zone) continue;
             hit = run_player_ship_action(s, s->lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground,
@@ -318,18 +314,18 @@ void fire_current_weapon(World* w, bool fire) {
 
 void apply_suck_wind(World* w) {
     if (w->ship.wind <= 0) return;
-    play(3, 9, true);
+    play_game_sound(SoundEffectId::wind, 9, sfx_random_rate | sfx_steal);
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_in_play(*w, k)) continue;
-        if (game_mode == 1 ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
+        if (game_mode == GameMode::infection ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
         run_player_ship_action(&w->ship, ship_action_suck, w->zone_slots[k], true, Vec2{}, Vec2{}, nullptr, false);
     }
 }
 
 void apply_blow_wind(World* w) {
     if (w->ship.wind <= 0) return;
-    const bool infection = game_mode == 1;
-    play(infection ? 3 : 4, 9, true);
+    const bool infection = game_mode == GameMode::infection;
+    play_game_sound(infection ? SoundEffectId::wind : SoundEffectId::blast, 9, sfx_random_rate | sfx_steal);
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_in_play(*w, k)) continue;
         if (infection ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
@@ -374,6 +370,6 @@ void drop_bomb(PlayerShip* s) {
     emit_object_particles(point, 300, 500.0f, 0, zone->header.zone_index);
     apply_bomb_blast(zone, Vec2{s->ship_position[0], s->ship_position[1]}, 500.0f, true, true);
     w->bomb_record = BombRecord{1, static_cast<int32_t>(frame_counter), 60};
-    play(4, 10, false);
+    play_game_sound(SoundEffectId::blast, 10, sfx_steal);
     if (shift) s->ship_position[0] = saved[0], s->ship_position[1] = saved[1];
 }

@@ -87,7 +87,7 @@ void test_ship_zones(World* w) {
         ZoneState& state = w->zone_states[k];
         state.holds_player = 0;
         Zone* zone = w->zone_slots[k];
-        if (!state.active || !zone || (game_mode == 1 && !state.shown)) continue;
+        if (!state.active || !zone || (game_mode == GameMode::infection && !state.shown)) continue;
         const float* origin = zone->header.origin;
         const RectRecord& a = state.arena_rect;
         const float x0 = std::min(a.c0.x, a.c2.x) + origin[0], x1 = std::max(a.c0.x, a.c2.x) + origin[0];

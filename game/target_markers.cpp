@@ -53,7 +53,7 @@ const TargetMarker* find_firing_marker(const World& w) {
         const TargetMarker& m = w.target_markers[i];
         if (!m.active || m.zone != s.ship_zone) continue;
         const Vec3 at{m.position[0], m.position[1], m.position[2]};
-        if (measure_distance3(at, Vec3{s.ship_position[0], s.ship_position[1], s.ship_height}) < firing_distance)
+        if (distance3(at, Vec3{s.ship_position[0], s.ship_position[1], s.ship_height}) < firing_distance)
             return &m;
     }
     return nullptr;
@@ -100,7 +100,7 @@ void wear_target_bridge(Zone* zone, int32_t b) {
     Bridge& bridge = zone->maze.bridges[b];
     bridge.hit_points -= std::clamp(5 * level + 20, 33, 100);
     if (bridge.hit_points > 0) return;
-    play_sound_effect(&deck_a, roll_half_chance() ? 16 : 4, 10, false, false, 0.0f, false);
+    play_game_sound(roll_half_chance() ? SoundEffectId::part_cleared : SoundEffectId::blast, 10, sfx_plain);
     if (std::atomic_ref<uint8_t>(deck_a.action_request).load(std::memory_order_acquire) == 0)
         post_music_action(&deck_a, MUSIC_ACTION_JUMP_PATTERN, take_random_int());
     post_retrigger_step(&deck_a, 16);
@@ -124,7 +124,7 @@ void show_open_space_point(const World& w, Vec2 end, float marker_height, int32_
         const float t = static_cast<float>(i) * 0.04f;
         Particle p{};
         p.alive = 1;
-        p.kind = 9;
+        p.kind = ParticleKind::flicker_object;
         p.group = -1;
         p.life = 1.0f;
         p.child_threshold = 0.5f;

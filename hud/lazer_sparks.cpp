@@ -24,7 +24,7 @@ int32_t take_particle_seed() { return std::clamp(take_random_int(), 1, 32767); }
 
 Particle make_effect_puff_particle() {
     Particle p{};
-    p.kind = 1;
+    p.kind = ParticleKind::point;
     p.life = 1.0f;
     p.child_threshold = 0.5f;
     p.spawns_child = 0;

@@ -25,7 +25,7 @@ constexpr int32_t spiral_steps = 500;
 // random child turn. No draw: the seed is taken where the emitter's order puts it.
 Particle emitter_particle(ParticleKind kind, float decay) {
     Particle p{};
-    p.kind = static_cast<int16_t>(kind);
+    p.kind = kind;
     p.zone = -1;
     p.group = -1;
     p.life = 1.0f;
@@ -268,13 +268,13 @@ void spawn_particle_burst(ModelLibrary*, const float point[3], float radius, int
         p.life = 1.0f + 3.0f * take_random_unit();
         spawn_particle(&effect_particles, &p, zone);
 
-        p.kind = static_cast<int16_t>(kinds[1]);
+        p.kind = kinds[1];
         set_planar_velocity(&p, take_planar_direction(1.0f), speed);
         place_around(&p, point, radius);
         spawn_particle(&effect_particles, &p, zone);
 
         set3(p.colour, 1.0f, 1.0f, 0.0f);
-        p.kind = static_cast<int16_t>(kinds[2]);
+        p.kind = kinds[2];
         p.spawns_child = sparks ? 0 : 1;
         set_planar_velocity(&p, take_planar_direction(1.0f), speed);
         place_around(&p, point, radius);

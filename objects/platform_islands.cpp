@@ -227,7 +227,7 @@ void spawn_dust(Island& s, float gone) {
         Particle d;
         reset_particle_record(&d);
         d.alive = 1;
-        d.kind = 13;
+        d.kind = ParticleKind::sprite;
         d.zone = s.p.zone_index;
         d.group = dust_group;
         const OutlineSegment& seg = s.p.outline.segments[positive_mod(take_random_int(), s.p.outline.segment_count)];
@@ -280,7 +280,7 @@ bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
             reset_particle_record(&e);
             e.alive = 1;
             e.spawns_child = 0;
-            e.kind = 17;
+            e.kind = ParticleKind::spoke_fan;
             e.zone = s.p.zone_index;
             Vec2 jitter;
             make_random_vec2(&jitter, 10.0f, true);

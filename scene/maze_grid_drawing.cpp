@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t jump_sound = 15, hurt_sound = 10;
 constexpr uint32_t snapshot_delay = 10;
 constexpr int32_t snapshot_side = 100;
 constexpr int32_t trap_age_period = 50;
@@ -64,10 +63,8 @@ float nonzero_extent(float d) {
 
 MazeGridCell& cell_at(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells[x * maze_grid_side + y]; }
 
-void play_grid_sound(int32_t id, int32_t volume) { play_sound_effect(&deck_a, id, volume, true, false, 0.0f, false); }
-
 void hurt_ship(PlayerShip* ship) {
-    play_grid_sound(hurt_sound, 9);
+    play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate);
     ship->health = std::clamp(ship->health - maze_trap_damage, 0, std::max(ship->health_max, 0));
     ship->flash_timers[flash_health_loss] = frame_counter + hurt_flash_frames;
     ship->flash_timers[flash_health_gain] = 0;
@@ -185,7 +182,7 @@ void draw_maze_grid(Zone* z, uint8_t traps) {
         const int32_t zone_index = z->header.zone_index;
         const bool ship_zone = zone_index >= 0 && zone_index < zone_count && world.zone_states[zone_index].holds_player;
         if (c.no_floor && ground && ship_zone) {
-            play_grid_sound(jump_sound, 10);
+            play_game_sound(SoundEffectId::launch, 10, sfx_random_rate);
             emit_floor_cell_particle(z, 50);
             on_floor = find_ship_cell(*z, g, ship, &sx, &sy);
         }

@@ -1,4 +1,5 @@
 #include "scene/zone_pass.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -127,8 +128,8 @@ void draw_craft_pass(Zone* z, uint8_t player_zone) {
 
 ZoneTileFrame zone_tile_frame(const RectRecord& r) {
     ZoneTileFrame f;
-    f.width = std::fabs(r.c2.x - r.c0.x);
-    f.height = std::fabs(r.c0.y - r.c3.y);
+    f.width = rect_width(r);
+    f.height = rect_height(r);
     f.xmin = r.c0.x;
     f.ymin = r.c3.y;
     const float eighth = std::max(f.width, f.height) / 8.0f;

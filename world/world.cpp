@@ -9,7 +9,7 @@
 World world;
 World* world_ref = nullptr;
 int32_t level;
-int16_t game_mode;
+GameMode game_mode;
 uint32_t frame_counter;
 uint8_t game_paused;
 uint8_t restart_request;
@@ -87,8 +87,8 @@ World* construct_world(World* w) {
     w->draw_origin[0] = w->draw_origin[1] = w->draw_origin[2] = 0.0f;
     w->picked_keys.clear();
     w->camera_hold = w->culling_off = w->draw_origin_set = 0;
-    w->camera_type = 1;
-    w->saved_camera_type = 0;
+    w->camera_type = CameraType::start;
+    w->saved_camera_type = CameraType::none;
     w->flyover_saved_position[0] = w->flyover_saved_position[1] = 0.0f;
     w->flyover_saved_height = 0.0f;
     w->flyover_saved_zone = 0;

@@ -199,13 +199,33 @@ struct CreatureSet {
     Creature creatures[creature_capacity];
 };
 
+// The camera's view types (`camera_type`), by what the view shows. A World starts with
+// `start` (no view of its own: the camera loads the identity); `none` is only ever saved.
+enum class CameraType : int32_t {
+    none = 0,
+    start = 1,
+    high_chase = 4,      // smoothed from call to call, as are the two below
+    low_chase = 5,
+    very_low_chase = 6,  // the view of a holding bridge
+    turning_down = 7,    // straight down, turning with the ship (a fly-over of kind 1)
+    behind_down = 8,     // steeply down from just behind (the other fly-overs)
+    top_view = 10,
+};
+
+// How a level is played (`game_mode`): hit the targets and reach the goal, or clear the
+// infected islands. Every level build sets the infection mode.
+enum class GameMode : int16_t {
+    goal = 0,
+    infection = 1,
+};
+
 struct World {
     uint8_t camera_hold;
     uint8_t culling_off;
     float draw_origin[3];
     uint8_t draw_origin_set;
-    int32_t camera_type;
-    int32_t saved_camera_type;
+    CameraType camera_type;
+    CameraType saved_camera_type;
     std::set<int32_t> picked_keys;
     uint8_t ship_outside_zones;
     uint8_t ship_was_outside_zones;
@@ -263,7 +283,7 @@ extern World* world_ref;
 
 // Program-wide values of the game, beside the World.
 extern int32_t level;
-extern int16_t game_mode;         // 0 goal mode, 1 infection mode
+extern GameMode game_mode;
 extern uint32_t frame_counter;    // game frames since the level build or a restart
 extern uint8_t game_paused;       // the pause key's toggle: the ship is frozen
 extern uint8_t restart_request;   // the game-over banner ran out: run_frame restarts

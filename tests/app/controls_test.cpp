@@ -55,11 +55,11 @@ struct ControlsTest : ::testing::Test {
         pad_polls = 0;
         reset_control_cells();
         gamepad_mode = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         level = 0;
         frame_counter = 100;
         world.camera_hold = 0;
-        world.camera_type = 5;
+        world.camera_type = CameraType::low_chase;
         world.ship_outside_zones = 1;
         init_player_ship(&world.ship);
         world.ship.ship_heading = Vec2{1.0f, 0.0f};
@@ -74,7 +74,7 @@ struct ControlsTest : ::testing::Test {
         frame_key_reader = saved_reader;
         plat::input_readers = saved_inputs;
         gamepad_mode = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         deck_a.action_request = 0;
     }
 
@@ -126,8 +126,8 @@ TEST_F(ControlsTest, ZoomStepsAndStopsAtItsLimitsInEachMode) {
         float low, high;
     } cases[] = {{0, 5, 0.2f, 0.8f}, {1, 10, 0.2f, 0.8f}, {0, 4, 0.2f, 0.8f}, {1, 4, 0.33f, 0.45f}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
-        world.camera_type = c.camera;
+        game_mode = static_cast<GameMode>(c.mode);
+        world.camera_type = static_cast<CameraType>(c.camera);
         view_zoom = 0.8f;
         held_keys = {plat::vk::fkey(1)};
         int frames_to_low = -1;
@@ -155,22 +155,22 @@ TEST_F(ControlsTest, CameraKeysSetTypesAndF3ClampsZoomOnlyInInfectionMode) {
         float zoom;
     } cases[] = {{1, 3, 4, 0.5f}, {0, 3, 4, 0.8f}, {1, 4, 10, 0.8f}, {0, 4, 5, 0.8f}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
-        world.camera_type = 1;
+        game_mode = static_cast<GameMode>(c.mode);
+        world.camera_type = CameraType::start;
         view_zoom = 0.8f;
         held_keys = {plat::vk::fkey(c.key)};
         play_frame();
-        EXPECT_EQ(world.camera_type, c.type) << "F" << c.key << " mode " << c.mode;
+        EXPECT_EQ(world.camera_type, static_cast<CameraType>(c.type)) << "F" << c.key << " mode " << c.mode;
         EXPECT_FLOAT_EQ(view_zoom, c.zoom);
     }
     // A held camera ignores every camera key.
     deck_a.action_request = 0;
     world.camera_hold = 1;
-    world.camera_type = 6;
+    world.camera_type = CameraType::very_low_chase;
     view_zoom = 0.5f;
     held_keys = {plat::vk::fkey(1), plat::vk::fkey(2), plat::vk::fkey(3), plat::vk::fkey(4)};
     play_frame();
-    EXPECT_EQ(world.camera_type, 6);
+    EXPECT_EQ(world.camera_type, CameraType::very_low_chase);
     EXPECT_FLOAT_EQ(view_zoom, 0.5f);
     EXPECT_EQ(deck_a.action_request, 0);
 }
@@ -197,7 +197,7 @@ TEST_F(ControlsTest, HeldF2PostsOneJumpUntilReleased) {
 
 TEST_F(ControlsTest, TriggerValuesFollowTheSeededTableAndLevel) {
     level = 3;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     struct Case {
         int key;
         int32_t value;

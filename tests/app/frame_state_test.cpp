@@ -101,8 +101,8 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     world.flyover_saved_position[1] = -3.0f;
     world.flyover_saved_height = 40.0f;
     world.flyover_saved_zone = 6;
-    world.saved_camera_type = 5;
-    world.camera_type = 9;
+    world.saved_camera_type = CameraType::low_chase;
+    world.camera_type = static_cast<CameraType>(9);
     world.camera_hold = 1;
     world.culling_off = 1;
     world.flyover_kind = 2;
@@ -123,7 +123,7 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     EXPECT_EQ(world.ship.ship_position[1], -3.0f);
     EXPECT_EQ(world.ship.ship_height, 40.0f);
     EXPECT_EQ(world.ship.ship_zone, 6);
-    EXPECT_EQ(world.camera_type, 5);
+    EXPECT_EQ(world.camera_type, CameraType::low_chase);
     EXPECT_EQ(world.camera_hold, 0);
     EXPECT_EQ(world.culling_off, 0);
     EXPECT_EQ(world.flyover_kind, 0);

@@ -44,7 +44,7 @@ public:
     HudGlobals()
         : level_(level), mode_(game_mode), frame_(frame_counter), paused_(game_paused), code_(current_level_code),
           disc_(disc_list[0]), fonts_{font_list_bases[0], font_list_bases[1]} {
-        game_mode = 1;
+        game_mode = GameMode::infection;
         game_paused = 0;
         frame_counter = 100;
         std::memcpy(current_level_code.letters, "bdfh", 4);
@@ -62,7 +62,7 @@ public:
 
 private:
     int32_t level_;
-    int16_t mode_;
+    GameMode mode_;
     uint32_t frame_;
     uint8_t paused_;
     LevelCode code_;
@@ -120,7 +120,7 @@ TEST_F(HudOfWorldRecorded, CountCodeAndDigitFollowTheWorld) {
 }
 
 TEST_F(HudOfWorldRecorded, GoalModeDrawsNoCount) {
-    game_mode = 0;
+    game_mode = GameMode::goal;
     level = 5;
     const auto w = hud_world(50, 50, 50, 9);
     draw_hud(w.get());

@@ -171,7 +171,7 @@ protected:
 
 TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndFiringTheLazer) {
     leveltest::build_level_now(0);
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     ASSERT_EQ(level, 0);
     const int32_t target = world.infections_target;
     std::vector<Target> targets = infected_platforms(world);

@@ -34,14 +34,14 @@ TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
     const struct { int32_t level; int32_t camera; } cases[] = {{0, 7}, {1, 8}, {2, 7}, {17, 8}};
     for (const auto& c : cases) {
         level = c.level;
-        world.camera_type = 4;
+        world.camera_type = CameraType::high_chase;
         world.ship.ship_position[0] = 10.0f;
         world.ship.ship_position[1] = 20.0f;
         world.ship.ship_height = 30.0f;
         world.ship.ship_zone = 3;
         start_zone_flyover(&world);
-        EXPECT_EQ(world.camera_type, c.camera) << c.level;
-        EXPECT_EQ(world.saved_camera_type, 4);
+        EXPECT_EQ(world.camera_type, static_cast<CameraType>(c.camera)) << c.level;
+        EXPECT_EQ(world.saved_camera_type, CameraType::high_chase);
         EXPECT_EQ(world.camera_hold, 1);
         EXPECT_EQ(world.culling_off, 1);
         EXPECT_EQ(flyover_active, 1);
@@ -53,7 +53,7 @@ TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
         EXPECT_EQ(world.ship.ship_position[1], 20.0f);
         EXPECT_EQ(world.ship.ship_height, 30.0f);
         EXPECT_EQ(world.ship.ship_zone, 3);
-        EXPECT_EQ(world.camera_type, 4);
+        EXPECT_EQ(world.camera_type, CameraType::high_chase);
         EXPECT_EQ(world.camera_hold | world.culling_off | flyover_active, 0);
     }
     level = 0;

@@ -199,7 +199,7 @@ int queued_cells() {
 }
 
 TEST_F(LevelPlayTest, TilingQueuesAtMostNineCellsWhileTheShipCrossesTheLevel) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     skip_welcome();
     const RectRecord& r = world.world_rectangle;
     const float y = (r.c0.y + r.c3.y) * 0.5f;
@@ -243,7 +243,7 @@ TEST_F(LevelPlayTest, TilingWithCullingOffQueuesTheFirstNineCellsOfColumnZero) {
 }
 
 TEST_F(LevelPlayTest, InfectionTargetZeroCompletesTheLevelAndBuildsTheNextCode) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     skip_welcome();
     level = 0;
     world.infections_target = 0;

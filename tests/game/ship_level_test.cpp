@@ -29,9 +29,9 @@ int16_t fake_keys(int vk) { return held.count(vk) ? int16_t(0x8000) : 0; }
 struct ShipLevelTest : gameframe::GameFrameTest {
     KeyReader saved_reader = nullptr;
     plat::InputReaders saved_inputs;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     uint32_t saved_frame = 0;
-    int32_t saved_camera_type = 0;
+    CameraType saved_camera_type = CameraType::none;
     uint8_t saved_gamepad = 0;
     float saved_zoom = 0.0f;
     // What the frames change and other tests read: the ship, the zones' states (in play, shown,
@@ -62,7 +62,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         // The goal mode's zone test takes every active zone where the build put it (the
         // infection mode waits for the tiling).
         saved_mode = game_mode;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         world.ship_frozen = 0;
         // Past the welcome banner, with health: the frames move the ship.
         saved_frame = frame_counter;
@@ -507,7 +507,7 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     Craft& c = z->craft[0];
     c = craft.craft[0];
     c.dead = 0;
-    c.kind = 7;
+    c.kind = CraftKind::platform_ring;
     c.action_active = 0;
     c.position = Vec2{s.ship_position[0] - o[0] + 10.0f, s.ship_position[1] - o[1]};
     c.height = s.ship_height;

@@ -27,7 +27,7 @@ namespace {
 
 Craft craft_of_kind(int32_t kind, int32_t appearance = 0) {
     Craft c{};
-    c.kind = kind;
+    c.kind = static_cast<CraftKind>(kind);
     c.craft_appearance = appearance;
     return c;
 }
@@ -565,7 +565,7 @@ struct ZoneTestTest : ::testing::Test {
         std::copy(world.lifts, world.lifts + lift_capacity, saved_lifts.get());
         saved_lift_count = world.lift_count;
         for (Lift& l : world.lifts) l.in_use = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         for (int32_t k = 0; k < zone_count; ++k) {
             saved[k] = world.zone_slots[k], world.zone_slots[k] = nullptr;
             saved_states[k] = world.zone_states[k];
@@ -648,12 +648,12 @@ TEST_F(ZoneTestTest, LiftsFollowOnlyWhenTheZoneChanges) {
 }
 
 TEST_F(ZoneTestTest, InfectionModeTestsOnlyPlacedZones) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     world.zone_states[3].shown = 1;
     world.zone_states[6].shown = 0;
     test_ship_zones(&world);
     EXPECT_EQ(world.ship.ship_zone, 3);
-    game_mode = 0;
+    game_mode = GameMode::goal;
 }
 
 // ---- The player's step --------------------------------------------------------------------
@@ -748,7 +748,7 @@ TEST_F(PlayerStepTest, PickupsInReachAreTakenInSlotOrderAndHubsOpenByCode) {
     // The proxy slot is left dead and the live count as it was.
     EXPECT_EQ(zone().craft_count, 0);
     EXPECT_EQ(zone().craft[0].dead, 1);
-    EXPECT_EQ(zone().craft[0].kind, 666);
+    EXPECT_EQ(zone().craft[0].kind, CraftKind::player_slot);
 }
 
 TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
@@ -756,14 +756,14 @@ TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
     zone().craft_count = 2;
     Craft& beam = zone().craft[0];
     beam = Craft{};
-    beam.kind = 3;
+    beam.kind = CraftKind::absorbable;
     beam.position = Vec2{-100.0f, 5.0f};
     beam.action_active = 1;
     beam.action_vector = Vec2{150.0f, 0.0f};
     beam.radius = 10.0f;
     Craft& touch = zone().craft[1];
     touch = Craft{};
-    touch.kind = 7;
+    touch.kind = CraftKind::platform_ring;
     touch.position = Vec2{30.0f, 0.0f};
     touch.radius = 10.0f;
     beam.health = touch.health = 10;  // alive through the craft step
@@ -879,7 +879,7 @@ struct ActionTest : MotionTest {
         world.ship = fresh_ship();
         world.ship.ship_zone = 2;
         reset_mark_rings(&world.mark_ring);
-        game_mode = 0;
+        game_mode = GameMode::goal;
         frame_counter = 50;
         clear_sfx_frame(&deck_a);
     }
@@ -986,7 +986,7 @@ TEST_F(ActionTest, TheEmitterShootsAtMostEveryTwoFramesAndOnlyOnAPress) {
         frame_counter += 1;
     }
     EXPECT_EQ(shots, 3);
-    EXPECT_EQ(zone->craft[5].kind, 8);
+    EXPECT_EQ(zone->craft[5].kind, CraftKind::shot);
     EXPECT_FLOAT_EQ(zone->craft[5].impulse.x, 500.0f);
     fire_pressed = 0;
     const uint32_t before = zone->ring_pool_cursor;

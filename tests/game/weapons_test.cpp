@@ -49,7 +49,7 @@ void empty_effect_pool() {
 struct WeaponsTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
     Zone* saved_slot = nullptr;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     int32_t saved_level = 0;
     PlayerShip saved_ship{};
 
@@ -62,7 +62,7 @@ struct WeaponsTest : ::testing::Test {
         zone->craft_count = 0;
         frame_counter = 1000;
         level = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         clear_sfx_frame(&deck_a);
         empty_effect_pool();
         init_player_ship(&world.ship);
@@ -79,7 +79,7 @@ struct WeaponsTest : ::testing::Test {
     Craft& add_craft(int32_t kind, Vec2 at, float radius = 10.0f, int32_t health = 100) {
         Craft& c = zone->craft[zone->craft_count++];
         init_craft_record(&c);
-        c.kind = kind;
+        c.kind = static_cast<CraftKind>(kind);
         c.position = at;
         c.radius = radius;
         c.health = c.max_health = health;
@@ -136,7 +136,7 @@ TEST_F(WeaponsTest, HitsByKindTypeAndKillByte) {
         clear_sfx_frame(&deck_a);
         Craft& c = add_craft(k.kind, Vec2{500, 500});
         c.impulse = Vec2{1, 1};
-        apply_hit_to_craft(&c, k.type, k.damage, Vec2{5, -3}, k.kill);
+        apply_hit_to_craft(&c, static_cast<CraftHitType>(k.type), k.damage, Vec2{5, -3}, k.kill);
         const auto label = testing::Message() << "kind " << k.kind << " type " << k.type << " damage " << k.damage;
         EXPECT_EQ(c.health, k.health_after) << label;
         EXPECT_EQ(c.dead, k.dead) << label;
@@ -155,7 +155,7 @@ TEST_F(WeaponsTest, ASecondHitOnADeadCraftChangesNothing) {
     apply_hit_to_craft(&c, craft_hit_weapon, 100, Vec2{}, false);
     ASSERT_EQ(c.dead, 1);
     c.hit_flash = 0;
-    c.death_style = 7;
+    c.death_style = static_cast<CraftDeathStyle>(7);
     clear_sfx_frame(&deck_a);
     apply_hit_to_craft(&c, craft_hit_blow, 100, Vec2{9, 9}, true);
     EXPECT_EQ(c.hit_flash, 0);
@@ -188,7 +188,7 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
         s.wind = 0;
         Craft& c = add_craft(3, k.at);
         c.height = k.height;
-        apply_hit_to_craft(&c, k.type, 0, Vec2{}, false);
+        apply_hit_to_craft(&c, static_cast<CraftHitType>(k.type), 0, Vec2{}, false);
         EXPECT_EQ(c.dead, k.absorbed) << k.at.x << " " << k.height;
         EXPECT_EQ(c.death_pending, 0) << "an absorbed craft shows no death effect";
         EXPECT_EQ(s.wind, k.absorbed ? 440 : 0);  // 500 - 15 x 4
@@ -257,7 +257,7 @@ TEST_F(WeaponsTest, BombBlastSparesHubsOfAReRolledZoneAndWaitsLongerInTheInfecti
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, true);
     EXPECT_EQ(g.hubs[0].live, 1);
     zone->rerolled = 0;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, false);
     EXPECT_EQ(g.hubs[0].live, 1) << "without the hubs byte";
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, true);
@@ -352,10 +352,10 @@ TEST_F(WeaponsTest, BlobCellsTakeTheHealthOfLowCraftInTheGoalModeOnly) {
     Craft& standing = add_craft(1, Vec2{-1000, 500});
     standing.supported = 1;
     Craft& elsewhere = add_craft(1, Vec2{1000, 500});
-    game_mode = 1;
+    game_mode = GameMode::infection;
     kill_craft_on_blob_cells(zone.get());
     EXPECT_EQ(low.health, 100);
-    game_mode = 0;
+    game_mode = GameMode::goal;
     kill_craft_on_blob_cells(zone.get());
     EXPECT_EQ(low.health, 0);
     EXPECT_EQ(low.dead, 0) << "it dies at its next integration";
@@ -453,7 +453,7 @@ TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
     zone->ring_pool_count = 1;
     Craft& target = add_craft(2, Vec2{50, 0});  // not vulnerable to the lazer, but to shots
     run_player_ship_action(&world.ship, ship_action_shot, zone.get(), true, Vec2{}, Vec2{}, nullptr, false);
-    ASSERT_EQ(shot.kind, 8);
+    ASSERT_EQ(shot.kind, CraftKind::shot);
     EXPECT_EQ(shot.dead, 0);
     EXPECT_FLOAT_EQ(shot.position.x, 35.0f) << "at the ship's nose";
     shot.height = target.height;
@@ -484,11 +484,11 @@ TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
     EXPECT_LT(pushed.impulse.x, 0.0f) << "pulled towards the ship";
     EXPECT_EQ(attractor.impulse.x, 0.0f);
     EXPECT_EQ(small.dead, 1) << "absorbed";
-    game_mode = 0;
+    game_mode = GameMode::goal;
     pushed.impulse = Vec2{};
     apply_blow_wind(&world);
     EXPECT_LT(pushed.impulse.x, 0.0f) << "the goal mode's blow key sucks too";
-    game_mode = 1;
+    game_mode = GameMode::infection;
     pushed.impulse = Vec2{};
     apply_blow_wind(&world);
     EXPECT_GT(pushed.impulse.x, 0.0f) << "blown away";
@@ -529,7 +529,7 @@ TEST_F(PlatformPartsTest, TheLastPartClearsThePlatformAndCountsOnce) {
 }
 
 TEST_F(PlatformPartsTest, ClearedPlatformsMeetTheInfectionTarget) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     world.infections_target = 2;
     Platform& second = zone->platforms[1];
     second.island_index = 4;
@@ -551,7 +551,7 @@ TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
 }
 
 // Live particles of one kind in the effect pool.
-int32_t live_effect_particles_of_kind(int16_t kind) {
+int32_t live_effect_particles_of_kind(ParticleKind kind) {
     int32_t n = 0;
     for (int32_t i = 0; i < particle_pool_capacity; ++i)
         n += particle_alive(effect_particles.particles[i]) && effect_particles.particles[i].kind == kind;
@@ -560,7 +560,7 @@ int32_t live_effect_particles_of_kind(int16_t kind) {
 
 TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     const int32_t live_before = read_particle_live_count(effect_particles);
-    const int32_t sparks_before = live_effect_particles_of_kind(16);
+    const int32_t sparks_before = live_effect_particles_of_kind(ParticleKind::growing_list);
     ASSERT_LE(live_before, particle_pool_capacity - 106) << "room for the ring and the spark";
     Craft& craft = add_craft(1, Vec2{});
     craft_hits_platform(&craft, island, 0, zone.get());
@@ -573,7 +573,7 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(shot.death_style, craft_death_plain);
     EXPECT_EQ(deck_a.sfx_played_this_frame[16], 1);
     EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
-    EXPECT_EQ(live_effect_particles_of_kind(16), sparks_before + 1) << "one kind-16 spark";
+    EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
     island->island_index = -1;
@@ -796,7 +796,7 @@ TEST_F(WeaponsTest, DestroyingABridgeTakesItDownOnceAndItsLinesWithIt) {
     destroy_bridge(zone.get(), 1, false);
     EXPECT_EQ(other.live, 1);
     zone->rerolled = 0;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     destroy_bridge(zone.get(), 1, false);
     EXPECT_EQ(other.revive_frame, 1000 + 4250);
 }

@@ -64,15 +64,15 @@ struct Seen {
 // the lazer leaves them. The fewest objects of each group in view, in the order of `groups`.
 struct Shot {
     const char* name;
-    int32_t camera;
+    CameraType camera;
     float zoom;
     bool over_hub;
     int least_in_view[group_count];
 };
 constexpr Shot shots[] = {
-    {"zone_places_near", camera_high_chase, 0.33f, false, {0, 0, 0, 3, 0, 0}},
-    {"zone_places_far", camera_top_view, 0.33f, false, {0, 0, 0, 3, 0, 0}},
-    {"zone_places_hub", camera_high_chase, 0.33f, true, {3, 1, 1, 3, 2, 1}},
+    {"zone_places_near", CameraType::high_chase, 0.33f, false, {0, 0, 0, 3, 0, 0}},
+    {"zone_places_far", CameraType::top_view, 0.33f, false, {0, 0, 0, 3, 0, 0}},
+    {"zone_places_hub", CameraType::high_chase, 0.33f, true, {3, 1, 1, 3, 2, 1}},
 };
 
 bool tiling_as_built() {
@@ -108,7 +108,7 @@ protected:
     }
     // The window's projection (a square frustum stretched over it), the camera of the type and
     // zoom snapped to its place, and the frame's view kept for the projection of places.
-    void run_frame_with_camera(int32_t type, float zoom) {
+    void run_frame_with_camera(CameraType type, float zoom) {
         glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -240,7 +240,7 @@ void move_ship_over_hub() {
 // pixels. Culled, the group has too few objects in view; moved or drawn black, too few of
 // them show.
 TEST_F(ZonePlacesLevel, EachDrawerGroupDrawsItsObjectsInTheirPlaces) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         if (shot.over_hub) move_ship_over_hub();

@@ -32,7 +32,7 @@ void expect_vec3(Vec3 v, float x, float y, float z, float t = tol) {
 class CameraTest : public ::testing::Test {
 protected:
     std::unique_ptr<World> w = std::make_unique<World>();
-    int16_t saved_mode = game_mode;
+    GameMode saved_mode = game_mode;
     uint32_t saved_frame = frame_counter;
     Vec3 saved[4] = {eye_position, look_at_point, last_view_eye, last_view_target};
 
@@ -43,7 +43,7 @@ protected:
         s.ship_height = 300.0f;
         s.ship_heading = Vec2{0.6f, 0.8f};
         s.ship_zone = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         frame_counter = 0;
         eye_position = look_at_point = last_view_eye = last_view_target = Vec3{};
     }
@@ -56,7 +56,7 @@ protected:
         last_view_target = saved[3];
     }
     CameraView view(int32_t type, float zoom) {
-        w->camera_type = type;
+        w->camera_type = static_cast<CameraType>(type);
         return compute_camera_view(w.get(), zoom);
     }
 };
@@ -88,7 +88,7 @@ TEST_F(CameraTest, EveryTypePlacesEyeAndTargetForAFixedPose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " type " << c.type << " zoom " << c.zoom);
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         eye_position = look_at_point = Vec3{};
         const CameraView v = view(c.type, c.zoom);
         expect_vec3(eye_position, c.eye.x, c.eye.y, c.eye.z);
@@ -178,7 +178,7 @@ TEST_F(CameraTest, HighChaseHoldsItsViewUntilEyeOrTargetDriftsMoreThanOne) {
 }
 
 TEST_F(CameraTest, InfectionHighChaseCapsANewlyLoadedEyeAt1750) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     eye_position = Vec3{595.0f, 1460.0f, 1900.0f};
     look_at_point = Vec3{1000.0f, 2000.0f, 300.0f};
     last_view_eye = Vec3{};
@@ -305,13 +305,13 @@ TEST_F(CameraGl, LoadsTheViewAndKeepsMatricesAndViewport) {
     w->ship.ship_position[1] = 2000.0f;
     w->ship.ship_height = 300.0f;
     w->ship.ship_heading = Vec2{0.6f, 0.8f};
-    const int16_t saved_mode = game_mode;
+    const GameMode saved_mode = game_mode;
     const uint32_t saved_frame = frame_counter;
-    game_mode = 0;
+    game_mode = GameMode::goal;
     glMatrixMode(GL_PROJECTION);
     gluPerspective(60.0, 1.0, 1.0, 40000.0);
     // Look-at: the matrix gluLookAt makes from the kept eye.
-    w->camera_type = 5;
+    w->camera_type = CameraType::low_chase;
     eye_position = look_at_point = Vec3{};
     viewport_width = viewport_height = 0;
     set_camera_view(w.get(), 0.5f);
@@ -328,7 +328,7 @@ TEST_F(CameraGl, LoadsTheViewAndKeepsMatricesAndViewport) {
     EXPECT_EQ(viewport_height, target_height);
     EXPECT_EQ(view_viewport[2], target_width);
     // Turning: a turn of frame mod 360 about z, then the translation.
-    w->camera_type = 7;
+    w->camera_type = CameraType::turning_down;
     frame_counter = 450;
     set_camera_view(w.get(), 2.0f);
     glPushMatrix();

@@ -95,7 +95,7 @@ protected:
         saved_hooks = particle_draw_hooks;
         particle_draw_hooks = ParticleDrawHooks{};
         saved_mode = game_mode;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         crt_srand(1);
         set_live_rand(true);
         reset_particle_pools();
@@ -131,7 +131,7 @@ protected:
     std::vector<int32_t> saved;
     int32_t saved_sprite = 0, saved_ring = 0;
     ParticleDrawHooks saved_hooks;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
 };
 
 Vec3 cell_centre(int column, int row) { return Vec3{column * cell + cell / 2.0f, row * cell + cell / 2.0f, 0.0f}; }

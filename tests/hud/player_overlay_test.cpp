@@ -131,7 +131,7 @@ TEST_F(PlayerOverlay, OutsideTheZonesTheTiltIsFlatAndTheHistoryKept) {
         EXPECT_EQ(p.zone, -1);
         EXPECT_NEAR(p.position[0], 1000.0f, 10.0f);
         EXPECT_NEAR(p.position[1], 2000.0f, 10.0f);
-        EXPECT_EQ(p.kind, 1);
+        EXPECT_EQ(p.kind, ParticleKind::point);
     }
     EXPECT_EQ(s.lazer_frame, 1);
 }
@@ -444,7 +444,7 @@ TEST_F(LazerSparks, HurtRingsDrawCountsAndBurst) {
 
 TEST_F(LazerSparks, FullPoolDropsTheParticlesButTakesTheDraws) {
     Particle filler{};
-    filler.kind = 1;
+    filler.kind = ParticleKind::point;
     filler.life = 1.0f;
     for (int32_t i = 0; i < particle_pool_capacity; ++i) spawn_particle(&effect_particles, &filler, -1);
     ASSERT_EQ(effect_particles.live_count, particle_pool_capacity);

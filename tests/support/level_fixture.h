@@ -80,7 +80,7 @@ struct BuiltLevel {
     Vec2 ship_heading;
     float ship_position[2] = {};
     float ship_height = 0.0f, ship_radius = 0.0f;
-    int32_t camera_type = 0;
+    CameraType camera_type = CameraType::none;
     float zoom = 0.0f;
     int32_t level_after = 0;
     uint8_t live_rand_after = 1;
