@@ -65,7 +65,7 @@ void step_zoom(float* zoom, double step) {
 
 void turn_ship(float angle) {
     const float c = std::cos(0.1f), s = std::sin(0.1f) * (angle < 0.0f ? -1.0f : 1.0f);
-    Vec2& h = world.ship.ship_heading;
+    Vec2& h = world.ship.pose.ship_heading;
     h = Vec2{c * h.x - s * h.y, s * h.x + c * h.y};
     normalize_vec2(&h);
 }
@@ -73,9 +73,9 @@ void turn_ship(float angle) {
 // The steering push along the heading, forward (+1) or backward (-1).
 void push_ship(float sign) {
     Vec2 u;
-    make_unit_vec2(world.ship.ship_heading, &u);
-    world.ship.ship_impulse[0] += u.x * 100.0f * sign;
-    world.ship.ship_impulse[1] += u.y * 100.0f * sign;
+    make_unit_vec2(world.ship.pose.ship_heading, &u);
+    world.ship.pose.ship_impulse.x += u.x * 100.0f * sign;
+    world.ship.pose.ship_impulse.y += u.y * 100.0f * sign;
 }
 
 void emit_steer_exhaust() {
@@ -91,20 +91,20 @@ void emit_steer_exhaust() {
         p.colour[2] = static_cast<float>(static_cast<double>(make_random_signed_value(&draw, 0.7f, true)) + 0.2);
         p.life = 1.0f;
         p.decay = 0.06f;
-        p.velocity[0] = -s.ship_velocity[0];
-        p.velocity[1] = -s.ship_velocity[1];
-        p.position[0] = s.ship_position[0] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
-        p.position[1] = s.ship_position[1] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
-        p.position[2] = s.ship_height + 2.0f;
+        p.velocity[0] = -s.pose.ship_velocity.x;
+        p.velocity[1] = -s.pose.ship_velocity.y;
+        p.position[0] = s.pose.ship_position.x + make_random_signed_value(&draw, s.pose.ship_radius / 3.0f, true);
+        p.position[1] = s.pose.ship_position.y + make_random_signed_value(&draw, s.pose.ship_radius / 3.0f, true);
+        p.position[2] = s.pose.ship_height + 2.0f;
         spawn_particle(&effect_particles, &p, -1);
     }
 }
 
 void fire_with(int32_t weapon, FrameInputs* in) {
-    if (weapon >= 0) world.ship.ship_weapon = weapon;
+    if (weapon >= 0) world.ship.weapons.ship_weapon = weapon;
     fire_pressed = 1;
     fire_current_weapon(&world, true);
-    world.ship.ship_move_in_progress = world.ship.lazer_active;
+    world.ship.pose.ship_move_in_progress = world.ship.weapons.lazer_active;
     in->fired = true;
 }
 
@@ -189,7 +189,7 @@ void handle_weapon_select_keys(FrameInputs*) {
     const auto select = [](SoundEffectId sound, void (*song_action)(Deck*), int32_t weapon) {
         play_game_sound(sound, 10, sfx_steal);
         song_action(&deck_a);  // nothing while automation plays or no song is current
-        world.ship.ship_weapon = weapon;
+        world.ship.weapons.ship_weapon = weapon;
     };
     if (key(plat::vk::LSHIFT)) select(SoundEffectId::emitter_select, scramble_current_song, 1);
     if (key(plat::vk::RSHIFT)) select(SoundEffectId::ride, restore_current_song, 0);
@@ -207,8 +207,8 @@ void handle_fire_keys(FrameInputs* in) {
 }
 
 void continue_ship_move() {
-    if (!world.ship.lazer_active) {
-        world.ship.ship_move_in_progress = 0;
+    if (!world.ship.weapons.lazer_active) {
+        world.ship.pose.ship_move_in_progress = 0;
         return;
     }
     fire_current_weapon(&world, false);
@@ -252,7 +252,7 @@ void handle_action_keys(FrameInputs* in) {
 }
 
 void continue_cruise(FrameInputs* in) {
-    if (!world.ship.turbo || in->moved) return;
+    if (!world.ship.pose.turbo || in->moved) return;
     if (last_move_direction == 1) push_ship(1.0f);
     else if (last_move_direction == 2) push_ship(-1.0f);
     in->moved = true;
@@ -261,15 +261,15 @@ void continue_cruise(FrameInputs* in) {
 void handle_turbo_key(FrameInputs* in) {
     PlayerShip& s = world.ship;
     if ((key('1') || pad(*in, 1)) && in->moved) {
-        s.turbo = 1;
-        s.turbo_reverse = last_move_direction == 2;
+        s.pose.turbo = 1;
+        s.pose.turbo_reverse = last_move_direction == 2;
         const float f = static_cast<float>(std::clamp(10 + 2 * level, 10, 50));
-        s.ship_impulse[0] *= f;
-        s.ship_impulse[1] *= f;
+        s.pose.ship_impulse.x *= f;
+        s.pose.ship_impulse.y *= f;
         record_music_trigger(trigger_turbo);
     } else {
         last_move_direction = 0;
-        s.turbo = 0;
+        s.pose.turbo = 0;
         release_music_trigger(trigger_turbo);
     }
 }
@@ -287,14 +287,14 @@ void handle_game_keys(FrameInputs* in) {
     if (front) handle_camera_keys(in, &zoom);
     view_zoom = zoom;
     if (front) {
-        world.ship.ship_previous_heading = world.ship.ship_heading;
+        world.ship.pose.ship_previous_heading = world.ship.pose.ship_heading;
         handle_steering_keys(in);
         handle_pause_key();
         handle_weapon_select_keys(in);
     }
     fire_pressed = 0;
     if (front) handle_fire_keys(in);
-    if (world.ship.ship_move_in_progress && !in->fired) continue_ship_move();
+    if (world.ship.pose.ship_move_in_progress && !in->fired) continue_ship_move();
     if (front) handle_action_keys(in);
     continue_cruise(in);
     if (front) handle_turbo_key(in);

@@ -56,15 +56,15 @@ void apply_hit_to_craft(Craft* c, CraftHitType type, int32_t damage, Vec2 push, 
     bool absorbed = false;
     if (c->kind == CraftKind::absorbable && wind) {
         PlayerShip* s = &world_ref->ship;
-        const float d = measure_distance2(c->position, Vec2{s->ship_position[0], s->ship_position[1]});
-        if (std::fabs(c->height + c->ground_height - s->ship_height) <= s->ship_radius && type == craft_hit_suck &&
-            d < (s->ship_radius + c->radius) * 1.5f) {
+        const float d = measure_distance2(c->position, s->pose.ship_position);
+        if (std::fabs(c->height + c->ground_height - s->pose.ship_height) <= s->pose.ship_radius && type == craft_hit_suck &&
+            d < (s->pose.ship_radius + c->radius) * 1.5f) {
             absorbed = true;
             c->health = 0;
             c->dead = 1;
             add_wind_energy(s, std::max(world_ref->wind_absorb_base - 15 * level, 20));
         }
-        const float k = s->suck_radius;
+        const float k = s->weapons.suck_radius;
         c->scale_hold = 1;
         c->scale_target = d / k + 0.001f;
         c->scale_step = 1.0f / (d * 0.5f * d / k + 0.001f);

@@ -129,16 +129,16 @@ int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_
 
 bool cast_ship_aim_ray(PlayerShip* ship, Vec2 position, Vec2 aim, Vec3* hit, bool use_given_zone, int32_t zone_index) {
     *hit = Vec3{aim.x, aim.y, 0.0f};
-    if (ship->airborne || world_ref->ship_outside_zones) return false;
-    const Zone* zone = find_zone(use_given_zone ? zone_index : ship->ship_zone);
+    if (ship->pose.airborne || world_ref->ship_outside_zones) return false;
+    const Zone* zone = find_zone(use_given_zone ? zone_index : ship->pose.ship_zone);
     if (!zone || !zone->header.has_landscape || !zone->header.landscape_variant || !zone->landscape) return false;
-    const Vec3 origin{position.x, position.y, ship->ship_height - zone->header.base_height + 0.5f};
+    const Vec3 origin{position.x, position.y, ship->pose.ship_height - zone->header.base_height + 0.5f};
     Matrix3 turn;
-    build_axis_angle_matrix3(&turn, Vec3{ship->tilt_axis[0], ship->tilt_axis[1], ship->tilt_axis[2]}, ship->tilt_angle);
+    build_axis_angle_matrix3(&turn, Vec3{ship->pose.tilt_axis[0], ship->pose.tilt_axis[1], ship->pose.tilt_axis[2]}, ship->pose.tilt_angle);
     const Vec3 direction{turn.m[0] * aim.x + turn.m[1] * aim.y, turn.m[3] * aim.x + turn.m[4] * aim.y,
                          turn.m[6] * aim.x + turn.m[7] * aim.y};
-    ship->aim_ray_origin = origin;
-    ship->aim_ray_direction = direction;
+    ship->weapons.aim_ray_origin = origin;
+    ship->weapons.aim_ray_direction = direction;
     const RectRecord& arena = zone->header.arena_rect;
     const float side = std::max(rect_width(arena), rect_height(arena));
     const float scale = std::clamp(zone->landscape->height_scale, 0.0f, 1000.0f);

@@ -77,7 +77,7 @@ void place_ship(World* w) {
     PlayerShip& ship = w->ship;
     const RectRecord& r = w->world_rectangle;
     Vec2 position{r.c0.x + rect_width(r) / 2.0f, r.c3.y + rect_height(r) / 2.0f};
-    ship.ship_height = 500.0f;
+    ship.pose.ship_height = 500.0f;
     float angle;
     if (level == 0) {
         position.x += -1350.0f;
@@ -124,7 +124,7 @@ void build_level(World* w) {
     run_hook(level_build_hooks.reset_particle_pools);
     reset_mark_rings(&w->mark_ring);
     construct_creature_set(&w->creature_set);
-    for (uint32_t& t : w->ship.flash_timers) t = 0;
+    for (uint32_t& t : w->ship.gauges.flash_timers) t = 0;
     frame_counter = 0;
     for (float& phase : animation_phase) phase = 0.0f;
     for (auto& column : w->zone_cell_table)
@@ -181,15 +181,13 @@ bool test_level_complete(const World& w) {
     if (game_mode == GameMode::infection) return w.infections_destroyed >= w.infections_target;
     const Goal& g = w.goal;
     const PlayerShip& s = w.ship;
-    if (!g.valid && s.supported) return false;
-    const float dx = s.ship_position[0] - g.position[0], dy = s.ship_position[1] - g.position[1];
-    return std::fabs(g.height - s.ship_height) < 30.0f && std::sqrt(dx * dx + dy * dy) < s.ship_radius + g.radius;
+    if (!g.valid && s.support.supported) return false;
+    const float dx = s.pose.ship_position.x - g.position[0], dy = s.pose.ship_position.y - g.position[1];
+    return std::fabs(g.height - s.pose.ship_height) < 30.0f && std::sqrt(dx * dx + dy * dy) < s.pose.ship_radius + g.radius;
 }
 
 void advance_to_next_level(World* w) {
     free_zones(w);
-    w->bomb_record.flag = 0;
-    w->bomb_record.frame = 0;
     level += 1;
     build_level(w);
 }

@@ -62,12 +62,12 @@ CameraView look_at(Vec3 eye, Vec3 target, Vec3 up) {
 // landscape of the ship's zone.
 float measure_landscape_clearance(const World* w, Vec3 desired, float share) {
     if (share == 0.0f) return 0.0f;
-    const int32_t k = w->ship.ship_zone;
+    const int32_t k = w->ship.pose.ship_zone;
     if (k < 0 || k >= zone_count || w->zone_slots[k] == nullptr) return 0.0f;
     const Zone& z = *w->zone_slots[k];
     if (!z.header.has_landscape || z.landscape == nullptr || !z.header.landscape_variant) return 0.0f;
     float ox = z.header.origin[0], oy = z.header.origin[1];
-    if (w->ship.in_zone_frame || w->ship_outside_zones) ox = oy = 0.0f;
+    if (w->ship.pose.in_zone_frame || w->ship_outside_zones) ox = oy = 0.0f;
     const float scale = std::clamp(z.landscape->height_scale, 0.0f, clearance_scale_limit);
     const float h = get_landscape_cell_height_scaled(*z.landscape, Vec2{desired.x - ox, desired.y - oy},
                                                      z.header.arena_rect, scale, clearance_offset);
@@ -123,8 +123,8 @@ CameraView compute_chase_view(const World* w, const ChaseRule& rule, float zoom,
 
 CameraView compute_camera_view(const World* w, float zoom) {
     const PlayerShip& s = w->ship;
-    const Vec3 ship{s.ship_position[0], s.ship_position[1], s.ship_height};
-    const Vec2 h = s.ship_heading;
+    const Vec3 ship{s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_height};
+    const Vec2 h = s.pose.ship_heading;
     const CameraType type = w->camera_type;
     if (game_mode == GameMode::infection && type == CameraType::high_chase)
         zoom = clamp_zoom(zoom, infection_chase_zoom);

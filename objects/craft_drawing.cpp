@@ -208,13 +208,11 @@ void draw_ribbon_look(Craft& c, int32_t distance_class) {
     const float red[3] = {0.8f, 0.0f, 0.0f};
     draw_rippling_arch_part(health, size, x, y, red, s, 0, zone_index_of(c));
     if (frame_counter % 15 == 0) {
-        const float at[2] = {x, y};
-        const float heading[2] = {c.heading.x, c.heading.y};
         const float ring[3] = {1.0f, 0.0f, 0.0f};
         const float origin[2] = {0.0f, 0.0f};
         push_matrix();
         translate_matrix(x, y, 0.0f);
-        draw_heading_emblem(at, heading, 0.0f, 1, 0, 3.0f * r, c.height + 5.0f, ring, zone_index_of(c), 1, origin);
+        draw_heading_emblem(Vec2{x, y}, c.heading, 0.0f, 1, 0, 3.0f * r, c.height + 5.0f, ring, zone_index_of(c), 1, origin);
         pop_matrix();
     }
     disable_gl_cap(GL_STENCIL_TEST);

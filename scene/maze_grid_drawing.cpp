@@ -47,9 +47,9 @@ GridFrame measure_grid(const Zone& z) {
 // The ship's cell when it is on the floor: inside the arena (borders included) and no higher
 // than its radius above the zone's base.
 bool find_ship_cell(const Zone& z, const GridFrame& g, const PlayerShip& ship, int32_t* cx, int32_t* cy) {
-    const float x = ship.ship_position[0], y = ship.ship_position[1];
+    const float x = ship.pose.ship_position.x, y = ship.pose.ship_position.y;
     if (!(g.x_min <= x && x <= g.x_max && g.y_min <= y && y <= g.y_max)) return false;
-    if (!(ship.ship_height <= ship.ship_radius + z.header.base_height)) return false;
+    if (!(ship.pose.ship_height <= ship.pose.ship_radius + z.header.base_height)) return false;
     *cx = std::clamp(truncate_to_int32((x - g.x_min) / g.cw), 0, g.columns - 1);
     *cy = std::clamp(truncate_to_int32((y - g.y_min) / g.ch), 0, g.rows - 1);
     return true;
@@ -65,9 +65,9 @@ MazeGridCell& cell_at(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells
 
 void hurt_ship(PlayerShip* ship) {
     play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate);
-    ship->health = std::clamp(ship->health - maze_trap_damage, 0, std::max(ship->health_max, 0));
-    ship->flash_timers[flash_health_loss] = frame_counter + hurt_flash_frames;
-    ship->flash_timers[flash_health_gain] = 0;
+    ship->gauges.health = std::clamp(ship->gauges.health - maze_trap_damage, 0, std::max(ship->gauges.health_max, 0));
+    ship->gauges.flash_timers[flash_health_loss] = frame_counter + hurt_flash_frames;
+    ship->gauges.flash_timers[flash_health_gain] = 0;
 }
 
 void draw_trap_trail() {
@@ -175,7 +175,7 @@ void draw_maze_grid(Zone* z, uint8_t traps) {
     PlayerShip& ship = world.ship;
     int32_t sx = 0, sy = 0;
     bool on_floor = find_ship_cell(*z, g, ship, &sx, &sy);
-    const bool ground = ship.ground_height <= 1.0f;
+    const bool ground = ship.support.ground_height <= 1.0f;
     if (on_floor && traps) {
         MazeGridCell& c = cell_at(z, sx, sy);
         c.anim_counter = 0;

@@ -188,8 +188,8 @@ void draw_landscape(Zone* z, uint8_t player_zone) {
 // The ship's (x, y) in the zone's frame lies in the arena rectangle, borders included.
 bool ship_inside_arena(const Zone& z) {
     const PlayerShip& s = world.ship;
-    float x = s.ship_position[0], y = s.ship_position[1];
-    if (!s.in_zone_frame) {
+    float x = s.pose.ship_position.x, y = s.pose.ship_position.y;
+    if (!s.pose.in_zone_frame) {
         x -= z.header.origin[0];
         y -= z.header.origin[1];
     }

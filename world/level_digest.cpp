@@ -325,7 +325,7 @@ uint64_t digest_level(const World& w, int32_t base) {
     d.floats(g.position, 2), d.f32(g.radius), d.f32(g.height), d.i32(g.zone), d.u8(g.valid);
     d.i32(w.infection_candidates), d.i32(w.infections_target), d.i32(w.infections_destroyed);
     // The ship's stock carries over from earlier levels: only its start is the level's.
-    d.f32(w.ship.ship_height), d.vec(w.ship.ship_heading), d.floats(w.ship.ship_position, 2), d.f32(w.ship.ship_radius);
+    d.f32(w.ship.pose.ship_height), d.vec(w.ship.pose.ship_heading), d.vec(w.ship.pose.ship_position), d.f32(w.ship.pose.ship_radius);
     d.i32(static_cast<int32_t>(w.camera_type));
     return d.h;
 }

@@ -41,16 +41,6 @@ void construct_program_records() {
 
 PlayerShip* init_player_ship(PlayerShip* s) {
     *s = PlayerShip{};
-    for (auto& triple : s->upgrades) triple[1] = 1;
-    s->lazer_range = 1000.0f;
-    s->lazer_damage = 10;
-    s->free_lazer_length = 1000.0f;
-    s->blow_radius = 500.0f;
-    s->blow_strength = 1000.0f;
-    s->suck_radius = 500.0f;
-    s->suck_strength = 100.0f;
-    s->bridge_index = s->hub_index = s->island_index = -1;
-    s->path = KeyPath{};
     return s;
 }
 
@@ -118,7 +108,6 @@ World* construct_world(World* w) {
     w->wind_absorb_base = 400;
     w->goal = Goal{};
     w->goal.radius = 50.0f;
-    w->bomb_record = BombRecord{0, 0, 60};
     for (auto& zone_actors : w->zone_actors)
         for (ZoneActor& a : zone_actors)
             for (int32_t& b : a.behaviour) b = 0;

@@ -630,8 +630,8 @@ TEST_F(CraftStepTest, ThePlayersSlotNeverEntersTheRingNorStartsDying) {
     k.velocity = Vec2{5.0f, 0.0f};
     Craft& slot = add_craft(Vec2{-500.0f, -500.0f}, 20.0f, 666);
     slot.health = 12345678;
-    world.ship.ship_position[0] = world.ship.ship_position[1] = -500.0f;
-    world.ship.ship_radius = 20.0f;
+    world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = -500.0f;
+    world.ship.pose.ship_radius = 20.0f;
     step_zone_craft(zone.get(), 1, true);
     EXPECT_EQ(k.dying, 1) << "unsupported off the maze";
     EXPECT_EQ(k.recent_ring_index, 1);

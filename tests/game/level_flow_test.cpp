@@ -35,24 +35,24 @@ TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
     for (const auto& c : cases) {
         level = c.level;
         world.camera_type = CameraType::high_chase;
-        world.ship.ship_position[0] = 10.0f;
-        world.ship.ship_position[1] = 20.0f;
-        world.ship.ship_height = 30.0f;
-        world.ship.ship_zone = 3;
+        world.ship.pose.ship_position.x = 10.0f;
+        world.ship.pose.ship_position.y = 20.0f;
+        world.ship.pose.ship_height = 30.0f;
+        world.ship.pose.ship_zone = 3;
         start_zone_flyover(&world);
         EXPECT_EQ(world.camera_type, static_cast<CameraType>(c.camera)) << c.level;
         EXPECT_EQ(world.saved_camera_type, CameraType::high_chase);
         EXPECT_EQ(world.camera_hold, 1);
         EXPECT_EQ(world.culling_off, 1);
         EXPECT_EQ(flyover_active, 1);
-        world.ship.ship_position[0] = -1.0f;
-        world.ship.ship_height = -1.0f;
-        world.ship.ship_zone = 0;
+        world.ship.pose.ship_position.x = -1.0f;
+        world.ship.pose.ship_height = -1.0f;
+        world.ship.pose.ship_zone = 0;
         end_zone_flyover(&world);
-        EXPECT_EQ(world.ship.ship_position[0], 10.0f);
-        EXPECT_EQ(world.ship.ship_position[1], 20.0f);
-        EXPECT_EQ(world.ship.ship_height, 30.0f);
-        EXPECT_EQ(world.ship.ship_zone, 3);
+        EXPECT_EQ(world.ship.pose.ship_position.x, 10.0f);
+        EXPECT_EQ(world.ship.pose.ship_position.y, 20.0f);
+        EXPECT_EQ(world.ship.pose.ship_height, 30.0f);
+        EXPECT_EQ(world.ship.pose.ship_zone, 3);
         EXPECT_EQ(world.camera_type, CameraType::high_chase);
         EXPECT_EQ(world.camera_hold | world.culling_off | flyover_active, 0);
     }

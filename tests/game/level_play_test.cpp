@@ -32,7 +32,7 @@ protected:
         GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
         if (world.zone_slots[0] == nullptr) leveltest::build_level_now(0);
-        world.ship.health = world.ship.health_max > 0 ? world.ship.health_max : 100;
+        world.ship.gauges.health = world.ship.gauges.health_max > 0 ? world.ship.gauges.health_max : 100;
         // Whichever level the program built last: one platform left to clear, so that no
         // frame completes it unless a test asks.
         world.infections_target = 1;
@@ -67,19 +67,19 @@ TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
     frame_counter = 0;
     world.welcome_shown = 1;
     world.welcome_end_frame = banner_frames;
-    world.ship.vertical_speed = 0.0f;
+    world.ship.pose.vertical_speed = 0.0f;
     int banner_pixels = 0;
     for (uint32_t f = 0; f < 45; ++f) {
         frame();
         ASSERT_EQ(world.ship_frozen, 1) << f;
-        EXPECT_EQ(world.ship.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
+        EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
         if (f == 10) banner_pixels = lit_pixels(0.38f, 0.40f, 0.8f, 0.5f, true);
     }
     EXPECT_GT(banner_pixels, 20) << "\"welcome to\" and the code";
     frame();  // frame 45: the banner still shows, the ship moves
     EXPECT_EQ(world.welcome_shown, 1);
     EXPECT_EQ(world.ship_frozen, 0);
-    EXPECT_LT(world.ship.vertical_speed, 0.0f);
+    EXPECT_LT(world.ship.pose.vertical_speed, 0.0f);
     frame();  // frame 46: gone
     EXPECT_EQ(world.welcome_shown, 0);
     // The level behind the banner is drawn too (its beams cross this rectangle): only the
@@ -118,22 +118,22 @@ TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
 TEST_F(LevelPlayTest, PauseFreezesTheShipButFramesAndTheHudGoOn) {
     skip_welcome();
     game_paused = 1;
-    world.ship.vertical_speed = -3.0f;
+    world.ship.pose.vertical_speed = -3.0f;
     animation_phase[1] = 0.25f;  // the pause line's grey |sin(1.57 + 0.155)| is near 1
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(world.ship_frozen, 1);
-    EXPECT_EQ(world.ship.vertical_speed, -3.0f);
+    EXPECT_EQ(world.ship.pose.vertical_speed, -3.0f);
     EXPECT_EQ(frame_counter, 105u);
     EXPECT_GT(lit_pixels(0.04f, 0.45f, 0.9f, 0.55f), 20) << "the pause line";
     game_paused = 0;
     frame();
     EXPECT_EQ(world.ship_frozen, 0);
-    EXPECT_LT(world.ship.vertical_speed, -3.0f);
+    EXPECT_LT(world.ship.pose.vertical_speed, -3.0f);
 }
 
 TEST_F(LevelPlayTest, GameOverAtZeroHealthRequestsTheRestartAfterItsBanner) {
     skip_welcome();
-    world.ship.health = 0;
+    world.ship.gauges.health = 0;
     frame();  // frame 100 starts the banner: it ends at 145
     EXPECT_EQ(world.game_over_shown, 1);
     EXPECT_EQ(world.game_over_end_frame, 145u);
@@ -152,16 +152,16 @@ TEST_F(LevelPlayTest, GameOverAtZeroHealthRequestsTheRestartAfterItsBanner) {
 
 TEST_F(LevelPlayTest, ShipFallenBelowTheLowestZoneIsPutBackOnlyAfterTheFreeze) {
     skip_welcome();
-    world.ship.ship_height = world.lowest_zone_base - 250.0f;
+    world.ship.pose.ship_height = world.lowest_zone_base - 250.0f;
     game_paused = 1;
     frame();
-    EXPECT_FLOAT_EQ(world.ship.ship_height, world.lowest_zone_base - 250.0f);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, world.lowest_zone_base - 250.0f);
     game_paused = 0;
     frame();
     const Zone& z0 = *world.zone_slots[0];
     const RectRecord& r = z0.header.arena_rect;
-    EXPECT_FLOAT_EQ(world.ship.ship_height, z0.header.base_height);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, z0.header.base_height);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
 }
 
 TEST_F(LevelPlayTest, SixSpriteRequestsInAFrameReuseARecordAndTheFrameReleasesThemAll) {

@@ -167,9 +167,9 @@ TEST_F(WeaponsTest, ASecondHitOnADeadCraftChangesNothing) {
 
 TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     PlayerShip& s = world.ship;
-    s.ship_height = 0.0f;
-    s.wind = 0;
-    s.suck_radius = 400.0f;
+    s.pose.ship_height = 0.0f;
+    s.gauges.wind = 0;
+    s.weapons.suck_radius = 400.0f;
     world.wind_absorb_base = 500;
     level = 4;
     struct Case {
@@ -185,13 +185,13 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     };
     for (const auto& k : cases) {
         zone->craft_count = 0;
-        s.wind = 0;
+        s.gauges.wind = 0;
         Craft& c = add_craft(3, k.at);
         c.height = k.height;
         apply_hit_to_craft(&c, static_cast<CraftHitType>(k.type), 0, Vec2{}, false);
         EXPECT_EQ(c.dead, k.absorbed) << k.at.x << " " << k.height;
         EXPECT_EQ(c.death_pending, 0) << "an absorbed craft shows no death effect";
-        EXPECT_EQ(s.wind, k.absorbed ? 440 : 0);  // 500 - 15 x 4
+        EXPECT_EQ(s.gauges.wind, k.absorbed ? 440 : 0);  // 500 - 15 x 4
         EXPECT_EQ(c.scale_hold, 1);
         EXPECT_FLOAT_EQ(c.scale_target, k.at.x / 400.0f + 0.001f);
         EXPECT_FLOAT_EQ(c.scale_step, 1.0f / (k.at.x * 0.5f * k.at.x / 400.0f + 0.001f));
@@ -199,10 +199,10 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     // The wind gain never falls below 20.
     level = 40;
     zone->craft_count = 0;
-    s.wind = 0;
+    s.gauges.wind = 0;
     Craft& c = add_craft(3, Vec2{10, 0});
     apply_hit_to_craft(&c, craft_hit_suck, 0, Vec2{}, false);
-    EXPECT_EQ(s.wind, 20);
+    EXPECT_EQ(s.gauges.wind, 20);
 }
 
 TEST_F(WeaponsTest, BombBlastKillsCraftAndDownsHubsBridgesAndCrossings) {
@@ -373,7 +373,7 @@ int32_t live_markers(const Zone& z, int16_t kind = -1) {
 
 TEST_F(WeaponsTest, RewardsGiveThePickupAndDropMarkersByKind) {
     zone->header.has_landscape = 1;
-    world.ship.bombs = 3;
+    world.ship.gauges.bombs = 3;
     // Kind 6: five counter markers in the square of half-size 3 x radius around it, then a bomb
     // marker at it. Each try draws its seed, x, y and kind; the fifth lands on the first and is
     // refused.
@@ -385,7 +385,7 @@ TEST_F(WeaponsTest, RewardsGiveThePickupAndDropMarkersByKind) {
         award_craft_destruction(&six);
         EXPECT_EQ(draws.taken(), 21u);
     }
-    EXPECT_EQ(world.ship.bombs, 4) << "the reward kind goes to the player";
+    EXPECT_EQ(world.ship.gauges.bombs, 4) << "the reward kind goes to the player";
     EXPECT_EQ(live_markers(*zone, pickup_bomb), 1);
     EXPECT_EQ(live_markers(*zone), 5);
     for (const PickupMarker& m : zone->marker_pool.slots) {
@@ -421,9 +421,9 @@ struct ShipWeaponsTest : WeaponsTest {
         world.zone_states[0].shown = 1;
         world.ship_outside_zones = 0;
         PlayerShip& s = world.ship;
-        s.ship_zone = 0;
-        s.ship_height = 10.0f;
-        s.ship_heading = Vec2{1, 0};
+        s.pose.ship_zone = 0;
+        s.pose.ship_height = 10.0f;
+        s.pose.ship_heading = Vec2{1, 0};
     }
     void TearDown() override {
         world.zone_states[0].holds_player = 0;
@@ -441,8 +441,8 @@ TEST_F(ShipWeaponsTest, TheLazerDamagesTheNearestCraftAhead) {
     EXPECT_EQ(near.health, 90) << "the lazer's damage is 10";
     EXPECT_EQ(far.health, 100);
     EXPECT_EQ(zone->craft[2].health, 100);
-    EXPECT_EQ(world.ship.lazer_hit, 1);
-    EXPECT_FLOAT_EQ(world.ship.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
+    EXPECT_EQ(world.ship.weapons.lazer_hit, 1);
+    EXPECT_FLOAT_EQ(world.ship.weapons.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
 }
 
 TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
@@ -467,10 +467,10 @@ TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
 TEST_F(ShipWeaponsTest, TheBombKillsCraftAroundTheShip) {
     Craft& inside = add_craft(2, Vec2{0, 505});
     Craft& outside = add_craft(2, Vec2{0, 515});
-    const int32_t bombs = world.ship.bombs;
+    const int32_t bombs = world.ship.gauges.bombs;
     world.camera_hold = 0;
     drop_bomb(&world.ship);
-    EXPECT_EQ(world.ship.bombs, bombs - 1);
+    EXPECT_EQ(world.ship.gauges.bombs, bombs - 1);
     EXPECT_EQ(inside.dead, 1);
     EXPECT_EQ(outside.dead, 0);
 }
@@ -672,17 +672,17 @@ TEST_F(WeaponsTest, AimRayMeetsTheLandscapeOnlyWhenTheShipCanAim) {
     zone->header.has_landscape = 1;
     zone->header.landscape_variant = 1;
     world.ship_outside_zones = 0;
-    s.ship_zone = 0;
-    s.ship_height = 100.0f;
-    s.airborne = 0;
+    s.pose.ship_zone = 0;
+    s.pose.ship_height = 100.0f;
+    s.pose.airborne = 0;
     // Tilted nose down by 0.5 rad about y: the aim of 1000 along x falls by 479.4 over its length.
-    s.tilt_axis[0] = 0, s.tilt_axis[1] = 1, s.tilt_axis[2] = 0;
-    s.tilt_angle = 0.5f;
+    s.pose.tilt_axis[0] = 0, s.pose.tilt_axis[1] = 1, s.pose.tilt_axis[2] = 0;
+    s.pose.tilt_angle = 0.5f;
     Vec3 hit;
     ASSERT_TRUE(cast_ship_aim_ray(&s, Vec2{10, 20}, Vec2{1000, 0}, &hit, false, 0));
-    EXPECT_FLOAT_EQ(s.aim_ray_origin.z, 100.5f);
-    EXPECT_NEAR(s.aim_ray_direction.x, 877.58f, 0.01f);
-    EXPECT_NEAR(s.aim_ray_direction.z, -479.43f, 0.01f);
+    EXPECT_FLOAT_EQ(s.weapons.aim_ray_origin.z, 100.5f);
+    EXPECT_NEAR(s.weapons.aim_ray_direction.x, 877.58f, 0.01f);
+    EXPECT_NEAR(s.weapons.aim_ray_direction.z, -479.43f, 0.01f);
     // The march stops at the first sample 2 below the base: t = 0.23, reporting t = 0.20.
     EXPECT_NEAR(hit.x, 0.20f * 877.58f, 0.5f);
     EXPECT_NEAR(hit.z, 0.20f * -479.43f, 0.5f);
@@ -690,14 +690,14 @@ TEST_F(WeaponsTest, AimRayMeetsTheLandscapeOnlyWhenTheShipCanAim) {
         const char* what;
         void (*set)(PlayerShip*, Zone*);
     } cases[] = {
-        {"airborne", [](PlayerShip* p, Zone*) { p->airborne = 1; }},
+        {"airborne", [](PlayerShip* p, Zone*) { p->pose.airborne = 1; }},
         {"outside the zones", [](PlayerShip*, Zone*) { world.ship_outside_zones = 1; }},
         {"no landscape byte", [](PlayerShip*, Zone* z) { z->header.has_landscape = 0; }},
         {"landscape not ready", [](PlayerShip*, Zone* z) { z->header.landscape_variant = 0; }},
-        {"level", [](PlayerShip* p, Zone*) { p->tilt_angle = 0.0f; }},
+        {"level", [](PlayerShip* p, Zone*) { p->pose.tilt_angle = 0.0f; }},
     };
     for (const auto& k : cases) {
-        s.airborne = 0, s.tilt_angle = 0.5f;
+        s.pose.airborne = 0, s.pose.tilt_angle = 0.5f;
         world.ship_outside_zones = 0;
         zone->header.has_landscape = zone->header.landscape_variant = 1;
         k.set(&s, zone.get());
@@ -763,7 +763,7 @@ TEST_F(WeaponsTest, BridgeHitSoundReachesThreeThousand) {
     } cases[] = {{3000.0f, true}, {3000.5f, false}};
     for (const auto& k : cases) {
         clear_sfx_frame(&deck_a);
-        world.ship.ship_position[0] = k.ship_x, world.ship.ship_position[1] = 0, world.ship.ship_height = 0;
+        world.ship.pose.ship_position.x = k.ship_x, world.ship.pose.ship_position.y = 0, world.ship.pose.ship_height = 0;
         damage_bridge(zone.get(), 0, 0, Vec2{1, 0}, Vec2{0, 0});
         EXPECT_EQ(deck_a.sfx_played_this_frame[1], k.heard) << k.ship_x;
     }
@@ -882,11 +882,11 @@ struct DrainTest : WeaponsTest {
         zone->header.origin[0] = 5000.0f;
         zone->header.base_height = 0.0f;
         PlayerShip& s = world.ship;
-        s.ship_position[0] = 5000.0f, s.ship_position[1] = 0.0f;
-        s.ship_height = 10.0f;
-        s.ground_height = 0.0f;
-        s.airborne = 0;
-        s.in_zone_frame = 0;
+        s.pose.ship_position.x = 5000.0f, s.pose.ship_position.y = 0.0f;
+        s.pose.ship_height = 10.0f;
+        s.support.ground_height = 0.0f;
+        s.pose.airborne = 0;
+        s.pose.in_zone_frame = 0;
         deferred_draw_mode = 1;
         reset_render_pass();
         reset_render_jobs();
@@ -988,9 +988,9 @@ TEST_F(DrainTest, NoDrainWhileAirborneHighOrInAReRolledZone) {
     };
     for (const auto& k : cases) {
         p.charge = 0;
-        s.ship_height = k.height;
-        s.ground_height = k.ground;
-        s.airborne = k.airborne;
+        s.pose.ship_height = k.height;
+        s.support.ground_height = k.ground;
+        s.pose.airborne = k.airborne;
         zone->rerolled = k.rerolled;
         const uint32_t queued = queue_length.load();
         update_platforms_near_player(zone.get());

@@ -30,7 +30,7 @@ struct ZoneDrawersLevelTest : LevelTest {
         saved_mode = game_mode;
         saved_ship = world.ship;
         world.culling_off = 1;
-        eye_position = Vec3{world.ship.ship_position[0], world.ship.ship_position[1], world.ship.ship_height + 300.0f};
+        eye_position = Vec3{world.ship.pose.ship_position.x, world.ship.pose.ship_position.y, world.ship.pose.ship_height + 300.0f};
     }
     void TearDown() override {
         deferred_draw_mode = 0;

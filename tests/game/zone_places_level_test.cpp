@@ -118,7 +118,7 @@ protected:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const PlayerShip& ship = world.ship;
-        eye_position = look_at_point = Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height};
+        eye_position = look_at_point = Vec3{ship.pose.ship_position.x, ship.pose.ship_position.y, ship.pose.ship_height};
         set_camera_view(&world, view_zoom);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -214,9 +214,9 @@ void move_ship_over_hub() {
     ASSERT_GE(hub, 0) << "no zone drawn whole with a live hub";
     const Hub& h = whole->maze.hubs[hub];
     PlayerShip& s = world.ship;
-    s.ship_position[0] = whole->header.origin[0] + h.centre.x + 600.0f;
-    s.ship_position[1] = whole->header.origin[1] + h.centre.y;
-    s.ship_heading = Vec2{-1.0f, 0.0f};
+    s.pose.ship_position.x = whole->header.origin[0] + h.centre.x + 600.0f;
+    s.pose.ship_position.y = whole->header.origin[1] + h.centre.y;
+    s.pose.ship_heading = Vec2{-1.0f, 0.0f};
     world.welcome_shown = 0;
     MarkEntry m = world.mark_ring.mark_template;
     m.zone = const_cast<Zone*>(whole);
@@ -225,7 +225,7 @@ void move_ship_over_hub() {
     m.kind = 1;
     m.keyed = 1;
     m.key = whole->maze.hub_outlines[hub].id;
-    m.position[0] = h.centre.x + h.radius, m.position[1] = h.centre.y, m.position[2] = s.ship_height;
+    m.position[0] = h.centre.x + h.radius, m.position[1] = h.centre.y, m.position[2] = s.pose.ship_height;
     ASSERT_TRUE(add_mark_to_ring(&world.mark_ring, m));
     m.kind = 2;
     m.keyed = 0;

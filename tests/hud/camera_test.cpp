@@ -38,11 +38,11 @@ protected:
 
     void SetUp() override {
         PlayerShip& s = w->ship;
-        s.ship_position[0] = 1000.0f;
-        s.ship_position[1] = 2000.0f;
-        s.ship_height = 300.0f;
-        s.ship_heading = Vec2{0.6f, 0.8f};
-        s.ship_zone = 0;
+        s.pose.ship_position.x = 1000.0f;
+        s.pose.ship_position.y = 2000.0f;
+        s.pose.ship_height = 300.0f;
+        s.pose.ship_heading = Vec2{0.6f, 0.8f};
+        s.pose.ship_zone = 0;
         game_mode = GameMode::goal;
         frame_counter = 0;
         eye_position = look_at_point = last_view_eye = last_view_target = Vec3{};
@@ -186,7 +186,7 @@ TEST_F(CameraTest, InfectionHighChaseCapsANewlyLoadedEyeAt1750) {
     EXPECT_FLOAT_EQ(eye_position.z, 1750.0f);
     EXPECT_FLOAT_EQ(last_view_eye.z, 1750.0f);
     // Under the floor: raised to 0.
-    w->ship.ship_height = -3000.0f;
+    w->ship.pose.ship_height = -3000.0f;
     eye_position = Vec3{0.0f, 0.0f, -2000.0f};
     look_at_point = Vec3{0.0f, 0.0f, -3000.0f};
     view(4, 0.8f);
@@ -266,7 +266,7 @@ TEST_F(CameraClearanceTest, ChasesClearTheLandscapeUnderTheDesiredEye) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " relief " << int(c.relief) << " local "
                                         << int(c.zone_local) << " outside " << int(c.outside) << " scale " << c.scale);
         zone->header.landscape_variant = c.relief;
-        w->ship.in_zone_frame = c.zone_local;
+        w->ship.pose.in_zone_frame = c.zone_local;
         w->ship_outside_zones = c.outside;
         land->height_scale = c.scale;
         eye_position = look_at_point = Vec3{};
@@ -280,7 +280,7 @@ TEST_F(CameraClearanceTest, NoLandscapeOrNoZoneAddsNothing) {
     view(5, 0.5f);
     EXPECT_FLOAT_EQ(eye_position.z, 800.0f);
     zone->header.has_landscape = 1;
-    w->ship.ship_zone = -1;
+    w->ship.pose.ship_zone = -1;
     eye_position = look_at_point = Vec3{};
     view(5, 0.5f);
     EXPECT_FLOAT_EQ(eye_position.z, 800.0f);
@@ -301,10 +301,10 @@ class CameraGl : public gltest::GlTest {};
 
 TEST_F(CameraGl, LoadsTheViewAndKeepsMatricesAndViewport) {
     auto w = std::make_unique<World>();
-    w->ship.ship_position[0] = 1000.0f;
-    w->ship.ship_position[1] = 2000.0f;
-    w->ship.ship_height = 300.0f;
-    w->ship.ship_heading = Vec2{0.6f, 0.8f};
+    w->ship.pose.ship_position.x = 1000.0f;
+    w->ship.pose.ship_position.y = 2000.0f;
+    w->ship.pose.ship_height = 300.0f;
+    w->ship.pose.ship_heading = Vec2{0.6f, 0.8f};
     const GameMode saved_mode = game_mode;
     const uint32_t saved_frame = frame_counter;
     game_mode = GameMode::goal;

@@ -359,8 +359,8 @@ protected:
         (*zone)->maze_grid.width = 10;
         (*zone)->maze_grid.height = 10;
         saved_ship = world.ship;
-        world.ship.ship_height = 25.0f;
-        world.ship.ship_radius = 20.0f;
+        world.ship.pose.ship_height = 25.0f;
+        world.ship.pose.ship_radius = 20.0f;
     }
     void TearDown() override {
         world.ship = saved_ship;
@@ -368,8 +368,8 @@ protected:
         ParticleEmitterTest::TearDown();
     }
     void put_ship(float x, float y) {
-        world.ship.ship_position[0] = x;
-        world.ship.ship_position[1] = y;
+        world.ship.pose.ship_position.x = x;
+        world.ship.pose.ship_position.y = y;
     }
     std::unique_ptr<WorldZone> zone;
     PlayerShip saved_ship;
@@ -383,8 +383,8 @@ TEST_F(FloorCellTest, ShipHopsToTheFirstFreeCandidateAndLeavesAPuff) {
         emit_floor_cell_particle(zone->zone.get(), 50);
         EXPECT_EQ(get_random_cursor(), 6u);
     }
-    EXPECT_NEAR(world.ship.ship_position[0], 500.0f - 100.0f, 1e-2);
-    EXPECT_NEAR(world.ship.ship_position[1], 500.0f + 50.0f, 1e-2);
+    EXPECT_NEAR(world.ship.pose.ship_position.x, 500.0f - 100.0f, 1e-2);
+    EXPECT_NEAR(world.ship.pose.ship_position.y, 500.0f + 50.0f, 1e-2);
     const Particle& p = effect_particles.particles[0];
     EXPECT_EQ(p.kind, ParticleKind::object_puff);
     EXPECT_EQ(p.zone, 2);
@@ -421,7 +421,7 @@ TEST_F(FloorCellTest, CandidatesOnTheBorderCountAndBlobsAndTheOutsideDoNot) {
         emit_floor_cell_particle(zone->zone.get(), 50);
         EXPECT_EQ(get_random_cursor(), c.moves ? 6u : 200u);
         EXPECT_EQ(effect_particles.live_count, c.moves ? 1 : 0);
-        EXPECT_EQ(world.ship.ship_position[0], c.moves ? c.x - 200.0f : c.x);
+        EXPECT_EQ(world.ship.pose.ship_position.x, c.moves ? c.x - 200.0f : c.x);
     }
 }
 

@@ -61,7 +61,7 @@ protected:
         level = 1;
         game_mode = GameMode::goal;
         frame_counter = 1;
-        world.ship.ship_position[0] = world.ship.ship_position[1] = 1e9f;
+        world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = 1e9f;
         ZoneHeader& h = zone->header;
         h.seed = 3;
         h.zone_index = 4;
