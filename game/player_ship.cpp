@@ -4,6 +4,7 @@
 
 #include "audio/deck.h"
 #include "game/craft_kinds.h"
+#include "world/pickup_marker.h"
 #include "world/world.h"
 
 namespace {
@@ -87,18 +88,18 @@ void reset_lifts(World* w, float radius) {
 }
 
 void apply_pickup_to_player(PlayerShip* s, int32_t kind, int32_t value) {
-    if (kind >= 1 && kind <= 3) {
+    if (kind >= pickup_upgrade_1 && kind <= pickup_upgrade_3) {
         play_game_sound(SoundEffectId::upgrade_pickup, 10, sfx_steal);
-        int32_t* triple = s->gauges.upgrades[kind - 1];  // counter, limit, level
+        int32_t* triple = s->gauges.upgrades[kind - pickup_upgrade_1];  // counter, limit, level
         triple[0] += 1;
         if (triple[0] >= 3 * triple[1]) triple[0] = 0;
         triple[2] = triple[1] != 0 ? triple[0] / triple[1] : 0;
         if (triple[2] > 2) triple[2] = 0;
-    } else if (kind == 4) {
+    } else if (kind == pickup_bomb) {
         play_game_sound(SoundEffectId::bomb_pickup, 10, sfx_steal);
         s->gauges.bombs = std::clamp(s->gauges.bombs + 1, 0, s->gauges.bombs_max);
         flash_gain(s, flash_bombs_gain);
-    } else if (kind == 5) {
+    } else if (kind == pickup_health) {
         play_game_sound(SoundEffectId::health_pickup, 10, sfx_steal);
         add_player_health(s, value);
     }
