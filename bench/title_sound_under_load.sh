@@ -1,6 +1,8 @@
 #!/bin/bash
 # Seconds of sound that SDL's disk audio driver writes in 10 s at the title, idle and then
-# with a busy loop on every processor (by hand, not in CI).
+# with a busy loop on every processor (by hand, not in CI). The driver paces itself by sleeps,
+# so a busy machine makes it write less: a shortfall here is the driver's lost time, not a gap
+# the game would leave on a sound server (tests/e2e/sound_server_test.sh plays through one).
 # Usage: bench/title_sound_under_load.sh [binary] [runs]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)

@@ -65,7 +65,7 @@ float measure_landscape_clearance(const World* w, Vec3 desired, float share) {
     const int32_t k = w->ship.pose.ship_zone;
     if (k < 0 || k >= zone_count || w->zone_slots[k] == nullptr) return 0.0f;
     const Zone& z = *w->zone_slots[k];
-    if (!z.header.has_landscape || z.landscape == nullptr || !z.header.landscape_variant) return 0.0f;
+    if (!zone_has_relief(z)) return 0.0f;
     float ox = z.header.origin[0], oy = z.header.origin[1];
     if (w->ship.pose.in_zone_frame || w->ship_outside_zones) ox = oy = 0.0f;
     const float scale = std::clamp(z.landscape->height_scale, 0.0f, clearance_scale_limit);

@@ -206,9 +206,7 @@ void push_ship_frame(const OverlayFrame& f) {
     apply_tilt(f);
 }
 
-bool zone_has_landscape(const Zone* z) {
-    return z && z->header.has_landscape && z->header.landscape_variant && z->landscape;
-}
+bool zone_has_landscape(const Zone* z) { return z && zone_has_relief(*z); }
 
 // Step 1: the ground tilt with the wobble, into the four-frame history. True when the
 // wobble ran (the wake is drawn only then).

@@ -56,7 +56,7 @@ float seed_unit(const Particle& p) { return unit_from_draw(p.seed); }
 float apply_landscape_clearance(const Particle& p, float position[3]) {
     if (!p.follows_landscape || p.zone == -1) return 0.0f;
     const Zone* z = find_zone(p.zone);
-    if (!z || !z->header.has_landscape || !z->landscape) return 0.0f;
+    if (!z || !zone_has_relief(*z)) return 0.0f;
     const Landscape& land = *z->landscape;
     const float scale = std::clamp(land.height_scale, 0.0f, 1000.0f);
     const float ground = get_landscape_cell_height_scaled(land, Vec2{position[0], position[1]}, z->header.arena_rect,

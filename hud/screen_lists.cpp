@@ -7,10 +7,9 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "gl/view_state.h"
+#include "models/shapes/shape_library.h"
 
 namespace {
-
-int32_t arrow_list_id = 0;
 
 bool recording() { return deferred_draw_mode != 0; }
 
@@ -71,10 +70,6 @@ void draw_rotated_list_on_screen(float angle_degrees, float sx, float sy, float 
     set_gl_color(r, g, b);
     rotate_matrix(angle_degrees, 0.0f, 0.0f, 1.0f);
     scale_matrix(sx, sy, sz);
-    call_display_list(arrow_list_id);
+    call_display_list(triangle_list[0]);
     pop_matrix();
 }
-
-void set_screen_arrow_list(int32_t list_id) { arrow_list_id = list_id; }
-
-int32_t screen_arrow_list() { return arrow_list_id; }

@@ -26,8 +26,3 @@ void draw_list_on_screen(float sx, float sy, float sz, int32_t list_id, float fx
 // (degrees, counter-clockwise on screen) about the view axis, scaled and coloured.
 void draw_rotated_list_on_screen(float angle_degrees, float sx, float sy, float sz, float fx,
                                  float fy, float r, float g, float b);
-
-// The arrow list draw_rotated_list_on_screen calls. The shape library hands its
-// triangle_list over here once it builds it; 0 until then.
-void set_screen_arrow_list(int32_t list_id);
-int32_t screen_arrow_list();

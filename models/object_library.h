@@ -39,6 +39,9 @@ void build_seeded_shape_lists_held(ModelLibrary* lib);
 // The shell chain list (level 0..7, shape 0..19), compiled now if it was held: the same list
 // build_seeded_shape_lists makes, the draw stream left as it was. Main thread, no list open.
 int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape);
+// Every level of one shape's shell chain compiled now where held: what a drawer that records on
+// the scene worker, where GL is refused, calls at whatever level of detail. Main thread.
+void compile_shell_chain_levels(ModelLibrary* lib, int32_t shape);
 void build_object_stack_lists(ModelLibrary* lib);
 void build_lattice_walk_lists(ModelLibrary* lib);
 

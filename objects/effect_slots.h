@@ -6,7 +6,7 @@
 
 #include "models/textures/level_texture.h"
 
-// Kinds of EffectSlot, by what the reader draws.
+// Kinds of EffectSlot, by what the blended-effect pass (draw_blended_effects) draws.
 enum class EffectSlotKind : int32_t {
     seeded_quad = 0,   // a textured quad with a seeded window of the texture
     textured_list = 1, // a display list under texture generation with level texture B
@@ -27,8 +27,3 @@ int32_t queue_effect_entry(LevelTexture* table, int32_t kind, const float corner
 
 // The game frame's reset, before the scene passes: no slot is queued.
 void clear_effect_slots(LevelTexture* table);
-
-// Draws one slot by its kind, in the blended state the blended-effect pass has set up
-// (blending on, lighting off through the guard, depth writes off). Kinds 1 and 3 use the
-// texture-generation ops and kinds 2 and 3 push a shader state: recording only, like the pass.
-void draw_effect_slot(const LevelTexture* table, const EffectSlot& slot);

@@ -103,7 +103,8 @@ void draw_trail_fan(const Look& k, float grey_range, float base_scale, int32_t s
     }
 }
 
-// The seeded shell chain of a shape at a level: compiled on first use where GL may be called.
+// The seeded shell chain of a shape at a level: compiled by the platform's set-up for the scene
+// worker, on first use where GL may be called.
 int32_t seeded_shape_list(int32_t level, int32_t shape) {
     if (gl_calls_allowed()) return shell_chain_list(&model_library, level, shape);
     return model_library.shell_chain_list_ids[level][shape];
@@ -190,7 +191,8 @@ void draw_core_platform(const PlatformFrame& f) {
     call_ribbon_chain_list(&model_library, lod_b, seeded_value(k.os), k.os, chain_grey);
     pop_matrix();
     const int32_t shape = positive_mod(k.ps, 20);
-    const int32_t core = unit_of(k.ps) >= 0.25f ? model_library.ring_list_ids[shape][lod_a] : seeded_shape_list(lod_a, shape);
+    const int32_t chain = shell_pad_chain_shape(p);
+    const int32_t core = chain < 0 ? model_library.ring_list_ids[shape][lod_a] : seeded_shape_list(lod_a, chain);
     call_at(k.c, 0.5f * k.size, Vec3{k.r8, k.r8, 0.5f * k.size}, core);
     push_matrix();
     translate_matrix(k.c.x, k.c.y, 1.0f);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -479,13 +480,28 @@ SoundDevice* new_device(Backend backend) {
     return d;
 }
 
-// The mixer keeps three callbacks' worth ahead: it may fall two callback periods behind (a
-// busy machine) before the output hears silence, and the output is that much later than the mix.
-constexpr uint32_t ring_lead_callbacks = 3;
+// The device's period. SDL asks a sound server for a stream of one period (PulseAudio's
+// target length), so the period is all the sound queued at the server, the slack that rides
+// out a stall of the thread feeding it: 1024 frames (23 ms) left a gap on any stall of a few
+// milliseconds, and 60 ms played without one. 2048 frames are 46 ms; a longer period only
+// delays what the keys do to the music.
+constexpr uint32_t device_period_frames = 2048;
 
+// The mixer keeps two callbacks' worth ahead: a sound server whose feeding thread was held up
+// asks for two periods back to back, and a busy machine can delay the mixer by a period. The
+// output is that much later than the mix.
 void set_up_ring(SoundDevice* d, uint32_t callback_frames) {
-    init_mix_ring(&d->ring, ring_lead_callbacks * callback_frames, mix_slice_frames);
+    init_mix_ring(&d->ring, 2 * callback_frames, mix_slice_frames);
     d->ring_drained = create_event(false, false);
+}
+
+// Says once, on standard error, why the game is silent.
+void report_no_sound(const char* what, const char* reason) {
+    static std::once_flag said;
+    std::call_once(said, [&] {
+        std::fprintf(stderr, "quelb: no sound: %s (%s)\n", what, reason && *reason ? reason : "no reason given");
+        std::fflush(stderr);
+    });
 }
 
 bool is_effect_chain_locked(const SoundBuffer* b) { return b->playing || b->lock_count > 0; }
@@ -499,31 +515,32 @@ std::atomic<uint64_t> lock_numbers{0};
 
 SoundDevice* open_sdl_sound_device() {
     SoundDevice* d = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        report_no_sound("no audio driver could be started", SDL_GetError());
+    } else {
         d = new_device(Backend::Sdl);
         SDL_AudioSpec want{}, have{};
         want.freq = SOUND_RATE;
         want.format = AUDIO_S16SYS;
         want.channels = SOUND_CHANNELS;
-        want.samples = uint16_t(mix_chunk_frames);
+        want.samples = uint16_t(device_period_frames);
         want.callback = sdl_callback;
         want.userdata = d;
         // No allowed changes: SDL converts to whatever the hardware wants.
         d->sdl_id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (d->sdl_id == 0) {
+            report_no_sound("no sound device could be opened", SDL_GetError());
             delete d;
             d = nullptr;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         } else {
-            const uint32_t callback_frames = have.samples ? have.samples : mix_chunk_frames;
-            d->write_lead_frames = callback_frames;
-            set_up_ring(d, callback_frames);
+            // The write cursor leads the mix, not the output: the music machine sees the
+            // same cursors whatever the period.
+            set_up_ring(d, have.samples ? have.samples : device_period_frames);
         }
     }
-    if (!d) {
-        d = new_device(Backend::Silent);
-        d->write_lead_frames = mix_chunk_frames;
-    }
+    // Without a device the game plays on, mixed at the output's pace and heard by no one.
+    if (!d) d = new_device(Backend::Silent);
     register_realtime_device(d);
     if (d->backend == Backend::Sdl) {
         d->mixer_thread = std::thread(run_ring_mixer, d);

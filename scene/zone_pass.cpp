@@ -206,14 +206,14 @@ void draw_blended_effects(LevelTexture* texture) {
         const Vec3 q3{s.corners[6], s.corners[7], s.corners[8]};
         const Vec3 q4{s.corners[9], s.corners[10], s.corners[11]};
         const Vec3 colour{s.colour[0], s.colour[1], s.colour[2]};
-        switch (s.kind) {
-            case 0:
+        switch (static_cast<EffectSlotKind>(s.kind)) {
+            case EffectSlotKind::seeded_quad:
                 emit_quad_seeded_window(seeded_value, static_cast<uint32_t>(s.gl_name), q1, q2, q3, q4, 0.1f,
                                         s.seed + 1, colour, s.alpha);
                 break;
-            case 1:
-            case 3: {
-                const bool grey = s.kind == 3;
+            case EffectSlotKind::textured_list:
+            case EffectSlotKind::detail_list: {
+                const bool grey = s.kind == static_cast<int32_t>(EffectSlotKind::detail_list);
                 if (grey) push_shader_state(1, 1, 0.0f, 0.0f);
                 set_gl_color4(colour.x, colour.y, colour.z, s.alpha);
                 push_matrix();
@@ -227,7 +227,8 @@ void draw_blended_effects(LevelTexture* texture) {
                 if (grey) pop_shader_state();
                 break;
             }
-            case 2: {
+            case EffectSlotKind::shaded_quad: {
+                // The level's base program, not the worker's pushed around this pass.
                 const int32_t base = current_shader_state.base_prog_value;
                 push_shader_state(base, base != 0 ? 1 : 0, 0.0f, 0.0f);
                 QuadCommand& q = quad_list[quad_record_index];

@@ -41,3 +41,9 @@ void free_platform_appendage(Platform* p) {
     delete p->appendage;
     p->appendage = nullptr;
 }
+
+int32_t shell_pad_chain_shape(const Platform& p) {
+    constexpr int32_t shapes = 20;
+    if (static_cast<float>(p.seed) / 32767.0f >= 0.25f) return -1;
+    return ((p.seed % shapes) + shapes) % shapes;
+}

@@ -93,3 +93,7 @@ PlatformAppendage* init_platform_appendage(PlatformAppendage* appendage);
 void attach_platform_appendage(Platform* platform);
 // Zone teardown: deletes the appendage, if any.
 void free_platform_appendage(Platform* platform);
+
+// The core of a shell pad: a ring for a seed of at least a quarter of the draw range, else the
+// seeded shell chain of shape seed mod 20. The chain's shape, or -1 for a ring.
+int32_t shell_pad_chain_shape(const Platform& platform);

@@ -9,6 +9,7 @@
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
+#include "models/object_library.h"
 #include "platform/platform.h"
 #include "world/maze_layout.h"
 #include "world/maze_queries.h"
@@ -236,6 +237,9 @@ void setup_platform(Platform* p, PlatformType type, float size, int32_t zone_ind
     const bool tall_sides = type == island;
     build_outline_lists(&o, false, colour, tall_sides, false, false, false, true);
     if (type == charge_strip) build_outline_lists(&o, false, colour, tall_sides, false, false, true, true);
+    // The scene worker records the shell pad, and may not compile the shell chain of its core.
+    if (type == shell_pad && shell_pad_chain_shape(*p) >= 0)
+        compile_shell_chain_levels(&model_library, shell_pad_chain_shape(*p));
     p->triggered = 0;
     p->contact_kind = type == emitter_pad ? 12 : 14;
     const bool gate = type == bridge_gate || type == shape_gate;

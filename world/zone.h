@@ -111,6 +111,12 @@ struct Zone {
 // The World's zone in slot zone_index; null for an empty slot or an index outside the ten.
 Zone* find_zone(int32_t zone_index);
 
+// Whether things stand on the zone's landscape relief: the zone was built with a landscape, of
+// the relief variant, and holds it.
+inline bool zone_has_relief(const Zone& z) {
+    return z.header.has_landscape && z.header.landscape_variant && z.landscape != nullptr;
+}
+
 // Header defaults; two draws (seed, then aux_seed). zone_index, mask_list and floor_tint keep
 // their values.
 ZoneHeader* init_zone_header(ZoneHeader* header);

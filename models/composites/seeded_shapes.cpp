@@ -207,3 +207,7 @@ int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape) {
     set_stream_point(now);
     return id;
 }
+
+void compile_shell_chain_levels(ModelLibrary* lib, int32_t shape) {
+    for (int32_t level = 0; level < levels; ++level) shell_chain_list(lib, level, shape);
+}

@@ -16,6 +16,17 @@ e2e_stuck() {
   exit 1
 }
 
+# Ends what the script started: the program, the display, a sound server.
+e2e_clean_up() {
+  [ -n "${QUELB_PID:-}" ] && kill -9 "$QUELB_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  if [ -n "${PULSE_PID:-}" ]; then
+    kill "$PULSE_PID" 2>/dev/null
+    wait "$PULSE_PID" 2>/dev/null
+  fi
+  [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
+}
+
 # The display's size. The program fills the screen, and under Mesa's software renderer a frame
 # costs about its pixels: a small screen keeps a played level to about a second a frame on two
 # processors.
@@ -32,7 +43,7 @@ e2e_start_display() {
   numfile=$(mktemp)
   Xvfb -displayfd 3 -noreset -screen 0 "${E2E_WIDTH}x${E2E_HEIGHT}x24" -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   XVFB_PID=$!
-  trap 'kill $XVFB_PID 2>/dev/null; [ -n "${QUELB_PID:-}" ] && kill -9 $QUELB_PID 2>/dev/null' EXIT
+  trap e2e_clean_up EXIT
   for _ in $(seq 1 600); do
     # The number ends with a newline once it is whole.
     if [ "$(wc -l <"$numfile")" -ge 1 ]; then n=$(tr -dc 0-9 <"$numfile"); break; fi
@@ -187,4 +198,36 @@ e2e_start_at_title() {
   e2e_start_quelb "$1"
   e2e_wait_window 300
   e2e_wait_title 300
+}
+
+# Starts a private PulseAudio sound server with one null sink, "quelb_sink", its socket and its
+# log in a folder of its own (PULSE_DIR), and points the program's SDL at it. Nothing of the
+# user's own server or settings is touched, and the server ends with the script.
+e2e_start_sound_server() {
+  command -v pulseaudio >/dev/null && command -v parec >/dev/null ||
+    e2e_fail "pulseaudio and parec are not installed (scripts/install-deps installs them)"
+  PULSE_DIR=$(mktemp -d)
+  trap e2e_clean_up EXIT
+  export HOME="$PULSE_DIR" XDG_RUNTIME_DIR="$PULSE_DIR" PULSE_RUNTIME_PATH="$PULSE_DIR"
+  export PULSE_SERVER="unix:$PULSE_DIR/native" SDL_AUDIODRIVER=pulseaudio
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=quelb_sink rate=44100" \
+    -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
+    --log-level=debug --log-target="file:$PULSE_DIR/log" >"$PULSE_DIR/out" 2>&1 &
+  PULSE_PID=$!
+  for _ in $(seq 1 300); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$PULSE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  e2e_fail "the sound server did not start: $(cat "$PULSE_DIR/out")"
+}
+
+# Peak of the 16-bit samples the sink plays over $1 seconds.
+e2e_sink_peak() {
+  local capture
+  capture=$(mktemp)
+  timeout "$1" parec --device=quelb_sink.monitor --format=s16le --rate=44100 --channels=2 --raw >"$capture" 2>/dev/null
+  od -An -td2 -v -w2 "$capture" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+  rm -f "$capture"
 }

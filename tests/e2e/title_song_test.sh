@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The title song plays through SDL (captured with SDL's disk audio driver) and F10 still ends
 # the program with status 0.
+# SDL's disk driver paces itself by sleeps and loses time on a busy machine (10 s at the title
+# with every processor busy wrote 9.2 s of sound): it shows that the song plays and what it
+# sounds like, not that it plays without gaps. sound_server_test.sh plays through a real server.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_start_display

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/frame_state.h"
 #include "app/workers.h"
@@ -19,6 +20,7 @@
 #include "scene/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
+#include "support/png_writer.h"
 #include "world/hud_sprites.h"
 #include "world/level_codes.h"
 #include "world/world.h"
@@ -113,6 +115,38 @@ TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
     frame();
     EXPECT_GT(lit_pixels(0.02f, 0.0f, 0.18f, 0.1f), 5) << "the four letters";
     EXPECT_GT(lit_pixels(0.18f, 0.0f, 0.26f, 0.1f), 0) << "the level's first digit";
+}
+
+// The goal mode's compass on the lists the start-up built: a white arrow on its black disc at
+// (0.93, 0.9), in a frame of the game's 640 x 480. The picture stays in the build folder
+// (compass_goal_mode.png).
+TEST_F(LevelPlayTest, GoalModeFrameShowsTheCompassArrowOnItsDisc) {
+    const int16_t saved_mode = game_mode;
+    game_mode = 0;
+    skip_welcome();
+    frame_counter = 105;  // the blink ring above the disc is black from 105 to 109
+    gltest::OffscreenTarget picture_target;
+    ASSERT_TRUE(gltest::create_offscreen_target(&picture_target, 640, 480));
+    gltest::bind_offscreen_target(picture_target);
+    width = 640, height = 480;
+    begin_view(1.0, 30000.0);
+    run_frame_in_view();
+    game_mode = saved_mode;
+    const std::vector<uint8_t> picture = gltest::read_pixels_rgba(0, 0, width, height);
+    pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/compass_goal_mode.png", width, height, picture);
+    const int cx = int(0.93f * float(width)), cy_from_top = int(0.9f * float(height));
+    int white = 0, black = 0;
+    for (int y = cy_from_top - 9; y <= cy_from_top + 9; ++y)
+        for (int x = cx - 9; x <= cx + 9; ++x) {
+            const uint8_t* p = &picture[(size_t(height - 1 - y) * size_t(width) + size_t(x)) * 4];
+            white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            black += p[0] < 20 && p[1] < 20 && p[2] < 20;
+        }
+    width = 320, height = 240;
+    gltest::bind_offscreen_target(frame_target);
+    gltest::destroy_offscreen_target(&picture_target);
+    EXPECT_GT(white, 15) << "the arrow";
+    EXPECT_GT(black, 150) << "the disc round it";
 }
 
 TEST_F(LevelPlayTest, PauseFreezesTheShipButFramesAndTheHudGoOn) {

@@ -40,16 +40,18 @@ protected:
         grid_list_tiny[0] = grid_tiny_id;
         small_square_list[0] = small_square_id;
         nested_squares_list[0] = nested_id;
-        set_screen_arrow_list(arrow_id);
+        saved_triangle_list = triangle_list[0];
+        triangle_list[0] = arrow_id;
         frame_counter = 0;
     }
     void TearDown() override {
         disc_list[0] = disc_list_large[0] = circle_outline_list[0] = 0;
         grid_list_tiny[0] = small_square_list[0] = nested_squares_list[0] = 0;
-        set_screen_arrow_list(0);
+        triangle_list[0] = saved_triangle_list;
         frame_counter = 0;
         GlRecordingTest::TearDown();
     }
+    int32_t saved_triangle_list = 0;
 };
 
 TEST(CompassAngle, ClockwiseDegreesFromTheHeading) {

@@ -42,7 +42,6 @@ protected:
             build_shape_lists();
             built = true;
         }
-        set_screen_arrow_list(triangle_list[0]);
         hudtest::set_window_view(width, height);
         glClearColor(0.25f, 0.25f, 0.3f, 0.0f);
         glClearStencil(1);
@@ -53,7 +52,6 @@ protected:
         frame_counter = 0;
     }
     void TearDown() override {
-        set_screen_arrow_list(0);
         gltest::destroy_offscreen_target(&big);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

@@ -280,18 +280,29 @@ TEST_F(ParticleDrawTest, ParticleOfAZoneIsDrawnAtTheOriginItRecordedAtSpawn) {
     EXPECT_EQ(effect_particles.particles[slot].position[0], 1.0f);  // stored position unchanged
 }
 
-// Ground of the landscape: every cell at raw height 1 x scale 100, less 50, on a base of 10.
+// Ground of the landscape: every cell at raw height 1 x scale 100, less 50, on a base of 10. The
+// ground counts only for a particle that follows it, over a zone built with a landscape of the
+// relief variant that holds it.
 TEST_F(ParticleDrawTest, ParticleFollowingTheLandscapeIsDrawnThreeAboveIt) {
     WorldZone zone(5);
-    zone.give_even_landscape(100.0f);
+    Landscape* land = zone.give_even_landscape(100.0f);
     zone->header.base_height = 10.0f;
     struct Case {
-        uint8_t follows;
+        uint8_t follows, has_landscape, variant;
+        bool holds_landscape;
         float z, drawn_z;
     };
-    const Case cases[] = {{1, 61.0f, 63.0f}, {1, 70.0f, 70.0f}, {1, 2e7f, 1e7f}, {0, 61.0f, 61.0f}};
+    const Case cases[] = {
+        {1, 1, 1, true, 61.0f, 63.0f},  {1, 1, 1, true, 70.0f, 70.0f},  {1, 1, 1, true, 2e7f, 1e7f},
+        {0, 1, 1, true, 61.0f, 61.0f},  {1, 1, 0, true, 61.0f, 61.0f},  {1, 1, 0, true, 2e7f, 2e7f},
+        {1, 0, 1, true, 61.0f, 61.0f},  {1, 1, 1, false, 61.0f, 61.0f},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.z);
+        SCOPED_TRACE(::testing::Message() << int(c.follows) << int(c.has_landscape) << int(c.variant)
+                                          << c.holds_landscape << " z " << c.z);
+        zone->header.has_landscape = c.has_landscape;
+        zone->header.landscape_variant = c.variant;
+        zone->landscape = c.holds_landscape ? land : nullptr;
         reset_render_pass();
         Particle p = coloured_particle(3, 1.0f, Vec3{1, 1, 1}, Vec3{5.0f, 5.0f, c.z});
         p.follows_landscape = c.follows;
@@ -300,6 +311,7 @@ TEST_F(ParticleDrawTest, ParticleFollowingTheLandscapeIsDrawnThreeAboveIt) {
         EXPECT_EQ(hudtest::recorded_ops()[0].matrix[14], c.drawn_z);
         EXPECT_EQ(effect_particles.particles[slot].position[2], c.z);
     }
+    zone->landscape = land;
 }
 
 }  // namespace

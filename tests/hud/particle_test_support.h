@@ -95,11 +95,12 @@ struct WorldZone {
         delete_landscape(zone->landscape);
     }
     Zone* operator->() { return zone.get(); }
-    // A landscape over (-1000, -1000)..(1000, 1000), every cell ground of raw height 1: its
-    // ground stands height_scale - 50 above the zone's base.
+    // A relief landscape over (-1000, -1000)..(1000, 1000), every cell ground of raw height 1:
+    // its ground stands height_scale - 50 above the zone's base.
     Landscape* give_even_landscape(float height_scale) {
         make_rect(&zone->header.arena_rect, -1000.0f, -1000.0f, 1000.0f, 1000.0f);
         zone->header.has_landscape = 1;
+        zone->header.landscape_variant = 1;
         Landscape* land = allocate_landscape();
         land->height_scale = height_scale;
         for (int32_t k = 0; k < landscape_cell_count; ++k) {

@@ -7,6 +7,7 @@
 
 #include "hud/screen_lists.h"
 #include "hud_test_support.h"
+#include "models/shapes/shape_library.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
         std::memcpy(caller_matrix, current_matrix, sizeof caller_matrix);
     }
     void TearDown() override {
-        set_screen_arrow_list(0);
+        triangle_list[0] = saved_triangle_list;
         GlRecordingTest::TearDown();
     }
     void expect_caller_matrix_back() {
@@ -28,6 +29,7 @@ protected:
         EXPECT_EQ(matrix_stack_depth, 0);
     }
     float caller_matrix[16];
+    int32_t saved_triangle_list = triangle_list[0];
 };
 
 TEST_F(ScreenTextLists, ListLandsOnTheWindowPointAtDepth500) {
@@ -71,8 +73,8 @@ TEST_F(ScreenTextLists, ListOnScreenIsScaledAndColoured) {
     expect_caller_matrix_back();
 }
 
-TEST_F(ScreenTextLists, RotatedArrowTurnsCounterClockwise) {
-    set_screen_arrow_list(41);
+TEST_F(ScreenTextLists, RotatedArrowIsTheTriangleListTurnedCounterClockwise) {
+    triangle_list[0] = 41;
     draw_rotated_list_on_screen(90.0f, 2.5f, 15.0f, 1.0f, 0.93f, 0.9f, 1.0f, 1.0f, 1.0f);
     const auto calls = hudtest::recorded_list_calls();
     ASSERT_EQ(calls.size(), 1u);

@@ -161,8 +161,10 @@ protected:
         apply_base_shader_program();
     }
 
+    // The platforms a frame draws: the slots first_drawn .. first_drawn + drawn_count - 1.
+    int32_t first_drawn = 0, drawn_count = types;
     void record_all() {
-        for (int32_t k = 0; k < types; ++k) draw_platform(&zone->platforms[k]);
+        for (int32_t k = first_drawn; k < first_drawn + drawn_count; ++k) draw_platform(&zone->platforms[k]);
     }
 
     // One frame of the platforms: `threaded` records on a second thread while this one
@@ -235,6 +237,38 @@ TEST_F(PlatformPicture, EveryTypeDrawsTheSameRecordedWhileReplayingAndReplayedAf
             }
         EXPECT_GT(lit, 0) << "type " << k + 1;
     }
+}
+
+// A shell pad whose seed picks the shell-chain core: its set-up compiles the chain's lists,
+// which the game's library build holds empty until first asked for and which the scene worker
+// may not compile, so the core recorded there shows after the replay. The same frame with the
+// chain's lists taken away loses the core. The picture: shell_chain_core.png.
+TEST_F(PlatformPicture, ShellChainCoreRecordedOnTheWorkerShows) {
+    Platform* p = &zone->platforms[types];
+    init_platform(p);
+    make_polygon_outline(&p->outline, slot_centre(7), 10, 220.0f, 0);
+    p->seed = 1234;  // u(seed) 0.038: the chain of shape 14
+    ASSERT_EQ(shell_pad_chain_shape(*p), 14);
+    const float colour[3] = {0.8f, 0.6f, 0.2f}, colour_b[3] = {0.2f, 0.5f, 0.9f};
+    setup_platform(p, PlatformType::shell_pad, 260.0f, 0, colour, colour_b);
+    first_drawn = types;
+    drawn_count = 1;
+    const std::vector<uint8_t> with_core = frame(true);
+    pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/shell_chain_core.png", W, H, with_core);
+    int32_t kept[8];
+    for (int32_t level = 0; level < 8; ++level) {
+        kept[level] = model_library.shell_chain_list_ids[level][14];
+        model_library.shell_chain_list_ids[level][14] = 0;
+    }
+    const std::vector<uint8_t> without_core = frame(true);
+    for (int32_t level = 0; level < 8; ++level) model_library.shell_chain_list_ids[level][14] = kept[level];
+    first_drawn = 0;
+    drawn_count = types;
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < with_core.size(); i += 4)
+        differing += with_core[i] != without_core[i] || with_core[i + 1] != without_core[i + 1] ||
+                     with_core[i + 2] != without_core[i + 2];
+    EXPECT_GT(differing, 1000u) << "the core's pixels";
 }
 
 }  // namespace

@@ -648,7 +648,8 @@ TEST(SoundDeviceSdl, DummyDriverAdvancesCursorsAndFiresNotifications) {
 
 // Through SDL's disk driver the device plays what it mixed, in order: a looping buffer of
 // 1,000 frames counting 1, 2, ... comes out unbroken (silence only before it starts and
-// where the mix was late), over many turns of the mixer's ring.
+// where the mix was late), over many turns of the mixer's ring. The driver paces itself by
+// sleeps and loses time on a busy machine, so only the order is checked, not the pace.
 TEST(SoundDeviceSdl, DiskDriverPlaysTheMixInOrder) {
     char path[] = "/tmp/quelb_disk_audio_XXXXXX";
     const int fd = mkstemp(path);
@@ -698,23 +699,44 @@ TEST(SoundDeviceSdl, DiskDriverPlaysTheMixInOrder) {
     EXPECT_GT(played, 15000u);
 }
 
-TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTime) {
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    std::string previous = saved ? saved : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    SoundDevice* d = open_sdl_sound_device();
-    if (saved)
-        setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
-    ASSERT_NE(d, nullptr);
-    SoundBuffer* b = create_sound_buffer(d, 8192);
-    SoundNotify n{4096, create_event(false, false)};
-    ASSERT_TRUE(set_sound_notifications(b, 1, &n));
-    ASSERT_TRUE(play_sound_buffer(b, true));
-    EXPECT_TRUE(wait_event(n.event, 10000));
-    close_sound_device(d);
-    destroy_event(n.event);
+// Where no device opens, the game plays on: a silent mixer keeps the buffers' time, and one
+// line on stderr says why there is no sound. Each case runs in a process of its own.
+struct NoDeviceCase {
+    const char* driver;
+    const char* disk_file;  // SDL_DISKAUDIOFILE, or null
+    const char* line;       // the whole of stderr; SDL's own words only in part
+};
+
+constexpr NoDeviceCase no_device_cases[] = {
+    {"no-such-driver", nullptr,
+     "^quelb: no sound: no audio driver could be started \\([^\n]*no-such-driver[^\n]*\\)\n$"},
+    {"disk", "/nonexistent-folder/quelb.raw",
+     "^quelb: no sound: no sound device could be opened \\([^\n]*/nonexistent-folder/quelb\\.raw[^\n]*\\)\n$"},
+};
+
+void play_without_a_device(const NoDeviceCase& c) {
+    setenv("SDL_AUDIODRIVER", c.driver, 1);
+    if (c.disk_file) setenv("SDL_DISKAUDIOFILE", c.disk_file, 1);
+    for (int opening = 0; opening < 2; ++opening) {  // said once, however often it fails
+        SoundDevice* d = open_sdl_sound_device();
+        if (!d || sound_device_is_offline(d)) std::_Exit(2);
+        SoundBuffer* b = create_sound_buffer(d, 8192);
+        SoundNotify n{4096, create_event(false, false)};
+        if (!b || !set_sound_notifications(b, 1, &n) || !play_sound_buffer(b, true)) std::_Exit(3);
+        if (!wait_event(n.event, 10000)) std::_Exit(4);
+        close_sound_device(d);
+        destroy_event(n.event);
+    }
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTimeAndSaysWhy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const NoDeviceCase& c : no_device_cases) {
+        SCOPED_TRACE(c.driver);
+        EXPECT_EXIT(play_without_a_device(c), ::testing::ExitedWithCode(0), c.line);
+    }
 }
 
 // A hook registered before the device runs after the device's own stop: by then nothing

@@ -18,9 +18,13 @@
 #include "gl/shader_state.h"
 #include "hud/particle_pools.h"
 #include "models/model_library.h"
+#include "objects/effect_slots.h"
+#include "objects/recorded_draw_support.h"
 #include "scene/culling.h"
 #include "scene/zone_pass.h"
 #include "support/fatal_exit_line.h"
+#include "support/gl_feedback.h"
+#include "support/gl_fixture.h"
 #include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -421,30 +425,76 @@ TEST_F(BlendedEffects, AnEmptyTableRecordsOnlyTheSixStateChanges) {
     EXPECT_EQ(lighting_off_guard, 0);
 }
 
-TEST_F(BlendedEffects, EachKindRecordsItsOwnOps) {
+// Between the pass's three state changes at each end, each live slot records the ops of its
+// kind: kinds 1 and 3 call the slot's list at its position and scale under texture generation
+// with level texture B or the detail texture; kind 2 pushes the level's base program, not the
+// worker's own that the scene worker pushes around the whole pass; kind 3 the grey program 1.
+TEST_F(BlendedEffects, EachKindRecordsItsOwnOpsBetweenTheStateChanges) {
+    const CurrentShaderState kept_state = current_shader_state;
+    current_shader_state.base_prog_value = 5;
+    current_shader_state.effects_prog_value = 7;
     struct Case {
         int32_t kind;
         uint8_t live;
-        int32_t quads, lists, texgens, shaders;
-        int32_t texture;  // of the texgen
+        std::vector<uint8_t> ops;
+        int32_t texgen_texture, prog;
     };
-    for (const Case c : {Case{0, 1, 1, 0, 0, 0, 0}, Case{1, 1, 0, 1, 1, 0, 812}, Case{2, 1, 1, 0, 0, 1, 0},
-                         Case{3, 1, 0, 1, 1, 1, 813}, Case{4, 1, 0, 0, 0, 0, 0}, Case{1, 0, 0, 0, 0, 0, 0},
-                         Case{2, 0, 0, 0, 0, 0, 0}}) {
+    const Case cases[] = {
+        {0, 1, {draw_quad}, 0, 0},
+        {1, 1, {begin_texgen, call_list, end_texgen}, 812, 0},
+        {2, 1, {apply_shader, draw_quad, pop_to_base_shader}, 0, 5},
+        {3, 1, {apply_shader, begin_texgen, call_list, end_texgen, pop_to_base_shader}, 813, 1},
+        {4, 1, {}, 0, 0},
+        {-1, 1, {}, 0, 0},
+        {1, 0, {}, 0, 0},
+        {2, 0, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " live " << int(c.live));
         lt.effect_count = 0;
-        add(c.kind, c.live, 4242);
+        EffectSlot& s = add(c.kind, c.live, 4242);  // kinds 1 and 3: at (1, 2, 3), scaled (4, 5, 6)
+        s.colour[0] = 0.2f, s.colour[1] = 0.4f, s.colour[2] = 0.6f;
+        s.alpha = 0.4f;
         begin_recording();
         draw_blended_effects(&lt);
-        EXPECT_EQ(count_ops(draw_quad), c.quads) << c.kind << " " << int(c.live);
-        EXPECT_EQ(static_cast<int32_t>(called_lists(4242, 4243).size()), c.lists) << c.kind;
-        EXPECT_EQ(count_ops(begin_texgen), c.texgens) << c.kind;
-        EXPECT_EQ(count_ops(end_texgen), c.texgens) << c.kind;
-        EXPECT_EQ(count_ops(apply_shader), c.shaders) << c.kind;
-        for (const RenderOp& e : recorded_ops())
-            if (e.op == begin_texgen) { EXPECT_EQ(e.param, c.texture) << c.kind; }
+        const std::vector<RenderOp> ops = recorded_ops();
+        ASSERT_EQ(ops.size(), c.ops.size() + 6);
+        std::vector<uint8_t> middle;
+        for (size_t k = 3; k + 3 < ops.size(); ++k) middle.push_back(ops[k].op);
+        EXPECT_EQ(middle, c.ops);
+        for (const RenderOp& e : ops) {
+            if (e.op == begin_texgen) { EXPECT_EQ(e.param, c.texgen_texture); }
+            if (e.op == call_list) {
+                EXPECT_EQ(e.value, 4242);
+                EXPECT_EQ(e.matrix[12], 1.0f);
+                EXPECT_EQ(e.matrix[14], 3.0f);
+                EXPECT_EQ(e.matrix[0], 4.0f);
+                EXPECT_EQ(e.matrix[10], 6.0f);
+                EXPECT_EQ(e.color[1], 0.4f);
+                EXPECT_EQ(e.color[3], 0.4f);
+            }
+            if (e.op == draw_quad) {
+                EXPECT_EQ(quad_list[0].texture, 4242u);
+                EXPECT_EQ(quad_list[0].alpha, 0.4f);
+                EXPECT_EQ(quad_list[0].color[2], 0.6f);
+            }
+        }
+        if (c.prog != 0) {
+            EXPECT_EQ(shader_state_list[0].prog_value, c.prog);
+            EXPECT_EQ(shader_state_list[0].mode, 1);
+        }
         EXPECT_EQ(shader_stack_depth, 0);
         EXPECT_EQ(matrix_stack_depth, 0);
     }
+    // A level whose base program is 0 draws kind 2 in fixed function.
+    current_shader_state.base_prog_value = 0;
+    lt.effect_count = 0;
+    add(2, 1, 99);
+    begin_recording();
+    draw_blended_effects(&lt);
+    EXPECT_EQ(shader_state_list[0].prog_value, 0);
+    EXPECT_EQ(shader_state_list[0].mode, 0);
+    current_shader_state = kept_state;
 }
 
 TEST_F(BlendedEffects, KindTwoQuadTakesItsCornersInTheOrderOneThreeFourTwo) {
@@ -466,6 +516,39 @@ TEST_F(BlendedEffects, KindTwoQuadTakesItsCornersInTheOrderOneThreeFourTwo) {
 TEST_F(BlendedEffects, LightingAlreadyOffEnds3412) {
     lighting_off_guard = 1;
     EXPECT_FATAL_EXIT(draw_blended_effects(&lt), 3412, "lighting turned off twice");
+}
+
+// Two seeded-window quads queued and drawn by the pass: the same pixels drawn at once and
+// recorded on a second thread while this one replays.
+class BlendedEffectPixels : public gltest::GlProgramTest {};
+
+TEST_F(BlendedEffectPixels, SeededQuadsAtOnceAndReplayed) {
+    LevelTexture& lt = model_library.level_texture;
+    const int32_t kept_a = lt.texture_name_a, kept_b = lt.texture_name_b;
+    std::vector<uint8_t> texels(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        texels[size_t(4 * i)] = uint8_t(16 * (i % 16));
+        texels[size_t(4 * i + 1)] = uint8_t(16 * (i / 16));
+        texels[size_t(4 * i + 2)] = 200;
+        texels[size_t(4 * i + 3)] = 255;
+    }
+    const GLuint texture = gltest::make_nearest_texture(16, 16, texels.data());
+    lt.texture_name_b = int32_t(texture);
+    lt.effect_count = 0;
+    const float a[12] = {-0.9f, -0.9f, 0, -0.9f, 0.0f, 0, 0.0f, 0.0f, 0, 0.0f, -0.9f, 0};
+    const float b[12] = {0.1f, 0.1f, 0, 0.1f, 0.9f, 0, 0.9f, 0.9f, 0, 0.9f, 0.1f, 0};
+    const float white[3] = {1, 1, 1}, yellow[3] = {1, 1, 0};
+    queue_effect_entry(&lt, 0, a, white, 1.0f, false, 1, 0, 5);
+    queue_effect_entry(&lt, 0, b, yellow, 1.0f, false, 1, 0, 123);
+    constexpr int size = 64;
+    auto view = [] { gltest::load_ortho_view(1.0, 1.0); };
+    const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] { draw_blended_effects(&lt); });
+    EXPECT_GT(rdtest::drawn_pixels(p.at_once), size * size / 4);
+    EXPECT_EQ(rdtest::differing_pixels(p.at_once, p.replayed), 0);
+    glDeleteTextures(1, &texture);
+    lt.effect_count = 0;
+    lt.texture_name_a = kept_a;
+    lt.texture_name_b = kept_b;
 }
 
 }  // namespace
