@@ -121,8 +121,8 @@ TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
 // (0.93, 0.9), in a frame of the game's 640 x 480. The picture stays in the build folder
 // (compass_goal_mode.png).
 TEST_F(LevelPlayTest, GoalModeFrameShowsTheCompassArrowOnItsDisc) {
-    const int16_t saved_mode = game_mode;
-    game_mode = 0;
+    const GameMode saved_mode = game_mode;
+    game_mode = GameMode::goal;
     skip_welcome();
     frame_counter = 105;  // the blink ring above the disc is black from 105 to 109
     gltest::OffscreenTarget picture_target;
