@@ -9,6 +9,7 @@
 #include <set>
 
 #include "audio/deck.h"
+#include "game/craft_kinds.h"
 #include "game/lifts.h"
 #include "game/mark_ring.h"
 #include "game/player_contacts.h"
@@ -128,6 +129,21 @@ TEST_F(StatusTest, CraftHitsAndTouchesCostByKind) {
     apply_damage_event_to_player(&s, &six);
     EXPECT_EQ(s.gauges.bombs, 0);
     EXPECT_EQ(s.gauges.wind, 0);
+}
+
+// Every kind a zone places has one row, in the kinds' order; an empty slot and the player's
+// stand-in have none.
+TEST(CraftKindRows, OneRowForEachPlacedKind) {
+    const CraftKind placed[] = {CraftKind::wanderer, CraftKind::beamer,    CraftKind::absorbable,
+                                CraftKind::chaser,   CraftKind::fleer,     CraftKind::attractor,
+                                CraftKind::platform_ring, CraftKind::shot};
+    ASSERT_EQ(std::size(craft_kind_rows), std::size(placed));
+    for (size_t i = 0; i < std::size(placed); ++i) {
+        EXPECT_EQ(craft_kind_rows[i].kind, placed[i]) << i;
+        EXPECT_EQ(find_craft_kind_rules(placed[i]), &craft_kind_rows[i]) << i;
+    }
+    EXPECT_EQ(find_craft_kind_rules(CraftKind::none), nullptr);
+    EXPECT_EQ(find_craft_kind_rules(CraftKind::player_slot), nullptr);
 }
 
 // ---- Mark ring ----------------------------------------------------------------------------
