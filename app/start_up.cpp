@@ -16,6 +16,7 @@
 #include "audio/sequencer.h"
 #include "audio/wavetable_bank.h"
 #include "game/craft_respawn.h"
+#include "game/craft_death.h"
 #include "game/craft_hits.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
@@ -34,8 +35,6 @@
 #include "objects/object_hooks.h"
 #include "world/world.h"
 #include "objects/platform_body.h"
-#include "scene/culling.h"
-#include "scene/lighting.h"
 #include "scene/zone_maze_build.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
@@ -121,21 +120,17 @@ void set_subsystem_hooks() {
     set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
     draw_platform_body_hook = draw_platform_body;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
-    object_hooks.test_sphere_in_frustum = test_sphere_in_frustum;
-    object_hooks.test_beyond_eye_distance = test_beyond_eye_distance;
-    object_hooks.get_eye_distance = get_eye_distance;
-    object_hooks.compute_distance_lod = compute_distance_lod;
-    object_hooks.respawn_next_pool_craft = respawn_next_pool_craft;
-    object_hooks.kill_craft_inside_circle = [](Zone* z, const float c[2], float r) {
-        kill_craft_inside_circle(z, Vec2{c[0], c[1]}, r);
+    object_hooks = ObjectHooks{
+        .respawn_next_pool_craft = respawn_next_pool_craft,
+        .kill_craft_inside_circle = [](Zone* z, const float c[2], float r) {
+            kill_craft_inside_circle(z, Vec2{c[0], c[1]}, r);
+        },
+        .flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
+            flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
+        },
+        .play_craft_death_through = play_craft_death_through,
     };
-    object_hooks.flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
-        flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
-    };
-    object_hooks.award_craft_destruction = award_craft_destruction;
-    object_hooks.apply_lighting_preset = apply_lighting_preset;
     set_ambient_batches_drawer(draw_particle_batches);
-    particle_draw_hooks.sphere_in_frustum = test_sphere_in_frustum;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

@@ -19,7 +19,7 @@
 #include "models/textures/snapshot_grid.h"
 #include "objects/mark_blobs.h"
 #include "objects/part_clock.h"
-#include "scene/lighting.h"
+#include "view/lighting.h"
 #include "game/platform_drain.h"
 #include "scene/zone_pass.h"
 #include "world/world.h"
@@ -217,10 +217,18 @@ void record_snapshot_points(const World& w) {
     record_snapshot_grid_job(&model_library, frame_counter, z ? z->header.seed : 0);
 }
 
+// The craft pass of every drawn zone; the ship's zone then drains the platforms near the ship,
+// in the zone's frame.
 void run_craft_pass() {
     World* w = world_ref;
-    for (int32_t k = 0; k < zone_count; ++k)
-        if (zone_drawn(*w, k)) draw_zone_pass(w->zone_slots[k], 0, w->zone_states[k].holds_player, 0);
+    for (int32_t k = 0; k < zone_count; ++k) {
+        if (!zone_drawn(*w, k)) continue;
+        Zone* z = w->zone_slots[k];
+        begin_zone_frame(z);
+        draw_zone_craft_pass(z);
+        if (w->zone_states[k].holds_player) update_platforms_near_player(z);
+        end_zone_frame();
+    }
 }
 
 void draw_free_marks() {
@@ -280,7 +288,6 @@ void run_scene_pass_1_body() {
 }
 
 void set_worker_pass_hooks() {
-    zone_pass_hooks.update_platforms_near_player = update_platforms_near_player;
     worker_hooks.ship_to_zone_local = move_ship_to_zone_frame;
     worker_hooks.ship_to_world = move_ship_to_world_frame;
     worker_hooks.scene_pass_1 = run_scene_pass_1_body;

@@ -45,7 +45,7 @@
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "platform/platform.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/zone_pass.h"
 #include "world/landscape.h"
 #include "world/world.h"

@@ -39,11 +39,21 @@
 namespace {
 
 int64_t step_start;
+double step_main_cpu, step_process_cpu;
+
+// Processor time, which a busy machine stretches less than the clock.
+double cpu_seconds(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
 struct StepTime {
     std::string name;
     int32_t zone;
     double seconds;
     long grown_kb;  // resident memory gained during the step
+    double main_cpu;     // processor time of the main thread
+    double process_cpu;  // processor time of every thread
 };
 long step_resident_kb;
 std::vector<StepTime> steps;
@@ -59,7 +69,11 @@ void record_step(const char* name, int32_t zone) {
     glFinish();
     const int64_t now = plat::perf_counter();
     const long resident = resident_kb();
-    steps.push_back({name, zone, seconds_between(step_start, now), resident - step_resident_kb});
+    const double main_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID), process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    steps.push_back({name, zone, seconds_between(step_start, now), resident - step_resident_kb,
+                     main_cpu - step_main_cpu, process_cpu - step_process_cpu});
+    step_main_cpu = main_cpu;
+    step_process_cpu = process_cpu;
     step_resident_kb = resident;
     step_start = now;
     step_zone = zone;
@@ -121,6 +135,7 @@ struct LevelTime {
     int32_t level = 0;
     char code[5] = {};
     double seconds = 0.0;
+    double work_seconds = 0.0;  // beside the fades
     std::string slowest_step;
     double slowest_step_seconds = 0.0;
     int32_t redraws = 0;
@@ -138,6 +153,9 @@ LevelTime build_and_report(int32_t level_number) {
     const int32_t id_base = object_id_counter;
     const int64_t start = plat::perf_counter();
     step_start = start;
+    step_main_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    step_process_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double main_cpu_start = step_main_cpu, process_cpu_start = step_process_cpu;
     step_resident_kb = resident_kb();
     const int32_t redraws_before = loading_screen_redraws;
     loading_seconds = 0.0;
@@ -149,14 +167,19 @@ LevelTime build_and_report(int32_t level_number) {
     std::printf("level %d (%.4s):\n", level_number, current_level_code.letters);
     std::map<std::string, double> by_step;
     std::map<std::string, long> grown_by_step;
+    std::map<std::string, double> main_cpu_by_step, process_cpu_by_step;
     std::vector<std::string> order;
     for (const StepTime& s : steps) {
         if (!by_step.count(s.name)) order.push_back(s.name);
         by_step[s.name] += s.seconds;
         grown_by_step[s.name] += s.grown_kb;
+        main_cpu_by_step[s.name] += s.main_cpu;
+        process_cpu_by_step[s.name] += s.process_cpu;
     }
     for (const std::string& name : order)
-        std::printf("  %-26s %9.1f ms %+6ld MB\n", name.c_str(), 1e3 * by_step[name], grown_by_step[name] / 1024);
+        std::printf("  %-26s %9.1f ms %+6ld MB; processor: main thread %8.1f ms, all threads %8.1f ms\n", name.c_str(),
+                    1e3 * by_step[name], grown_by_step[name] / 1024, 1e3 * main_cpu_by_step[name],
+                    1e3 * process_cpu_by_step[name]);
     for (int32_t k = 0; k < zone_count; ++k) {
         std::printf("  zone %d:", k);
         for (const StepTime& s : steps)
@@ -168,6 +191,12 @@ LevelTime build_and_report(int32_t level_number) {
                     zone_resident_kb[k] / 1024);
     }
     std::printf("  %-20s %9.1f ms\n", "whole build", 1e3 * total);
+    // What the build costs beside the fades, which wait on the sound for a set time.
+    const double work = total - (by_step.count("fades") ? by_step["fades"] : 0.0);
+    std::printf("  work %.2f s\n", work);
+    std::printf("  processor time of the build: main thread %.2f s, all threads %.2f s\n",
+                cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start,
+                cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu_start);
     std::printf("  loading screen: %d redraws; %d of the landscape's took %.1f ms\n",
                 loading_screen_redraws - redraws_before, loading_timed, 1e3 * loading_seconds);
     std::printf("  draws after the seed %lld\n", static_cast<long long>(count_draws(level_seed(level_number), end_state)));
@@ -178,6 +207,7 @@ LevelTime build_and_report(int32_t level_number) {
     t.level = level_number;
     std::memcpy(t.code, current_level_code.letters, 4);
     t.seconds = total;
+    t.work_seconds = work;
     t.redraws = loading_screen_redraws - redraws_before;
     for (const std::string& name : order)
         if (by_step[name] > t.slowest_step_seconds) t.slowest_step = name, t.slowest_step_seconds = by_step[name];
@@ -233,6 +263,15 @@ int main(int argc, char** argv) {
                 "%d loading-screen redraws), its slowest step \"%s\" %.2f s\n",
                 first, last, median, worst.level, worst.code, worst.seconds, worst.seconds / median, worst.redraws,
                 worst.slowest_step.c_str(), worst.slowest_step_seconds);
+    std::vector<double> work;
+    for (const LevelTime& t : times) work.push_back(t.work_seconds);
+    std::sort(work.begin(), work.end());
+    const double work_median =
+        work.size() % 2 ? work[work.size() / 2] : 0.5 * (work[work.size() / 2 - 1] + work[work.size() / 2]);
+    const LevelTime& worst_work = *std::max_element(
+        times.begin(), times.end(), [](const LevelTime& a, const LevelTime& b) { return a.work_seconds < b.work_seconds; });
+    std::printf("work beside the fades: median %.2f s; slowest level %d (%.4s) %.2f s (%.1fx the median)\n", work_median,
+                worst_work.level, worst_work.code, worst_work.work_seconds, worst_work.work_seconds / work_median);
     std::printf("total %.3f\n", worst.seconds);
     return 0;
 }

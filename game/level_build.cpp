@@ -21,7 +21,7 @@
 #include "math/random_stream.h"
 #include "math/rect.h"
 #include "models/progress_codes.h"
-#include "scene/lighting.h"
+#include "view/lighting.h"
 #include "world/level_codes.h"
 #include "world/world.h"
 #include "world/zone.h"

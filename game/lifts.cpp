@@ -5,23 +5,14 @@
 
 #include "audio/deck.h"
 #include "audio/song_requests.h"
-#include "gl/gl_wrappers.h"
-#include "gl/render_queue.h"
-#include "math/float_convert.h"
-#include "models/model_library.h"
+#include "objects/lift_star.h"
 #include "platform/platform.h"
-#include "scene/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 namespace {
 
 constexpr float ride_time = 10.0f;
-
-float distance3(const float a[3], const float b[3]) {
-    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
 
 void start_ride(Lift* lift, int32_t from, int32_t to) {
     const LiftStop& a = lift->stops[from];
@@ -89,7 +80,7 @@ void send_lift_to_stop(Lift* lift, int32_t n) {
     start_ride(lift, lift->current_stop, n);
 }
 
-void update_and_draw_lift(Lift* lift) {
+void step_lift(Lift* lift) {
     if (!lift->in_use) return;
     World* w = world_ref;
     const int32_t c = lift->current_stop;
@@ -103,37 +94,11 @@ void update_and_draw_lift(Lift* lift) {
         }
     }
     if (lift->path.finished) lift->moving = 0;
-    const Zone* zone = w->zone_slots[lift->current_stop];
-    if (!zone) return;
-    const float* origin = zone->header.origin;
-    push_matrix();
-    translate_matrix(origin[0], origin[1], origin[2]);
-    float q[3];
-    float s;
-    const LiftStop& at = lift->stops[lift->current_stop];
-    if (!lift->moving) {
-        std::copy(at.point, at.point + 3, q);
-        s = at.radius;
-    } else {
-        advance_key_path(&lift->path);
-        q[0] = lift->path.position.x, q[1] = lift->path.position.y, q[2] = lift->path.position.z;
-        const float span = distance3(lift->from_point, lift->to_point);
-        s = span > 0.0f ? (distance3(lift->from_point, q) / span * lift->from_radius +
-                           distance3(lift->to_point, q) / span * lift->to_radius) *
-                              0.5f
-                        : lift->to_radius;
-    }
-    translate_matrix(q[0], q[1], q[2]);
-    float shown[3] = {q[0] + origin[0], q[1] + origin[1], q[2] + origin[2]};
-    if (test_sphere_in_frustum(w, shown, std::max(s, lift->radius))) {
-        float seen[3] = {q[0] + origin[0], q[1] + origin[1], q[2] + origin[2]};
-        const int32_t lod = std::clamp(truncate_to_int32(get_eye_distance(w, seen) * 0.002f), 0, 7);
-        scale_matrix(s * 0.6666667f, s * 0.6666667f, lift->radius);
-        static const float colours[3][3] = {{1, 1, 1}, {0, 0.5f, 0}, {1, 0.5f, 0}};
-        const float* colour = colours[lift->colour_seed % 3];
-        const float k = static_cast<float>(lift->colour_seed) / 32767.0f;
-        set_gl_color(colour[0] * k, colour[1] * k, colour[2] * k);
-        call_display_list(model_library.lift_list_ids[lift->colour_seed % 20][lod]);
-    }
-    pop_matrix();
+    if (!w->zone_slots[lift->current_stop]) return;
+    if (lift->moving) advance_key_path(&lift->path);
+}
+
+void update_and_draw_lift(Lift* lift) {
+    step_lift(lift);
+    draw_lift(*lift);
 }

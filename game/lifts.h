@@ -18,6 +18,10 @@ void send_lift_up(Lift* lift, int32_t stop);
 void send_lift_down(Lift* lift, int32_t stop);
 // Rides to `stop` when it is valid, without the ship.
 void send_lift_to_stop(Lift* lift, int32_t stop);
-// Scene worker, pass 1: the U and D keys for a ship waiting at the lift's stop, the ride's
-// step, and the lift's drawing at its current point (recorded).
+// Scene worker, pass 1, before the lift's drawing (draw_lift, objects/lift_star.h): the U and
+// D keys for a ship waiting at the lift's stop, the end of a finished ride, and a moving lift's
+// path advanced by a frame (only while its current stop's zone is loaded).
+void step_lift(Lift* lift);
+// Scene worker, pass 1, for every lift in use whose current stop's zone is drawn and not
+// re-rolled: step_lift, then draw_lift.
 void update_and_draw_lift(Lift* lift);

@@ -5,7 +5,7 @@
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "math/rect.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 

@@ -16,12 +16,11 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
+#include "view/culling.h"
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"
 #include "world/zone.h"
-
-ParticleDrawHooks particle_draw_hooks;
 
 namespace {
 
@@ -129,8 +128,7 @@ uint32_t sprite_texture(const Particle& p) {
 void draw_sprite(const Particle& p, const float at[3]) {
     const float u = seed_unit(p);
     const float r = 20.0f + 10.0f * u;
-    float tested[3] = {at[0], at[1], at[2]};
-    if (particle_draw_hooks.sphere_in_frustum && !particle_draw_hooks.sphere_in_frustum(world_ref, tested, r)) return;
+    if (!test_sphere_in_frustum(world_ref, at, r)) return;
     const Vec3 colour = mix(p.colour, p.blend_colour, p.life);
     push_matrix();
     translate_to(at);

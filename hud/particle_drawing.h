@@ -9,13 +9,6 @@
 
 struct World;
 
-// Services of folders above this one that some kinds call; set by the shell at start-up.
-// Unset, a sprite counts as visible.
-struct ParticleDrawHooks {
-    // Adds the World's draw_origin to the point in place; true when the sphere is in view.
-    bool (*sphere_in_frustum)(World* world, float point[3], float radius) = nullptr;
-};
-extern ParticleDrawHooks particle_draw_hooks;
 
 // Draws the live particle in `index` of the pool (the caller has tested `alive`). Changes only
 // the particle's life (a creature ring whose creature is far away ends; a mote over flattened

@@ -11,7 +11,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/height_offsets.h"
-#include "objects/object_hooks.h"
+#include "view/lighting.h"
 #include "world/maze_graph.h"
 #include "world/world.h"
 
@@ -86,8 +86,7 @@ void draw_lit_gate(const Bridge& bridge, const DamageEffect& e, const GateQuad& 
     float centre[3] = {g.m1.x, g.m1.y, height_offset_plus_5};
     const float second[3] = {g.m2.x, g.m2.y, height_offset_plus_5};
     const float light_colour[3] = {colour.x, colour.y, colour.z};
-    if (object_hooks.apply_lighting_preset)
-        object_hooks.apply_lighting_preset(&world, gate_light_preset, centre, second, 1.0f, e.seed, light_colour, 0);
+    apply_lighting_preset(&world, gate_light_preset, centre, second, 1.0f, e.seed, light_colour, 0);
     const int32_t list = e.scale.z <= tall_gate ? band_cylinder_lods_a[l] : band_cylinder_lods_b[l];
     push_effect_frame(e);
     scale_matrix(e.scale.x, 0.5f * e.scale.y, e.scale.z);

@@ -22,6 +22,7 @@
 #include "objects/part_clock.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
+#include "view/culling.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -39,10 +40,10 @@ constexpr int32_t death_prog_count = 10;
 
 constexpr int32_t chain_pieces = 16;
 constexpr int32_t bent_piece_first = 14;
-constexpr int32_t burst_length = 10;
 constexpr int32_t hit_ring_last_frame = 20;
 constexpr int32_t column_layers = 12;
-// The craft's drawing height offset: always 0 here (a dying craft does not sink).
+// The craft's drawing height offset: always 0 here (a dying craft does not sink; the death's
+// particle ring rises from the craft's height).
 constexpr float craft_height_offset = 0.0f;
 
 float ratio_or_zero(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
@@ -141,10 +142,8 @@ bool column_in_view(const Craft& c, const float top[3]) {
     for (int32_t k = 1; k < column_layers; k += 2, size *= 0.81f)
         reach = std::max(reach, 0.5f * size * 0.9f * std::fabs(c.radius) *
                                     model_library.curve_chain_reach_a[column_chain(c, k)]);
-    float point[3] = {top[0], top[1], top[2]};
-    float at[3] = {top[0], top[1], top[2]};  // the distance query moves its point
-    const float distance = view_eye_distance(&world, at);
-    return view_sphere_in_frustum(&world, point, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
+    const float distance = get_eye_distance(&world, top);
+    return test_sphere_in_frustum(&world, top, (7.0f * column_layers + reach) * 1.01f + 1.0f + 0.01f * distance);
 }
 
 // Twelve layers under the craft, each 0.8 narrower and 7 lower, a random group-3 object each
@@ -395,8 +394,8 @@ void draw_craft(Craft& c) {
     const float x = c.position.x, y = c.position.y, r = c.radius;
     const float z0 = c.height + craft_height_offset;
     const float at[3] = {x + world.draw_origin[0], y + world.draw_origin[1], z0 + world.draw_origin[2]};
-    float point[3] = {x, y, z0};
-    bool visible = view_sphere_in_frustum(&world, point, r);
+    const float point[3] = {x, y, z0};
+    bool visible = test_sphere_in_frustum(&world, point, r);
     const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];
     const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (distance > craft_eye_limit) visible = false;
@@ -444,24 +443,6 @@ void draw_craft(Craft& c) {
         c.action_timer = 0;
     }
     if (c.hit_flash && c.hit_type == craft_hit_weapon) draw_hit_ring(c);
-    if (c.death_pending) {
-        if (c.death_style == craft_death_ring) {
-            const float centre[2] = {x, y};
-            emit_particle_ring(centre, z0, zone_index_of(c));
-        }
-        c.death_pending = 0;
-        c.death_animating = 1;
-        c.death_frame = 0;
-        c.death_length = c.death_style == craft_death_ring ? burst_length : 0;
-    }
-    if (c.death_animating) ++c.death_frame;
-    if (c.death_animating && c.death_frame > c.death_length) {
-        c.death_frame = 0;
-        c.death_length = 0;
-        c.death_pending = 0;
-        c.death_animating = 0;
-        if (object_hooks.award_craft_destruction) object_hooks.award_craft_destruction(&c);
-        c.respawn_frame = int32_t(frame_counter) + c.respawn_delay;
-    }
+    if (object_hooks.play_craft_death_through) object_hooks.play_craft_death_through(&c);
     if (bobs) draw_object_column(c, z0, bob);
 }

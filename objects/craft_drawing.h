@@ -1,8 +1,7 @@
 // Craft drawing: one craft by its look, with the timers that belong to its picture (the appear
-// animation after a respawn, the hit ring, the line effect) and its death played through to
-// the reward. The craft pass of a drawn zone calls draw_craft on the scene worker for each
-// craft in index order, recording, with the zone's frame on the matrix stack and the World's
-// draw_origin at the zone's origin.
+// animation after a respawn, the hit ring, the line effect). The craft pass of a drawn zone
+// calls draw_craft on the scene worker for each craft in index order, recording, with the
+// zone's frame on the matrix stack and the World's draw_origin at the zone's origin.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 struct Craft;
 struct World;
 
-// What draw_craft asks of the layers above it; the shell sets both at start-up.
 // Farther than this from the eye a craft is culled.
 constexpr float craft_eye_limit = 8000.0f;
 
@@ -27,8 +25,11 @@ struct HiddenColumnLog {
 };
 extern HiddenColumnLog hidden_column_log;
 
-// Draws one craft and runs its picture's timers; writes its scale, appear, hit-ring, line and
-// death fields and, when its death has played through, its respawn frame.
+// Draws one craft and runs its picture's timers: writes its scale, appear-animation, hit-ring
+// and line-effect fields. Play state changes only in the game's death step, which it calls for
+// every craft it does not hide, culled or not, after the hit ring and before the object column
+// (object_hooks.play_craft_death_through, game/craft_death.h): the death fields, the reward
+// and the respawn frame.
 void draw_craft(Craft& craft);
 
 // The look selected by craft_appearance at the current matrix (the zone frame raised by the

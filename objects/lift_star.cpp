@@ -9,7 +9,11 @@
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
 #include "models/composites/composite_draw.h"
+#include "math/float_convert.h"
 #include "models/shapes/shape_library.h"
+#include "view/culling.h"
+#include "world/world.h"
+#include "world/zone.h"
 
 namespace {
 
@@ -112,4 +116,49 @@ void compile_lift_display_lists(ModelLibrary* lib) {
             compile_shape_list(&lib->lift_list_ids[s][l], [&] {
                 draw_lift_star_shape(lib, Vec3{0, 0, 0}, Vec3{1, 1, 1}, l, seeded_entry(lib->seeded_table, uint32_t(s)));
             });
+}
+
+namespace {
+
+float distance3(const float a[3], const float b[3]) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+void draw_lift(const Lift& lift) {
+    if (!lift.in_use) return;
+    World* w = world_ref;
+    const Zone* zone = w->zone_slots[lift.current_stop];
+    if (!zone) return;
+    const float* origin = zone->header.origin;
+    push_matrix();
+    translate_matrix(origin[0], origin[1], origin[2]);
+    float q[3];
+    float s;
+    const LiftStop& at = lift.stops[lift.current_stop];
+    if (!lift.moving) {
+        std::copy(at.point, at.point + 3, q);
+        s = at.radius;
+    } else {
+        q[0] = lift.path.position.x, q[1] = lift.path.position.y, q[2] = lift.path.position.z;
+        const float span = distance3(lift.from_point, lift.to_point);
+        s = span > 0.0f ? (distance3(lift.from_point, q) / span * lift.from_radius +
+                           distance3(lift.to_point, q) / span * lift.to_radius) *
+                              0.5f
+                        : lift.to_radius;
+    }
+    translate_matrix(q[0], q[1], q[2]);
+    const float shown[3] = {q[0] + origin[0], q[1] + origin[1], q[2] + origin[2]};
+    if (test_sphere_in_frustum(w, shown, std::max(s, lift.radius))) {
+        const int32_t lod = std::clamp(truncate_to_int32(get_eye_distance(w, shown) * 0.002f), 0, 7);
+        scale_matrix(s * 0.6666667f, s * 0.6666667f, lift.radius);
+        static const float colours[3][3] = {{1, 1, 1}, {0, 0.5f, 0}, {1, 0.5f, 0}};
+        const float* colour = colours[lift.colour_seed % 3];
+        const float k = static_cast<float>(lift.colour_seed) / 32767.0f;
+        set_gl_color(colour[0] * k, colour[1] * k, colour[2] * k);
+        call_display_list(model_library.lift_list_ids[lift.colour_seed % 20][lod]);
+    }
+    pop_matrix();
 }

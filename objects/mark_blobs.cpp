@@ -10,8 +10,8 @@
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "objects/object_hooks.h"
 #include "objects/part_clock.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -90,8 +90,7 @@ void draw_mark_blob(const MarkEntry* m, bool with_origin) {
     float p[3] = {m->position[0], m->position[1], m->position[2]};
     if (with_origin && m->zone)
         for (int32_t k = 0; k < 3; ++k) p[k] += m->zone->header.origin[k];
-    float test_point[3] = {p[0], p[1], p[2]};
-    if (!world.culling_off && !view_sphere_in_frustum(&world, test_point, m->size)) return;
+    if (!world.culling_off && !test_sphere_in_frustum(&world, p, m->size)) return;
     p[2] += 0.5f * m->size + 5.0f;
     const int32_t stage = std::clamp(static_cast<int32_t>(m->size_class), 0, last_stage);
     const float f = 1.0f + static_cast<float>(stage) / 7.0f;

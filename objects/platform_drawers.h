@@ -17,8 +17,7 @@ struct PlatformFrame {
     Vec3 point;
 };
 
-// A fresh copy of the view point (the view tests add draw_origin in place).
-void copy_view_point(const PlatformFrame& f, float out[3]);
+// The view tests (view/culling.h) at the frame's point.
 bool platform_in_frustum(const PlatformFrame& f, float radius);
 bool platform_beyond(const PlatformFrame& f, float limit);
 float platform_eye_distance(const PlatformFrame& f);

@@ -10,10 +10,10 @@
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
-#include "objects/object_hooks.h"
 #include "objects/part_clock.h"
 #include "objects/platform_body.h"
 #include "objects/platform_drawers.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -93,34 +93,26 @@ void draw_platform(Platform* p) {
 
 // ---- Shared by the type drawers ---------------------------------------------------------------
 
-void copy_view_point(const PlatformFrame& f, float out[3]) {
-    out[0] = f.point.x;
-    out[1] = f.point.y;
-    out[2] = f.point.z;
-}
+namespace {
+// The platform's point as the view tests take it.
+struct ViewPoint {
+    float p[3];
+    explicit ViewPoint(const PlatformFrame& f) : p{f.point.x, f.point.y, f.point.z} {}
+};
+}  // namespace
 
 bool platform_in_frustum(const PlatformFrame& f, float radius) {
-    float q[3];
-    copy_view_point(f, q);
-    return view_sphere_in_frustum(&world, q, radius);
+    return test_sphere_in_frustum(&world, ViewPoint(f).p, radius);
 }
 
 bool platform_beyond(const PlatformFrame& f, float limit) {
-    float q[3];
-    copy_view_point(f, q);
-    return view_beyond_eye_distance(&world, q, limit);
+    return test_beyond_eye_distance(&world, ViewPoint(f).p, limit);
 }
 
-float platform_eye_distance(const PlatformFrame& f) {
-    float q[3];
-    copy_view_point(f, q);
-    return view_eye_distance(&world, q);
-}
+float platform_eye_distance(const PlatformFrame& f) { return get_eye_distance(&world, ViewPoint(f).p); }
 
 int32_t platform_lod(const PlatformFrame& f, int32_t count, float start, float step) {
-    float q[3];
-    copy_view_point(f, q);
-    return view_distance_lod(&world, count, start, step, q);
+    return compute_distance_lod(&world, count, start, step, ViewPoint(f).p);
 }
 
 WallSide make_wall_side(const Platform& p, int32_t segment, float height) {

@@ -2,6 +2,11 @@
 // a recorded pass. Besides drawing it carries out the platform's side of play: it pushes the
 // ship off repelling platforms, expires their cleared state, runs the pulses that flag or kill
 // craft and request dome sprites, respawns pool craft and marks landscape cells.
+// Play state it changes: the ship's position (pushed to a repelling or guarded pad's rim), the
+// platform's cleared, triggered and pulse fields; craft only through the game's operations of
+// object_hooks, each at its place among the drawer's random draws: flag_craft_touching_circle
+// (an emitter pad's pulse), kill_craft_inside_circle (a sphere pad's pulse) and
+// respawn_next_pool_craft (an infected island's tentacles, towards the ship).
 #pragma once
 
 #include <cstdint>

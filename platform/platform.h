@@ -112,6 +112,22 @@ struct HeapScratchBlocks {
     HeapScratchBlocks& operator=(const HeapScratchBlocks&) = delete;
 };
 
+// A zero-filled block of its own mapping, for the level's large records (zones, landscapes).
+// Its pages are huge pages where the system gives them: a fault here is costly, and a huge page
+// takes one fault where 512 small ones would. Null when it cannot be had.
+void* map_zeroed_block(size_t bytes);
+void unmap_block(void* block, size_t bytes);
+// Takes the pages of [address, address + bytes) within a block of map_zeroed_block now, from
+// all the processors at once, instead of one fault at a time on first use. Nothing is written.
+void fault_in_block(void* address, size_t bytes);
+// Zero-fills [address, address + bytes) of private anonymous memory (a block of
+// map_zeroed_block) by handing its whole pages back: they read as zero and cost nothing until
+// written again, and pages never taken are not taken now.
+void zero_by_release(void* address, size_t bytes);
+// Leaves [address, address + bytes) in small pages: for parts that are written sparsely, whose
+// untouched pages should cost no memory.
+void keep_small_pages(void* address, size_t bytes);
+
 // ---- Embedded resources ----------------------------------------------------
 
 struct EmbeddedResource {

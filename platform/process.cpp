@@ -7,9 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 
@@ -129,6 +132,68 @@ HeapScratchBlocks::HeapScratchBlocks() {
 HeapScratchBlocks::~HeapScratchBlocks() {
     if (--heap_scratch_depth > 0) return;
     mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
+}
+
+namespace {
+
+constexpr size_t huge_page_bytes = size_t(2) << 20;
+
+}  // namespace
+
+void* map_zeroed_block(size_t bytes) {
+    // Mapped with a huge page's room to spare, so that the block can start on one.
+    const size_t mapped = bytes + huge_page_bytes;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + huge_page_bytes - 1) & ~(uintptr_t(huge_page_bytes) - 1);
+    const size_t head = aligned - start, tail = mapped - head - bytes;
+    if (head) munmap(p, head);
+    if (tail) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void unmap_block(void* block, size_t bytes) {
+    if (block) munmap(block, bytes);
+}
+
+void fault_in_block(void* address, size_t bytes) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(address) + bytes;
+    const int64_t count = int64_t((end - start + huge_page_bytes - 1) / huge_page_bytes);
+    // A write fault per piece: a read would map the shared zero page and fault again on the
+    // first write. Each piece's bytes are read and written back as they are (zero where fresh).
+#pragma omp parallel for schedule(dynamic)
+    for (int64_t k = 0; k < count; ++k) {
+        const uintptr_t from = start + uintptr_t(k) * huge_page_bytes;
+        const uintptr_t to = std::min<uintptr_t>(from + huge_page_bytes, end);
+        for (uintptr_t a = from; a < to; a += uintptr_t(page)) {
+            volatile unsigned char* cell = reinterpret_cast<unsigned char*>(a);
+            *cell = *cell;
+        }
+    }
+}
+
+void zero_by_release(void* address, size_t bytes) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(address), end = begin + bytes;
+    const uintptr_t first = std::min(end, (begin + page - 1) & ~(page - 1));
+    const uintptr_t last = std::max(first, end & ~(page - 1));
+    if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+        std::memset(address, 0, bytes);
+        return;
+    }
+    std::memset(address, 0, first - begin);
+    std::memset(reinterpret_cast<void*>(last), 0, end - last);
+}
+
+void keep_small_pages(void* address, size_t bytes) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(address) + uintptr_t(page) - 1) & ~uintptr_t(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + bytes) & ~uintptr_t(page - 1);
+    if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_NOHUGEPAGE);
 }
 
 void unlock_memory(const void* address, size_t bytes) {

@@ -13,7 +13,7 @@
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/floor_cells.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
 

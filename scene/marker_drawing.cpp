@@ -11,7 +11,7 @@
 #include "models/model_library.h"
 #include "objects/part_clock.h"
 #include "objects/pickup_marker_parts.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/landscape.h"
 #include "world/pickup_marker.h"
 #include "world/world.h"

@@ -23,7 +23,7 @@
 #include "objects/effect_slots.h"
 #include "objects/platform_drawing.h"
 #include "objects/scene_scatters.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/zone_pass_parts.h"
 #include "world/landscape.h"
 #include "world/world.h"
@@ -265,10 +265,8 @@ void draw_islands(const Zone& z) {
     for (int32_t i = 1; i < l.island_count; ++i) {
         const LandscapeIsland& is = l.islands[i];
         if (is.cleared || l.island_cell_counts[i] > island_list_cell_limit) continue;
-        float p[3] = {is.centre[0], is.centre[1], is.centre[2]};
-        if (!test_sphere_in_frustum(world_ref, p, is.radius)) continue;
-        const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
-        const float beyond = std::max(0.0f, std::sqrt(dx * dx + dy * dy + dz * dz) - 250.0f);
+        if (!test_sphere_in_frustum(world_ref, is.centre, is.radius)) continue;
+        const float beyond = std::max(0.0f, get_eye_distance(world_ref, is.centre) - 250.0f);
         const int32_t lod = std::min(7, std::clamp(truncate_to_int32(beyond * 0.004f), 0, 7) + 1);
         if (is.dark) {
             push_shader_state(100 + i % 3, 1, 0.0f, 0.0f);

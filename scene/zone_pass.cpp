@@ -19,7 +19,7 @@
 #include "objects/platform_drawing.h"
 #include "platform/exit_codes.h"
 #include "platform/platform.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/item_drawing.h"
 #include "scene/marker_drawing.h"
 #include "scene/maze_grid_drawing.h"
@@ -28,14 +28,11 @@
 #include "world/world.h"
 #include "world/zone.h"
 
-ZonePassHooks zone_pass_hooks;
-
 namespace {
 
-// 0..7 by the distance of a world point from the eye beyond 1,600 units, 250 units a level.
-int32_t tile_level(const float p[3]) {
-    const float dx = eye_position.x - p[0], dy = eye_position.y - p[1], dz = eye_position.z - p[2];
-    float d = std::sqrt(dx * dx + dy * dy + dz * dz) - 1600.0f;
+// 0..7 by the eye distance of a zone-local point beyond 1,600 units, 250 units a level.
+int32_t tile_level(const World* w, const float p[3]) {
+    float d = get_eye_distance(w, p) - 1600.0f;
     if (!(d >= 0.0f)) d = 0.0f;
     return std::clamp(truncate_to_int32(d * 0.004f), 0, landscape_lod_count - 1);
 }
@@ -50,9 +47,9 @@ void draw_landscape_tiles(World* w, const Zone& z, Landscape* l, bool rerolled, 
             const int32_t t = i * landscape_tile_row + j;
             l->landscape_tile_visible[t] = 0;
             const float cx = tile_centre_x(f, i), cy = tile_centre_y(f, j);
-            float p[3] = {cx, cy, h.base_height};
+            const float p[3] = {cx, cy, h.base_height};
             if (!test_sphere_in_frustum(w, p, f.radius)) continue;
-            const int32_t lod = tile_level(p);
+            const int32_t lod = tile_level(w, p);
             call_display_list(static_cast<int32_t>(l->tile_lists[lod][t]));
             l->landscape_tile_visible[t] = 1;
             if ((i + j) % 5 == 0) {
@@ -115,15 +112,6 @@ void draw_pre_pass(World* w, Zone* z, uint8_t scenery) {
     enable_depth_write();
 }
 
-void draw_craft_pass(Zone* z, uint8_t player_zone) {
-    push_shader_state(0, 0, 0.0f, 0.0f);
-    if (!z->rerolled) draw_pickup_markers(&z->marker_pool);
-    for (int32_t i = 0; i < z->craft_count; ++i) draw_craft(z->craft[i]);
-    pop_shader_state();
-    if (player_zone && zone_pass_hooks.update_platforms_near_player)
-        zone_pass_hooks.update_platforms_near_player(z);
-}
-
 }  // namespace
 
 ZoneTileFrame zone_tile_frame(const RectRecord& r) {
@@ -174,7 +162,7 @@ RectRecord move_rect(const RectRecord& r, float dx, float dy) {
     return m;
 }
 
-void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pre_pass) {
+void begin_zone_frame(Zone* zone) {
     World* w = world_ref;
     const ZoneHeader& h = zone->header;
     select_modelview_matrix();
@@ -182,15 +170,31 @@ void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pr
     translate_matrix(h.origin[0], h.origin[1], h.base_height);
     for (int k = 0; k < 3; ++k) w->draw_origin[k] = h.origin[k];
     w->draw_origin_set = 1;
-    if (pre_pass)
-        draw_pre_pass(w, zone, scenery);
-    else if (scenery)
-        draw_zone_main_pass(zone, player_zone);
-    else
-        draw_craft_pass(zone, player_zone);
+}
+
+void end_zone_frame() {
+    World* w = world_ref;
     w->draw_origin_set = 0;
     for (float& c : w->draw_origin) c = 0.0f;
     pop_matrix();
+}
+
+void draw_zone_craft_pass(Zone* z) {
+    push_shader_state(0, 0, 0.0f, 0.0f);
+    if (!z->rerolled) draw_pickup_markers(&z->marker_pool);
+    for (int32_t i = 0; i < z->craft_count; ++i) draw_craft(z->craft[i]);
+    pop_shader_state();
+}
+
+void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pre_pass) {
+    begin_zone_frame(zone);
+    if (pre_pass)
+        draw_pre_pass(world_ref, zone, scenery);
+    else if (scenery)
+        draw_zone_main_pass(zone, player_zone);
+    else
+        draw_zone_craft_pass(zone);
+    end_zone_frame();
 }
 
 void draw_blended_effects(LevelTexture* texture) {

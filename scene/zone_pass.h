@@ -18,17 +18,19 @@ float tile_centre_y(const ZoneTileFrame& f, int32_t j);
 struct LevelTexture;
 
 // One zone's pass, recorded with deferred_draw_mode set: the pre-pass (scenery 1, pre-pass 1),
-// the main pass (scenery 1) and the craft pass (scenery 0). The player-zone flag is the zone's
-// step-with-player byte. Sets draw_origin to the zone's origin and clears it afterwards.
-// Exit 73461 for a landscape zone without its Landscape.
+// the main pass (scenery 1) and the craft pass (scenery 0), each inside the zone's frame. The
+// player-zone flag is the zone's step-with-player byte (the main pass reads it). Exit 73461 for
+// a landscape zone without its Landscape.
 void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pre_pass);
+// The frame a zone's passes draw in: begin selects the modelview matrix, pushes the zone's
+// translation (its origin at its base height) and sets draw_origin to the zone's origin; end
+// clears draw_origin and pops. The scene worker's craft pass runs the game's platform drain of
+// the ship's zone inside it, after the zone's craft.
+void begin_zone_frame(Zone* zone);
+void end_zone_frame();
+// The craft pass inside the zone's frame: the pickup markers (not for a re-rolled zone), then
+// draw_craft for every craft in index order.
+void draw_zone_craft_pass(Zone* zone);
 // Scene worker, second pass, after the half worker: the frame's effect slots. Exits 3412 and
 // 3413 through the lighting guard.
 void draw_blended_effects(LevelTexture* texture);
-
-// What the craft pass reaches above this folder; the shell sets it at start-up.
-struct ZonePassHooks {
-    // The platform drain near the ship, for the zone that holds it.
-    void (*update_platforms_near_player)(Zone* zone) = nullptr;
-};
-extern ZonePassHooks zone_pass_hooks;

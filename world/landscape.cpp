@@ -9,7 +9,20 @@
 #include "math/random_stream.h"
 #include "platform/platform.h"
 
-Landscape* allocate_landscape() { return static_cast<Landscape*>(std::calloc(1, sizeof(Landscape))); }
+Landscape* allocate_landscape() {
+    auto* l = static_cast<Landscape*>(plat::map_zeroed_block(sizeof(Landscape)));
+    if (!l) return nullptr;
+    // Every part but the shore directions is written in the build: take those pages now, from
+    // all processors. The directions are written sparsely and keep small pages, so that their
+    // untouched pages cost no memory.
+    auto* bytes = reinterpret_cast<unsigned char*>(l);
+    auto* directions = reinterpret_cast<unsigned char*>(l->shore_directions);
+    auto* after = reinterpret_cast<unsigned char*>(std::end(l->shore_directions));
+    plat::keep_small_pages(directions, sizeof l->shore_directions);
+    plat::fault_in_block(bytes, size_t(directions - bytes));
+    plat::fault_in_block(after, size_t(bytes + sizeof(Landscape) - after));
+    return l;
+}
 
 namespace {
 
@@ -41,19 +54,16 @@ void delete_landscape(Landscape* l) {
     if (!l) return;
     free_tile_buffers(l);
     std::free(l->tile_cell_block);
-    std::free(l);
+    plat::unmap_block(l, sizeof(Landscape));
 }
 
 Landscape* reset_landscape(Landscape* l, bool relief, Zone* zone) {
     for (MarkedCell& m : l->marked_cell_ring) m = MarkedCell{0, 0, 0};
     l->rect = RectRecord{};
-    // Only shore cells get a direction: clearing just what is set leaves the untouched pages of
-    // a fresh record unwritten (they cost no memory until a direction lands on them).
-    for (Vec2& d : l->shore_directions) {
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        if (bits != 0) d = Vec2{};
-    }
+    // Only shore cells get a direction: the pages are handed back rather than read and
+    // cleared, so that those of a fresh record stay untaken (they cost no memory until a
+    // direction lands on them).
+    plat::zero_by_release(l->shore_directions, sizeof l->shore_directions);
     for (LandscapeIsland& island : l->islands) {
         island = LandscapeIsland{};
         island.seed = take_random_int();

@@ -386,6 +386,15 @@ void set_mask_state() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// One target for every zone's mask, kept for the program as the impostor bake keeps its own:
+// each pass clears it first, and making its 8 MB anew per zone costs more than the pass.
+const ReadbackTarget* mask_target() {
+    static ReadbackTarget target;
+    if (target.framebuffer == 0 && !create_readback_target(&target, mask_target_side, mask_target_side))
+        return nullptr;
+    return &target;
+}
+
 }  // namespace
 
 void rasterise_mask_into_landscape(Zone* z) {
@@ -404,11 +413,10 @@ void rasterise_mask_into_landscape(Zone* z) {
     GLint previous_draw = 0, previous_read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_read);
-    ReadbackTarget target;
     std::vector<uint8_t> pixels;
     // Without an offscreen target nothing is drawn and no cell is masked.
-    if (create_readback_target(&target, mask_target_side, mask_target_side)) {
-        bind_readback_target(target);
+    if (const ReadbackTarget* target = mask_target()) {
+        bind_readback_target(*target);
         set_mask_state();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
@@ -422,7 +430,6 @@ void rasterise_mask_into_landscape(Zone* z) {
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, mask_target_side, mask_target_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         unbind_readback_target();
-        destroy_readback_target(&target);
         ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous_draw));
         ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
     }

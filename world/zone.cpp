@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "math/random_stream.h"
 #include "platform/platform.h"
@@ -43,6 +44,20 @@ PickupMarkerPool* init_marker_pool(PickupMarkerPool* pool) {
     pool->live_count = 0;
     return pool;
 }
+
+void* Zone::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+    void* block = plat::map_zeroed_block(bytes);
+    if (block) plat::fault_in_block(block, bytes);
+    return block;
+}
+
+void* Zone::operator new(size_t bytes) {
+    void* block = operator new(bytes, std::nothrow);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void Zone::operator delete(void* zone, size_t bytes) noexcept { plat::unmap_block(zone, bytes); }
 
 Zone* construct_zone(Zone* z) {
     init_zone_header(&z->header);

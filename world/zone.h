@@ -3,7 +3,9 @@
 // releases their GL objects and heap parts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "math/rect.h"
 #include "world/broadphase.h"
@@ -77,6 +79,13 @@ struct CraftSpawner {
 };
 
 struct Zone {
+    // 29 MB each: a block of its own in huge pages, taken from all processors at once before
+    // the records are constructed (first writes to fresh pages cost more than the records'
+    // own work). Null from the nothrow form when it cannot be had.
+    static void* operator new(size_t bytes);
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* zone, size_t bytes) noexcept;
+
     ZoneHeader header;
     MazeGraph maze;
     ItemGrid item_grid;

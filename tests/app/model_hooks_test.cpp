@@ -1,12 +1,13 @@
-// What the shell hands the model library: its sound effect goes to deck A.
+// What the shell hands the layers below it: the model library's sound effect goes to deck A,
+// the object drawers get every play operation they call.
 #include <gtest/gtest.h>
 
 #include "app/app_window.h"
 #include "audio/deck.h"
+#include "game/craft_death.h"
 #include "models/object_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
-#include "scene/lighting.h"
 #include "world/world.h"
 
 namespace {
@@ -23,17 +24,11 @@ TEST(ModelHooks, ObjectLibrarySoundPlaysEffect15OnDeckA) {
     clear_sfx_frame(&deck_a);
 }
 
-TEST(ModelHooks, ObjectDrawersGetTheFrustumTestTheRewardAndTheLighting) {
+TEST(ModelHooks, StartUpSetsEveryHookOfTheObjectDrawers) {
     object_hooks = ObjectHooks{};
     set_subsystem_hooks();
-    ASSERT_NE(object_hooks.test_sphere_in_frustum, nullptr);
-    EXPECT_NE(object_hooks.award_craft_destruction, nullptr);
-    EXPECT_EQ(object_hooks.apply_lighting_preset, &apply_lighting_preset);
-    const uint8_t saved = world.culling_off;
-    world.culling_off = 1;
-    float point[3] = {1.0e7f, 0.0f, 0.0f};
-    EXPECT_TRUE(object_hooks.test_sphere_in_frustum(&world, point, 1.0f)) << "everything passes while culling is off";
-    world.culling_off = saved;
+    EXPECT_TRUE(object_hooks_complete(object_hooks));
+    EXPECT_EQ(object_hooks.play_craft_death_through, &play_craft_death_through);
 }
 
 }  // namespace

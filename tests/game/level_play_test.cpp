@@ -17,7 +17,7 @@
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "support/png_writer.h"

@@ -15,7 +15,7 @@
 #include "audio/deck.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
 #include "world/broadphase.h"

@@ -18,8 +18,11 @@
 #include "game/ship_actions.h"
 #include "game/ship_motion.h"
 #include "game/ship_zone.h"
+#include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "objects/lift_star.h"
 #include "platform/platform.h"
+#include "support/view_setting.h"
 #include "world/broadphase.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
@@ -495,7 +498,7 @@ LiftTest* LiftTest::current = nullptr;
 
 TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     held = {'U'};
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.current_stop, 5);
     EXPECT_EQ(lift.target_stop, 5);
     EXPECT_EQ(lift.moving, 1);
@@ -521,10 +524,28 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_GT(queue_length.load(), 0u);
 }
 
+TEST_F(LiftTest, TheStepRecordsNothingAndTheDrawerDrawsWhereTheStepLeftTheLift) {
+    held = {'U'};
+    step_lift(&lift);
+    step_lift(&lift);  // a frame of the ride
+    EXPECT_EQ(queue_length.load(), 0u) << "the step draws nothing";
+    const float time = lift.path.time;
+    ASSERT_GT(time, 0.0f);
+    const viewtest::ViewSetting everything_in_view;
+    load_identity_current_matrix();
+    draw_lift(lift);
+    EXPECT_EQ(lift.path.time, time) << "the drawer advances nothing";
+    const float x = zones[1]->header.origin[0] + lift.path.position.x;
+    bool at_path_point = false;
+    for (uint32_t k = 0; k < queue_length.load(); ++k)
+        at_path_point |= render_queue[k].op == call_list && render_queue[k].matrix[12] == x;
+    EXPECT_TRUE(at_path_point) << "the body at the ride's point";
+}
+
 TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     held = {'D'};
     // Stop 2 has no valid stop below.
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     EXPECT_EQ(deck_a.position.change_pending, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 0);
@@ -532,10 +553,10 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     lift.current_stop = 5;
     world.ship.pose.ship_position.x = 50.0f;
     held = {'U'};
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     held = {'D'};
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.current_stop, 2);
     EXPECT_EQ(deck_a.change_alternate_speeds, 1);
     EXPECT_EQ(deck_a.change_normal_speed, 0);
@@ -555,11 +576,11 @@ TEST_F(LiftTest, SecondRideLeavesThePendingChangeAndEmptySongSpansNoSteps) {
 TEST_F(LiftTest, AShipOffTheStopCallsNothingAndSendToStopTakesNoShip) {
     world.ship.pose.ship_position.x = 200.0f;
     held = {'U'};
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     world.ship.pose.ship_position.x = 20.0f;
     world.ship.pose.ship_height = 15.0f;  // 10 or more above the stop
-    update_and_draw_lift(&lift);
+    step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     send_lift_to_stop(&lift, 5);
     EXPECT_EQ(lift.current_stop, 5);

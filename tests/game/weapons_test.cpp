@@ -3,9 +3,11 @@
 // destruction, and the draining and clearing of platforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "app/workers.h"
 #include "audio/deck.h"
 #include "game/bridge_damage.h"
 #include "game/craft_hits.h"
@@ -1007,6 +1009,35 @@ TEST_F(DrainTest, RangeAtLevelTwentyReaches600) {
     level = 20;
     update_platforms_near_player(zone.get());
     EXPECT_EQ(p.charge, 1);
+}
+
+// The scene worker's craft pass drains the zone that holds the ship, after its craft, and
+// takes the zone's frame back afterwards.
+TEST_F(DrainTest, TheSceneWorkersCraftPassDrainsOnlyTheShipsZoneInItsFrame) {
+    Platform& near = add_strip(Vec2{200, 0});
+    ZoneState saved_states[zone_count];
+    std::copy(world.zone_states, world.zone_states + zone_count, saved_states);
+    const WorkerHooks saved_hooks = worker_hooks;
+    for (ZoneState& z : world.zone_states) z.active = 0;
+    world.zone_states[0].active = world.zone_states[0].shown = 1;
+    set_worker_pass_hooks();
+    for (uint8_t holds : {0, 1}) {
+        world.zone_states[0].holds_player = holds;
+        reset_render_pass();
+        reset_render_jobs();
+        load_identity_current_matrix();
+        worker_hooks.scene_pass_2_craft();
+        EXPECT_EQ(near.charge, holds) << int(holds);
+    }
+    // The beams' job after the zone's craft (their shader state popped).
+    uint32_t craft_end = 0;
+    while (craft_end < queue_length.load() && render_queue[craft_end].op != pop_to_base_shader) ++craft_end;
+    int32_t beam_jobs = 0;
+    for (uint32_t k = craft_end; k < queue_length.load(); ++k) beam_jobs += render_queue[k].op == inline_array_op;
+    EXPECT_EQ(beam_jobs, 1);
+    EXPECT_EQ(world.draw_origin[0], 0.0f) << "the frame is taken back";
+    worker_hooks = saved_hooks;
+    std::copy(saved_states, saved_states + zone_count, world.zone_states);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "hud/particle_pools.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "scene/zone_pass.h"
 #include "support/level_fixture.h"
 #include "support/png_writer.h"

@@ -214,10 +214,8 @@ TEST_F(ParticleDrawTest, SpriteQuadTakesItsSizeAndTextureFromTheSeed) {
     }
 }
 
-bool nothing_in_view(World*, float[3], float) { return false; }
-
 TEST_F(ParticleDrawTest, SpriteOutOfViewRecordsNothing) {
-    particle_draw_hooks.sphere_in_frustum = nothing_in_view;
+    view->hide_all();
     draw_one(coloured_particle(13, 0.5f, Vec3{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(queue_length.load(), 0u);
     EXPECT_EQ(quad_record_index, 0u);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "models/shapes/shape_library.h"
 #include "particle_test_support.h"
 #include "support/png_writer.h"
+#include "support/view_setting.h"
 
 namespace {
 
@@ -92,8 +94,7 @@ protected:
         saved_ring = model_library.ring_sprite_texture_32;
         model_library.sprite_texture_32 = model_library.ring_sprite_texture_32 = int32_t(sprite);
         set_ambient_batches_drawer(draw_particle_batches);
-        saved_hooks = particle_draw_hooks;
-        particle_draw_hooks = ParticleDrawHooks{};
+        view.emplace();
         saved_mode = game_mode;
         game_mode = GameMode::goal;
         crt_srand(1);
@@ -103,7 +104,7 @@ protected:
     void TearDown() override {
         reset_particle_pools();
         game_mode = saved_mode;
-        particle_draw_hooks = saved_hooks;
+        view.reset();
         set_ambient_batches_drawer(nullptr);
         model_library.sprite_texture_32 = saved_sprite;
         model_library.ring_sprite_texture_32 = saved_ring;
@@ -130,7 +131,7 @@ protected:
     GLuint sprite = 0;
     std::vector<int32_t> saved;
     int32_t saved_sprite = 0, saved_ring = 0;
-    ParticleDrawHooks saved_hooks;
+    std::optional<viewtest::ViewSetting> view;
     GameMode saved_mode = GameMode::goal;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gl/layer_state.h"
@@ -13,6 +14,7 @@
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
 #include "math/rect.h"
+#include "support/view_setting.h"
 #include "world/landscape.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -140,7 +142,7 @@ protected:
     }
 };
 
-// Recording, with both pools empty and no hooks for the drawing.
+// Recording, with both pools empty and every sphere in view.
 class ParticleRecordingTest : public GlRecordingTest {
 protected:
     void SetUp() override {
@@ -148,16 +150,15 @@ protected:
         crt_srand(1);
         set_live_rand(true);
         reset_particle_pools();
-        saved_hooks = particle_draw_hooks;
-        particle_draw_hooks = ParticleDrawHooks{};
+        view.emplace();
     }
     void TearDown() override {
-        particle_draw_hooks = saved_hooks;
+        view.reset();
         set_live_rand(true);
         reset_particle_pools();
         GlRecordingTest::TearDown();
     }
-    ParticleDrawHooks saved_hooks;
+    std::optional<viewtest::ViewSetting> view;
 };
 
 }  // namespace particletest

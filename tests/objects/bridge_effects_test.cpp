@@ -17,7 +17,6 @@
 #include "models/shapes/shape_library.h"
 #include "recorded_draw_support.h"
 #include "objects/bridge_effects.h"
-#include "objects/object_hooks.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
 #include "world/maze_graph.h"
@@ -27,21 +26,6 @@ namespace {
 
 constexpr int32_t half_base = 1500, band_a_base = 1510, band_b_base = 1520, ribbon_base = 1530, burst_id = 1550,
                   yellow_id = 1551, lattice_texture = 61, dots_texture = 62;
-
-struct LightCall {
-    int32_t type;
-    float centre[3], second[3], radius, colour[3];
-    int32_t seed;
-    uint8_t execute;
-};
-std::vector<LightCall> light_calls;
-
-void record_light(World*, int32_t type, float centre[3], const float second[3], float radius, int32_t seed,
-                  const float colour[3], uint8_t execute) {
-    LightCall c{type, {centre[0], centre[1], centre[2]}, {second[0], second[1], second[2]}, radius,
-                {colour[0], colour[1], colour[2]}, seed, execute};
-    light_calls.push_back(c);
-}
 
 float colour_grid[colour_grid_side * colour_grid_side][3];
 
@@ -70,8 +54,6 @@ protected:
         model_library.texture_ids[white_dots_slot] = dots_texture;
         for (int32_t k = 0; k < colour_grid_side * colour_grid_side; ++k)
             colour_grid[k][0] = float(k % 100) / 100.0f, colour_grid[k][1] = float(k / 100) / 100.0f, colour_grid[k][2] = 0.5f;
-        object_hooks.apply_lighting_preset = record_light;
-        light_calls.clear();
         saved_frame = frame_counter;
         frame_counter = 1234;
         bridge = Bridge{};
@@ -86,7 +68,6 @@ protected:
         burst_lines_list[0] = saved_single[0], yellow_point_ring_list[0] = saved_single[1];
         model_library.texture_ids[lattice_slot] = saved_textures[0];
         model_library.texture_ids[white_dots_slot] = saved_textures[1];
-        object_hooks.apply_lighting_preset = nullptr;
         frame_counter = saved_frame;
         rdtest::reset_layer();
         GlTest::TearDown();
@@ -202,37 +183,36 @@ TEST_F(BridgeEffects, ALitGateAppliesItsLightAndDrawsItsCylinderAndWindows) {
         bridge.seed = 300;  // mod 3 = 0
         bridge.same_direction = 1;
         add(damage_gate_kind2, 0, 0).scale.z = height;
-        light_calls.clear();
         std::vector<RenderOp> ops;
         EXPECT_EQ(rdtest::count_draws([&] { ops = draw(2, 1000.0f, 0); }), 16) << "four windows of four draws";
         const int32_t list = (height <= 500.0f ? band_a_base : band_b_base) + 2;
-        ASSERT_EQ(light_calls.size(), 1u);
-        const LightCall& l = light_calls[0];
-        EXPECT_EQ(l.type, 4);
-        EXPECT_EQ(l.execute, 0);
-        EXPECT_EQ(l.seed, 4207);
+        // The preset recorded once, as the replay applies it.
+        ASSERT_EQ(light_record_index, 1u);
+        const LightSetup& l = light_setup_list[0];
+        EXPECT_EQ(l.preset_type, 4);
+        EXPECT_EQ(l.phase_seed, 4207);
         EXPECT_EQ(l.radius, 1.0f);
         EXPECT_EQ(l.centre[0], 50.0f);
         EXPECT_EQ(l.centre[1], 0.0f);
         EXPECT_EQ(l.centre[2], 5.0f);
-        EXPECT_EQ(l.second[0], 50.0f);
-        EXPECT_EQ(l.second[1], 1000.0f);
+        EXPECT_EQ(l.second_point[0], 50.0f);
+        EXPECT_EQ(l.second_point[1], 1000.0f);
         // Cell (7, 7) of the colour grid.
-        EXPECT_FLOAT_EQ(l.colour[0], 0.07f);
-        EXPECT_FLOAT_EQ(l.colour[1], 0.07f);
-        // Fog off; the cylinder; its textured copy; the light's attributes popped; the windows
-        // between the lighting ops; fog on.
+        EXPECT_FLOAT_EQ(l.color[0], 0.07f);
+        EXPECT_FLOAT_EQ(l.color[1], 0.07f);
+        // Fog off; the light; the cylinder; its textured copy; the light's attributes popped; the
+        // windows between the lighting ops; fog on.
         std::vector<uint8_t> kinds;
         for (const RenderOp& e : ops) kinds.push_back(e.op);
-        const std::vector<uint8_t> expected = {disable_cap, call_list,   draw_textured_list, pop_attrib, disable_cap,
-                                               draw_quad,   draw_quad,   draw_quad,          draw_quad,  enable_cap,
-                                               enable_cap};
+        const std::vector<uint8_t> expected = {disable_cap, apply_lighting, call_list, draw_textured_list,
+                                               pop_attrib,  disable_cap,    draw_quad, draw_quad,
+                                               draw_quad,   draw_quad,      enable_cap, enable_cap};
         EXPECT_EQ(kinds, expected);
         EXPECT_EQ(ops[0].param, GL_FOG);
-        EXPECT_EQ(ops[1].value, list);
         EXPECT_EQ(ops[2].value, list);
-        EXPECT_EQ(ops[4].param, GL_LIGHTING);
-        EXPECT_EQ(ops[10].param, GL_FOG);
+        EXPECT_EQ(ops[3].value, list);
+        EXPECT_EQ(ops[5].param, GL_LIGHTING);
+        EXPECT_EQ(ops[11].param, GL_FOG);
         const QuadCommand& textured = quad_list[0];
         EXPECT_EQ(textured.texture, uint32_t(lattice_texture));
         EXPECT_EQ(textured.alpha_test, 1);
@@ -244,8 +224,8 @@ TEST_F(BridgeEffects, ALitGateAppliesItsLightAndDrawsItsCylinderAndWindows) {
             EXPECT_EQ(quad_list[1 + q].corners[0][2], 5.0f) << "gate corners at height + 5";
         }
         // The cylinder at its full height, its textured copy at 0.8 of it.
-        EXPECT_NEAR(ops[1].matrix[10], height, 1e-3f);
-        EXPECT_NEAR(ops[2].matrix[10], 0.8f * height, 1e-2f);
+        EXPECT_NEAR(ops[2].matrix[10], height, 1e-3f);
+        EXPECT_NEAR(ops[3].matrix[10], 0.8f * height, 1e-2f);
     }
 }
 

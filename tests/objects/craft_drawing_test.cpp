@@ -1,6 +1,6 @@
 // Craft drawing in recorded mode: what each of the fourteen looks calls and draws, the states
-// draw_craft runs (appearing, alive, hit, dying, culled, hidden) and the fields it owns (death
-// finished, reward given, respawn frame set).
+// draw_craft runs (appearing, alive, hit, dying, culled, hidden), the fields it owns and where
+// it hands the craft to the game's death step.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "hud/particle_pools.h"
@@ -15,6 +16,7 @@
 #include "objects/object_hooks.h"
 #include "object_draw_support.h"
 #include "support/fatal_exit_line.h"
+#include "support/view_setting.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -56,16 +58,16 @@ Craft make_craft(int32_t look, int32_t kind = 1) {
     return c;
 }
 
-int32_t awards = 0;
-Craft* awarded = nullptr;
-void count_award(Craft* c) {
-    ++awards;
-    awarded = c;
+// The death step of the game, standing in: counted, with the craft it was given and the
+// RandomStream as it found it (the object column's draws come after it).
+int32_t death_steps = 0;
+Craft* stepped = nullptr;
+uint32_t draws_before_step = 0;
+void count_death_step(Craft* c) {
+    ++death_steps;
+    stepped = c;
+    draws_before_step = crt_rand_state;
 }
-bool in_view = true;
-// Spheres at least this wide reach the view even while in_view is false.
-float reaching_radius = 1e30f;
-bool fake_frustum(World*, float*, float radius) { return in_view || radius >= reaching_radius; }
 
 class CraftDrawing : public ::testing::Test {
 protected:
@@ -73,24 +75,24 @@ protected:
     uint32_t saved_frame = frame_counter;
     Vec3 saved_eye = eye_position;
     ObjectHooks saved_hooks = object_hooks;
+    std::optional<viewtest::ViewSetting> view;
     float saved_phase[4];
 
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        view.emplace();
         reset_gl_layer_state();
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         for (float& p : animation_phase) p = 0.25f;
         frame_counter = test_frame;
         eye_position = Vec3{100.0f, 200.0f, 310.0f};  // 300 above the craft: class 0
         world.draw_origin[0] = world.draw_origin[1] = world.draw_origin[2] = 0.0f;
-        awards = 0;
-        awarded = nullptr;
-        in_view = true;
-        reaching_radius = 1e30f;
-        object_hooks.test_sphere_in_frustum = fake_frustum;
-        object_hooks.award_craft_destruction = count_award;
+        death_steps = 0;
+        stepped = nullptr;
+        object_hooks.play_craft_death_through = count_death_step;
     }
     void TearDown() override {
+        view.reset();
         reset_gl_layer_state();
         frame_counter = saved_frame;
         eye_position = saved_eye;
@@ -293,7 +295,7 @@ TEST_F(CraftDrawing, AliveCraftDrawsItsLookUnlitInsideBalancedState) {
     EXPECT_EQ(lighting_off_guard, 0);
     EXPECT_EQ(matrix_stack_depth, 0);
     EXPECT_EQ(shader_stack_depth, 0);
-    EXPECT_EQ(awards, 0);
+    EXPECT_EQ(death_steps, 1) << "every craft drawn goes through the death step";
 }
 
 TEST_F(CraftDrawing, BobbingCraftRisesAndDrawsItsObjectColumn) {
@@ -369,37 +371,33 @@ TEST_F(CraftDrawing, HitRingRunsTwentyTwoDrawsForDamageOnly) {
     }
 }
 
-TEST_F(CraftDrawing, QuietDeathIsRewardedInTheResolvingDraw) {
+TEST_F(CraftDrawing, APendingDeathIsDrawnAsUsualThenHandedToTheDeathStep) {
     Craft c = make_craft(5);
     c.dead = 1;
     c.death_pending = 1;
     c.death_style = craft_death_plain;
     const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
-    EXPECT_EQ(list_calls(ops), ids({id_impostor(0, 278)})) << "drawn as usual, then resolved";
-    EXPECT_EQ(awards, 1);
-    EXPECT_EQ(awarded, &c);
-    EXPECT_EQ(c.death_pending, 0);
-    EXPECT_EQ(c.death_animating, 0);
-    EXPECT_EQ(c.death_frame, 0);
-    EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
-    // Now hidden: nothing drawn, no timer moves.
+    EXPECT_EQ(list_calls(ops), ids({id_impostor(0, 278)})) << "drawn as usual";
+    EXPECT_EQ(death_steps, 1);
+    EXPECT_EQ(stepped, &c);
+    EXPECT_EQ(c.death_pending, 1) << "the drawer leaves the death to the step";
+    EXPECT_EQ(c.respawn_frame, 0);
+    // Once the death has played through, hidden: nothing drawn, no timer moves, no step.
+    c.death_pending = 0;
     c.hit_flash = 1, c.hit_type = craft_hit_weapon;
     EXPECT_TRUE(record([&] { draw_craft(c); }).empty());
     EXPECT_EQ(c.hit_flash_frame, 0);
-    EXPECT_EQ(awards, 1);
+    EXPECT_EQ(death_steps, 1);
 }
 
-TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
+TEST_F(CraftDrawing, BurstDeathGrowsItsChainAndFlickersByTheDeathFrame) {
     Craft c = make_craft(5);
     c.dead = 1;
-    c.death_pending = 1;
+    c.death_animating = 1;
     c.death_style = craft_death_ring;
-    record([&] { draw_craft(c); });
-    EXPECT_EQ(c.death_animating, 1);
-    EXPECT_EQ(c.death_length, 10);
-    EXPECT_EQ(c.death_frame, 1);
-    for (int32_t draw = 2; draw <= 11; ++draw) {
-        EXPECT_EQ(awards, 0) << draw;
+    c.death_length = 10;
+    for (int32_t frame = 1; frame <= 10; ++frame) {
+        c.death_frame = frame;
         const Recorded r = record_counted([&] { draw_craft(c); });
         // The burst chain under value 50, then the look under a value 2..11; each pop of the
         // last state is a return to the base program.
@@ -410,24 +408,20 @@ TEST_F(CraftDrawing, BurstDeathFlickersTenFramesThenRewards) {
         EXPECT_EQ(count_ops(r.ops, pop_to_base_shader), 2);
         EXPECT_EQ(r.draws, 3 + 1);
         const RenderOp& first = first_chain_piece(r.ops);
-        EXPECT_NEAR(first.matrix[10], float(draw - 1) / 10.0f * 20.0f * 6.283f, 1e-3f) << "grows by a tenth";
+        EXPECT_NEAR(first.matrix[10], float(frame) / 10.0f * 20.0f * 6.283f, 1e-3f) << "grows by a tenth";
         EXPECT_EQ(shader_stack_depth, 0);
     }
-    EXPECT_EQ(awards, 1);
-    EXPECT_EQ(c.death_animating, 0);
-    EXPECT_EQ(c.death_length, 0);
-    EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
+    EXPECT_EQ(death_steps, 10);
 }
 
-TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
-    // Culled by distance, by the view with its column reaching into the view, and by the view
-    // with the column outside it too: the column then records nothing but takes its draws.
+TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
+    // Culled by distance, by the view with its column reaching into the view (only spheres
+    // wider than the craft's are seen), and by the view with the column outside it too: the column then records nothing but takes its draws.
     const struct { bool by_distance; float reaching; size_t calls; } rows[] = {
         {true, 1e30f, 18}, {false, 100.0f, 18}, {false, 1e30f, 0}};
     std::vector<uint32_t> draws;
     for (const auto& row : rows) {
         const bool by_distance = row.by_distance;
-        reaching_radius = row.reaching;
         Craft c = make_craft(5);
         c.low_drag = 0;  // bobbing: the object column is drawn even when culled
         c.fan_active = 1, c.fan_steps = 10, c.fan_step = 3;
@@ -435,7 +429,7 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         c.hit_flash = 1, c.hit_type = craft_hit_weapon;
         c.dead = 1, c.death_pending = 1, c.death_style = craft_death_plain;
         if (by_distance) eye_position = Vec3{100.0f, 200.0f + 8001.0f, 10.0f};
-        else in_view = false;
+        else view->show_wider_than(row.reaching);
         set_live_rand(true);
         crt_rand_state = 12345u;
         const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
@@ -447,13 +441,12 @@ TEST_F(CraftDrawing, CulledCraftStillDiesAndIsRewardedButDrawsNoLook) {
         EXPECT_EQ(c.fan_step, 3) << "the appear animation waits";
         EXPECT_EQ(c.action_timer, 2) << "the line effect waits";
         EXPECT_EQ(c.hit_flash_frame, 1) << "the hit ring runs";
-        EXPECT_EQ(awards, 1);
-        EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
-        awards = 0;
+        EXPECT_EQ(death_steps, 1);
+        EXPECT_NE(draws_before_step, crt_rand_state) << "the column's draws come after the step";
+        death_steps = 0;
         eye_position = Vec3{100.0f, 200.0f, 310.0f};
-        in_view = true;
+        view->show_all();
     }
-    reaching_radius = 1e30f;
     // The same draws on every row: a column outside the view takes its two draws a layer.
     EXPECT_NE(draws[0], 12345u);
     EXPECT_EQ(draws[1], draws[0]);
@@ -524,7 +517,7 @@ TEST_F(CraftDrawing, ZeroDenominatorsAndAMissingZoneGiveNoNaN) {
     EXPECT_EQ(first_chain_piece(ops).matrix[0], 0.0f);
     const std::vector<int32_t> calls = list_calls(ops);
     EXPECT_NE(std::find(calls.begin(), calls.end(), id_branching(1, 0, craft_seed % 30)), calls.end());
-    EXPECT_EQ(awards, 1);
+    EXPECT_EQ(death_steps, 1);
 }
 
 }  // namespace

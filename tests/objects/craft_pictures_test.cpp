@@ -7,12 +7,13 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "objects/craft_drawing.h"
-#include "objects/object_hooks.h"
 #include "object_gl_support.h"
 #include "gl/shader_state.h"
+#include "support/view_setting.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -54,17 +55,19 @@ protected:
     CraftPictures() : ObjectPictureTest(cell_side) {}
     float saved_phase[4];
     Vec3 saved_eye = eye_position;
+    std::optional<viewtest::ViewSetting> view;
 
     void SetUp() override {
         ObjectPictureTest::SetUp();
         if (HasFatalFailure()) return;
+        view.emplace();
         std::copy(animation_phase, animation_phase + 4, saved_phase);
         animation_phase[0] = 0.3f, animation_phase[1] = 0.42f, animation_phase[2] = 0.5f;
         frame_counter = 8;
         eye_position = Vec3{0.0f, -300.0f, 300.0f};
-        object_hooks = ObjectHooks{};
     }
     void TearDown() override {
+        view.reset();
         std::copy(saved_phase, saved_phase + 4, animation_phase);
         eye_position = saved_eye;
         ObjectPictureTest::TearDown();

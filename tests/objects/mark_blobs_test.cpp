@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -21,10 +22,10 @@
 #include "models/shapes/shape_library.h"
 #include "recorded_draw_support.h"
 #include "objects/mark_blobs.h"
-#include "objects/object_hooks.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
+#include "support/view_setting.h"
 #include "world/world.h"
 #include "world/zone.h"
 
@@ -40,9 +41,6 @@ int32_t compile_point_list(float x) {
     });
     return id;
 }
-
-bool in_view = true;
-bool test_in_view(World*, float[3], float) { return in_view; }
 
 class MarkBlobLists : public gltest::GlTest {};
 
@@ -106,6 +104,7 @@ protected:
     int32_t saved_marks[8][32], saved_curves[8][32];
     MarkEntry mark{};
     std::unique_ptr<Zone> zone;
+    std::optional<viewtest::ViewSetting> view;
 
     void SetUp() override {
         GlTest::SetUp();
@@ -117,9 +116,7 @@ protected:
                 world.mark_ring.mark_blob_lists[c][b] = 10000 + 100 * c + b;
                 world.mark_ring.curve_blob_lists[c][b] = 20000 + 100 * c + b;
             }
-        object_hooks.test_sphere_in_frustum = test_in_view;
-        in_view = true;
-        world.culling_off = 0;
+        view.emplace();
         zone = std::make_unique<Zone>();
         zone->header.origin[0] = 1000.0f, zone->header.origin[1] = 2000.0f, zone->header.origin[2] = 30.0f;
         mark = MarkEntry{};
@@ -138,8 +135,7 @@ protected:
                 world.mark_ring.mark_blob_lists[c][b] = saved_marks[c][b];
                 world.mark_ring.curve_blob_lists[c][b] = saved_curves[c][b];
             }
-        object_hooks.test_sphere_in_frustum = nullptr;
-        world.culling_off = 0;
+        view.reset();
         rdtest::reset_layer();
         GlTest::TearDown();
     }
@@ -223,7 +219,8 @@ TEST_F(MarkBlobDraw, OutOfViewNothingUnlessCullingIsOff) {
     };
     const Case cases[] = {{false, 0, 1, 0, 0}, {false, 1, 1, 7, 1}, {true, 0, 1, 7, 1}, {true, 0, 3, 0, 1}, {true, 0, 0, 0, 1}};
     for (const Case& c : cases) {
-        in_view = c.visible;
+        if (c.visible) view->show_all();
+        else view->hide_all();
         world.culling_off = c.culling_off;
         mark.kind = c.kind;
         std::vector<RenderOp> ops;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "gl/gl_wrappers.h"
@@ -21,6 +22,7 @@
 #include "object_draw_support.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
+#include "support/view_setting.h"
 #include "world/hud_sprites.h"
 #include "world/landscape.h"
 #include "world/world.h"
@@ -34,31 +36,12 @@ constexpr int32_t near_list = 901, far_list = 902, cap_list = 907;
 constexpr int32_t platform_prog = 7, island_prog = 9;
 constexpr float base_height = 10.0f;
 
-// What the view hooks answer and what they were asked.
-struct FakeView {
-    bool visible = true;
-    float distance = 1000.0f;
-    float sphere_radius = -1.0f;
-    float sphere_point[3] = {};
-} view;
-
 struct CraftCall {
     int kind;  // 0 respawn, 1 kill, 2 flag
     float x, y, radius;
 };
 std::vector<CraftCall> craft_calls;
 
-bool fake_sphere(World*, float p[3], float radius) {
-    view.sphere_radius = radius;
-    std::memcpy(view.sphere_point, p, sizeof view.sphere_point);
-    return view.visible;
-}
-bool fake_beyond(World*, float*, float limit) { return view.distance > limit; }
-float fake_distance(World*, float*) { return view.distance; }
-int32_t fake_lod(World*, int32_t count, float start, float step, const float*) {
-    const float d = std::max(0.0f, view.distance - start);
-    return std::clamp(static_cast<int32_t>(d / step), 0, count - 1);
-}
 void fake_respawn(Zone*, const float p[3], const float*, float, const float*, int32_t) {
     craft_calls.push_back({0, p[0], p[1], 0.0f});
 }
@@ -97,8 +80,9 @@ protected:
         kept.keep(zone_shader_table[0]);
         zone_shader_table[0].platform_prog = platform_prog;
         zone_shader_table[0].platform_detail_prog = island_prog;
-        object_hooks = ObjectHooks{fake_sphere, fake_beyond, fake_distance, fake_lod, fake_respawn, fake_kill, fake_flag};
-        view = FakeView{};
+        object_hooks = ObjectHooks{fake_respawn, fake_kill, fake_flag, nullptr};
+        view.emplace();
+        view->put_eye_above(100.0f, 50.0f, base_height, 1000.0f);
         craft_calls.clear();
         kept.keep(world.ship);
         world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = 9000.0f;
@@ -133,6 +117,7 @@ protected:
         matrix_stack_depth = 0;
         lighting_off_guard = 0;
         object_hooks = ObjectHooks{};
+        view.reset();
         if (p) free_platform_appendage(p);
         zone->landscape = nullptr;
         set_live_rand(true);
@@ -179,6 +164,15 @@ protected:
         begin_recording();
         draw_platform(p);
     }
+    // The point of the view tests: the outline's centre, or the island's, at the base height.
+    Vec3 view_point() const {
+        return p->type == T::island ? Vec3{150.0f, 60.0f, base_height} : Vec3{100.0f, 50.0f, base_height};
+    }
+    void set_eye_distance(float d) {
+        const Vec3 v = view_point();
+        view->put_eye_above(v.x, v.y, v.z, d);
+    }
+    std::optional<viewtest::ViewSetting> view;
 };
 
 Landscape* PlatformDrawing::land = nullptr;
@@ -200,18 +194,29 @@ constexpr TypeLimits type_limits[] = {
 TEST_F(PlatformDrawing, CulledOrFarTypesRecordOnlyTheirShaderState) {
     for (const TypeLimits& t : type_limits) {
         make(t.type);
-        view.visible = false;
+        set_eye_distance(1000.0f);
+        view->hide_all();
         draw();
         EXPECT_TRUE(only_shader_state()) << int(t.type) << " culled: " << ops();
-        EXPECT_FLOAT_EQ(view.sphere_radius, t.sphere) << int(t.type);
-        // The point of the tests: the centre (the island's for an island) at the base height.
-        EXPECT_FLOAT_EQ(view.sphere_point[0], t.type == T::island ? 150.0f : 100.0f) << int(t.type);
-        EXPECT_FLOAT_EQ(view.sphere_point[2], base_height) << int(t.type);
-        view.visible = true;
-        view.distance = t.cull + 1.0f;
+        // The sphere of the tests: its edges along x and z just inside and just outside a plane.
+        const Vec3 v = view_point();
+        const float centre[3] = {v.x, v.y, v.z};
+        for (int axis : {0, 2})
+            for (float sign : {1.0f, -1.0f}) {
+                const float edge = centre[axis] + sign * t.sphere;
+                view->cut_at(axis, sign, edge - sign * 0.5f);
+                draw();
+                EXPECT_FALSE(only_shader_state() && quad_record_index == 0)
+                    << int(t.type) << " edge inside on axis " << axis << " sign " << sign;
+                view->cut_at(axis, sign, edge + sign * 0.5f);
+                draw();
+                EXPECT_TRUE(only_shader_state()) << int(t.type) << " edge outside on axis " << axis << " sign " << sign;
+            }
+        view->show_all();
+        set_eye_distance(t.cull + 1.0f);
         draw();
         EXPECT_TRUE(only_shader_state()) << int(t.type) << " far: " << ops();
-        view.distance = t.cull - 1.0f;
+        set_eye_distance(t.cull - 1.0f);
         draw();
         EXPECT_GT(ops(), 2u) << int(t.type) << " near the limit";
         EXPECT_EQ(shader_stack_depth, 0) << int(t.type);
@@ -237,7 +242,7 @@ TEST_F(PlatformDrawing, VisibleTypesCallTheirBodyLists) {
     };
     for (const Case& c : cases) {
         make(c.type);
-        view.distance = c.distance;
+        set_eye_distance(c.distance);
         draw();
         EXPECT_EQ(count(call_list, near_list), c.near) << int(c.type);
         EXPECT_EQ(count(call_list, far_list), c.far) << int(c.type);
@@ -297,7 +302,7 @@ TEST_F(PlatformDrawing, LevelOfDetailFollowsTheEyeDistance) {
     };
     for (const Case& c : cases) {
         make(c.type);
-        view.distance = c.distance;
+        set_eye_distance(c.distance);
         draw();
         if (c.list >= 0) {
             EXPECT_GE(count(c.op, c.list), 1) << int(c.type) << " at " << c.distance;
@@ -319,7 +324,7 @@ TEST_F(PlatformDrawing, IslandLayersThinOutWithDistance) {
     };
     for (const Case& c : {Case{1000, 50, 2}, Case{3000, 25, 2}, Case{5600, 13, 0}}) {
         make(T::island);
-        view.distance = c.distance;
+        set_eye_distance(c.distance);
         draw();
         EXPECT_EQ(quad_record_index, c.quads) << c.distance;
         int32_t shells = 0;
@@ -418,12 +423,12 @@ TEST_F(PlatformDrawing, CrownPulseFlagsCraftAndRequestsDomes) {
     p->anim_step = 0;
     p->anim_length = 3;
     const float radius = seeded_unit_value(&model_library, 4321, 0) * 120.0f * 4.0f + 120.0f * 4.5f;
-    view.visible = false;
+    view->hide_all();
     draw();
     EXPECT_EQ(p->anim_step, 0);
     EXPECT_TRUE(craft_calls.empty());
-    view.visible = true;
-    view.distance = 10500.0f;  // lod 3
+    view->show_all();
+    set_eye_distance(10500.0f);  // lod 3
     hud_sprite_request_counter = 0;
     for (auto& r : hud_sprite_records) r.request = 0;
     for (int32_t frame = 1; frame <= 3; ++frame) {
@@ -622,7 +627,7 @@ TEST_F(PlatformDrawing, ClearedIslandsGrowUpToTheirLength) {
         EXPECT_EQ(p->anim_step, expected);
         EXPECT_EQ(p->animating, 0);
     }
-    view.visible = false;
+    view->hide_all();
     p->anim_step = 1;
     draw();
     EXPECT_EQ(p->anim_step, 1);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,12 +22,12 @@
 #include "models/model_library.h"
 #include "models/object_library.h"
 #include "models/shapes/shape_library.h"
-#include "objects/object_hooks.h"
 #include "objects/platform_body.h"
 #include "objects/platform_drawing.h"
 #include "object_draw_support.h"
 #include "platform/platform.h"
 #include "support/gl_fixture.h"
+#include "support/view_setting.h"
 #include "support/png_writer.h"
 #include "world/landscape.h"
 #include "world/outline_lists.h"
@@ -40,18 +41,6 @@ constexpr int W = 1024, H = 640;
 constexpr int32_t types = 13;
 const Vec3 picture_eye{1800.0f, -2600.0f, 2600.0f};
 
-float eye_distance_of(const float p[3]) {
-    const float dx = p[0] - picture_eye.x, dy = p[1] - picture_eye.y, dz = p[2] - picture_eye.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-bool all_visible(World*, float*, float) { return true; }
-bool beyond(World*, float p[3], float limit) { return eye_distance_of(p) > limit; }
-float distance(World*, float p[3]) { return eye_distance_of(p); }
-int32_t lod(World*, int32_t count, float start, float step, const float p[3]) {
-    const float d = std::fmax(0.0f, eye_distance_of(p) - start);
-    return std::min(count - 1, static_cast<int32_t>(d / step));
-}
-
 Vec2 slot_centre(int32_t k) { return Vec2{static_cast<float>(k % 5) * 900.0f, static_cast<float>(k / 5) * 900.0f}; }
 
 class PlatformPicture : public gltest::GlProgramTest {
@@ -59,6 +48,7 @@ protected:
     static Zone* zone;
     gltest::OffscreenTarget big;
     objtest::KeptTables kept;  // what a frame sets, put back after the test
+    std::optional<viewtest::ViewSetting> view;
 
     void SetUp() override {
         GlProgramTest::SetUp();
@@ -69,10 +59,11 @@ protected:
         kept.keep(frame_counter);
         ASSERT_TRUE(gltest::create_offscreen_target(&big, W, H));
         gltest::bind_offscreen_target(big);
-        object_hooks = ObjectHooks{all_visible, beyond, distance, lod, nullptr, nullptr, nullptr};
+        view.emplace();
+        eye_position = picture_eye;  // every sphere in view, the distances from the camera
     }
     void TearDown() override {
-        object_hooks = ObjectHooks{};
+        view.reset();
         gltest::destroy_offscreen_target(&big);
         GlProgramTest::TearDown();
     }

@@ -290,6 +290,30 @@ TEST(PlatformMemory, LocksStayWithinTheSoftLimit) {
     EXPECT_EXIT(lock_under_a_low_limit(), ::testing::ExitedWithCode(0), "large 0 small 256");
 }
 
+// A block of map_zeroed_block: zero, on a huge page's boundary; taking its pages keeps what
+// it holds; zero_by_release clears exactly its range, whole pages and the parts at its ends.
+TEST(PlatformMemory, MappedBlocksStartZeroAndReleaseClearsExactlyTheRange) {
+    constexpr size_t bytes = (size_t(5) << 20) + 123;
+    auto* block = static_cast<unsigned char*>(plat::map_zeroed_block(bytes));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (size_t(2) << 20), 0u);
+    EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+    for (size_t k = 0; k < bytes; k += 997) block[k] = static_cast<unsigned char>(k % 251 + 1);
+    plat::fault_in_block(block + 100, bytes - 100);
+    for (size_t k = 0; k < bytes; k += 997) ASSERT_EQ(block[k], k % 251 + 1) << k;
+    struct Range { size_t from, count; };
+    // Within one page, across a page edge, and many pages with ragged ends.
+    for (const Range& r : {Range{10, 50}, Range{4000, 200}, Range{1234, (size_t(3) << 20) + 4321}}) {
+        std::memset(block, 0x5a, bytes);
+        plat::zero_by_release(block + r.from, r.count);
+        for (size_t k = 0; k < bytes; k += (k + 1 < r.from || k > r.from + r.count + 1) ? 509 : 1) {
+            const bool inside = k >= r.from && k < r.from + r.count;
+            ASSERT_EQ(block[k], inside ? 0 : 0x5a) << "range " << r.from << "+" << r.count << " byte " << k;
+        }
+    }
+    plat::unmap_block(block, bytes);
+}
+
 TEST(PlatformResources, UnknownResourceIsNotFound) {
     plat::ResourceBytes bytes;
     bytes.size = 7;

@@ -11,7 +11,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "gl/shader_state.h"
-#include "scene/culling.h"
+#include "view/culling.h"
 #include "world/world.h"
 
 namespace drawtest {

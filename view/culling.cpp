@@ -1,4 +1,4 @@
-#include "scene/culling.h"
+#include "view/culling.h"
 
 #include <GL/gl.h>
 
@@ -14,10 +14,13 @@ float frustum_planes[6][4];
 
 namespace {
 
-void add_draw_origin(const World* w, float p[3]) {
-    p[0] += w->draw_origin[0];
-    p[1] += w->draw_origin[1];
-    p[2] += w->draw_origin[2];
+struct ViewPoint {
+    float p[3];
+};
+
+// The zone-local point in the frame's coordinates.
+ViewPoint shifted_by_draw_origin(const World* w, const float point[3]) {
+    return ViewPoint{{point[0] + w->draw_origin[0], point[1] + w->draw_origin[1], point[2] + w->draw_origin[2]}};
 }
 
 float distance_from_eye(const float p[3]) {
@@ -57,26 +60,22 @@ bool sphere_passes_planes(const float p[3], float radius) {
     return true;
 }
 
-bool test_sphere_in_frustum(World* w, float point[3], float radius) {
-    add_draw_origin(w, point);
+bool test_sphere_in_frustum(const World* w, const float point[3], float radius) {
+    const ViewPoint v = shifted_by_draw_origin(w, point);
     if (w->culling_off) return true;
-    return sphere_passes_planes(point, radius);
+    return sphere_passes_planes(v.p, radius);
 }
 
-bool test_beyond_eye_distance(World* w, float point[3], float limit) {
-    add_draw_origin(w, point);
-    return distance_from_eye(point) > limit;
+bool test_beyond_eye_distance(const World* w, const float point[3], float limit) {
+    return get_eye_distance(w, point) > limit;
 }
 
-float get_eye_distance(World* w, float point[3]) {
-    add_draw_origin(w, point);
-    return distance_from_eye(point);
+float get_eye_distance(const World* w, const float point[3]) {
+    return distance_from_eye(shifted_by_draw_origin(w, point).p);
 }
 
-int32_t compute_distance_lod(World* w, int32_t count, float radius, float step, const float point[3]) {
-    float q[3] = {point[0], point[1], point[2]};
-    add_draw_origin(w, q);
-    float d = distance_from_eye(q) - radius;
+int32_t compute_distance_lod(const World* w, int32_t count, float radius, float step, const float point[3]) {
+    float d = get_eye_distance(w, point) - radius;
     if (!(d >= 0.0f)) d = 0.0f;
     int32_t lod = truncate_to_int32(d / step);
     if (lod < 0) lod = 0;

@@ -9,8 +9,8 @@
 #include "gl/meshes.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
-#include "scene/culling.h"
-#include "scene/lighting.h"
+#include "view/culling.h"
+#include "view/lighting.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 #include "world/world.h"
@@ -69,23 +69,32 @@ TEST_F(Culling, SphereTouchingAPlaneFromOutsideIsOutside) {
     EXPECT_TRUE(test_sphere_in_frustum(&world, overlapping, 1.0001f));
 }
 
-TEST_F(Culling, CullingOffShowsEverythingButStillShiftsThePoint) {
+TEST_F(Culling, CullingOffShowsEverything) {
     world.culling_off = 1;
     world.draw_origin[0] = 100.0f;
-    float far_away[3] = {1e6f, 0.0f, 0.0f};
+    const float far_away[3] = {1e6f, 0.0f, 0.0f};
     EXPECT_TRUE(test_sphere_in_frustum(&world, far_away, 0.0f));
-    EXPECT_EQ(far_away[0], 1e6f + 100.0f);
 }
 
-TEST_F(Culling, TestingAPointTwiceShiftsItTwice) {
+// Each test shifts its zone-local point by draw_origin and leaves the caller's point as it was,
+// so asking twice gives the same answer.
+TEST_F(Culling, EveryTestShiftsByDrawOriginOnceAndLeavesThePoint) {
     world.draw_origin[1] = 10.0f;
     float p[3] = {0.0f, 0.0f, 0.0f};
-    test_sphere_in_frustum(&world, p, 1.0f);
-    EXPECT_EQ(get_eye_distance(&world, p), 20.0f);
-    EXPECT_EQ(p[1], 20.0f);
-    float q[3] = {0.0f, 0.0f, 0.0f};
-    EXPECT_FALSE(test_beyond_eye_distance(&world, q, 10.0f)) << "exactly at the limit";
-    EXPECT_TRUE(test_beyond_eye_distance(&world, q, 19.0f));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(get_eye_distance(&world, p), 10.0f) << pass;
+        EXPECT_FALSE(test_beyond_eye_distance(&world, p, 10.0f)) << "exactly at the limit, pass " << pass;
+        EXPECT_TRUE(test_beyond_eye_distance(&world, p, 9.0f)) << pass;
+        EXPECT_EQ(compute_distance_lod(&world, 8, 0.0f, 1.0f, p), 7) << pass;
+        // The unit cube holds (0, 0.5, 0) with a radius over 0.5 and not (0, 10, 0) with 8.
+        EXPECT_FALSE(test_sphere_in_frustum(&world, p, 8.0f)) << pass;
+        world.draw_origin[1] = 0.5f;
+        EXPECT_TRUE(test_sphere_in_frustum(&world, p, 0.6f)) << pass;
+        world.draw_origin[1] = 10.0f;
+        EXPECT_EQ(p[0], 0.0f);
+        EXPECT_EQ(p[1], 0.0f);
+        EXPECT_EQ(p[2], 0.0f);
+    }
 }
 
 TEST_F(Culling, DistanceLodStaysInRangeAndLeavesThePoint) {

@@ -1,5 +1,5 @@
 // View-frustum culling and distance level of detail, shared by the game frame and every
-// drawer: the six planes of the frame, the sphere and eye-distance tests (zone-local points
+// drawer (the object, particle and scene drawers include it directly): the six planes of the frame, the sphere and eye-distance tests (zone-local points
 // shifted by the World's draw_origin) and the per-frame culling of the landscape meshes.
 #pragma once
 
@@ -18,15 +18,16 @@ void compute_frustum_planes(const float projection[16], const float modelview[16
 
 // The plane test alone: s > -radius for all six planes (an undefined s is outside).
 bool sphere_passes_planes(const float point[3], float radius);
-// Adds draw_origin to the point in place, then tests the sphere (visible while culling_off).
-bool test_sphere_in_frustum(World* w, float point[3], float radius);
-// Adds draw_origin in place; true when the point lies farther than `limit` from the eye.
-bool test_beyond_eye_distance(World* w, float point[3], float limit);
-// Adds draw_origin in place; the distance from the eye.
-float get_eye_distance(World* w, float point[3]);
-// 0 (finest) .. count - 1 by the distance from the eye to the sphere's surface over `step`;
-// the point is not changed.
-int32_t compute_distance_lod(World* w, int32_t count, float radius, float step, const float point[3]);
+// The tests below take a zone-local point, shifted by the World's draw_origin for the test;
+// none changes the point it is given.
+// The sphere at the point against the planes (visible while culling_off).
+bool test_sphere_in_frustum(const World* w, const float point[3], float radius);
+// True when the point lies farther than `limit` from the eye.
+bool test_beyond_eye_distance(const World* w, const float point[3], float limit);
+// The distance from the eye.
+float get_eye_distance(const World* w, const float point[3]);
+// 0 (finest) .. count - 1 by the distance from the eye to the sphere's surface over `step`.
+int32_t compute_distance_lod(const World* w, int32_t count, float radius, float step, const float point[3]);
 
 // Main thread, once per game frame before the first pass: the culled byte of every record
 // that takes part. Exit 876459 for a record whose current buffer is not 0.

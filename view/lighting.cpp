@@ -1,4 +1,4 @@
-#include "scene/lighting.h"
+#include "view/lighting.h"
 
 #include <GL/gl.h>
 
