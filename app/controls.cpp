@@ -58,14 +58,14 @@ void release_music_trigger(int32_t id) {
 
 void step_zoom(float* zoom, double step) {
     float z = std::clamp(static_cast<float>(static_cast<double>(*zoom) + step), 0.2f, 0.8f);
-    if (game_mode == 1 && world.camera_type == 4) z = std::clamp(z, 0.33f, 0.45f);
+    if (game_mode == GameMode::infection && world.camera_type == CameraType::high_chase) z = clamp_zoom(z, infection_chase_zoom);
     *zoom = z;
     set_camera_view(&world, z);
 }
 
 void turn_ship(float angle) {
     const float c = std::cos(0.1f), s = std::sin(0.1f) * (angle < 0.0f ? -1.0f : 1.0f);
-    Vec2& h = world.ship.ship_heading;
+    Vec2& h = world.ship.pose.ship_heading;
     h = Vec2{c * h.x - s * h.y, s * h.x + c * h.y};
     normalize_vec2(&h);
 }
@@ -73,9 +73,9 @@ void turn_ship(float angle) {
 // The steering push along the heading, forward (+1) or backward (-1).
 void push_ship(float sign) {
     Vec2 u;
-    make_unit_vec2(world.ship.ship_heading, &u);
-    world.ship.ship_impulse[0] += u.x * 100.0f * sign;
-    world.ship.ship_impulse[1] += u.y * 100.0f * sign;
+    make_unit_vec2(world.ship.pose.ship_heading, &u);
+    world.ship.pose.ship_impulse.x += u.x * 100.0f * sign;
+    world.ship.pose.ship_impulse.y += u.y * 100.0f * sign;
 }
 
 void emit_steer_exhaust() {
@@ -84,27 +84,27 @@ void emit_steer_exhaust() {
         Particle p;
         reset_particle_record(&p);
         p.alive = 1;
-        p.kind = 1;
+        p.kind = ParticleKind::point;
         Vec2 draw;
         p.colour[0] = 0.0f;
         p.colour[1] = static_cast<float>(static_cast<double>(make_random_signed_value(&draw, 0.7f, true)) + 0.2);
         p.colour[2] = static_cast<float>(static_cast<double>(make_random_signed_value(&draw, 0.7f, true)) + 0.2);
         p.life = 1.0f;
         p.decay = 0.06f;
-        p.velocity[0] = -s.ship_velocity[0];
-        p.velocity[1] = -s.ship_velocity[1];
-        p.position[0] = s.ship_position[0] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
-        p.position[1] = s.ship_position[1] + make_random_signed_value(&draw, s.ship_radius / 3.0f, true);
-        p.position[2] = s.ship_height + 2.0f;
+        p.velocity[0] = -s.pose.ship_velocity.x;
+        p.velocity[1] = -s.pose.ship_velocity.y;
+        p.position[0] = s.pose.ship_position.x + make_random_signed_value(&draw, s.pose.ship_radius / 3.0f, true);
+        p.position[1] = s.pose.ship_position.y + make_random_signed_value(&draw, s.pose.ship_radius / 3.0f, true);
+        p.position[2] = s.pose.ship_height + 2.0f;
         spawn_particle(&effect_particles, &p, -1);
     }
 }
 
 void fire_with(int32_t weapon, FrameInputs* in) {
-    if (weapon >= 0) world.ship.ship_weapon = weapon;
+    if (weapon >= 0) world.ship.weapons.ship_weapon = weapon;
     fire_pressed = 1;
     fire_current_weapon(&world, true);
-    world.ship.ship_move_in_progress = world.ship.lazer_active;
+    world.ship.pose.ship_move_in_progress = world.ship.weapons.lazer_active;
     in->fired = true;
 }
 
@@ -151,14 +151,14 @@ void handle_camera_keys(FrameInputs* in, float* zoom) {
         release_music_trigger(trigger_zoom_out);
     }
     if (free && key(plat::vk::fkey(3))) {
-        if (game_mode == 1) *zoom = std::clamp(*zoom, 0.33f, 0.5f);
-        world.camera_type = 4;
+        if (game_mode == GameMode::infection) *zoom = clamp_zoom(*zoom, infection_switch_zoom);
+        world.camera_type = CameraType::high_chase;
         post_music_trigger(trigger_near_camera, seeded_value(level + 50), false);
     } else {
         release_music_trigger(trigger_near_camera);
     }
     if (free && key(plat::vk::fkey(4))) {
-        world.camera_type = game_mode == 1 ? 10 : 5;
+        world.camera_type = game_mode == GameMode::infection ? CameraType::top_view : CameraType::low_chase;
         post_music_trigger(trigger_far_camera, seeded_value(level + 80), false);
     } else {
         release_music_trigger(trigger_far_camera);
@@ -186,13 +186,13 @@ void handle_steering_keys(FrameInputs* in) {
 }
 
 void handle_weapon_select_keys(FrameInputs*) {
-    const auto select = [](int32_t sound, void (*song_action)(Deck*), int32_t weapon) {
-        play_sound_effect(&deck_a, sound, 10, false, false, 0.0f, true);
+    const auto select = [](SoundEffectId sound, void (*song_action)(Deck*), int32_t weapon) {
+        play_game_sound(sound, 10, sfx_steal);
         song_action(&deck_a);  // nothing while automation plays or no song is current
-        world.ship.ship_weapon = weapon;
+        world.ship.weapons.ship_weapon = weapon;
     };
-    if (key(plat::vk::LSHIFT)) select(18, scramble_current_song, 1);
-    if (key(plat::vk::RSHIFT)) select(2, restore_current_song, 0);
+    if (key(plat::vk::LSHIFT)) select(SoundEffectId::emitter_select, scramble_current_song, 1);
+    if (key(plat::vk::RSHIFT)) select(SoundEffectId::ride, restore_current_song, 0);
 }
 
 void handle_fire_keys(FrameInputs* in) {
@@ -207,8 +207,8 @@ void handle_fire_keys(FrameInputs* in) {
 }
 
 void continue_ship_move() {
-    if (!world.ship.lazer_active) {
-        world.ship.ship_move_in_progress = 0;
+    if (!world.ship.weapons.lazer_active) {
+        world.ship.pose.ship_move_in_progress = 0;
         return;
     }
     fire_current_weapon(&world, false);
@@ -252,7 +252,7 @@ void handle_action_keys(FrameInputs* in) {
 }
 
 void continue_cruise(FrameInputs* in) {
-    if (!world.ship.turbo || in->moved) return;
+    if (!world.ship.pose.turbo || in->moved) return;
     if (last_move_direction == 1) push_ship(1.0f);
     else if (last_move_direction == 2) push_ship(-1.0f);
     in->moved = true;
@@ -261,15 +261,15 @@ void continue_cruise(FrameInputs* in) {
 void handle_turbo_key(FrameInputs* in) {
     PlayerShip& s = world.ship;
     if ((key('1') || pad(*in, 1)) && in->moved) {
-        s.turbo = 1;
-        s.turbo_reverse = last_move_direction == 2;
+        s.pose.turbo = 1;
+        s.pose.turbo_reverse = last_move_direction == 2;
         const float f = static_cast<float>(std::clamp(10 + 2 * level, 10, 50));
-        s.ship_impulse[0] *= f;
-        s.ship_impulse[1] *= f;
+        s.pose.ship_impulse.x *= f;
+        s.pose.ship_impulse.y *= f;
         record_music_trigger(trigger_turbo);
     } else {
         last_move_direction = 0;
-        s.turbo = 0;
+        s.pose.turbo = 0;
         release_music_trigger(trigger_turbo);
     }
 }
@@ -287,14 +287,14 @@ void handle_game_keys(FrameInputs* in) {
     if (front) handle_camera_keys(in, &zoom);
     view_zoom = zoom;
     if (front) {
-        world.ship.ship_previous_heading = world.ship.ship_heading;
+        world.ship.pose.ship_previous_heading = world.ship.pose.ship_heading;
         handle_steering_keys(in);
         handle_pause_key();
         handle_weapon_select_keys(in);
     }
     fire_pressed = 0;
     if (front) handle_fire_keys(in);
-    if (world.ship.ship_move_in_progress && !in->fired) continue_ship_move();
+    if (world.ship.pose.ship_move_in_progress && !in->fired) continue_ship_move();
     if (front) handle_action_keys(in);
     continue_cruise(in);
     if (front) handle_turbo_key(in);

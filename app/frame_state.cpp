@@ -132,8 +132,6 @@ void restart_to_title() {
     restart_game(&world);
     frame_counter = 0;
     free_zones(&world);
-    world.bomb_record.flag = 0;
-    world.bomb_record.frame = 0;
 }
 
 void AppWindow::run_frame(plat::WindowHandle) {

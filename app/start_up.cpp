@@ -91,7 +91,7 @@ void draw_fade_frame() {
 bool gamepad_game() { return gamepad_mode != 0; }
 
 void play_deck_a_sound_effect(int32_t id, int32_t volume_step) {
-    play_sound_effect(&deck_a, id, volume_step, false, false, 0.0f, false);
+    play_game_sound(static_cast<SoundEffectId>(id), volume_step, sfx_plain);
 }
 
 // The impostor bake's wait screen, in the current colour.

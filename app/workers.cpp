@@ -197,7 +197,7 @@ void draw_zone_passes(World* w) {
 }
 
 void record_snapshot_points(const World& w) {
-    const Zone* z = find_zone(w.ship.ship_zone);
+    const Zone* z = find_zone(w.ship.pose.ship_zone);
     record_snapshot_grid_job(&model_library, frame_counter, z ? z->header.seed : 0);
 }
 
@@ -239,31 +239,31 @@ void read_eye_position(float out[3]) {
 void move_ship_to_zone_frame() {
     World* w = world_ref;
     PlayerShip& s = w->ship;
-    s.in_zone_frame = 0;
+    s.pose.in_zone_frame = 0;
     if (w->ship_outside_zones) return;
     for (int32_t k = 0; k < zone_count; ++k) {
         const Zone* z = w->zone_slots[k];
         if (!w->zone_states[k].active || !w->zone_states[k].holds_player || !z) continue;
         ship_zone_origin[0] = z->header.origin[0];
         ship_zone_origin[1] = z->header.origin[1];
-        s.ship_position[0] -= ship_zone_origin[0];
-        s.ship_position[1] -= ship_zone_origin[1];
-        s.in_zone_frame = 1;
+        s.pose.ship_position.x -= ship_zone_origin[0];
+        s.pose.ship_position.y -= ship_zone_origin[1];
+        s.pose.in_zone_frame = 1;
     }
 }
 
 void move_ship_to_world_frame() {
     World* w = world_ref;
     PlayerShip& s = w->ship;
-    if (w->ship_outside_zones || !s.in_zone_frame) return;
-    s.ship_position[0] += ship_zone_origin[0];
-    s.ship_position[1] += ship_zone_origin[1];
-    s.in_zone_frame = 0;
+    if (w->ship_outside_zones || !s.pose.in_zone_frame) return;
+    s.pose.ship_position.x += ship_zone_origin[0];
+    s.pose.ship_position.y += ship_zone_origin[1];
+    s.pose.in_zone_frame = 0;
 }
 
 void run_scene_pass_1_body() {
     World* w = world_ref;
-    if (game_mode == 1) hand_over_craft(w);
+    if (game_mode == GameMode::infection) hand_over_craft(w);
     draw_zone_passes(w);
     record_snapshot_points(*w);
     const int64_t start = plat::perf_counter();

@@ -311,6 +311,37 @@ void load_automation_image(AutomationRecord* slot, const unsigned char* image, s
 
 // ---- Sound effects -------------------------------------------------------------------------
 
+// The effect ids the game plays (0..SFX_IDS - 1), by what they sound for; one sound may
+// serve several events. The ids not named here are silent slots.
+enum class SoundEffectId : int32_t {
+    lazer_fire = 0,
+    bridge_hit = 1,
+    ride = 2,             // a lift's ride; the lazer's selection
+    wind = 3,             // suck and blow
+    blast = 4,            // a bomb, a bridge going down, the goal mode's blow, a target marker
+    teleport = 5,
+    drain = 6,            // an infected platform drained
+    health_pickup = 7,
+    bomb_pickup = 8,
+    burst = 9,            // a burst platform
+    hurt = 10,            // the ship loses health
+    upgrade_pickup = 11,
+    craft_kill = 12,      // the first of craft_kill_sounds, picked at random
+    launch = 15,          // an emitter shot, a floor-grid jump, the object library built
+    part_cleared = 16,    // a part of an infected platform; a target marker
+    code_match = 17,      // a wall opened, a coded platform's code
+    emitter_select = 18,
+};
+constexpr int32_t craft_kill_sounds = 3;
+
+// How play_game_sound plays an effect: at a random lower rate, and whether it may restart its
+// oldest copy when no channel is free.
+enum SfxStyle : uint32_t {
+    sfx_plain = 0,
+    sfx_random_rate = 1u << 0,
+    sfx_steal = 1u << 1,
+};
+
 // Minimum retrigger intervals, channel owners free.
 void init_sfx_schedule(SfxSchedule* schedule);
 // Plays effect `id` (0..31; more ends the process) at volume step `level`
@@ -319,6 +350,9 @@ void init_sfx_schedule(SfxSchedule* schedule);
 // At most once per frame per id, at most four copies, not before the id's interval.
 void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
                        bool use_float_level, float float_level, bool steal);
+// The game's one call: `id` on deck A at volume step `level`, in the style of `style` (SfxStyle
+// bits).
+void play_game_sound(SoundEffectId id, int32_t level, uint32_t style);
 // The game frame's once-per-frame reset of sfx_played_this_frame.
 void clear_sfx_frame(Deck* deck);
 

@@ -154,3 +154,8 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
     schedule.channel_start_ms[channel] = started;
     plat::leave(&sfx_lock);
 }
+
+void play_game_sound(SoundEffectId id, int32_t level, uint32_t style) {
+    play_sound_effect(&deck_a, static_cast<int32_t>(id), level, (style & sfx_random_rate) != 0, false, 0.0f,
+                      (style & sfx_steal) != 0);
+}

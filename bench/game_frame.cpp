@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     };
     for (int k = part_craft_step + 1; k < scene_part_count; ++k) parts[k].print(part_names[k]);
     std::printf("game: %.1f ms a frame at the median against 66.7 ms, %.2f frames a second; ship at (%.0f, %.0f, %.0f)\n",
-                whole, 1e3 / whole, world.ship.ship_position[0],
-                world.ship.ship_position[1], world.ship.ship_height);
+                whole, 1e3 / whole, world.ship.pose.ship_position.x,
+                world.ship.pose.ship_position.y, world.ship.pose.ship_height);
     return 0;
 }

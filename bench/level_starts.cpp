@@ -55,33 +55,33 @@ int main(int argc, char** argv) {
         build_level(&world);
         const double build_seconds = seconds_since(build_start);
         const PlayerShip& s = world.ship;
-        const float x0 = s.ship_position[0], y0 = s.ship_position[1];
+        const float x0 = s.pose.ship_position.x, y0 = s.pose.ship_position.y;
         int32_t zone = -1, island = -1, rerolled = 0;
         uint32_t down = 0;
         int resets = 0;
         float px = x0, py = y0;
         for (int f = 0; f < frames && frame_phase() == FramePhase::game && level == n; ++f) {
             app.run_frame(app.hwnd);
-            if (std::hypot(s.ship_position[0] - px, s.ship_position[1] - py) > reset_jump) ++resets;
-            px = s.ship_position[0], py = s.ship_position[1];
+            if (std::hypot(s.pose.ship_position.x - px, s.pose.ship_position.y - py) > reset_jump) ++resets;
+            px = s.pose.ship_position.x, py = s.pose.ship_position.y;
             if (f == 0 && !world.ship_outside_zones) {
-                zone = s.ship_zone;
+                zone = s.pose.ship_zone;
                 const Zone& z = *world.zone_slots[zone];
                 rerolled = z.rerolled;
                 if (z.landscape)
                     island = find_landscape_island_at(
                         *z.landscape, Vec2{x0 - z.header.origin[0], y0 - z.header.origin[1]});
             }
-            if (!down && f > int(banner_frames) && s.vertical_speed == 0.0f && !s.airborne) down = frame_counter;
+            if (!down && f > int(banner_frames) && s.pose.vertical_speed == 0.0f && !s.pose.airborne) down = frame_counter;
         }
-        const bool rests = resets == 0 && down != 0 && std::hypot(s.ship_position[0] - x0, s.ship_position[1] - y0) < 1.0f &&
-                           !world.ship_outside_zones && s.vertical_speed == 0.0f;
+        const bool rests = resets == 0 && down != 0 && std::hypot(s.pose.ship_position.x - x0, s.pose.ship_position.y - y0) < 1.0f &&
+                           !world.ship_outside_zones && s.pose.vertical_speed == 0.0f;
         resting += rests;
         resets_in_all += resets;
         std::printf("level %d (%.4s): built in %.1f s; start (%.0f, %.0f) over zone %d (%s), island %d; down at frame %u, "
                     "at (%.0f, %.0f) height %.1f in zone %d%s; %d fall resets in %u frames: %s\n",
                     n, current_level_code.letters, build_seconds, x0, y0, zone, rerolled ? "re-rolled" : "whole", island,
-                    down, s.ship_position[0], s.ship_position[1], s.ship_height, s.ship_zone,
+                    down, s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_height, s.pose.ship_zone,
                     world.ship_outside_zones ? " (outside every zone)" : "", resets, frame_counter,
                     rests ? "rests where it starts" : "does NOT rest where it starts");
     }

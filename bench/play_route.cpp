@@ -283,22 +283,22 @@ int main(int argc, char** argv) {
             app.run_frame(app.hwnd);
             ++frames;
             if (!trace) return;
-            const int32_t k = s.ship_zone;
+            const int32_t k = s.pose.ship_zone;
             const Zone* z = k >= 0 && k < zone_count ? world.zone_slots[k] : nullptr;
             std::printf("  frame %3d (%u): ship (%.0f, %.0f) height %.0f speed %.1f heading %.2f zone %d%s%s%s%s%s%s\n",
-                        frames, frame_counter, s.ship_position[0], s.ship_position[1], s.ship_height,
-                        s.vertical_speed, std::atan2(s.ship_heading.y, s.ship_heading.x), k,
+                        frames, frame_counter, s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_height,
+                        s.pose.vertical_speed, std::atan2(s.pose.ship_heading.y, s.pose.ship_heading.x), k,
                         z && z->rerolled ? " re-rolled" : "", game_paused ? " paused" : "",
-                        world.ship_frozen ? " frozen" : "", s.supported ? " supported" : "",
-                        s.airborne ? " airborne" : "", s.riding ? " riding" : "");
+                        world.ship_frozen ? " frozen" : "", s.support.supported ? " supported" : "",
+                        s.pose.airborne ? " airborne" : "", s.pose.riding ? " riding" : "");
         };
         std::printf("trial %d (seed %u):", trial, seed);
         for (const Word& w : words) {
             if (w.kind == "at") {
                 float x = 0, y = 0, a = 0;
                 std::sscanf(w.name.c_str(), "%f,%f,%f", &x, &y, &a);
-                world.ship.ship_position[0] = x, world.ship.ship_position[1] = y;
-                world.ship.ship_heading = Vec2{std::cos(a), std::sin(a)};
+                world.ship.pose.ship_position.x = x, world.ship.pose.ship_position.y = y;
+                world.ship.pose.ship_heading = Vec2{std::cos(a), std::sin(a)};
             } else if (w.kind == "shares") {
                 print_group_shares();
             } else if (w.kind == "map") {
@@ -342,9 +342,9 @@ int main(int argc, char** argv) {
                     std::printf(", %d %s", n, part_names[g]);
                 }
                 for (int c = 1; c < colour_class_count; ++c) std::printf(", %s %d", colour_class_names[c], classes[c]);
-                std::printf("; ship (%.0f, %.0f) height %.0f zone %d%s]", s.ship_position[0], s.ship_position[1],
-                            s.ship_height, s.ship_zone,
-                            s.ship_zone >= 0 && world.zone_slots[s.ship_zone] && world.zone_slots[s.ship_zone]->rerolled
+                std::printf("; ship (%.0f, %.0f) height %.0f zone %d%s]", s.pose.ship_position.x, s.pose.ship_position.y,
+                            s.pose.ship_height, s.pose.ship_zone,
+                            s.pose.ship_zone >= 0 && world.zone_slots[s.pose.ship_zone] && world.zone_slots[s.pose.ship_zone]->rerolled
                                 ? " re-rolled"
                                 : "");
                 for (int marked = 0; out_dir && marked < 2; ++marked) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/deck.h"
+#include "game/craft_kinds.h"
 #include "game/craft_targeting.h"
 #include "game/pickup_markers.h"
 #include "hud/particle_emitters.h"
@@ -34,10 +35,11 @@ void damage_bridge(Zone* zone, int32_t craft_index, int32_t bridge_index, Vec2 i
     Craft& c = zone->craft[craft_index];
     if (!b.live) return;
     b.hit_points = truncate_to_int32(static_cast<float>(b.hit_points) - measure_length2(impact));
-    if (c.kind != 1 && c.kind != 2) return;
+    const CraftKindRules* rules = find_craft_kind_rules(c.kind);
+    if (!rules || !rules->marks_bridges) return;
     if (b.hit_points < 1) {
         destroy_bridge(zone, bridge_index, true);
-        play_sound_effect(&deck_a, 4, 10, false, false, 0.0f, true);
+        play_game_sound(SoundEffectId::blast, 10, sfx_steal);
         return;
     }
     const MazeSettings& s = g.settings;
@@ -56,8 +58,10 @@ void damage_bridge(Zone* zone, int32_t craft_index, int32_t bridge_index, Vec2 i
     c.velocity = Vec2{};
     const PlayerShip& ship = world_ref->ship;
     const Vec3 at{hit_point.x, hit_point.y, zone->header.base_height + s.deck_height * 0.125f};
-    const float d = measure_distance3(at, Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height});
-    if (d <= static_cast<float>(bridge_hit_sound_reach)) play_sound_effect(&deck_a, 1, 10, true, true, d, true);
+    const float d = distance3(at, Vec3{ship.pose.ship_position.x, ship.pose.ship_position.y, ship.pose.ship_height});
+    // The farther the hit, the quieter: the distance is the float level.
+    if (d <= static_cast<float>(bridge_hit_sound_reach))
+        play_sound_effect(&deck_a, static_cast<int32_t>(SoundEffectId::bridge_hit), 10, true, true, d, true);
 }
 
 void destroy_bridge(Zone* zone, int32_t bridge_index, bool with_markers) {
@@ -70,7 +74,7 @@ void destroy_bridge(Zone* zone, int32_t bridge_index, bool with_markers) {
     b.drawable = 0;
     b.live = 0;
     b.revive_frame = static_cast<int32_t>(frame_counter) +
-                     (game_mode == 1 ? bridge_down_frames_infection : bridge_down_frames);
+                     (game_mode == GameMode::infection ? bridge_down_frames_infection : bridge_down_frames);
     b.destroyed = 1;
     prune_damage_effects(&b);
     g.lines_b[i].live = 0;

@@ -193,11 +193,11 @@ void collide_craft_swept(Zone* z, bool with_player, int32_t player_slot) {
         Craft& c = z->craft[i];
         if (c.dead) continue;
         c.settled = 0;
-        c.move_fraction = game_mode == 0 ? 0.0f : 1.0f;
+        c.move_fraction = game_mode == GameMode::goal ? 0.0f : 1.0f;
         if (static_cast<double>(measure_length2(c.move)) < 0.001) c.settled = 1;
     }
     list_swept_candidates(z, Pairing{with_player, player_slot});
-    if (game_mode == 0) sweep_sampled(z);
+    if (game_mode == GameMode::goal) sweep_sampled(z);
     else sweep_solved(z);
     for (int32_t i = 0; i < n; ++i) {
         Craft& c = z->craft[i];

@@ -9,14 +9,14 @@
 void play_craft_death_through(Craft* craft) {
     Craft& c = *craft;
     if (c.death_pending) {
-        if (c.death_style == 1) {
+        if (c.death_style == craft_death_ring) {
             const float centre[2] = {c.position.x, c.position.y};
             emit_particle_ring(centre, c.height, c.zone ? c.zone->header.zone_index : -1);
         }
         c.death_pending = 0;
         c.death_animating = 1;
         c.death_frame = 0;
-        c.death_length = c.death_style == 1 ? burst_death_length : 0;
+        c.death_length = c.death_style == craft_death_ring ? burst_death_length : 0;
     }
     if (c.death_animating) ++c.death_frame;
     if (c.death_animating && c.death_frame > c.death_length) {

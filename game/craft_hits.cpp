@@ -5,6 +5,7 @@
 
 #include "audio/deck.h"
 #include "game/bridge_damage.h"
+#include "game/craft_kinds.h"
 #include "game/pickup_markers.h"
 #include "game/platform_drain.h"
 #include "game/player_ship.h"
@@ -22,57 +23,54 @@
 
 namespace {
 
-constexpr int32_t kind_pulser = 5;
-constexpr int32_t kind_attractor = 6;
-constexpr int32_t kind_shot = 8;
 constexpr int32_t hub_regrow_frames = 250;
 constexpr int32_t infection_regrow_extra = 4000;
 constexpr int32_t crossing_return_frames = 250;
 constexpr float award_chance = 0.25f;
 
-bool vulnerable(int32_t kind) { return kind == 1 || (kind >= 3 && kind <= 6); }
-
 void play_kill_sound() {
-    play_sound_effect(&deck_a, 12 + take_random_int() % 3, 9, true, false, 0.0f, false);
+    const int32_t pick = static_cast<int32_t>(SoundEffectId::craft_kill) + take_random_int() % craft_kill_sounds;
+    play_game_sound(static_cast<SoundEffectId>(pick), 9, sfx_random_rate);
 }
 
 bool dead_or_dying(const Craft& c) { return c.dead || c.dying; }
 
 }  // namespace
 
-void kill_craft(Craft* c, int32_t style) {
+void kill_craft(Craft* c, CraftDeathStyle style) {
     c->health = 0;
     c->dead = 1;
     c->death_pending = 1;
     c->death_style = style;
 }
 
-void apply_hit_to_craft(Craft* c, int32_t type, int32_t damage, Vec2 push, bool kill) {
+void apply_hit_to_craft(Craft* c, CraftHitType type, int32_t damage, Vec2 push, bool kill) {
     if (c->dead) return;
     c->hit_type = type;
-    if (c->kind >= 1 && c->kind <= 8) {
+    const CraftKindRules* rules = find_craft_kind_rules(c->kind);
+    if (rules) {
         c->hit_flash = 1;
         c->hit_flash_frame = 0;
     }
     const bool wind = type == craft_hit_suck || type == craft_hit_blow;
     bool absorbed = false;
-    if (c->kind == 3 && wind) {
+    if (c->kind == CraftKind::absorbable && wind) {
         PlayerShip* s = &world_ref->ship;
-        const float d = measure_distance2(c->position, Vec2{s->ship_position[0], s->ship_position[1]});
-        if (std::fabs(c->height + c->ground_height - s->ship_height) <= s->ship_radius && type == craft_hit_suck &&
-            d < (s->ship_radius + c->radius) * 1.5f) {
+        const float d = measure_distance2(c->position, s->pose.ship_position);
+        if (std::fabs(c->height + c->ground_height - s->pose.ship_height) <= s->pose.ship_radius && type == craft_hit_suck &&
+            d < (s->pose.ship_radius + c->radius) * 1.5f) {
             absorbed = true;
             c->health = 0;
             c->dead = 1;
             add_wind_energy(s, std::max(world_ref->wind_absorb_base - 15 * level, 20));
         }
-        const float k = s->suck_radius;
+        const float k = s->weapons.suck_radius;
         c->scale_hold = 1;
         c->scale_target = d / k + 0.001f;
         c->scale_step = 1.0f / (d * 0.5f * d / k + 0.001f);
     }
     const bool forced = kill && type == craft_hit_weapon;
-    if (vulnerable(c->kind) || forced) {
+    if ((rules && rules->vulnerable) || forced) {
         if (type == craft_hit_weapon) c->health -= damage;
         if (c->health <= 0 || forced) {
             c->health = 0;
@@ -82,7 +80,7 @@ void apply_hit_to_craft(Craft* c, int32_t type, int32_t damage, Vec2 push, bool 
             play_kill_sound();
         }
     }
-    if (wind && c->kind != kind_attractor) c->impulse = add_vec2(c->impulse, push);
+    if (wind && c->kind != CraftKind::attractor) c->impulse = add_vec2(c->impulse, push);
 }
 
 void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool hubs) {
@@ -99,7 +97,7 @@ void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool 
             hub.live = 0;
             hub.destroyed = 1;
             hub.revive_frame = static_cast<int32_t>(frame_counter) + hub_regrow_frames +
-                               (game_mode == 1 ? infection_regrow_extra : 0);
+                               (game_mode == GameMode::infection ? infection_regrow_extra : 0);
             hub.down = 1;
             const float at[3] = {hub.centre.x, hub.centre.y, zone->header.base_height};
             spawn_particle_burst(&model_library, at, hub.radius, 250, 3, z);
@@ -145,18 +143,18 @@ void resolve_projectile_craft(Zone* zone, bool with_player, int32_t player_slot)
     for (int32_t i = 0; i < n; ++i) {
         Craft& c = zone->craft[i];
         if (dead_or_dying(c)) continue;
-        if (c.kind == kind_shot && zone->landscape && test_landscape_marked_near(*zone->landscape, c.position)) {
+        if (c.kind == CraftKind::shot && zone->landscape && test_landscape_marked_near(*zone->landscape, c.position)) {
             unmark_landscape_near(zone->landscape, c.position);
             kill_craft(&c, craft_death_plain);
             continue;
         }
-        if (c.kind != kind_pulser && c.kind != kind_shot) continue;
+        if (c.kind != CraftKind::fleer && c.kind != CraftKind::shot) continue;
         for (int32_t j = 0; j < n; ++j) {
             Craft& o = zone->craft[j];
             if (j == i || o.kind == c.kind || dead_or_dying(o)) continue;
             const float reach = (c.radius + o.radius) * 1.7f;
             if (measure_distance2(c.position, o.position) >= reach) continue;
-            if (c.kind == kind_pulser) {
+            if (c.kind == CraftKind::fleer) {
                 kill_craft(&o, craft_death_ring);
                 continue;
             }
@@ -170,7 +168,7 @@ void resolve_projectile_craft(Zone* zone, bool with_player, int32_t player_slot)
 }
 
 void craft_hits_platform(Craft* c, Platform* p, int32_t, Zone* zone) {
-    if (c->kind != kind_shot || p->island_index == -1 || !p->appendage || p->cleared) return;
+    if (c->kind != CraftKind::shot || p->island_index == -1 || !p->appendage || p->cleared) return;
     const int32_t z = zone->header.zone_index;
     const float g = std::min(take_random_unit() * 0.5f + 0.2f, 1.0f);
     const float grey[3] = {g, g, g};
@@ -180,7 +178,7 @@ void craft_hits_platform(Craft* c, Platform* p, int32_t, Zone* zone) {
     Particle spark;
     reset_particle_record(&spark);
     spark.alive = 1;
-    spark.kind = 16;
+    spark.kind = ParticleKind::growing_list;
     spark.position[0] = point[0], spark.position[1] = point[1], spark.position[2] = height;
     for (int k = 0; k < 3; ++k) spark.colour[k] = g;
     spark.life = 1.0f;
@@ -191,12 +189,12 @@ void craft_hits_platform(Craft* c, Platform* p, int32_t, Zone* zone) {
     spark.scale[0] = spark.scale[1] = spark.scale[2] = size;
     spawn_particle(&effect_particles, &spark, z);
     kill_craft(c, craft_death_plain);
-    play_sound_effect(&deck_a, 16, 9, false, false, 0.0f, true);
+    play_game_sound(SoundEffectId::part_cleared, 9, sfx_steal);
     clear_platform_part(p);
 }
 
 void kill_craft_on_blob_cells(Zone* zone) {
-    if (game_mode != 0 || !zone->header.has_maze_grid) return;
+    if (game_mode != GameMode::goal || !zone->header.has_maze_grid) return;
     const float floor = zone->header.base_height + 5.0f;
     for (int32_t i = 0; i < zone->craft_count; ++i) {
         Craft& c = zone->craft[i];
@@ -214,7 +212,7 @@ void award_craft_destruction(Craft* c) {
     PickupMarkerPool* pool = &c->zone->marker_pool;
     const int32_t z = c->zone->header.zone_index;
     RectRecord around;
-    if (c->kind == kind_attractor) {
+    if (c->kind == CraftKind::attractor) {
         make_square_around(&around, c->position, 3.0f * c->radius);
         spawn_counter_markers(pool, 5, z, true, around);
         spawn_marker_at(pool, c->position, pickup_bomb, 0, z);

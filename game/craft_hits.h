@@ -6,29 +6,16 @@
 #include <cstdint>
 
 #include "math/vector_math.h"
+#include "world/craft_records.h"
 
 struct Craft;
 struct Platform;
 struct Zone;
 
-// Hit types of apply_hit_to_craft.
-enum CraftHitType : int32_t {
-    craft_hit_weapon = 1,
-    craft_hit_flash = 2,
-    craft_hit_suck = 3,
-    craft_hit_blow = 4,
-};
-
-// Death styles a kill requests of the craft drawer.
-enum CraftDeathStyle : int32_t {
-    craft_death_plain = 0,
-    craft_death_ring = 1,
-};
-
 // Marks a craft dead at once and asks the drawer for the death effect of `style`.
-void kill_craft(Craft* craft, int32_t style);
+void kill_craft(Craft* craft, CraftDeathStyle style);
 // Nothing for a dead craft. `kill` with a weapon hit kills whatever the kind.
-void apply_hit_to_craft(Craft* craft, int32_t hit_type, int32_t damage, Vec2 push, bool kill);
+void apply_hit_to_craft(Craft* craft, CraftHitType hit_type, int32_t damage, Vec2 push, bool kill);
 // Craft within the radius (plus their own) die; with `hubs` the hubs in reach go down, with
 // `bridges` the bridges and crossings in reach. Zone-local centre.
 void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool hubs);
@@ -36,7 +23,7 @@ void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool 
 void kill_craft_inside_circle(Zone* zone, Vec2 centre, float radius);
 // Craft touching the circle are held: their next move is cancelled.
 void flag_craft_touching_circle(Zone* zone, Vec2 centre, float radius);
-// Shots over marked ground die; pulsing craft (kind 5) and shots (kind 8) kill craft of other
+// Shots over marked ground die; fleers and shots kill craft of other
 // kinds near them. The player's slot is never shot.
 void resolve_projectile_craft(Zone* zone, bool with_player, int32_t player_slot);
 // A shot touching an infected platform clears one of its parts and dies.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/craft_kinds.h"
 #include "game/craft_spawn.h"
 #include "game/level_flow.h"
 #include "math/random_stream.h"
@@ -62,18 +63,18 @@ float compute_ship_drag_term(PlayerShip* s, const Craft& slot) {
         if (lookup_floor_cell(*z, slot.position, &cell) && cell->no_floor) factor = 1.0f;
     }
     const float base = z ? z->header.base_height : 0.0f;
-    factor *= std::clamp(base + 100.0f - s->ship_height, 0.0f, 100.0f) * 0.01f;
+    factor *= std::clamp(base + 100.0f - s->pose.ship_height, 0.0f, 100.0f) * 0.01f;
     if (factor < 0.01f) factor = 0.0f;
-    s->ground_factor = factor;
-    if (s->airborne) return 0.0f;
+    s->pose.ground_factor = factor;
+    if (s->pose.airborne) return 0.0f;
     Matrix3 m;
-    build_axis_angle_matrix3(&m, Vec3{s->tilt_axis[0], s->tilt_axis[1], s->tilt_axis[2]}, s->tilt_angle);
+    build_axis_angle_matrix3(&m, Vec3{s->pose.tilt_axis[0], s->pose.tilt_axis[1], s->pose.tilt_axis[2]}, s->pose.tilt_angle);
     // An averaged tilt axis may be a little longer than 1: keep acos in its domain.
     const float t = std::acos(std::clamp(m.m[8], -1.0f, 1.0f)) * 0.15915963f * 3.0f;
     float e = t * t;
-    s->over_floor = is_ship_over_floor(*s) ? 1 : 0;
-    if (!s->over_floor && is_ship_near_ground(*s, slot.radius)) e = 0.5f;
-    if (s->turbo) e = static_cast<float>(double(e) * 3.33);
+    s->support.over_floor = is_ship_over_floor(*s) ? 1 : 0;
+    if (!s->support.over_floor && is_ship_near_ground(*s, slot.radius)) e = 0.5f;
+    if (s->pose.turbo) e = static_cast<float>(double(e) * 3.33);
     return e;
 }
 
@@ -86,21 +87,21 @@ bool is_craft_over_floor_cell(const Craft& c) {
 
 bool is_ship_over_floor(const PlayerShip& s) {
     if (world.ship_outside_zones) return false;
-    const Zone* z = find_zone(s.ship_zone);
+    const Zone* z = find_zone(s.pose.ship_zone);
     if (z == nullptr) return false;
-    return test_over_floor(*z, Vec2{s.ship_position[0], s.ship_position[1]}, s.ground_blocked, s.on_bridge_or_hub);
+    return test_over_floor(*z, s.pose.ship_position, s.support.ground_blocked, s.support.on_bridge_or_hub);
 }
 
 bool is_ship_near_ground(const PlayerShip& s, float distance) {
     if (world.ship_outside_zones) return false;
-    const Zone* z = find_zone(s.ship_zone);
+    const Zone* z = find_zone(s.pose.ship_zone);
     if (z == nullptr) return false;
-    return std::fabs(s.ship_height - z->header.base_height) < distance && z->header.has_landscape;
+    return std::fabs(s.pose.ship_height - z->header.base_height) < distance && z->header.has_landscape;
 }
 
 void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float ship_height, float ship_radius) {
     if (c->dying || !with_player || slot == nullptr) return;
-    const CraftKind kind = static_cast<CraftKind>(c->kind);
+    const CraftKind kind = c->kind;
     const bool near = near_ship_in_height(*c, ship_height, ship_radius);
     const Vec2 from_ship = sub_vec2(c->position, ship);
     const float d = measure_length2(from_ship);
@@ -112,7 +113,7 @@ void step_craft_ai(Craft* c, bool with_player, Craft* slot, Vec2 ship, float shi
             CraftEvent e = empty_craft_event();
             e.done = 0;
             e.live = 1;
-            e.kind = 1;
+            e.kind = craft_event_beam;
             e.mode = 1;
             e.duration = 10;
             e.vector = scale_vec2(unit_vec2_of(sub_vec2(ship, c->position)), 8.0f * c->radius);
@@ -140,13 +141,14 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
         read_path_event(c->path, &e);
         if (e.live) queue_craft_event(c, e);
     }
-    const CraftKind kind = static_cast<CraftKind>(c->kind);
-    const bool beams = kind == CraftKind::beamer || kind == CraftKind::absorbable || kind == CraftKind::chaser;
+    const CraftKind kind = c->kind;
+    const CraftKindRules* rules = find_craft_kind_rules(c->kind);
+    const bool beams = rules && rules->beams;
     for (CraftEvent& e : c->events) {
         if (!e.live || e.done) continue;
         e.done = 1;
         e.live = 0;
-        if (beams && e.kind == 1) {
+        if (beams && e.kind == craft_event_beam) {
             c->action_active = 1;
             c->action_timer = 0;
             c->action_duration = e.duration;
@@ -175,7 +177,7 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
 
     float e = 0.0f;
     bool fixed_exponent = false;
-    const Zone* ship_zone = find_zone(world.ship.ship_zone);
+    const Zone* ship_zone = find_zone(world.ship.pose.ship_zone);
     if (ship_zone && ship_zone->landscape == nullptr) {
         c->low_drag = 1;
     } else if (player_slot) {

@@ -8,6 +8,7 @@
 #include "game/zone_craft_step.h"
 #include "hud/particle_emitters.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "world/maze_queries.h"
 #include "world/world.h"
@@ -87,9 +88,9 @@ void respawn_next_pool_craft(Zone* z, const float point[3], const float directio
     Craft* c = take_next_pool_craft(z, Vec2{point[0], point[1]}, Vec2{velocity[0], velocity[1]},
                                     Vec2{direction[0] * speed, direction[1] * speed});
     if (selector == 0) {
-        c->kind = static_cast<int32_t>(CraftKind::platform_ring);
+        c->kind = CraftKind::platform_ring;
     } else if (selector == 1) {
-        c->kind = static_cast<int32_t>(CraftKind::shot);
+        c->kind = CraftKind::shot;
         c->minimum_ground = point[2];
     }
 }
@@ -105,7 +106,7 @@ void fire_platform_craft_rings(Zone* z) {
             const Vec2 offset{static_cast<float>(std::sin(a + a0) * reach), static_cast<float>(std::cos(a + a0) * reach)};
             Craft* c = take_next_pool_craft(z, add_vec2(p.outline.centre, offset), Vec2{},
                                             scale_vec2(unit_vec2_of(offset), ring_push));
-            c->kind = static_cast<int32_t>(CraftKind::platform_ring);
+            c->kind = CraftKind::platform_ring;
         }
     }
 }
@@ -216,8 +217,8 @@ void respawn_craft_near_point(Zone* z, int32_t mode, int32_t count, Vec2 point, 
     }
     const int32_t m = take_random_int() % model_library.sample_count;
     const RectRecord& bounds = model_library.sample_bounds[m];
-    const float sx = 1000.0f / std::fabs(bounds.c2.x - bounds.c0.x);
-    const float sy = 1000.0f / std::fabs(bounds.c0.y - bounds.c3.y);
+    const float sx = 1000.0f / rect_width(bounds);
+    const float sy = 1000.0f / rect_height(bounds);
     const int32_t points = std::clamp(model_library.sample_point_counts[m], 0, k_sample_slot_points);
     const int32_t stride = std::max(1, points / n);
     const int32_t start = take_random_int() % total;

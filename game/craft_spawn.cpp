@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "world/zone.h"
 
 namespace {
@@ -13,7 +14,7 @@ bool event_pending(const CraftEvent& e) { return e.done == 0 && e.live == 1; }
 float measure_arena_side(const Zone* zone) {
     if (zone == nullptr) return 0.0f;
     const RectRecord& a = zone->header.arena_rect;
-    return std::max(std::fabs(a.c2.x - a.c0.x), std::fabs(a.c0.y - a.c3.y));
+    return std::max(rect_width(a), rect_height(a));
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ void init_craft_from_template(Craft* c, const ZoneActor& a) {
     c->death_animating = 0;
     c->dead = 0;
     c->death_pending = 0;
-    c->death_length = c->death_frame = c->death_style = 0;
+    c->death_length = c->death_frame = 0;
+    c->death_style = craft_death_plain;
     c->seed = std::clamp(take_random_int(), 1, 32767);
     c->bridge_index = c->hub_index = -1;
     c->on_bridge_or_hub = c->ground_blocked = c->low_drag = 0;

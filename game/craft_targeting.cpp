@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/geometry.h"
+#include "math/rect.h"
 #include "world/landscape_queries.h"
 #include "world/outline.h"
 #include "world/world.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr float no_hit_distance = 9999999.0f;
 constexpr float beam_turn = 0.785375f;
 
-Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 add3(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 lerp3(Vec3 a, Vec3 b, float s) { return Vec3{a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s, a.z + (b.z - a.z) * s}; }
 
@@ -47,7 +47,7 @@ bool point_on_segment_3d(Vec3 start, Vec3 vector, Vec3 point, float r) {
     const Vec3 d = sub3(point, start);
     const float t = (d.x * vector.x + d.y * vector.y) / vv;
     const Vec3 p{vector.x * t, vector.y * t, vector.z * t};
-    return measure_length3(sub3(d, p)) < r && dot3(p, vector) > 0.0f && measure_length3(p) <= measure_length3(vector);
+    return length3(sub3(d, p)) < r && dot3(p, vector) > 0.0f && length3(p) <= length3(vector);
 }
 
 int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* craft, int32_t count, bool test_3d,
@@ -56,7 +56,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
     const float planar_reach = measure_length2(displacement);
     const Vec3 from{start.x, start.y, start_height};
     const Vec3 move{displacement.x, displacement.y, height_change};
-    const float reach = measure_length3(move);
+    const float reach = length3(move);
     float nearest = no_hit_distance;
     int32_t found = -1;
     for (int32_t i = 0; i < count; ++i) {
@@ -65,7 +65,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
         const float planar = measure_distance2(c.position, start);
         if (!test_3d && planar > planar_reach - c.radius) continue;
         const Vec3 at{c.position.x, c.position.y, c.height + c.ground_height};
-        if (measure_length3(sub3(at, from)) > reach - c.radius) continue;
+        if (length3(sub3(at, from)) > reach - c.radius) continue;
         const float w = hit_reach(c, start, displacement);
         bool hit;
         if (!test_3d) {
@@ -86,7 +86,7 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
 
 int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_start, Vec3 second_ray, Craft* craft,
                                    int32_t count, bool sweep) {
-    const float ray_length = measure_length3(ray);
+    const float ray_length = length3(ray);
     if (ray_length < 0.1f) return -1;
     const Vec3 ray_end = add3(ray_start, ray);
     const Vec3 second_end = add3(second_start, second_ray);
@@ -96,7 +96,7 @@ int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_
         const Craft& c = craft[i];
         if (c.dead) continue;
         const Vec3 at{c.position.x, c.position.y, c.height + c.ground_height};
-        const float distance = measure_length3(sub3(at, ray_start));
+        const float distance = length3(sub3(at, ray_start));
         if (distance > ray_length + c.radius) continue;
         Vec3 along{c.velocity.x, c.velocity.y, 0.0f};
         if (measure_length2(c.velocity) < 1.0f) {
@@ -129,18 +129,18 @@ int32_t find_nearest_craft_on_path(Zone*, Vec3 ray_start, Vec3 ray, Vec3 second_
 
 bool cast_ship_aim_ray(PlayerShip* ship, Vec2 position, Vec2 aim, Vec3* hit, bool use_given_zone, int32_t zone_index) {
     *hit = Vec3{aim.x, aim.y, 0.0f};
-    if (ship->airborne || world_ref->ship_outside_zones) return false;
-    const Zone* zone = find_zone(use_given_zone ? zone_index : ship->ship_zone);
+    if (ship->pose.airborne || world_ref->ship_outside_zones) return false;
+    const Zone* zone = find_zone(use_given_zone ? zone_index : ship->pose.ship_zone);
     if (!zone || !zone->header.has_landscape || !zone->header.landscape_variant || !zone->landscape) return false;
-    const Vec3 origin{position.x, position.y, ship->ship_height - zone->header.base_height + 0.5f};
+    const Vec3 origin{position.x, position.y, ship->pose.ship_height - zone->header.base_height + 0.5f};
     Matrix3 turn;
-    build_axis_angle_matrix3(&turn, Vec3{ship->tilt_axis[0], ship->tilt_axis[1], ship->tilt_axis[2]}, ship->tilt_angle);
+    build_axis_angle_matrix3(&turn, Vec3{ship->pose.tilt_axis[0], ship->pose.tilt_axis[1], ship->pose.tilt_axis[2]}, ship->pose.tilt_angle);
     const Vec3 direction{turn.m[0] * aim.x + turn.m[1] * aim.y, turn.m[3] * aim.x + turn.m[4] * aim.y,
                          turn.m[6] * aim.x + turn.m[7] * aim.y};
-    ship->aim_ray_origin = origin;
-    ship->aim_ray_direction = direction;
+    ship->weapons.aim_ray_origin = origin;
+    ship->weapons.aim_ray_direction = direction;
     const RectRecord& arena = zone->header.arena_rect;
-    const float side = std::max(std::fabs(arena.c2.x - arena.c0.x), std::fabs(arena.c0.y - arena.c1.y));
+    const float side = std::max(rect_width(arena), rect_height(arena));
     const float scale = std::clamp(zone->landscape->height_scale, 0.0f, 1000.0f);
     Vec3 offset;
     if (!march_ray_to_landscape(*zone->landscape, origin, direction, &offset, side / 1024.0f, arena, scale))

@@ -11,9 +11,6 @@ struct Craft;
 struct PlayerShip;
 struct Zone;
 
-inline float measure_length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-inline float measure_distance3(Vec3 a, Vec3 b) { return measure_length3(Vec3{a.x - b.x, a.y - b.y, a.z - b.z}); }
-
 // The projection of point - start on the vector points forward, is no longer than the vector,
 // and the point lies within r of it. The 3D form takes the projection's factor from x and y.
 bool point_on_segment_2d(Vec2 start, Vec2 vector, Vec2 point, float r);

@@ -9,7 +9,7 @@
 #include "audio/deck.h"
 #include "game/level_build.h"
 #include "game/level_flow.h"
-#include "game/ship_zone_test.h"
+#include "game/ship_zone.h"
 #include "game/zone_tiling.h"
 #include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"
@@ -56,11 +56,11 @@ void write_creature_header(World* w) {
     for (int k = 0; k < 8; k += 2) {
         float* p = w->creature_set.header[k];
         float* h = w->creature_set.header[k + 1];
-        p[0] = s.ship_position[0];
-        p[1] = s.ship_position[1];
-        p[2] = s.ship_height;
-        h[0] = s.ship_heading.x;
-        h[1] = s.ship_heading.y;
+        p[0] = s.pose.ship_position.x;
+        p[1] = s.pose.ship_position.y;
+        p[2] = s.pose.ship_height;
+        h[0] = s.pose.ship_heading.x;
+        h[1] = s.pose.ship_heading.y;
         h[2] = 0.0f;
     }
 }
@@ -116,18 +116,17 @@ void end_camera_hold(World* w) {
 
 void draw_hud(World* w) {
     const PlayerShip& s = w->ship;
-    if (game_mode == 0) {
-        const float heading[2] = {s.ship_heading.x, s.ship_heading.y};
-        draw_compass_arrow(w->goal.position, s.ship_position, heading);
-        draw_status_grid(0.1f, 0.9f, s.upgrades[0][2] + 1, s.upgrades[1][2] + 1, s.upgrades[2][2] + 1);
+    if (game_mode == GameMode::goal) {
+        draw_compass_arrow(w->goal.position, s.pose.ship_position, s.pose.ship_heading);
+        draw_status_grid(0.1f, 0.9f, s.gauges.upgrades[0][2] + 1, s.gauges.upgrades[1][2] + 1, s.gauges.upgrades[2][2] + 1);
     }
-    draw_gauge(0.89f, s.health, s.health_max, s.flash_timers[flash_health_gain], s.flash_timers[flash_health_loss],
+    draw_gauge(0.89f, s.gauges.health, s.gauges.health_max, s.gauges.flash_timers[flash_health_gain], s.gauges.flash_timers[flash_health_loss],
                0.0f, 0.4f, 0.0f);
-    draw_gauge(0.93f, s.bombs, s.bombs_max, s.flash_timers[flash_bombs_gain], s.flash_timers[flash_bombs_loss], 0.4f,
+    draw_gauge(0.93f, s.gauges.bombs, s.gauges.bombs_max, s.gauges.flash_timers[flash_bombs_gain], s.gauges.flash_timers[flash_bombs_loss], 0.4f,
                0.0f, 0.0f);
-    draw_gauge(0.97f, s.wind, s.wind_max, s.flash_timers[flash_wind_gain], s.flash_timers[flash_wind_loss], 0.0f, 0.0f,
+    draw_gauge(0.97f, s.gauges.wind, s.gauges.wind_max, s.gauges.flash_timers[flash_wind_gain], s.gauges.flash_timers[flash_wind_loss], 0.0f, 0.0f,
                0.4f);
-    if (game_mode == 1) {
+    if (game_mode == GameMode::infection) {
         draw_list_on_screen(20.0f, 15.0f, 1.0f, disc_list[0], 0.05f, 0.97f, 0.0f, 0.0f, 0.0f);
         char count[16];
         const int32_t n = std::snprintf(count, sizeof count, "%i", w->infections_target - w->infections_destroyed);
@@ -185,7 +184,7 @@ bool update_banners(World* w) {
         restart_request = 1;
         return false;
     }
-    if (w->ship.health <= 0 && !w->game_over_shown) {
+    if (w->ship.gauges.health <= 0 && !w->game_over_shown) {
         w->game_over_shown = 1;
         w->ship_frozen = 1;
         w->game_over_end_frame = f + banner_frames;
@@ -213,49 +212,49 @@ void mark_goal_mode_zones(World* w) {
 void apply_gravity_and_ceiling(World* w) {
     PlayerShip& s = w->ship;
     if (!w->ship_frozen) {
-        const double v = s.vertical_speed;
-        s.vertical_speed = float(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
+        const double v = s.pose.vertical_speed;
+        s.pose.vertical_speed = float(v - (std::sqrt(std::fabs(0.1 * v)) + 1.0) * 5.0);
     }
-    if (game_mode != 1) return;
+    if (game_mode != GameMode::infection) return;
     if (w->ship_outside_zones) {
-        s.ship_height = std::fmin(500.0f, std::fmax(-500.0f, s.ship_height));
+        s.pose.ship_height = std::fmin(500.0f, std::fmax(-500.0f, s.pose.ship_height));
         return;
     }
-    const Zone* z = find_zone(s.ship_zone);
+    const Zone* z = find_zone(s.pose.ship_zone);
     if (!z) return;
-    const float limit = z->header.base_height + z->header.height_scale - 1.5f * s.ship_radius;
-    if (s.vertical_speed + s.ship_height > limit) {
-        s.vertical_speed = 0.0f;
-        s.ship_height = limit - 0.1f;
+    const float limit = z->header.base_height + z->header.height_scale - 1.5f * s.pose.ship_radius;
+    if (s.pose.vertical_speed + s.pose.ship_height > limit) {
+        s.pose.vertical_speed = 0.0f;
+        s.pose.ship_height = limit - 0.1f;
     }
 }
 
 void update_bridge_camera_hold(World* w) {
     PlayerShip& s = w->ship;
-    const Zone* z = find_zone(s.ship_zone);
-    const bool bridge_holds = s.supported && s.bridge_index != -1 && z && z->maze.bridges[s.bridge_index].hold_camera;
-    if (!w->camera_held_by_bridge && game_mode == 0 && bridge_holds && !w->camera_hold) {
+    const Zone* z = find_zone(s.pose.ship_zone);
+    const bool bridge_holds = s.support.supported && s.support.bridge_index != -1 && z && z->maze.bridges[s.support.bridge_index].hold_camera;
+    if (!w->camera_held_by_bridge && game_mode == GameMode::goal && bridge_holds && !w->camera_hold) {
         w->camera_hold = 1;
         w->camera_held_by_bridge = 1;
         w->saved_camera_type = w->camera_type;
-        w->camera_type = 6;
-        w->held_bridge = s.bridge_index;
-        w->held_bridge_zone = s.ship_zone;
+        w->camera_type = CameraType::very_low_chase;
+        w->held_bridge = s.support.bridge_index;
+        w->held_bridge_zone = s.pose.ship_zone;
     } else if (w->camera_held_by_bridge && w->camera_hold &&
-               (s.bridge_index != w->held_bridge || s.ship_zone != w->held_bridge_zone)) {
+               (s.support.bridge_index != w->held_bridge || s.pose.ship_zone != w->held_bridge_zone)) {
         end_camera_hold(w);
     }
-    if (s.airborne && w->camera_hold) end_camera_hold(w);
+    if (s.pose.airborne && w->camera_hold) end_camera_hold(w);
 }
 
 void reset_fallen_ship(World* w) {
     PlayerShip& s = w->ship;
     const Zone* z = w->zone_slots[0];
-    if (!z || !(s.ship_height < w->lowest_zone_base - 200.0f)) return;
+    if (!z || !(s.pose.ship_height < w->lowest_zone_base - 200.0f)) return;
     const RectRecord& r = z->header.arena_rect;
-    s.ship_position[0] = (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z->header.origin[0];
-    s.ship_position[1] = (r.c0.y + r.c1.y + r.c2.y + r.c3.y) * 0.25f + z->header.origin[1];
-    s.ship_height = z->header.base_height;
+    s.pose.ship_position.x = (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z->header.origin[0];
+    s.pose.ship_position.y = (r.c0.y + r.c1.y + r.c2.y + r.c3.y) * 0.25f + z->header.origin[1];
+    s.pose.ship_height = z->header.base_height;
 }
 
 void run_game_frame(World* w) {
@@ -276,7 +275,7 @@ void run_game_frame(World* w) {
     }
     extract_frustum_planes();
     pick_maze_element_on_view_ray(w);
-    if (game_mode == 1) tile_zones(w);
+    if (game_mode == GameMode::infection) tile_zones(w);
     else mark_goal_mode_zones(w);
     if (first_frame) {
         set_live_rand(false);
@@ -291,7 +290,7 @@ void run_game_frame(World* w) {
     step_done(frame_step_setup);
     run_pass(1);
     step_done(frame_step_pass_1);
-    const float ring_centre[3] = {w->ship.ship_position[0], w->ship.ship_position[1], -20.0f};
+    const float ring_centre[3] = {w->ship.pose.ship_position.x, w->ship.pose.ship_position.y, -20.0f};
     emit_dual_ring_particles(ring_centre);
     draw_player_overlay(w->ship);
     step_done(frame_step_overlay);
@@ -304,7 +303,7 @@ void run_game_frame(World* w) {
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(0);
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
-    if (game_mode == 0) draw_goal_marker(w->goal);
+    if (game_mode == GameMode::goal) draw_goal_marker(w->goal);
     step_done(frame_step_goal_marker);
     glDisable(GL_DEPTH_TEST);
     draw_hud(w);

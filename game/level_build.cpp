@@ -19,6 +19,7 @@
 #include "hud/particle_pools.h"
 #include "hud/text_items.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/progress_codes.h"
 #include "view/lighting.h"
 #include "world/level_codes.h"
@@ -75,8 +76,8 @@ void set_level_fog(World* w) {
 void place_ship(World* w) {
     PlayerShip& ship = w->ship;
     const RectRecord& r = w->world_rectangle;
-    Vec2 position{r.c0.x + std::fabs(r.c2.x - r.c0.x) / 2.0f, r.c3.y + std::fabs(r.c0.y - r.c3.y) / 2.0f};
-    ship.ship_height = 500.0f;
+    Vec2 position{r.c0.x + rect_width(r) / 2.0f, r.c3.y + rect_height(r) / 2.0f};
+    ship.pose.ship_height = 500.0f;
     float angle;
     if (level == 0) {
         position.x += -1350.0f;
@@ -98,10 +99,10 @@ void place_ship(World* w) {
 
 void set_level_camera(World* w) {
     eye_position = look_at_point = Vec3{};
-    w->saved_camera_type = 0;
+    w->saved_camera_type = CameraType::none;
     view_zoom = 0.2f;
-    if (game_mode == 1) view_zoom = std::clamp(view_zoom, 0.33f, 0.5f);
-    w->camera_type = 4;
+    if (game_mode == GameMode::infection) view_zoom = clamp_zoom(view_zoom, infection_switch_zoom);
+    w->camera_type = CameraType::high_chase;
     set_camera_view(w, view_zoom);
 }
 
@@ -123,7 +124,7 @@ void build_level(World* w) {
     run_hook(level_build_hooks.reset_particle_pools);
     reset_mark_rings(&w->mark_ring);
     construct_creature_set(&w->creature_set);
-    for (uint32_t& t : w->ship.flash_timers) t = 0;
+    for (uint32_t& t : w->ship.gauges.flash_timers) t = 0;
     frame_counter = 0;
     for (float& phase : animation_phase) phase = 0.0f;
     for (auto& column : w->zone_cell_table)
@@ -177,18 +178,16 @@ void build_level(World* w) {
 
 bool test_level_complete(const World& w) {
     // Two platforms cleared in one frame can pass the target: that completes the level too.
-    if (game_mode == 1) return w.infections_destroyed >= w.infections_target;
+    if (game_mode == GameMode::infection) return w.infections_destroyed >= w.infections_target;
     const Goal& g = w.goal;
     const PlayerShip& s = w.ship;
-    if (!g.valid && s.supported) return false;
-    const float dx = s.ship_position[0] - g.position[0], dy = s.ship_position[1] - g.position[1];
-    return std::fabs(g.height - s.ship_height) < 30.0f && std::sqrt(dx * dx + dy * dy) < s.ship_radius + g.radius;
+    if (!g.valid && s.support.supported) return false;
+    const float dx = s.pose.ship_position.x - g.position[0], dy = s.pose.ship_position.y - g.position[1];
+    return std::fabs(g.height - s.pose.ship_height) < 30.0f && std::sqrt(dx * dx + dy * dy) < s.pose.ship_radius + g.radius;
 }
 
 void advance_to_next_level(World* w) {
     free_zones(w);
-    w->bomb_record.flag = 0;
-    w->bomb_record.frame = 0;
     level += 1;
     build_level(w);
 }

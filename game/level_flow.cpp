@@ -27,22 +27,22 @@ void start_zone_flyover(World* w) {
     const int32_t kind = level % 2 + 1;
     flyover_active = 1;
     w->culling_off = 1;
-    w->flyover_saved_position[0] = w->ship.ship_position[0];
-    w->flyover_saved_position[1] = w->ship.ship_position[1];
-    w->flyover_saved_height = w->ship.ship_height;
-    w->flyover_saved_zone = w->ship.ship_zone;
+    w->flyover_saved_position[0] = w->ship.pose.ship_position.x;
+    w->flyover_saved_position[1] = w->ship.pose.ship_position.y;
+    w->flyover_saved_height = w->ship.pose.ship_height;
+    w->flyover_saved_zone = w->ship.pose.ship_zone;
     w->flyover_kind = kind;
     w->camera_hold = 1;
     w->saved_camera_type = w->camera_type;
-    w->camera_type = kind == 1 ? 7 : 8;
+    w->camera_type = kind == 1 ? CameraType::turning_down : CameraType::behind_down;
 }
 
 void end_zone_flyover(World* w) {
     flyover_active = 0;
-    w->ship.ship_position[0] = w->flyover_saved_position[0];
-    w->ship.ship_position[1] = w->flyover_saved_position[1];
-    w->ship.ship_height = w->flyover_saved_height;
-    w->ship.ship_zone = w->flyover_saved_zone;
+    w->ship.pose.ship_position.x = w->flyover_saved_position[0];
+    w->ship.pose.ship_position.y = w->flyover_saved_position[1];
+    w->ship.pose.ship_height = w->flyover_saved_height;
+    w->ship.pose.ship_zone = w->flyover_saved_zone;
     w->culling_off = 0;
     w->camera_hold = 0;
     for (int32_t& s : w->flyover_target_states) s = -1;

@@ -30,9 +30,9 @@ void start_ride(Lift* lift, int32_t from, int32_t to) {
 // The ship rides along; the ride's sound and deck A's change at the end of the pattern.
 void take_ship_along(Lift* lift, bool upwards) {
     PlayerShip& ship = world_ref->ship;
-    start_ride_path(&ship.path, lift->from_point, lift->to_point, ship.ship_heading);
-    ship.riding = 1;
-    play_sound_effect(&deck_a, 2, 10, false, false, 0.0f, true);
+    start_ride_path(&ship.pose.path, lift->from_point, lift->to_point, ship.pose.ship_heading);
+    ship.pose.riding = 1;
+    play_game_sound(SoundEffectId::ride, 10, sfx_steal);
     QueuedChange change{};
     change.alternate_speeds = !upwards;
     change.normal_speed = upwards;
@@ -46,18 +46,11 @@ bool key_pressed(int vk) { return plat::input_readers.key_state(vk) != 0; }
 }  // namespace
 
 void start_ride_path(KeyPath* path, const float from[3], const float to[3], Vec2 heading) {
-    path->position = Vec3{};
-    path->heading = Vec2{};
-    path->time = 0.0f;
-    path->loop = 0;
-    path->current_key = 0;
-    path->finished = 0;
-    for (KeyValue& v : path->values) v.i = 0;
+    *path = KeyPath{};
     path->key_count = 2;
     const float* points[2] = {from, to};
     for (int k = 0; k < 2; ++k) {
         PathKey& key = path->keys[k];
-        key = PathKey{};
         key.x = points[k][0], key.y = points[k][1], key.z = points[k][2];
         key.time = k == 0 ? 0.0f : ride_time;
         key.heading_x = heading.x, key.heading_y = heading.y;
@@ -94,8 +87,8 @@ void step_lift(Lift* lift) {
     const LiftStop& stop = lift->stops[c];
     if (!lift->moving) {
         const PlayerShip& ship = w->ship;
-        const float dx = ship.ship_position[0] - stop.point[0], dy = ship.ship_position[1] - stop.point[1];
-        if (std::sqrt(dx * dx + dy * dy) < stop.radius && std::fabs(stop.point[2] - ship.ship_height) < 10.0f) {
+        const float dx = ship.pose.ship_position.x - stop.point[0], dy = ship.pose.ship_position.y - stop.point[1];
+        if (std::sqrt(dx * dx + dy * dy) < stop.radius && std::fabs(stop.point[2] - ship.pose.ship_height) < 10.0f) {
             if (key_pressed('U')) send_lift_up(lift, c);
             else if (key_pressed('D')) send_lift_down(lift, c);
         }

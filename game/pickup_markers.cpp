@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "world/maze_queries.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"
@@ -59,8 +60,8 @@ void spawn_markers(PickupMarkerPool* pool, int32_t tries, int32_t zone_index, bo
         const int32_t seed = std::clamp(take_random_int(), 1, 32767);
         Vec2 p;
         if (on_ground) {
-            const float x = r.c0.x + take_random_unit() * std::fabs(r.c2.x - r.c0.x);
-            const float y = r.c3.y + take_random_unit() * std::fabs(r.c0.y - r.c3.y);
+            const float x = r.c0.x + take_random_unit() * rect_width(r);
+            const float y = r.c3.y + take_random_unit() * rect_height(r);
             p = Vec2{x, y};
         } else {
             int32_t owner, index;

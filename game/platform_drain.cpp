@@ -74,7 +74,7 @@ void clear_platform_part(Platform* p) {
     p->cleared = 1;
     p->anim_length = cleared_burst_length;
     p->anim_step = 0;
-    play_sound_effect(&deck_a, 6, 10, true, false, 0.0f, false);
+    play_game_sound(SoundEffectId::drain, 10, sfx_random_rate);
 }
 
 float measure_drain_range(int32_t level_number) {
@@ -83,23 +83,23 @@ float measure_drain_range(int32_t level_number) {
 
 void update_platforms_near_player(Zone* zone) {
     const PlayerShip& s = world_ref->ship;
-    if (s.airborne || zone->rerolled) return;
-    const bool low = std::fabs(s.ship_height - zone->header.base_height) <= s.ship_radius;
-    if (!low && !(s.ground_height >= 1.0f)) return;
+    if (s.pose.airborne || zone->rerolled) return;
+    const bool low = std::fabs(s.pose.ship_height - zone->header.base_height) <= s.pose.ship_radius;
+    if (!low && !(s.support.ground_height >= 1.0f)) return;
     disable_lighting_guarded();
     push_matrix();
     translate_matrix(0.0f, 0.0f, beam_lift);
     open_render_job();
     // The ship is stored in world coordinates in this pass; the platforms are zone-local.
-    Vec2 ship{s.ship_position[0], s.ship_position[1]};
-    if (!s.in_zone_frame) ship = Vec2{ship.x - zone->header.origin[0], ship.y - zone->header.origin[1]};
+    Vec2 ship{s.pose.ship_position.x, s.pose.ship_position.y};
+    if (!s.pose.in_zone_frame) ship = Vec2{ship.x - zone->header.origin[0], ship.y - zone->header.origin[1]};
     const float range = measure_drain_range(level);
     int32_t drained = 0;
     for (int32_t i = 0; i < zone->platform_count && drained < drains_per_call; ++i) {
         Platform* p = &zone->platforms[i];
         if (!p->charge_platform || p->cleared || measure_distance2(ship, p->outline.centre) > range) continue;
         if (p->charge > p->charge_limit) {
-            burst_platform(zone, p, s.ship_height);
+            burst_platform(zone, p, s.pose.ship_height);
             continue;
         }
         drain_platform(zone, p, ship);

@@ -29,8 +29,6 @@ enum ContactReaction : int32_t {
     reaction_power = 15,
 };
 
-void play(int32_t id, int32_t volume) { play_sound_effect(&deck_a, id, volume, false, false, 0.0f, true); }
-
 bool platform_live(const Platform& p) { return !p.collision_off; }
 
 // A live type-3 platform other than `from`: up to 50 draws, then the first in index order.
@@ -50,7 +48,7 @@ int32_t find_teleport_target(const Zone& zone, int32_t from) {
 }
 
 void teleport_ship(PlayerShip* ship, const Zone& zone, int32_t from) {
-    play(5, 10);
+    play_game_sound(SoundEffectId::teleport, 10, sfx_steal);
     const int32_t t = find_teleport_target(zone, from);
     if (t < 0) return;
     const Outline& o = zone.platforms[t].outline;
@@ -58,15 +56,15 @@ void teleport_ship(PlayerShip* ship, const Zone& zone, int32_t from) {
     const float length = std::sqrt(first.direction.x * first.direction.x + first.direction.y * first.direction.y);
     Vec2 m;
     compute_edge_normal_towards(o.segments[1].start, o.segments[1].end, o.centre, &m);
-    const float reach = length * 1.5f + ship->ship_radius * 1.5f;
-    ship->ship_position[0] = o.centre.x + m.x * reach;
-    ship->ship_position[1] = o.centre.y + m.y * reach;
+    const float reach = length * 1.5f + ship->pose.ship_radius * 1.5f;
+    ship->pose.ship_position.x = o.centre.x + m.x * reach;
+    ship->pose.ship_position.y = o.centre.y + m.y * reach;
 }
 
 // Reactions 12, 13 and 15: the platform bursts once until it revives.
 void burst_platform(PlayerShip* ship, Zone* zone, Platform* p, int32_t kind) {
     if (p->triggered) return;
-    play(9, 10);
+    play_game_sound(SoundEffectId::burst, 10, sfx_steal);
     p->cleared = 1;
     p->collision_off = 0;
     const Vec2 c = p->outline.centre;
@@ -75,14 +73,14 @@ void burst_platform(PlayerShip* ship, Zone* zone, Platform* p, int32_t kind) {
                          zone->header.zone_index);
     p->triggered = 1;
     if (kind != reaction_burst) {
-        Vec2 away{ship->ship_position[0] - c.x, ship->ship_position[1] - c.y};
+        Vec2 away{ship->pose.ship_position.x - c.x, ship->pose.ship_position.y - c.y};
         normalize_vec2(&away);
-        ship->ship_impulse[0] += away.x * 500.0f;
-        ship->ship_impulse[1] += away.y * 500.0f;
+        ship->pose.ship_impulse.x += away.x * 500.0f;
+        ship->pose.ship_impulse.y += away.y * 500.0f;
     }
     if (kind == reaction_power) {
-        ship->powered = 1;
-        ship->powered_end_frame = frame_counter + static_cast<uint32_t>((level + 8) * 25);
+        ship->gauges.powered = 1;
+        ship->gauges.powered_end_frame = frame_counter + static_cast<uint32_t>((level + 8) * 25);
         p->animating = 0;
         p->anim_step = 1;
         p->anim_length = 1;
@@ -100,11 +98,11 @@ void run_platform_reaction(PlayerShip* ship, Zone* zone, int32_t index) {
     if (p->coded) {
         if (!ship_code_matches(*ship, p->code)) return;
         for (int32_t& v : p->code) v = take_random_int() % 3 + 1;
-        play(17, 10);
+        play_game_sound(SoundEffectId::code_match, 10, sfx_steal);
     }
     int32_t kind = p->random_reaction ? take_random_int() % 3 : p->contact_kind;
     RectRecord around;
-    make_square_around(&around, Vec2{ship->ship_position[0], ship->ship_position[1]}, 200.0f);
+    make_square_around(&around, ship->pose.ship_position, 200.0f);
     const int32_t z = zone->header.zone_index;
     PickupMarkerPool* pool = &zone->marker_pool;
     switch (kind) {
@@ -144,23 +142,23 @@ void run_platform_reaction(PlayerShip* ship, Zone* zone, int32_t index) {
 
 bool ship_code_matches(const PlayerShip& ship, const int32_t code[3]) {
     for (int i = 0; i < 3; ++i)
-        if (ship.upgrades[i][2] + 1 != code[i]) return false;
+        if (ship.gauges.upgrades[i][2] + 1 != code[i]) return false;
     return true;
 }
 
 void resolve_player_contacts(PlayerShip* ship) {
-    const int32_t z = ship->contact_zone;
+    const int32_t z = ship->support.contact_zone;
     Zone* zone = (z >= 0 && z < zone_count) ? world_ref->zone_slots[z] : nullptr;
-    if (zone && ship->wall_contact_pending) {
-        Wall& wall = zone->walls[ship->contact_wall];
+    if (zone && ship->support.wall_contact_pending) {
+        Wall& wall = zone->walls[ship->support.contact_wall];
         if (ship_code_matches(*ship, wall.code)) {
             wall.open = 1;
-            play(17, 9);
+            play_game_sound(SoundEffectId::code_match, 9, sfx_steal);
         }
     }
-    if (zone && ship->platform_contact_pending) run_platform_reaction(ship, zone, ship->contact_platform);
-    ship->wall_contact_pending = ship->platform_contact_pending = 0;
-    ship->contact_wall = ship->contact_wall_segment = 0;
-    ship->contact_platform = ship->contact_platform_segment = 0;
-    ship->contact_zone = 0;
+    if (zone && ship->support.platform_contact_pending) run_platform_reaction(ship, zone, ship->support.contact_platform);
+    ship->support.wall_contact_pending = ship->support.platform_contact_pending = 0;
+    ship->support.contact_wall = ship->support.contact_wall_segment = 0;
+    ship->support.contact_platform = ship->support.contact_platform_segment = 0;
+    ship->support.contact_zone = 0;
 }

@@ -8,7 +8,7 @@
 #include "game/player_contacts.h"
 #include "game/player_ship.h"
 #include "game/ship_motion.h"
-#include "game/ship_zone_test.h"
+#include "game/ship_zone.h"
 #include "world/landscape.h"
 #include "world/outline.h"
 #include "world/world.h"
@@ -16,31 +16,30 @@
 
 namespace {
 
-constexpr int32_t proxy_kind = 666;
 
 // The maze deck counts unless the supporting bridge or hub has no deck.
 bool deck_counts(const Zone& zone, const PlayerShip& s) {
-    if (!s.on_bridge_or_hub) return true;
-    if (s.bridge_index != -1 && !zone.maze.bridges[s.bridge_index].firm_floor) return false;
-    if (s.hub_index != -1 && !zone.maze.hubs[s.hub_index].firm_floor) return false;
+    if (!s.support.on_bridge_or_hub) return true;
+    if (s.support.bridge_index != -1 && !zone.maze.bridges[s.support.bridge_index].firm_floor) return false;
+    if (s.support.hub_index != -1 && !zone.maze.hubs[s.support.hub_index].firm_floor) return false;
     return true;
 }
 
 void land_at(PlayerShip* s, double h) {
-    s->ship_height = static_cast<float>(h);
-    s->vertical_speed = 0.0f;
+    s->pose.ship_height = static_cast<float>(h);
+    s->pose.vertical_speed = 0.0f;
 }
 
 }  // namespace
 
 void settle_ship_height(PlayerShip* s, const Zone& zone, float h0, float u) {
-    const double z = s->ship_height, v = s->vertical_speed;
+    const double z = s->pose.ship_height, v = s->pose.vertical_speed;
     const bool falling = v < 0.0;
-    const double i = zone.header.base_height, r = s->ship_radius, d = zone.maze.settings.deck_height;
-    const bool g = s->supported, k = s->on_bridge_or_hub;
+    const double i = zone.header.base_height, r = s->pose.ship_radius, d = zone.maze.settings.deck_height;
+    const bool g = s->support.supported, k = s->support.on_bridge_or_hub;
     const bool deck = deck_counts(zone, *s);
-    if (s->on_island && zone.landscape && s->island_index >= 0 && s->island_index < island_slot_capacity) {
-        const LandscapeIsland& island = zone.landscape->islands[s->island_index];
+    if (s->support.on_island && zone.landscape && s->support.island_index >= 0 && s->support.island_index < island_slot_capacity) {
+        const LandscapeIsland& island = zone.landscape->islands[s->support.island_index];
         const double o = std::max(island.top_height, island.second_height);
         const bool raised = island.raised;
         if (falling) {
@@ -61,19 +60,19 @@ void settle_ship_height(PlayerShip* s, const Zone& zone, float h0, float u) {
         const double w = 1.1 * r;
         if (z < u + i - w + 0.1 && z + v >= u + i - w - 0.1) return land_at(s, i + u - w);
     }
-    if (z >= u + i - 0.1) s->ship_height = h0;
+    if (z >= u + i - 0.1) s->pose.ship_height = h0;
 }
 
 namespace {
 
 void take_pickups(World* w, PlayerShip* s) {
-    const Vec2 ship{s->ship_position[0], s->ship_position[1]};
+    const Vec2 ship{s->pose.ship_position.x, s->pose.ship_position.y};
     for (int32_t k = 0; k < zone_count; ++k) {
         Zone* zone = w->zone_slots[k];
         if (!zone || !w->zone_states[k].active || !w->zone_states[k].holds_player) continue;
         for (PickupMarker& m : zone->marker_pool.slots) {
             if (!m.alive) continue;
-            if (measure_distance2(Vec2{m.position[0], m.position[1]}, ship) > m.radius + s->ship_radius) continue;
+            if (measure_distance2(Vec2{m.position[0], m.position[1]}, ship) > m.radius + s->pose.ship_radius) continue;
             apply_pickup_to_player(s, m.kind, m.value);
             m.alive = 0;
         }
@@ -81,13 +80,13 @@ void take_pickups(World* w, PlayerShip* s) {
 }
 
 void take_craft_hits(PlayerShip* s, Zone* zone, int32_t n) {
-    const float r = s->ship_radius;
+    const float r = s->pose.ship_radius;
     for (int32_t i = 0; i < n; ++i) {
         const Craft& c = zone->craft[i];
         if (c.dead) continue;
-        const float dz = std::fabs(c.height + c.ground_height - s->ship_height);
+        const float dz = std::fabs(c.height + c.ground_height - s->pose.ship_height);
         if (c.action_active && dz <= 10.0f) {
-            const Vec2 d{s->ship_position[0] - c.position.x, s->ship_position[1] - c.position.y};
+            const Vec2 d{s->pose.ship_position.x - c.position.x, s->pose.ship_position.y - c.position.y};
             const Vec2 reach = c.action_vector;
             const float rr = dot2(reach, reach);
             const float t = rr > 0.0f ? dot2(reach, d) / rr : 0.0f;
@@ -101,21 +100,21 @@ void take_craft_hits(PlayerShip* s, Zone* zone, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         const Craft& c = zone->craft[i];
         if (c.dead) continue;
-        const float d = measure_distance2(c.position, Vec2{s->ship_position[0], s->ship_position[1]});
-        const float dz = std::fabs(c.height + c.ground_height - s->ship_height);
+        const float d = measure_distance2(c.position, s->pose.ship_position);
+        const float dz = std::fabs(c.height + c.ground_height - s->pose.ship_height);
         if (d < 1.2f * r + 1.2f * c.radius && dz < 1.3f * (c.radius + r)) apply_damage_event_to_player(s, &c);
     }
 }
 
 void open_coded_hub(PlayerShip* s, Zone* zone) {
     MazeGraph& g = zone->maze;
-    const float r = s->ship_radius;
-    const Vec2 ship{s->ship_position[0], s->ship_position[1]};
+    const float r = s->pose.ship_radius;
+    const Vec2 ship{s->pose.ship_position.x, s->pose.ship_position.y};
     for (int32_t h = 0; h < g.hub_count; ++h) {
         Hub& hub = g.hubs[h];
         if (!hub.live || measure_distance2(hub.centre, ship) >= std::max(hub.radius - 3.0f * r, r)) continue;
         bool matches = hub.kind == 1 && hub.coded;
-        for (int i = 0; i < 3 && matches; ++i) matches = hub.code[i] - 1 == s->upgrades[i][2];
+        for (int i = 0; i < 3 && matches; ++i) matches = hub.code[i] - 1 == s->gauges.upgrades[i][2];
         if (matches) {
             hub.live = 0;
             hub.visited = 0;
@@ -131,39 +130,39 @@ void step_player_ship_in_zone(World* w, Zone* zone) {
     PlayerShip* s = &w->ship;
     const int32_t n = std::max(zone->craft_count, 0);
     Craft* proxy = prepare_player_slot(zone, *s);
-    proxy->kind = proxy_kind;
-    proxy->dying = s->airborne;
+    proxy->kind = CraftKind::player_slot;
+    proxy->dying = s->pose.airborne;
     proxy->dead = 0;
     zone->craft_count = n + 1;
     step_zone_craft(zone, n, true);
     zone->craft_count = n;
     proxy->dead = 1;
 
-    const float h0 = s->ship_height;
+    const float h0 = s->pose.ship_height;
     const int32_t k = zone->header.zone_index;
-    if (!w->ship_was_outside_zones && s->previous_zone == k)
-        s->ship_height = proxy->ground_height - s->ground_height + h0;
+    if (!w->ship_was_outside_zones && s->pose.previous_zone == k)
+        s->pose.ship_height = proxy->ground_height - s->support.ground_height + h0;
     const float u = proxy->ground_height;
     // The proxy's support record, read by the landing rule before it is copied back.
-    s->supported = proxy->supported;
-    s->on_bridge_or_hub = proxy->on_bridge_or_hub;
-    s->on_island = proxy->on_island;
-    s->bridge_index = proxy->bridge_index;
-    s->hub_index = proxy->hub_index;
-    s->island_index = proxy->island_index;
-    s->ground_blocked = proxy->ground_blocked;
+    s->support.supported = proxy->supported;
+    s->support.on_bridge_or_hub = proxy->on_bridge_or_hub;
+    s->support.on_island = proxy->on_island;
+    s->support.bridge_index = proxy->bridge_index;
+    s->support.hub_index = proxy->hub_index;
+    s->support.island_index = proxy->island_index;
+    s->support.ground_blocked = proxy->ground_blocked;
     settle_ship_height(s, *zone, h0, u);
-    if (s->vertical_speed < 0.0f && zone->header.base_height + u > s->ship_height) {
-        s->ship_height = zone->header.base_height + u;
-        s->vertical_speed = 0.0f;
+    if (s->pose.vertical_speed < 0.0f && zone->header.base_height + u > s->pose.ship_height) {
+        s->pose.ship_height = zone->header.base_height + u;
+        s->pose.vertical_speed = 0.0f;
     }
-    s->ground_height = u;
-    s->ship_position[0] = proxy->position.x;
-    s->ship_position[1] = proxy->position.y;
-    s->ship_impulse[0] = proxy->impulse.x;
-    s->ship_impulse[1] = proxy->impulse.y;
-    s->ship_velocity[0] = proxy->velocity.x;
-    s->ship_velocity[1] = proxy->velocity.y;
+    s->support.ground_height = u;
+    s->pose.ship_position.x = proxy->position.x;
+    s->pose.ship_position.y = proxy->position.y;
+    s->pose.ship_impulse.x = proxy->impulse.x;
+    s->pose.ship_impulse.y = proxy->impulse.y;
+    s->pose.ship_velocity.x = proxy->velocity.x;
+    s->pose.ship_velocity.y = proxy->velocity.y;
 
     take_pickups(w, s);
     take_craft_hits(s, zone, n);
@@ -174,30 +173,30 @@ void step_player_ship_in_zone(World* w, Zone* zone) {
 void step_player_on_scene_worker(World* w) {
     PlayerShip* s = &w->ship;
     if (w->ship_outside_zones) {
-        s->ground_height = 0.0f;
+        s->support.ground_height = 0.0f;
         if (!w->ship_frozen) integrate_player_ship_velocity(s);
     }
     for (int32_t k = 0; k < zone_count; ++k) {
         Zone* zone = w->zone_slots[k];
         const ZoneState& state = w->zone_states[k];
-        if (!zone || !state.active || (game_mode == 1 && !state.shown)) continue;
+        if (!zone || !state.active || (game_mode == GameMode::infection && !state.shown)) continue;
         const bool ships_zone = state.holds_player && !w->ship_outside_zones;
         if (ships_zone && !w->ship_frozen) step_player_ship_in_zone(w, zone);
-        else if (game_mode == 1 && state.shown && !w->ship_frozen) step_zone_craft(zone, -1, state.holds_player);
+        else if (game_mode == GameMode::infection && state.shown && !w->ship_frozen) step_zone_craft(zone, -1, state.holds_player);
     }
-    if (std::fabs(static_cast<double>(s->vertical_speed)) < 0.1) {
-        s->vertical_speed = 0.0f;
-        s->airborne = 0;
+    if (std::fabs(static_cast<double>(s->pose.vertical_speed)) < 0.1) {
+        s->pose.vertical_speed = 0.0f;
+        s->pose.airborne = 0;
     } else {
-        s->airborne = 1;
+        s->pose.airborne = 1;
     }
     if (w->ship_frozen) {
         // A frozen ship takes no push: held keys would grow it (turbo scales it every frame)
         // until it overflows and the thawed step turns the ship's state to NaN.
-        s->ship_impulse[0] = s->ship_impulse[1] = 0.0f;
+        s->pose.ship_impulse.x = s->pose.ship_impulse.y = 0.0f;
         return;
     }
-    s->ship_height += s->vertical_speed;
+    s->pose.ship_height += s->pose.vertical_speed;
     for (int32_t i = 0; i < w->lift_count && i < lift_capacity; ++i) {
         Lift& lift = w->lifts[i];
         const int32_t c = lift.current_stop;

@@ -25,14 +25,10 @@ namespace {
 
 constexpr float spread_angle = 0.785375f;
 
-void play(int32_t id, int32_t volume, bool random_rate) {
-    play_sound_effect(&deck_a, id, volume, random_rate, false, 0.0f, true);
-}
-
 void lose_wind(PlayerShip* s, int32_t amount) {
-    s->wind = std::clamp(s->wind - amount, 0, s->wind_max);
-    s->flash_timers[flash_wind_loss] = frame_counter + 15;
-    s->flash_timers[flash_wind_gain] = 0;
+    s->gauges.wind = std::clamp(s->gauges.wind - amount, 0, s->gauges.wind_max);
+    s->gauges.flash_timers[flash_wind_loss] = frame_counter + 15;
+    s->gauges.flash_timers[flash_wind_gain] = 0;
 }
 
 // A touch near a mark grows it; otherwise a new mark from the template.
@@ -66,7 +62,7 @@ float hit_grey() { return std::min(static_cast<float>(take_random_int()) / 32767
 
 // The maze or wall element the lazer met.
 void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t index) {
-    const Vec3 at{hit.x, hit.y, s->ship_height};
+    const Vec3 at{hit.x, hit.y, s->pose.ship_height};
     const Vec3 blob{50.0f, 50.0f, 50.0f};
     if (type == broadphase_line_a || type == broadphase_line_b) {
         leave_mark(zone, at, 1, true, zone->maze.bridges[index].id, blob);
@@ -77,7 +73,7 @@ void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t ind
         if (p.type >= PlatformType::island && p.type <= PlatformType::shape_gate) leave_mark(zone, at, 1, true, p.outline.id, blob);
         else leave_mark(zone, at, 2, false, -1, blob);
         if (p.appendage && !p.cleared) {
-            play(16, 9, false);
+            play_game_sound(SoundEffectId::part_cleared, 9, sfx_steal);
             clear_platform_part(&p);
         }
     } else {
@@ -87,29 +83,29 @@ void mark_element(PlayerShip* s, Zone* zone, Vec2 hit, int32_t type, int32_t ind
 
 bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool want_landscape_hit) {
     if (fire) {
-        play(0, 9, false);
-        s->lazer_frame = 0;
+        play_game_sound(SoundEffectId::lazer_fire, 9, sfx_steal);
+        s->weapons.lazer_frame = 0;
     }
-    s->lazer_active = 1;
-    s->lazer_hit = 0;
-    Vec2 heading = s->ship_heading;
+    s->weapons.lazer_active = 1;
+    s->weapons.lazer_hit = 0;
+    Vec2 heading = s->pose.ship_heading;
     if (measure_length2(heading) < 1e-7f) make_random_vec2(&heading, 1.0f, true);
     const float hl = measure_length2(heading);
-    const Vec2 probe{heading.x / hl * s->lazer_range, heading.y / hl * s->lazer_range};
-    const Vec2 position{s->ship_position[0], s->ship_position[1]};
+    const Vec2 probe{heading.x / hl * s->weapons.lazer_range, heading.y / hl * s->weapons.lazer_range};
+    const Vec2 position{s->pose.ship_position.x, s->pose.ship_position.y};
     const int32_t z = zone->header.zone_index;
     Vec2 wall_hit;
     int32_t type = 0, index = -1;
-    const bool w_hit = sweep_path_broadphase(*zone, position, probe, s->ship_height, s->ship_radius, &wall_hit, &type,
+    const bool w_hit = sweep_path_broadphase(*zone, position, probe, s->pose.ship_height, s->pose.ship_radius, &wall_hit, &type,
                                              &index);
     Vec3 ground{probe.x, probe.y, 0.0f};
-    const bool g_hit = cast_ship_aim_ray(s, position, probe, &ground, game_mode == 1, z);
+    const bool g_hit = cast_ship_aim_ray(s, position, probe, &ground, game_mode == GameMode::infection, z);
     if (want_landscape_hit && landscape_hit) *landscape_hit = ground;
-    const Vec3 from{position.x, position.y, s->ship_height};
-    const Vec3 aim_origin{s->previous_aim_origin.x, s->previous_aim_origin.y, s->previous_aim_height};
-    const Vec3 aim{s->previous_aim_vector.x, s->previous_aim_vector.y, s->previous_aim_vertical};
+    const Vec3 from{position.x, position.y, s->pose.ship_height};
+    const Vec3 aim_origin{s->weapons.previous_aim_origin.x, s->weapons.previous_aim_origin.y, s->weapons.previous_aim_height};
+    const Vec3 aim{s->weapons.previous_aim_vector.x, s->weapons.previous_aim_vector.y, s->weapons.previous_aim_vertical};
     const int32_t craft = find_nearest_craft_on_path(zone, from, ground, aim_origin, aim, zone->craft,
-                                                     std::max(zone->craft_count, 0), s->previous_aim_valid);
+                                                     std::max(zone->craft_count, 0), s->weapons.previous_aim_valid);
     const float dw = measure_length2(wall_hit), dg = measure_length2(Vec2{ground.x, ground.y});
     // 0 none, 1 wall, 2 ground
     int winner = 0;
@@ -123,27 +119,27 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
         const Craft& c = zone->craft[craft];
         const float dk = measure_length2(Vec2{c.position.x - position.x, c.position.y - position.y});
         if (!winner || dk < best) {
-            s->lazer_hit = 1;
-            s->hit_distance = dk;
-            s->free_lazer_length = dk - c.radius;
-            apply_hit_to_craft(&zone->craft[craft], 1, s->lazer_damage, Vec2{}, s->powered);
+            s->weapons.lazer_hit = 1;
+            s->weapons.hit_distance = dk;
+            s->weapons.free_lazer_length = dk - c.radius;
+            apply_hit_to_craft(&zone->craft[craft], craft_hit_weapon, s->weapons.lazer_damage, Vec2{}, s->gauges.powered);
             winner = 0;
             result = true;
         }
     }
     if (winner == 1) {
-        s->lazer_hit = 1;
-        s->hit_distance = dw;
+        s->weapons.lazer_hit = 1;
+        s->weapons.hit_distance = dw;
         const Vec2 h{position.x + wall_hit.x, position.y + wall_hit.y};
         const float g = hit_grey();
         const float colour[3] = {g, g, g};
         const float point[2] = {h.x, h.y};
-        emit_particle_ring_wide(point, 10.0f, s->ship_height, colour, z);
+        emit_particle_ring_wide(point, 10.0f, s->pose.ship_height, colour, z);
         mark_element(s, zone, h, type, index);
         result = true;
     } else if (winner == 2) {
-        s->lazer_hit = 1;
-        s->hit_distance = dg;
+        s->weapons.lazer_hit = 1;
+        s->weapons.hit_distance = dg;
         const Vec2 h{position.x + ground.x, position.y + ground.y};
         const float height = zone->landscape ? get_landscape_cell_height(*zone->landscape, h) : 0.0f;
         const float g = hit_grey();
@@ -153,30 +149,30 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
         leave_mark(zone, Vec3{h.x, h.y, height}, 2, false, -1, Vec3{30.0f, 30.0f, 70.0f});
         result = true;
     }
-    if (!s->powered) return result;
+    if (!s->gauges.powered) return result;
     static const float spread_colours[3][3] = {{1, 0, 0}, {1, 1, 0}, {0, 0, 1}};
     for (int i = 1; i <= 7; ++i) {
         Vec2 d{heading.x / hl, heading.y / hl};
         rotate_vec2(&d, static_cast<float>(i) * spread_angle);
-        const Vec2 pi{d.x * s->lazer_range, d.y * s->lazer_range};
+        const Vec2 pi{d.x * s->weapons.lazer_range, d.y * s->weapons.lazer_range};
         Vec3 bi{};
-        const bool hit = cast_ship_aim_ray(s, position, pi, &bi, game_mode == 1, z);
+        const bool hit = cast_ship_aim_ray(s, position, pi, &bi, game_mode == GameMode::infection, z);
         if (!hit) {
-            s->spread_lengths[i - 1] = measure_length2(pi);
+            s->weapons.spread_lengths[i - 1] = measure_length2(pi);
         } else {
-            s->lazer_hit = 1;
+            s->weapons.lazer_hit = 1;
             result = true;
-            s->spread_lengths[i - 1] = std::sqrt(bi.x * bi.x + bi.y * bi.y + bi.z * bi.z);
+            s->weapons.spread_lengths[i - 1] = length3(bi);
             const float point[2] = {position.x + bi.x, position.y + bi.y};
-            emit_particle_ring_sparse(point, 10.0f, bi.z + s->ship_height, spread_colours[i % 3], z);
+            emit_particle_ring_sparse(point, 10.0f, bi.z + s->pose.ship_height, spread_colours[i % 3], z);
         }
         const Vec2 move = hit ? Vec2{bi.x, bi.y} : pi;
         const int32_t c = find_craft_hit_along_move(zone, position, move, zone->craft, std::max(zone->craft_count, 0),
-                                                    true, s->ship_height, bi.z);
+                                                    true, s->pose.ship_height, bi.z);
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
-        s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
-        apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
+        s->weapons.free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
+        apply_hit_to_craft(&zone->craft[c], craft_hit_weapon, s->weapons.lazer_damage, Vec2{}, true);
         result = true;
     }
     return result;
@@ -184,18 +180,18 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
 
 // Suck (pull towards the ship) or blow (push away); the falloff uses the suck radius in both.
 void run_wind(PlayerShip* s, Zone* zone, bool fire, bool blow) {
-    if (s->wind <= 0) return;
+    if (s->gauges.wind <= 0) return;
     if (blow) {
-        if (fire) s->blow_frame = 0;
-        s->blow_active = 1;
+        if (fire) s->weapons.blow_frame = 0;
+        s->weapons.blow_active = 1;
     } else {
-        if (fire) s->suck_frame = 0;
-        s->suck_active = 1;
+        if (fire) s->weapons.suck_frame = 0;
+        s->weapons.suck_active = 1;
     }
     lose_wind(s, 10);
-    const float radius = blow ? s->blow_radius : s->suck_radius;
-    const float strength = blow ? s->blow_strength : s->suck_strength;
-    const Vec2 ship{s->ship_position[0], s->ship_position[1]};
+    const float radius = blow ? s->weapons.blow_radius : s->weapons.suck_radius;
+    const float strength = blow ? s->weapons.blow_strength : s->weapons.suck_strength;
+    const Vec2 ship{s->pose.ship_position.x, s->pose.ship_position.y};
     for (int32_t i = 0; i < zone->craft_count; ++i) {
         Craft& c = zone->craft[i];
         if (c.dead) continue;
@@ -203,22 +199,22 @@ void run_wind(PlayerShip* s, Zone* zone, bool fire, bool blow) {
         const float d = measure_length2(u);
         if (d >= radius) continue;
         normalize_vec2(&u);
-        const float k = std::clamp(s->suck_radius / (d + 0.0001f), 0.0f, 2.0f) * strength;
+        const float k = std::clamp(s->weapons.suck_radius / (d + 0.0001f), 0.0f, 2.0f) * strength;
         const float sign = blow ? -1.0f : 1.0f;
-        apply_hit_to_craft(&c, blow ? 4 : 3, 0, Vec2{u.x * k * sign, u.y * k * sign}, s->powered);
+        apply_hit_to_craft(&c, blow ? craft_hit_blow : craft_hit_suck, 0, Vec2{u.x * k * sign, u.y * k * sign}, s->gauges.powered);
     }
 }
 
 void run_platform_beam(PlayerShip* s, Zone* zone, Vec2 start, Vec2 end) {
-    const Vec2 position{s->ship_position[0], s->ship_position[1]};
+    const Vec2 position{s->pose.ship_position.x, s->pose.ship_position.y};
     for (float t : {0.25f, 0.5f, 0.75f}) {
         const Vec2 q{start.x + (end.x - start.x) * t, start.y + (end.y - start.y) * t};
         const int32_t c = find_craft_hit_along_move(zone, position, Vec2{q.x - position.x, q.y - position.y},
                                                     zone->craft, std::max(zone->craft_count, 0), false, 0.0f, 0.0f);
         if (c < 0) continue;
         const Craft& k = zone->craft[c];
-        s->free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
-        apply_hit_to_craft(&zone->craft[c], 1, s->lazer_damage, Vec2{}, true);
+        s->weapons.free_lazer_length = measure_length2(Vec2{k.position.x - position.x, k.position.y - position.y}) - k.radius;
+        apply_hit_to_craft(&zone->craft[c], craft_hit_weapon, s->weapons.lazer_damage, Vec2{}, true);
     }
 }
 
@@ -227,17 +223,17 @@ void run_shot(PlayerShip* s, Zone* zone) {
     const int32_t slot = zone->ring_pool[zone->ring_pool_cursor % static_cast<uint32_t>(zone->ring_pool_count)];
     Craft& c = zone->craft[slot];
     if (!c.dead) emit_craft_particle(&c);
-    const float reach = s->ship_radius + 15.0f;
-    c.position = Vec2{s->ship_position[0] + s->ship_heading.x * reach, s->ship_position[1] + s->ship_heading.y * reach};
-    c.velocity = Vec2{s->ship_velocity[0], s->ship_velocity[1]};
+    const float reach = s->pose.ship_radius + 15.0f;
+    c.position = Vec2{s->pose.ship_position.x + s->pose.ship_heading.x * reach, s->pose.ship_position.y + s->pose.ship_heading.y * reach};
+    c.velocity = s->pose.ship_velocity;
     c.dead = c.dying = 0;
     c.health = c.max_health;
     c.height = zone->header.base_height;
-    c.minimum_ground = s->ship_height;
-    c.impulse = Vec2{s->ship_heading.x * 500.0f, s->ship_heading.y * 500.0f};
-    c.kind = 8;
+    c.minimum_ground = s->pose.ship_height;
+    c.impulse = Vec2{s->pose.ship_heading.x * 500.0f, s->pose.ship_heading.y * 500.0f};
+    c.kind = CraftKind::shot;
     zone->ring_pool_cursor += 1;
-    play(15, 9, true);
+    play_game_sound(SoundEffectId::launch, 9, sfx_random_rate | sfx_steal);
 }
 
 bool zone_in_play(const World& w, int32_t k) { return w.zone_slots[k] && w.zone_states[k].active; }
@@ -246,12 +242,12 @@ bool zone_in_play(const World& w, int32_t k) { return w.zone_slots[k] && w.zone_
 
 bool run_player_ship_action(PlayerShip* s, int32_t type, Zone* zone, bool fire, Vec2 beam_start, Vec2 beam_end,
                             Vec3* landscape_hit, bool want_landscape_hit) {
-    const bool shift = !s->in_zone_frame;
+    const bool shift = !s->pose.in_zone_frame;
     const float* origin = zone->header.origin;
-    const float saved[2] = {s->ship_position[0], s->ship_position[1]};
+    const float saved[2] = {s->pose.ship_position.x, s->pose.ship_position.y};
     if (shift) {
-        s->ship_position[0] -= origin[0], s->ship_position[1] -= origin[1];
-        if (s->previous_aim_valid) s->previous_aim_origin.x -= origin[0], s->previous_aim_origin.y -= origin[1];
+        s->pose.ship_position.x -= origin[0], s->pose.ship_position.y -= origin[1];
+        if (s->weapons.previous_aim_valid) s->weapons.previous_aim_origin.x -= origin[0], s->weapons.previous_aim_origin.y -= origin[1];
     }
     bool result = false;
     switch (type) {
@@ -274,8 +270,8 @@ bool run_player_ship_action(PlayerShip* s, int32_t type, Zone* zone, bool fire, 
         break;
     }
     if (shift) {
-        s->ship_position[0] = saved[0], s->ship_position[1] = saved[1];
-        if (s->previous_aim_valid) s->previous_aim_origin.x += origin[0], s->previous_aim_origin.y += origin[1];
+        s->pose.ship_position.x = saved[0], s->pose.ship_position.y = saved[1];
+        if (s->weapons.previous_aim_valid) s->weapons.previous_aim_origin.x += origin[0], s->weapons.previous_aim_origin.y += origin[1];
     }
     return result;
 }
@@ -283,53 +279,53 @@ bool run_player_ship_action(PlayerShip* s, int32_t type, Zone* zone, bool fire, 
 void fire_current_weapon(World* w, bool fire) {
     PlayerShip* s = &w->ship;
     Vec3 ground{};
-    const bool lazer = s->ship_weapon != 1;
+    const bool lazer = s->weapons.ship_weapon != 1;
     if (w->ship_outside_zones && lazer && w->zone_slots[0])
-        run_player_ship_action(s, s->lazer_action_type, w->zone_slots[0], fire, Vec2{}, Vec2{}, &ground, true);
+        run_player_ship_action(s, s->weapons.lazer_action_type, w->zone_slots[0], fire, Vec2{}, Vec2{}, &ground, true);
     bool hit = false;
     int32_t ships_zone = -1;
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_in_play(*w, k) || !w->zone_states[k].holds_player) continue;
         ships_zone = k;
         if (!lazer) {
-            if (fire && fire_pressed && frame_counter >= s->next_shot_frame) {
-                s->next_shot_frame = frame_counter + 2;
+            if (fire && fire_pressed && frame_counter >= s->weapons.next_shot_frame) {
+                s->weapons.next_shot_frame = frame_counter + 2;
                 run_player_ship_action(s, ship_action_shot, w->zone_slots[k], fire, Vec2{}, Vec2{}, nullptr, false);
             }
             return;
         }
-        hit = run_player_ship_action(s, s->lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground, true);
+        hit = run_player_ship_action(s, s->weapons.lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground, true);
         break;
     }
-    if (game_mode == 1 && !hit) {
+    if (game_mode == GameMode::infection && !hit) {
         for (int32_t k = 0; k < zone_count && !hit; ++k) {
             if (!zone_in_play(*w, k) || !w->zone_states[k].shown || k == ships_zone) continue;
-            hit = run_player_ship_action(s, s->lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground,
+            hit = run_player_ship_action(s, s->weapons.lazer_action_type, w->zone_slots[k], fire, Vec2{}, Vec2{}, &ground,
                                          false);
         }
     }
-    s->previous_aim_valid = 1;
-    s->previous_aim_origin = Vec2{s->ship_position[0], s->ship_position[1]};
-    s->previous_aim_height = s->ship_height;
-    s->previous_aim_vertical = ground.z;
-    const float length = s->lazer_hit ? s->hit_distance : s->free_lazer_length;
-    s->previous_aim_vector = Vec2{s->ship_heading.x * length, s->ship_heading.y * length};
+    s->weapons.previous_aim_valid = 1;
+    s->weapons.previous_aim_origin = s->pose.ship_position;
+    s->weapons.previous_aim_height = s->pose.ship_height;
+    s->weapons.previous_aim_vertical = ground.z;
+    const float length = s->weapons.lazer_hit ? s->weapons.hit_distance : s->weapons.free_lazer_length;
+    s->weapons.previous_aim_vector = Vec2{s->pose.ship_heading.x * length, s->pose.ship_heading.y * length};
 }
 
 void apply_suck_wind(World* w) {
-    if (w->ship.wind <= 0) return;
-    play(3, 9, true);
+    if (w->ship.gauges.wind <= 0) return;
+    play_game_sound(SoundEffectId::wind, 9, sfx_random_rate | sfx_steal);
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_in_play(*w, k)) continue;
-        if (game_mode == 1 ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
+        if (game_mode == GameMode::infection ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
         run_player_ship_action(&w->ship, ship_action_suck, w->zone_slots[k], true, Vec2{}, Vec2{}, nullptr, false);
     }
 }
 
 void apply_blow_wind(World* w) {
-    if (w->ship.wind <= 0) return;
-    const bool infection = game_mode == 1;
-    play(infection ? 3 : 4, 9, true);
+    if (w->ship.gauges.wind <= 0) return;
+    const bool infection = game_mode == GameMode::infection;
+    play_game_sound(infection ? SoundEffectId::wind : SoundEffectId::blast, 9, sfx_random_rate | sfx_steal);
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_in_play(*w, k)) continue;
         if (infection ? !w->zone_states[k].shown : !w->zone_states[k].holds_player) continue;
@@ -339,41 +335,40 @@ void apply_blow_wind(World* w) {
 }
 
 void fire_up_thrust(PlayerShip* s) {
-    if (s->wind <= 100) return;
+    if (s->gauges.wind <= 100) return;
     Matrix3 turn;
-    build_axis_angle_matrix3(&turn, Vec3{s->tilt_axis[0], s->tilt_axis[1], s->tilt_axis[2]}, s->tilt_angle);
+    build_axis_angle_matrix3(&turn, Vec3{s->pose.tilt_axis[0], s->pose.tilt_axis[1], s->pose.tilt_axis[2]}, s->pose.tilt_angle);
     const float jet[3] = {-turn.m[2], -turn.m[5], -turn.m[8]};
     const float speed = static_cast<float>(take_random_int()) / 32767.0f + 1.0f;
-    if (!s->in_zone_frame) {
-        const float origin[3] = {s->ship_position[0], s->ship_position[1], s->ship_height};
-        emit_particle_spiral(origin, jet, s->ship_radius * 1.25f, speed * 50.0f, 5.0f, 5.0f, -1, false);
+    if (!s->pose.in_zone_frame) {
+        const float origin[3] = {s->pose.ship_position.x, s->pose.ship_position.y, s->pose.ship_height};
+        emit_particle_spiral(origin, jet, s->pose.ship_radius * 1.25f, speed * 50.0f, 5.0f, 5.0f, -1, false);
     } else {
-        const Zone* zone = world_ref->zone_slots[std::clamp(s->ship_zone, 0, zone_count - 1)];
+        const Zone* zone = world_ref->zone_slots[std::clamp(s->pose.ship_zone, 0, zone_count - 1)];
         const float* o = zone ? zone->header.origin : nullptr;
-        const float origin[3] = {s->ship_position[0] - (o ? o[0] : 0.0f), s->ship_position[1] - (o ? o[1] : 0.0f),
-                                 s->ship_height - (o ? o[2] : 0.0f)};
-        emit_particle_spiral(origin, jet, s->ship_radius * 1.25f, speed * 50.0f, 5.0f, 5.0f, s->ship_zone, true);
+        const float origin[3] = {s->pose.ship_position.x - (o ? o[0] : 0.0f), s->pose.ship_position.y - (o ? o[1] : 0.0f),
+                                 s->pose.ship_height - (o ? o[2] : 0.0f)};
+        emit_particle_spiral(origin, jet, s->pose.ship_radius * 1.25f, speed * 50.0f, 5.0f, 5.0f, s->pose.ship_zone, true);
     }
     lose_wind(s, 200);
-    s->vertical_speed += 40.0f;
+    s->pose.vertical_speed += 40.0f;
 }
 
 void drop_bomb(PlayerShip* s) {
     World* w = world_ref;
     if (w->ship_outside_zones || w->camera_hold) return;
-    if (s->bombs <= 0) return;
-    Zone* zone = w->zone_slots[std::clamp(s->ship_zone, 0, zone_count - 1)];
+    if (s->gauges.bombs <= 0) return;
+    Zone* zone = w->zone_slots[std::clamp(s->pose.ship_zone, 0, zone_count - 1)];
     if (!zone) return;
-    const bool shift = !s->in_zone_frame;
-    const float saved[2] = {s->ship_position[0], s->ship_position[1]};
-    if (shift) s->ship_position[0] -= zone->header.origin[0], s->ship_position[1] -= zone->header.origin[1];
-    s->flash_timers[flash_bombs_loss] = frame_counter + 15;
-    s->flash_timers[flash_bombs_gain] = 0;
-    s->bombs = std::clamp(s->bombs - 1, 0, s->bombs_max);
-    const float point[3] = {s->ship_position[0], s->ship_position[1], s->ship_height};
+    const bool shift = !s->pose.in_zone_frame;
+    const float saved[2] = {s->pose.ship_position.x, s->pose.ship_position.y};
+    if (shift) s->pose.ship_position.x -= zone->header.origin[0], s->pose.ship_position.y -= zone->header.origin[1];
+    s->gauges.flash_timers[flash_bombs_loss] = frame_counter + 15;
+    s->gauges.flash_timers[flash_bombs_gain] = 0;
+    s->gauges.bombs = std::clamp(s->gauges.bombs - 1, 0, s->gauges.bombs_max);
+    const float point[3] = {s->pose.ship_position.x, s->pose.ship_position.y, s->pose.ship_height};
     emit_object_particles(point, 300, 500.0f, 0, zone->header.zone_index);
-    apply_bomb_blast(zone, Vec2{s->ship_position[0], s->ship_position[1]}, 500.0f, true, true);
-    w->bomb_record = BombRecord{1, static_cast<int32_t>(frame_counter), 60};
-    play(4, 10, false);
-    if (shift) s->ship_position[0] = saved[0], s->ship_position[1] = saved[1];
+    apply_bomb_blast(zone, s->pose.ship_position, 500.0f, true, true);
+    play_game_sound(SoundEffectId::blast, 10, sfx_steal);
+    if (shift) s->pose.ship_position.x = saved[0], s->pose.ship_position.y = saved[1];
 }

@@ -21,9 +21,9 @@ Vec2 unit(Vec2 v) {
 
 void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
     if (measure_length2(*move) < 0.0001f) return;
-    const float r = ship->ship_radius;
+    const float r = ship->pose.ship_radius;
     const float h = r * 0.5f;
-    Vec2 position{ship->ship_position[0], ship->ship_position[1]};
+    Vec2 position{ship->pose.ship_position.x, ship->pose.ship_position.y};
     const Vec2 u = unit(*move);
     const Vec2 d = scale_vec2(u, r);
     const Vec2 f = add_vec2(position, d), b = sub_vec2(position, d);
@@ -38,14 +38,14 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
     }
     c_lo = std::max(c_lo, 0), r_lo = std::max(r_lo, 0);
     c_hi = std::min(c_hi, 15), r_hi = std::min(r_hi, 15);
-    const Vec2 velocity{ship->ship_velocity[0], ship->ship_velocity[1]};
+    const Vec2 velocity{ship->pose.ship_velocity.x, ship->pose.ship_velocity.y};
     for (int32_t c = c_lo; c <= c_hi; ++c) {
         for (int32_t w = r_lo; w <= r_hi; ++w) {
             const BroadPhaseCell& cell = zone->broadphase.cells[c * broadphase_side + w];
             const int32_t first = zone->rerolled ? cell.kept_count : 0;
             for (int32_t i = first; i < cell.count; ++i) {
                 const BroadPhaseEntry& e = cell.entries[i];
-                if (!test_broadphase_piece_in_reach(*zone, e, ship->ship_height, r)) continue;
+                if (!test_broadphase_piece_in_reach(*zone, e, ship->pose.ship_height, r)) continue;
                 if (!test_broadphase_piece_present(*zone, e)) continue;
                 const OutlineSegment& piece = get_broadphase_piece(*zone, e);
                 const Vec2 p0 = piece.start, p1 = piece.end;
@@ -64,15 +64,15 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
                 if (!intersect_segments2(position, lead, q0, q1, &crossing, false)) continue;
                 *move = add_vec2(*move, sub_vec2(crossing, lead));
                 if (e.kind == broadphase_wall) {
-                    ship->wall_contact_pending = 1;
-                    ship->contact_wall = e.owner;
-                    ship->contact_wall_segment = e.segment;
-                    ship->contact_zone = zone->header.zone_index;
+                    ship->support.wall_contact_pending = 1;
+                    ship->support.contact_wall = e.owner;
+                    ship->support.contact_wall_segment = e.segment;
+                    ship->support.contact_zone = zone->header.zone_index;
                 } else if (e.kind == broadphase_platform) {
-                    ship->platform_contact_pending = 1;
-                    ship->contact_platform = e.owner;
-                    ship->contact_platform_segment = e.segment;
-                    ship->contact_zone = zone->header.zone_index;
+                    ship->support.platform_contact_pending = 1;
+                    ship->support.contact_platform = e.owner;
+                    ship->support.contact_platform_segment = e.segment;
+                    ship->support.contact_zone = zone->header.zone_index;
                 }
             }
         }
@@ -80,35 +80,35 @@ void move_player_ship_with_walls(PlayerShip* ship, Zone* zone, Vec2* move) {
 }
 
 void integrate_player_ship_velocity(PlayerShip* ship) {
-    Vec2 v{ship->ship_velocity[0], ship->ship_velocity[1]};
-    const float r = ship->ship_radius;
+    Vec2 v{ship->pose.ship_velocity.x, ship->pose.ship_velocity.y};
+    const float r = ship->pose.ship_radius;
     const float cap = r * r * r;
     if (measure_length2(v) > cap) v = scale_vec2(unit(v), cap);
-    v = add_vec2(v, Vec2{ship->ship_impulse[0], ship->ship_impulse[1]});
+    v = add_vec2(v, ship->pose.ship_impulse);
     v = scale_vec2(v, 1.0f / (std::log(measure_length2(v) + 1.0f) + 1.0f));
-    ship->ship_velocity[0] = v.x;
-    ship->ship_velocity[1] = v.y;
-    ship->ship_position[0] += v.x * 0.6f;
-    ship->ship_position[1] += v.y * 0.6f;
-    ship->ship_impulse[0] = ship->ship_impulse[1] = 0.0f;
+    ship->pose.ship_velocity.x = v.x;
+    ship->pose.ship_velocity.y = v.y;
+    ship->pose.ship_position.x += v.x * 0.6f;
+    ship->pose.ship_position.y += v.y * 0.6f;
+    ship->pose.ship_impulse.x = ship->pose.ship_impulse.y = 0.0f;
 }
 
 void follow_player_ship_path(PlayerShip* ship) {
-    if (ship->riding) advance_key_path(&ship->path);
-    const bool finished = ship->path.finished && ship->riding;
-    if (ship->riding) {
-        const Vec3 was = ship->previous_path_position;
-        const Vec3 now = ship->path.position;
-        ship->previous_path_position = now;
-        ship->ship_velocity[0] = now.x - was.x;
-        ship->ship_velocity[1] = now.y - was.y;
-        ship->ship_position[0] = now.x;
-        ship->ship_position[1] = now.y;
-        ship->ship_height = now.z;
-        ship->ship_heading = ship->path.heading;
+    if (ship->pose.riding) advance_key_path(&ship->pose.path);
+    const bool finished = ship->pose.path.finished && ship->pose.riding;
+    if (ship->pose.riding) {
+        const Vec3 was = ship->pose.previous_path_position;
+        const Vec3 now = ship->pose.path.position;
+        ship->pose.previous_path_position = now;
+        ship->pose.ship_velocity.x = now.x - was.x;
+        ship->pose.ship_velocity.y = now.y - was.y;
+        ship->pose.ship_position.x = now.x;
+        ship->pose.ship_position.y = now.y;
+        ship->pose.ship_height = now.z;
+        ship->pose.ship_heading = ship->pose.path.heading;
     }
     if (finished) {
-        ship->riding = 0;
-        ship->supported = 1;
+        ship->pose.riding = 0;
+        ship->support.supported = 1;
     }
 }

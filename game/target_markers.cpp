@@ -51,9 +51,9 @@ const TargetMarker* find_firing_marker(const World& w) {
     const PlayerShip& s = w.ship;
     for (int32_t i = 0; i < w.target_marker_count; ++i) {
         const TargetMarker& m = w.target_markers[i];
-        if (!m.active || m.zone != s.ship_zone) continue;
+        if (!m.active || m.zone != s.pose.ship_zone) continue;
         const Vec3 at{m.position[0], m.position[1], m.position[2]};
-        if (measure_distance3(at, Vec3{s.ship_position[0], s.ship_position[1], s.ship_height}) < firing_distance)
+        if (distance3(at, Vec3{s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_height}) < firing_distance)
             return &m;
     }
     return nullptr;
@@ -100,7 +100,7 @@ void wear_target_bridge(Zone* zone, int32_t b) {
     Bridge& bridge = zone->maze.bridges[b];
     bridge.hit_points -= std::clamp(5 * level + 20, 33, 100);
     if (bridge.hit_points > 0) return;
-    play_sound_effect(&deck_a, roll_half_chance() ? 16 : 4, 10, false, false, 0.0f, false);
+    play_game_sound(roll_half_chance() ? SoundEffectId::part_cleared : SoundEffectId::blast, 10, sfx_plain);
     if (std::atomic_ref<uint8_t>(deck_a.action_request).load(std::memory_order_acquire) == 0)
         post_music_action(&deck_a, MUSIC_ACTION_JUMP_PATTERN, take_random_int());
     post_retrigger_step(&deck_a, 16);
@@ -112,7 +112,7 @@ void wear_target_bridge(Zone* zone, int32_t b) {
 void show_open_space_point(const World& w, Vec2 end, float marker_height, int32_t zone_index) {
     disable_gl_cap(GL_DEPTH_TEST);
     push_matrix();
-    translate_matrix(end.x, end.y, w.ship.ship_height);
+    translate_matrix(end.x, end.y, w.ship.pose.ship_height);
     rotate_matrix(360.0f * animation_phase[0], 0.0f, 0.0f, 1.0f);
     scale_matrix(300.0f, 300.0f, 300.0f);
     const float grey = take_random_unit();
@@ -124,7 +124,7 @@ void show_open_space_point(const World& w, Vec2 end, float marker_height, int32_
         const float t = static_cast<float>(i) * 0.04f;
         Particle p{};
         p.alive = 1;
-        p.kind = 9;
+        p.kind = ParticleKind::flicker_object;
         p.group = -1;
         p.life = 1.0f;
         p.child_threshold = 0.5f;
@@ -154,7 +154,7 @@ void draw_and_fire_target_markers(World* w) {
     Zone* zone = find_zone(m->zone);
     if (!zone || m->hub < 0 || m->hub >= hub_slot_capacity) return;
     const Vec2 c = zone->maze.hub_outlines[m->hub].centre;
-    Vec2 heading = w->ship.ship_heading;
+    Vec2 heading = w->ship.pose.ship_heading;
     normalize_vec2(&heading);
     const Vec2 end{c.x + beam_reach * heading.x, c.y + beam_reach * heading.y};
     const int32_t b = find_target_bridge(zone->maze, c, end);

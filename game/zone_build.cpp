@@ -7,6 +7,7 @@
 #include "game/pickup_markers.h"
 #include "hud/loading_screen.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/goal.h"
@@ -34,8 +35,8 @@ const float* colour_grid_entry(const Zone& z, int32_t row_draw, int32_t column_d
     return z.maze.zone_colour_grid[(row_draw % colour_grid_side) * colour_grid_side + column_draw % colour_grid_side];
 }
 
-float measure_arena_width(const RectRecord& a) { return std::fabs(a.c2.x - a.c0.x); }
-float measure_arena_height(const RectRecord& a) { return std::fabs(a.c0.y - a.c3.y); }
+float measure_arena_width(const RectRecord& a) { return rect_width(a); }
+float measure_arena_height(const RectRecord& a) { return rect_height(a); }
 Vec2 measure_arena_centre(const RectRecord& a) {
     return Vec2{a.c0.x + measure_arena_width(a) / 2.0f, a.c3.y + measure_arena_height(a) / 2.0f};
 }

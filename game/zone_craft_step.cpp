@@ -10,6 +10,7 @@
 #include "game/craft_hits.h"
 #include "game/ship_motion.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "objects/part_clock.h"
 #include "world/landscape.h"
 #include "world/landscape_queries.h"
@@ -63,7 +64,7 @@ void apply_moves(Zone* z, int32_t player_slot) {
         c.velocity = c.move;
         c.move = Vec2{};
         c.ground_height = ground_under(*z, c, player);
-        if (static_cast<CraftKind>(c.kind) == CraftKind::shot && c.ground_height < c.minimum_ground)
+        if (c.kind == CraftKind::shot && c.ground_height < c.minimum_ground)
             c.ground_height = c.minimum_ground;
     }
 }
@@ -72,7 +73,7 @@ void apply_moves(Zone* z, int32_t player_slot) {
 bool pick_respawn_point(Zone* z, const Craft& c, Vec2* point) {
     const RectRecord& a = z->header.arena_rect;
     if (z->header.has_landscape) {
-        const float width = std::fabs(a.c2.x - a.c0.x), height = std::fabs(a.c0.y - a.c3.y);
+        const float width = rect_width(a), height = rect_height(a);
         point->x = a.c0.x + c.radius + take_random_unit() * (width - 2.0f * c.radius);
         point->y = a.c3.y + c.radius + take_random_unit() * (height - 2.0f * c.radius);
         return true;
@@ -143,10 +144,10 @@ void step_zone_craft(Zone* z, int32_t player_slot, bool with_player) {
 
     const int32_t k = z->header.zone_index;
     if (k >= 0 && k < zone_count && world.zone_states[k].craft_maze_collision)
-        collide_craft_with_maze(&z->maze, z, player_slot, with_player, with_player && !ship.airborne, nullptr, nullptr,
+        collide_craft_with_maze(&z->maze, z, player_slot, with_player, with_player && !ship.pose.airborne, nullptr, nullptr,
                                 nullptr, false, false, false, false, false);
 
-    const Vec2 ship_position{ship.ship_position[0], ship.ship_position[1]};
+    const Vec2 ship_position{ship.pose.ship_position.x, ship.pose.ship_position.y};
     for (int32_t i = 0; i < n; ++i) {
         Craft& c = z->craft[i];
         if (c.dead) continue;
@@ -156,7 +157,7 @@ void step_zone_craft(Zone* z, int32_t player_slot, bool with_player) {
             c.sink_offset = 0.0f;
             c.dying_counter = 1;
         }
-        step_craft_ai(&c, with_player, slot, ship_position, ship.ship_height, ship.ship_radius);
+        step_craft_ai(&c, with_player, slot, ship_position, ship.pose.ship_height, ship.pose.ship_radius);
         integrate_craft_motion(&c, player);
         c.impulse = Vec2{};
         if (c.held) {
@@ -186,9 +187,9 @@ void step_zone_craft(Zone* z, int32_t player_slot, bool with_player) {
 
     if (z->header.near_respawn_enabled && take_random_unit() < z->header.near_respawn_chance && with_player)
         respawn_craft_near_point(z, z->header.near_respawn_count, z->header.near_respawn_radius, ship_position,
-                                 ship.ship_heading, player_slot, with_player);
+                                 ship.pose.ship_heading, player_slot, with_player);
     resolve_projectile_craft(z, with_player, player_slot);
     const int32_t period = z->header.ring_fire_period;
     if (period > 0 && frame_counter % static_cast<uint32_t>(period) == 0) fire_platform_craft_rings(z);
-    if (game_mode == 0 && z->header.has_maze_grid) kill_craft_on_blob_cells(z);
+    if (game_mode == GameMode::goal && z->header.has_maze_grid) kill_craft_on_blob_cells(z);
 }

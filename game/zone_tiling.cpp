@@ -4,6 +4,7 @@
 
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "view/culling.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -17,8 +18,8 @@ struct CellGeometry {
 
 CellGeometry cell_geometry(const World& w) {
     const RectRecord& r = w.world_rectangle;
-    return {r.c0.x, r.c0.y, std::fabs(r.c2.x - r.c0.x) / float(world_grid_side),
-            std::fabs(r.c0.y - r.c3.y) / float(world_grid_side)};
+    return {r.c0.x, r.c0.y, rect_width(r) / float(world_grid_side),
+            rect_height(r) / float(world_grid_side)};
 }
 
 bool cell_visible(const World& w, const CellGeometry& g, int32_t i, int32_t j) {

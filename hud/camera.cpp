@@ -18,7 +18,7 @@ namespace {
 
 // A chase type: the desired eye lies back x zoom behind the ship and up x zoom above it.
 struct ChaseRule {
-    int32_t type;
+    CameraType type;
     float zoom_min, zoom_max;
     float back, up;
     float clearance;  // share of the landscape height added to the eye
@@ -26,13 +26,11 @@ struct ChaseRule {
 };
 
 constexpr ChaseRule chase_rules[] = {
-    {camera_high_chase, 0.33f, 0.8f, 1500.0f, 3500.0f, 0.5f, true},
-    {camera_low_chase, 0.33f, 0.8f, 2500.0f, 1000.0f, 1.0f, false},
-    {camera_very_low_chase, 0.15f, 1.0f, 2500.0f, 200.0f, 0.0f, false},
+    {CameraType::high_chase, 0.33f, 0.8f, 1500.0f, 3500.0f, 0.5f, true},
+    {CameraType::low_chase, 0.33f, 0.8f, 2500.0f, 1000.0f, 1.0f, false},
+    {CameraType::very_low_chase, 0.15f, 1.0f, 2500.0f, 200.0f, 0.0f, false},
 };
 
-constexpr float infection_high_zoom_min = 0.33f;
-constexpr float infection_high_zoom_max = 0.45f;
 constexpr float snap_distance = 0.0001f;
 constexpr float follow_min_distance = 0.0001f;
 constexpr float follow_base_gain = 0.2f;
@@ -44,10 +42,8 @@ constexpr float clearance_offset = -50.0f;
 
 constexpr Vec3 up_z{0.0f, 0.0f, 1.0f};
 
-Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-const ChaseRule* find_chase_rule(int32_t type) {
+const ChaseRule* find_chase_rule(CameraType type) {
     for (const ChaseRule& r : chase_rules)
         if (r.type == type) return &r;
     return nullptr;
@@ -66,12 +62,12 @@ CameraView look_at(Vec3 eye, Vec3 target, Vec3 up) {
 // landscape of the ship's zone.
 float measure_landscape_clearance(const World* w, Vec3 desired, float share) {
     if (share == 0.0f) return 0.0f;
-    const int32_t k = w->ship.ship_zone;
+    const int32_t k = w->ship.pose.ship_zone;
     if (k < 0 || k >= zone_count || w->zone_slots[k] == nullptr) return 0.0f;
     const Zone& z = *w->zone_slots[k];
     if (!zone_has_relief(z)) return 0.0f;
     float ox = z.header.origin[0], oy = z.header.origin[1];
-    if (w->ship.in_zone_frame || w->ship_outside_zones) ox = oy = 0.0f;
+    if (w->ship.pose.in_zone_frame || w->ship_outside_zones) ox = oy = 0.0f;
     const float scale = std::clamp(z.landscape->height_scale, 0.0f, clearance_scale_limit);
     const float h = get_landscape_cell_height_scaled(*z.landscape, Vec2{desired.x - ox, desired.y - oy},
                                                      z.header.arena_rect, scale, clearance_offset);
@@ -93,7 +89,7 @@ CameraView compute_chase_view(const World* w, const ChaseRule& rule, float zoom,
     zoom = std::clamp(zoom, rule.zoom_min, rule.zoom_max);
     const Vec3 desired{ship.x - heading.x * zoom * rule.back, ship.y - heading.y * zoom * rule.back,
                        ship.z + zoom * rule.up};
-    const bool clamp_height = rule.type == camera_high_chase && game_mode == 1;
+    const bool clamp_height = rule.type == CameraType::high_chase && game_mode == GameMode::infection;
     Vec3 eye = eye_position, target = look_at_point;
     if (length3(sub3(eye, target)) < snap_distance) {
         eye = desired;
@@ -127,14 +123,14 @@ CameraView compute_chase_view(const World* w, const ChaseRule& rule, float zoom,
 
 CameraView compute_camera_view(const World* w, float zoom) {
     const PlayerShip& s = w->ship;
-    const Vec3 ship{s.ship_position[0], s.ship_position[1], s.ship_height};
-    const Vec2 h = s.ship_heading;
-    const int32_t type = w->camera_type;
-    if (game_mode == 1 && type == camera_high_chase)
-        zoom = std::clamp(zoom, infection_high_zoom_min, infection_high_zoom_max);
+    const Vec3 ship{s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_height};
+    const Vec2 h = s.pose.ship_heading;
+    const CameraType type = w->camera_type;
+    if (game_mode == GameMode::infection && type == CameraType::high_chase)
+        zoom = clamp_zoom(zoom, infection_chase_zoom);
     if (const ChaseRule* rule = find_chase_rule(type)) return compute_chase_view(w, *rule, zoom, ship, h);
     switch (type) {
-    case camera_turning_down: {
+    case CameraType::turning_down: {
         look_at_point = ship;
         eye_position = Vec3{ship.x, ship.y, ship.z + zoom};
         CameraView v;
@@ -143,11 +139,11 @@ CameraView compute_camera_view(const World* w, float zoom) {
         v.translation = Vec3{-ship.x, -ship.y, -(ship.z + zoom)};
         return v;
     }
-    case camera_behind_down:
+    case CameraType::behind_down:
         look_at_point = ship;
         eye_position = Vec3{ship.x, ship.y, ship.z + 1.0f};
         return look_at(Vec3{ship.x - h.x * zoom, ship.y - h.y * zoom, ship.z + 1.0f}, ship, Vec3{1.0f, 0.0f, 0.0f});
-    case camera_top_view:
+    case CameraType::top_view:
         look_at_point = ship;
         eye_position = Vec3{ship.x, ship.y, ship.z + zoom * 500.0f + 1250.0f};
         return look_at(eye_position, ship, Vec3{-1.0f, 0.0f, 0.0f});

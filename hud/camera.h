@@ -1,11 +1,10 @@
 // The camera: from the World's camera type, the ship's pose and the zoom, the eye and the
 // target of the frame's view (kept in eye_position and look_at_point, world/world.h), loaded
 // into the modelview matrix and kept with the projection and viewport (gl/view_state.h).
-//
-// Types: 4 high chase, 5 low chase, 6 very low chase (the three are smoothed from call to
-// call), 7 straight down and turning, 8 steeply down from just behind, 10 top view.
+// The types are `CameraType` (world/world.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "math/vector_math.h"
@@ -15,12 +14,17 @@ struct World;
 // The camera's distance factor: the zoom keys move it, the level build sets it.
 extern float view_zoom;
 
-constexpr int32_t camera_high_chase = 4;
-constexpr int32_t camera_low_chase = 5;
-constexpr int32_t camera_very_low_chase = 6;
-constexpr int32_t camera_turning_down = 7;
-constexpr int32_t camera_behind_down = 8;
-constexpr int32_t camera_top_view = 10;
+// The zoom in the infection mode has two ceilings. The high chase views it within 0.33..0.45,
+// and the zoom keys keep it there while that camera is on; switching to the high chase (the
+// level build, the near-camera key) puts the kept zoom within 0.33..0.5, which the view then
+// reads as 0.45 until a zoom key moves it. Both are the game's: the near-camera key from 0.8
+// leaves 0.5, a zoom key never passes 0.45.
+struct ZoomBounds {
+    float low, high;
+};
+constexpr ZoomBounds infection_chase_zoom{0.33f, 0.45f};
+constexpr ZoomBounds infection_switch_zoom{0.33f, 0.5f};
+inline float clamp_zoom(float zoom, ZoomBounds b) { return std::clamp(zoom, b.low, b.high); }
 
 // Eye heights of the high chase in the infection mode.
 constexpr float camera_high_chase_floor = 0.0f;

@@ -29,10 +29,10 @@ float ratio_or_zero(int32_t a, int32_t b) { return b == 0 ? 0.0f : float(a) / fl
 
 }  // namespace
 
-void draw_heading_emblem(const float position[2], const float heading[2], float, int32_t total, int32_t progress,
+void draw_heading_emblem(Vec2 position, Vec2 heading, float, int32_t total, int32_t progress,
                          float ring_size, float ring_height, const float ring_colour[3], int32_t zone,
                          uint8_t relative, const float origin[2]) {
-    float ring_at[2] = {position[0], position[1]};
+    float ring_at[2] = {position.x, position.y};
     if (relative) {
         ring_at[0] -= origin[0];
         ring_at[1] -= origin[1];
@@ -46,8 +46,8 @@ void draw_heading_emblem(const float position[2], const float heading[2], float,
         const float colour[3] = {ring_colour[0], ring_colour[1], ring_colour[2]};  // the emitter scales its copy
         emit_particle_ring_fast(ring_at, ring_size / 2.0f, ring_height, colour, zone, relative);
     }
-    const float t = std::acos(std::clamp(heading[1], -1.0f, 1.0f)) * emblem_degrees;
-    const float turn = heading[0] >= 0.0f ? -t : 360.0f + t;
+    const float t = std::acos(std::clamp(heading.y, -1.0f, 1.0f)) * emblem_degrees;
+    const float turn = heading.x >= 0.0f ? -t : 360.0f + t;
     set_line_width_at_once(2.0f);
     const float u = 1.0f - ratio_or_zero(progress, total);
     const int32_t list = model_library.object_list_ids[emblem_group][emblem_object];

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "math/vector_math.h"
+
 // Emblem draws since the last particle ring; shared by every caller, never reset.
 extern int32_t emblem_ring_counter;
 
@@ -12,7 +14,7 @@ extern int32_t emblem_ring_counter;
 // the object); `position` places only the particle ring. progress == total gives an emblem of
 // size 0; a total of 0 reads as a ratio of 0. The unnamed float is not read. The line width is
 // set to 2 only when drawing at once.
-void draw_heading_emblem(const float position[2], const float heading[2], float, int32_t total, int32_t progress,
+void draw_heading_emblem(Vec2 position, Vec2 heading, float, int32_t total, int32_t progress,
                          float ring_size, float ring_height, const float ring_colour[3], int32_t zone,
                          uint8_t relative, const float origin[2]);
 

@@ -75,21 +75,21 @@ void set_flicker_colour() {
 
 }  // namespace
 
-float compute_compass_angle(const float target[2], const float ship_position[2], const float heading[2]) {
-    float dx = target[0] - ship_position[0], dy = target[1] - ship_position[1];
+float compute_compass_angle(const float target[2], Vec2 ship_position, Vec2 heading) {
+    float dx = target[0] - ship_position.x, dy = target[1] - ship_position.y;
     const float length = std::sqrt(dx * dx + dy * dy);
     if (length < 0.000001f) return 0.0f;
     dx /= length;
     dy /= length;
-    const float a = std::acos(std::clamp(heading[0] * dx + heading[1] * dy, -1.0f, 1.0f));
+    const float a = std::acos(std::clamp(heading.x * dx + heading.y * dy, -1.0f, 1.0f));
     // D turned by -1.57075.
     const float c = std::cos(-1.57075f), s = std::sin(-1.57075f);
     const float px = dx * c - dy * s, py = dx * s + dy * c;
-    const float e = heading[0] * px + heading[1] * py > 0.0f ? 6.283f - a : a;
+    const float e = heading.x * px + heading.y * py > 0.0f ? 6.283f - a : a;
     return float(double(e) * degrees_per_radian);
 }
 
-void draw_compass_arrow(const float goal[2], const float ship_position[2], const float heading[2]) {
+void draw_compass_arrow(const float goal[2], Vec2 ship_position, Vec2 heading) {
     const float e = compute_compass_angle(goal, ship_position, heading);
     draw_list_on_screen(15.0f, 15.0f, 1.0f, disc_list[0], compass_x, compass_y, 0.0f, 0.0f, 0.0f);
     draw_rotated_list_on_screen(-e, 2.5f, 15.0f, 1.0f, compass_x, compass_y, 1.0f, 1.0f, 1.0f);
@@ -197,7 +197,7 @@ struct OverlayFrame {
 };
 
 void apply_tilt(const OverlayFrame& f) {
-    rotate_matrix(f.tilt_degrees, f.ship->tilt_axis[0], f.ship->tilt_axis[1], f.ship->tilt_axis[2]);
+    rotate_matrix(f.tilt_degrees, f.ship->pose.tilt_axis[0], f.ship->pose.tilt_axis[1], f.ship->pose.tilt_axis[2]);
 }
 
 void push_ship_frame(const OverlayFrame& f) {
@@ -212,47 +212,47 @@ bool zone_has_landscape(const Zone* z) { return z && zone_has_relief(*z); }
 // wobble ran (the wake is drawn only then).
 bool update_ship_tilt(PlayerShip& s, Zone* zone, bool outside) {
     if (outside) {
-        s.tilt_axis[0] = s.tilt_axis[1] = 0.0f;
-        s.tilt_axis[2] = 1.0f;
-        s.tilt_angle = 0.0f;
+        s.pose.tilt_axis[0] = s.pose.tilt_axis[1] = 0.0f;
+        s.pose.tilt_axis[2] = 1.0f;
+        s.pose.tilt_angle = 0.0f;
         return false;
     }
     Vec3 axis{0.0f, 0.0f, 1.0f};
     float angle = 0.0f;
     if (zone_has_landscape(zone)) {
-        s.ship_position[0] -= zone->header.origin[0];
-        s.ship_position[1] -= zone->header.origin[1];
+        s.pose.ship_position.x -= zone->header.origin[0];
+        s.pose.ship_position.y -= zone->header.origin[1];
         float ground_angle = 0.0f;
         const float scale = std::clamp(zone->landscape->height_scale, 0.0f, 1000.0f);
-        get_landscape_orientation(*zone->landscape, &axis, &ground_angle, Vec2{s.ship_position[0], s.ship_position[1]},
-                                  s.ship_radius, zone->header.arena_rect, scale);
-        s.ship_position[0] += zone->header.origin[0];
-        s.ship_position[1] += zone->header.origin[1];
-        const float w = std::clamp(s.ship_height - zone->header.base_height - s.ground_height, 0.0f, 50.0f);
+        get_landscape_orientation(*zone->landscape, &axis, &ground_angle, s.pose.ship_position,
+                                  s.pose.ship_radius, zone->header.arena_rect, scale);
+        s.pose.ship_position.x += zone->header.origin[0];
+        s.pose.ship_position.y += zone->header.origin[1];
+        const float w = std::clamp(s.pose.ship_height - zone->header.base_height - s.support.ground_height, 0.0f, 50.0f);
         angle = (1.0f - 0.02f * w) * ground_angle;
     }
     bool wobbled = false;
-    if (!s.over_floor && !s.riding) {
+    if (!s.support.over_floor && !s.pose.riding) {
         Matrix3 r1, r2;
         build_axis_angle_matrix3(&r1, axis, angle);
-        const double wobble = s.ground_factor;
+        const double wobble = s.pose.ground_factor;
         const float wobble_angle = float(std::sin(6.283 * double(animation_phase[0])) * wobble * 0.3 +
                                          std::sin(6.283 * double(animation_phase[1])) * wobble * 1.33);
-        build_axis_angle_matrix3(&r2, Vec3{s.ship_heading.x, s.ship_heading.y, 0.0f}, wobble_angle);
+        build_axis_angle_matrix3(&r2, Vec3{s.pose.ship_heading.x, s.pose.ship_heading.y, 0.0f}, wobble_angle);
         multiply_matrix3(&r1, r2);
         extract_axis_angle(r1, &axis, &angle);
         wobbled = true;
     }
     const int32_t slot = frame_counter & 3;
-    s.tilt_axis_history[slot][0] = axis.x;
-    s.tilt_axis_history[slot][1] = axis.y;
-    s.tilt_axis_history[slot][2] = axis.z;
-    s.tilt_angle_history[slot] = angle;
+    s.pose.tilt_axis_history[slot][0] = axis.x;
+    s.pose.tilt_axis_history[slot][1] = axis.y;
+    s.pose.tilt_axis_history[slot][2] = axis.z;
+    s.pose.tilt_angle_history[slot] = angle;
     for (int32_t c = 0; c < 3; ++c)
-        s.tilt_axis[c] = (s.tilt_axis_history[0][c] + s.tilt_axis_history[1][c] + s.tilt_axis_history[2][c] +
-                          s.tilt_axis_history[3][c]) / 4.0f;
-    s.tilt_angle = (s.tilt_angle_history[0] + s.tilt_angle_history[1] + s.tilt_angle_history[2] +
-                    s.tilt_angle_history[3]) / 4.0f;
+        s.pose.tilt_axis[c] = (s.pose.tilt_axis_history[0][c] + s.pose.tilt_axis_history[1][c] + s.pose.tilt_axis_history[2][c] +
+                          s.pose.tilt_axis_history[3][c]) / 4.0f;
+    s.pose.tilt_angle = (s.pose.tilt_angle_history[0] + s.pose.tilt_angle_history[1] + s.pose.tilt_angle_history[2] +
+                    s.pose.tilt_angle_history[3]) / 4.0f;
     return wobbled;
 }
 
@@ -270,16 +270,16 @@ void draw_shadow_discs(const OverlayFrame& f) {
     const PlayerShip& s = *f.ship;
     enable_gl_cap(GL_STENCIL_TEST);
     const float g = take_random_unit();
-    if (s.on_island && f.height > 6.0f) {
+    if (s.support.on_island && f.height > 6.0f) {
         Vec3 c;
         make_random_vec3(&c);
         draw_shadow_disc(f, 5.0f, c.x, c.y, c.z);
     }
     const float base = f.zone ? f.zone->header.base_height : 0.0f;
     const float deck = f.zone ? f.zone->maze.settings.deck_height : 0.0f;
-    if (s.on_bridge_or_hub && f.height > base + deck + 2.0f) draw_shadow_disc(f, base + deck + 2.0f, g, g, g);
-    else if (s.on_bridge_or_hub && f.height > base + 2.0f) draw_shadow_disc(f, base + 2.0f, g, g, g);
-    else if (zone_has_landscape(f.zone)) draw_shadow_disc(f, base + s.ground_height + 2.0f, g, g, g);
+    if (s.support.on_bridge_or_hub && f.height > base + deck + 2.0f) draw_shadow_disc(f, base + deck + 2.0f, g, g, g);
+    else if (s.support.on_bridge_or_hub && f.height > base + 2.0f) draw_shadow_disc(f, base + 2.0f, g, g, g);
+    else if (zone_has_landscape(f.zone)) draw_shadow_disc(f, base + s.support.ground_height + 2.0f, g, g, g);
     disable_gl_cap(GL_STENCIL_TEST);
 }
 
@@ -297,7 +297,7 @@ void draw_ship_body(const OverlayFrame& f, float theta_degrees) {
 
 void draw_wake(const OverlayFrame& f) {
     const PlayerShip& s = *f.ship;
-    const float wobble = s.ground_factor;
+    const float wobble = s.pose.ground_factor;
     const float phase0 = animation_phase[0], phase1 = animation_phase[1];
     const float j_term = std::sin(6.283f * phase0 + 2.7889717f);
     const float l = f.radius * 0.5f * wobble;
@@ -355,7 +355,7 @@ void draw_spiral_and_aim(const OverlayFrame& f) {
     if (drawing_at_once()) {
         glBegin(GL_LINES);
         glVertex3f(0.0f, 0.0f, 1.5f);
-        glVertex3f(1.2f * f.radius * s.ship_heading.x, 1.2f * f.radius * s.ship_heading.y, 1.5f);
+        glVertex3f(1.2f * f.radius * s.pose.ship_heading.x, 1.2f * f.radius * s.pose.ship_heading.y, 1.5f);
         glEnd();
     }
     pop_matrix();
@@ -364,34 +364,34 @@ void draw_spiral_and_aim(const OverlayFrame& f) {
 
 void draw_lazer(const OverlayFrame& f) {
     PlayerShip& s = *f.ship;
-    if (s.lazer_active && s.lazer_frame < overlay_effect_frames) {
+    if (s.weapons.lazer_active && s.weapons.lazer_frame < overlay_effect_frames) {
         push_ship_frame(f);
         translate_matrix(0.0f, 0.0f, 12.0f);
-        s.lazer_frame += 1;
-        const float reach = s.lazer_hit ? s.hit_distance : s.free_lazer_length;
-        const float direction[2] = {s.ship_heading.x * reach, s.ship_heading.y * reach};
-        float start[2] = {s.ship_position[0], s.ship_position[1]};
+        s.weapons.lazer_frame += 1;
+        const float reach = s.weapons.lazer_hit ? s.weapons.hit_distance : s.weapons.free_lazer_length;
+        const float direction[2] = {s.pose.ship_heading.x * reach, s.pose.ship_heading.y * reach};
+        float start[2] = {s.pose.ship_position.x, s.pose.ship_position.y};
         if (!f.outside && f.zone) {
             start[0] -= f.zone->header.origin[0];
             start[1] -= f.zone->header.origin[1];
         }
-        const int32_t zone = f.outside ? -1 : s.ship_zone;
-        emit_beam_particles(start, direction, s.lazer_frame, f.radius, s.powered, f.height, zone);
-        if (s.powered) {
+        const int32_t zone = f.outside ? -1 : s.pose.ship_zone;
+        emit_beam_particles(start, direction, s.weapons.lazer_frame, f.radius, s.gauges.powered, f.height, zone);
+        if (s.gauges.powered) {
             for (int32_t n = 1; n <= 7; ++n) {
-                Vec2 d = s.ship_heading;
+                Vec2 d = s.pose.ship_heading;
                 rotate_vec2(&d, float(n) * 0.785375f);
                 normalize_vec2(&d);
-                const float length = s.lazer_hit ? s.spread_lengths[n - 1] : s.lazer_range;
+                const float length = s.weapons.lazer_hit ? s.weapons.spread_lengths[n - 1] : s.weapons.lazer_range;
                 const float extra[2] = {d.x * length, d.y * length};
-                emit_beam_particles(start, extra, s.lazer_frame, f.radius, s.powered, f.height, zone);
+                emit_beam_particles(start, extra, s.weapons.lazer_frame, f.radius, s.gauges.powered, f.height, zone);
             }
         }
-        s.free_lazer_length = s.lazer_range;
+        s.weapons.free_lazer_length = s.weapons.lazer_range;
         pop_matrix();
-    } else if (s.lazer_active) {
-        s.lazer_active = 0;
-        s.lazer_hit = 0;
+    } else if (s.weapons.lazer_active) {
+        s.weapons.lazer_active = 0;
+        s.weapons.lazer_hit = 0;
     }
 }
 
@@ -401,10 +401,9 @@ void draw_wind_emblem(const OverlayFrame& f, uint8_t* on, int32_t* frames, float
     if (*on && *frames < overlay_effect_frames) {
         push_ship_frame(f);
         translate_matrix(0.0f, 0.0f, lift);
-        const float heading[2] = {s.ship_heading.x, s.ship_heading.y};
         const float origin[2] = {f.zone ? f.zone->header.origin[0] : 0.0f, f.zone ? f.zone->header.origin[1] : 0.0f};
-        draw_heading_emblem(s.ship_position, heading, 0.0f, overlay_effect_frames, *frames, radius, f.height, colour,
-                            s.ship_zone, uint8_t(!f.outside), origin);
+        draw_heading_emblem(s.pose.ship_position, s.pose.ship_heading, 0.0f, overlay_effect_frames, *frames, radius, f.height, colour,
+                            s.pose.ship_zone, uint8_t(!f.outside), origin);
         *frames += 1;
         pop_matrix();
     } else if (*on) {
@@ -424,9 +423,9 @@ void draw_outline_ring(const OverlayFrame& f, float width, float grey, float lif
 
 void draw_trail(const OverlayFrame& f) {
     PlayerShip& s = *f.ship;
-    float prev_x = s.trail[s.trail_cursor].x, prev_y = s.trail[s.trail_cursor].y;
+    float prev_x = s.pose.trail[s.pose.trail_cursor].x, prev_y = s.pose.trail[s.pose.trail_cursor].y;
     for (int32_t i = 1; i < ship_trail_length; ++i) {
-        const ShipTrailPoint& t = s.trail[(s.trail_cursor + i) % ship_trail_length];
+        const ShipTrailPoint& t = s.pose.trail[(s.pose.trail_cursor + i) % ship_trail_length];
         const float dx = t.x - prev_x, dy = t.y - prev_y;
         if (std::sqrt(dx * dx + dy * dy) < 5.0f) continue;
         set_gl_color(t.colour[0], t.colour[1], t.colour[2]);
@@ -440,12 +439,12 @@ void draw_trail(const OverlayFrame& f) {
         prev_x = t.x;
         prev_y = t.y;
     }
-    s.trail_cursor = (s.trail_cursor + 1) % ship_trail_length;
+    s.pose.trail_cursor = (s.pose.trail_cursor + 1) % ship_trail_length;
 }
 
 void draw_turbo_flame(const OverlayFrame& f) {
     const PlayerShip& s = *f.ship;
-    const Vec2 d = s.turbo_reverse ? s.ship_heading : Vec2{-s.ship_heading.x, -s.ship_heading.y};
+    const Vec2 d = s.pose.turbo_reverse ? s.pose.ship_heading : Vec2{-s.pose.ship_heading.x, -s.pose.ship_heading.y};
     const float px = f.x + d.x * f.radius, py = f.y + d.y * f.radius;
     float phi = std::acos(std::clamp(d.x, -1.0f, 1.0f));
     if (d.x * std::cos(-1.57075f) + d.y * std::sin(-1.57075f) > 0.0f) phi = 6.283f - phi;
@@ -514,19 +513,19 @@ void draw_player_overlay(PlayerShip& ship) {
     OverlayFrame f{};
     f.ship = &ship;
     f.outside = w.ship_outside_zones != 0;
-    f.zone = f.outside ? nullptr : find_zone(ship.ship_zone);
+    f.zone = f.outside ? nullptr : find_zone(ship.pose.ship_zone);
     const bool wobbled = update_ship_tilt(ship, f.zone, f.outside);
-    f.x = ship.ship_position[0];
-    f.y = ship.ship_position[1];
-    f.height = ship.ship_height;
-    f.radius = ship.ship_radius;
-    f.tilt_degrees = ship.tilt_angle * k_radians_to_degrees;
-    const float theta = compute_heading_angle(ship.ship_heading);
+    f.x = ship.pose.ship_position.x;
+    f.y = ship.pose.ship_position.y;
+    f.height = ship.pose.ship_height;
+    f.radius = ship.pose.ship_radius;
+    f.tilt_degrees = ship.pose.tilt_angle * k_radians_to_degrees;
+    const float theta = compute_heading_angle(ship.pose.ship_heading);
 
     disable_lighting_guarded();
-    if (ship.powered && uint32_t(frame_counter) >= ship.powered_end_frame) ship.powered = 0;
-    ship.trail[ship.trail_cursor].x = f.x;
-    ship.trail[ship.trail_cursor].y = f.y;
+    if (ship.gauges.powered && uint32_t(frame_counter) >= ship.gauges.powered_end_frame) ship.gauges.powered = 0;
+    ship.pose.trail[ship.pose.trail_cursor].x = f.x;
+    ship.pose.trail[ship.pose.trail_cursor].y = f.y;
     if (!w.camera_hold) draw_shadow_discs(f);
     draw_ship_body(f, theta);
     if (wobbled) draw_wake(f);
@@ -535,19 +534,19 @@ void draw_player_overlay(PlayerShip& ship) {
     draw_lazer(f);
     static constexpr float suck_colour[3] = {0.0f, 0.0f, 1.0f};
     static constexpr float blow_colour[3] = {0.3f, 0.0f, 1.0f};
-    draw_wind_emblem(f, &ship.suck_active, &ship.suck_frame, ship.suck_radius, 8.0f, suck_colour);
-    draw_wind_emblem(f, &ship.blow_active, &ship.blow_frame, ship.blow_radius, 12.0f, blow_colour);
-    if (ship.fan_effect_active && ship.fan_effect_kind == 1 && ship.fan_effect_frame < ship.fan_effect_length) {
-        ship.fan_effect_frame += 1;
+    draw_wind_emblem(f, &ship.weapons.suck_active, &ship.weapons.suck_frame, ship.weapons.suck_radius, 8.0f, suck_colour);
+    draw_wind_emblem(f, &ship.weapons.blow_active, &ship.weapons.blow_frame, ship.weapons.blow_radius, 12.0f, blow_colour);
+    if (ship.gauges.fan_effect_active && ship.gauges.fan_effect_kind == 1 && ship.gauges.fan_effect_frame < ship.gauges.fan_effect_length) {
+        ship.gauges.fan_effect_frame += 1;
         const float c = take_random_unit();
-        draw_hurt_rings(ship.fan_effect_frame, ship.fan_effect_length, c, ship.ship_position, ship.ship_velocity,
+        draw_hurt_rings(ship.gauges.fan_effect_frame, ship.gauges.fan_effect_length, c, ship.pose.ship_position, ship.pose.ship_velocity,
                         f.radius, f.height + 2.0f);
     }
     draw_outline_ring(f, 10.0f, 0.0f, 6.0f);
     draw_outline_ring(f, 3.0f, 1.0f, 8.0f);
     set_line_width(1.0f);
     draw_trail(f);
-    if (ship.turbo) draw_turbo_flame(f);
+    if (ship.pose.turbo) draw_turbo_flame(f);
     draw_nose(f, theta);
     enable_lighting_guarded();
     set_prog_uniform(current_shader_state.base_prog_value);

@@ -21,9 +21,9 @@ constexpr int32_t overlay_effect_frames = 10;
 constexpr int32_t overlay_spiral_capacity = 548;
 
 // The compass at (0.93, 0.9) pointing from the ship at the goal.
-void draw_compass_arrow(const float goal[2], const float ship_position[2], const float heading[2]);
+void draw_compass_arrow(const float goal[2], Vec2 ship_position, Vec2 heading);
 // Clockwise degrees (0..360) from the heading to the target; 0 when the target is the ship.
-float compute_compass_angle(const float target[2], const float ship_position[2], const float heading[2]);
+float compute_compass_angle(const float target[2], Vec2 ship_position, Vec2 heading);
 // The upgrade panel near the window point; each level 1..3 lights one cell of its column.
 void draw_status_grid(float fx, float fy, int32_t level1, int32_t level2, int32_t level3);
 // The panel's code of cell (column, row): 0 dark, 1 a lit level, 2..4 and 10..12 fixed marks.

@@ -42,7 +42,7 @@ void visit_cell(const Landscape& land, CellIndex cell, float height, int32_t zon
     const Vec2 b = land.shore_directions[landscape_index(cell.i, cell.j)];
     Particle mote;
     reset_particle_record(&mote);
-    mote.kind = 30;
+    mote.kind = ParticleKind::landscape_mote;
     mote.zone = zone_index;
     mote.group = particle_group_landscape;
     mote.spawns_child = 0;

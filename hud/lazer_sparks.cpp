@@ -24,7 +24,7 @@ int32_t take_particle_seed() { return std::clamp(take_random_int(), 1, 32767); }
 
 Particle make_effect_puff_particle() {
     Particle p{};
-    p.kind = 1;
+    p.kind = ParticleKind::point;
     p.life = 1.0f;
     p.child_threshold = 0.5f;
     p.spawns_child = 0;
@@ -93,10 +93,10 @@ float emit_beam_particles(const float start[2], const float direction[2], int32_
     return length;
 }
 
-void draw_hurt_rings(int32_t frame, int32_t limit, float c, const float position[2], const float velocity[2],
+void draw_hurt_rings(int32_t frame, int32_t limit, float c, Vec2 position, Vec2 velocity,
                      float radius, float spawn_height) {
     const bool at_once = drawing_at_once();
-    const float x = position[0], y = position[1];
+    const float x = position.x, y = position.y;
     // A limit of 0 reads as a spent effect: black and unturned.
     const float ratio = limit != 0 ? float(frame) / float(limit) : 1.0f;
     const float fade = 1.0f - ratio;
@@ -139,7 +139,7 @@ void draw_hurt_rings(int32_t frame, int32_t limit, float c, const float position
         glPopMatrix();
     }
     if (frame != 1) return;
-    const float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1]) + 5.0f;
+    const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y) + 5.0f;
     for (int32_t i = 0; i < hurt_puff_particles; ++i) {
         Particle p = make_effect_puff_particle();
         p.seed = take_particle_seed();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "math/vector_math.h"
+
 struct Particle;
 
 constexpr int32_t beam_puff_particles = 20;
@@ -20,7 +22,7 @@ float emit_beam_particles(const float start[2], const float direction[2], int32_
 
 // Three jagged rings round the ship in the plane z = 3.5, turned by frame x 360 / limit and
 // fading to black at the limit; on frame 1 fifty blue particles at spawn_height.
-void draw_hurt_rings(int32_t frame, int32_t limit, float c, const float position[2], const float velocity[2],
+void draw_hurt_rings(int32_t frame, int32_t limit, float c, Vec2 position, Vec2 velocity,
                      float radius, float spawn_height);
 
 // The base of the effect puffs: a zeroed kind-1 particle with full life, child threshold 0.5,

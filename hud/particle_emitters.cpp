@@ -25,7 +25,7 @@ constexpr int32_t spiral_steps = 500;
 // random child turn. No draw: the seed is taken where the emitter's order puts it.
 Particle emitter_particle(ParticleKind kind, float decay) {
     Particle p{};
-    p.kind = static_cast<int16_t>(kind);
+    p.kind = kind;
     p.zone = -1;
     p.group = -1;
     p.life = 1.0f;
@@ -268,13 +268,13 @@ void spawn_particle_burst(ModelLibrary*, const float point[3], float radius, int
         p.life = 1.0f + 3.0f * take_random_unit();
         spawn_particle(&effect_particles, &p, zone);
 
-        p.kind = static_cast<int16_t>(kinds[1]);
+        p.kind = kinds[1];
         set_planar_velocity(&p, take_planar_direction(1.0f), speed);
         place_around(&p, point, radius);
         spawn_particle(&effect_particles, &p, zone);
 
         set3(p.colour, 1.0f, 1.0f, 0.0f);
-        p.kind = static_cast<int16_t>(kinds[2]);
+        p.kind = kinds[2];
         p.spawns_child = sparks ? 0 : 1;
         set_planar_velocity(&p, take_planar_direction(1.0f), speed);
         place_around(&p, point, radius);
@@ -344,7 +344,7 @@ void emit_craft_particle(const Craft* craft) {
 
 void emit_floor_cell_particle(Zone* zone, int32_t tries) {
     PlayerShip& ship = world.ship;
-    const Vec2 s{ship.ship_position[0], ship.ship_position[1]};
+    const Vec2 s{ship.pose.ship_position.x, ship.pose.ship_position.y};
     const int32_t n = std::min(tries, floor_cell_try_limit);
     for (int32_t i = 0; i < n; ++i) {
         Vec2 d;
@@ -353,9 +353,9 @@ void emit_floor_cell_particle(Zone* zone, int32_t tries) {
         int32_t x = 0, y = 0;
         if (!find_maze_grid_cell(*zone, q, &x, &y)) continue;
         if (zone->maze_grid.cells[x * maze_grid_side + y].state == maze_cell_blob) continue;
-        spawn_puff(s.x, s.y, ship.ship_height, ship.ship_radius, zone->header.zone_index);
-        ship.ship_position[0] = q.x;
-        ship.ship_position[1] = q.y;
+        spawn_puff(s.x, s.y, ship.pose.ship_height, ship.pose.ship_radius, zone->header.zone_index);
+        ship.pose.ship_position.x = q.x;
+        ship.pose.ship_position.y = q.y;
         return;
     }
 }

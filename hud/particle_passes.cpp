@@ -38,7 +38,7 @@ uint8_t colour_byte(float value) { return static_cast<uint8_t>(truncate_to_int32
 
 // The kinds a pass draws: every kind of the effect pool; the ambient pool's batch kinds in
 // the batch pass (no job), the others in its job pass.
-bool in_kind_class(int16_t kind, uint8_t ambient, int32_t job) {
+bool in_kind_class(ParticleKind kind, uint8_t ambient, int32_t job) {
     if (!ambient) return true;
     return job == 0 ? kind >= first_batch_particle_kind : kind < first_batch_particle_kind;
 }

@@ -23,7 +23,7 @@ int32_t take_particle_seed() {
 
 // Every field but kind and child_turn at its default; the seed is drawn.
 void write_particle_defaults(Particle* p) {
-    const int16_t kind = p->kind;
+    const ParticleKind kind = p->kind;
     const float child_turn = p->child_turn;
     std::memset(static_cast<void*>(p), 0, sizeof(Particle));
     p->kind = kind;
@@ -63,7 +63,7 @@ ParticlePool* init_particle_pool(ParticlePool* pool, uint8_t uses_lock) {
     pool->particles = new (std::nothrow) Particle[particle_pool_capacity];
     if (pool->particles != nullptr) {
         for (int32_t i = 0; i < particle_pool_capacity; ++i) {
-            pool->particles[i].kind = 0;
+            pool->particles[i].kind = ParticleKind::none;
             pool->particles[i].child_turn = 0.0f;
             write_particle_defaults(&pool->particles[i]);
         }

@@ -23,10 +23,30 @@ constexpr int32_t particle_batch_points = 200000;
 constexpr int32_t particle_group_landscape = 1;
 constexpr int32_t particle_group_island_dust = 2;
 
+// What a particle is and draws (hud/particle_drawing.cpp); any other kind draws nothing.
+enum class ParticleKind : int16_t {
+    none = 0,              // a free slot, or a child not yet given a kind
+    point = 1,             // a LineBuffer point, dimmed by life
+    fading_point = 2,      // a point that fades in, then out
+    cross = 3,             // the small cross list, spinning with life
+    object_puff = 8,       // a library object with three rings
+    flicker_object = 9,    // a small library object, a new one each frame
+    streak = 10,           // a list spinning about the seed's axis, shrinking
+    sprite = 13,           // a textured sprite quad, blended
+    creature_list = 14,    // a list at a creature, pulsing
+    creature_ring = 15,    // as creature_list while the creature is within 50 of the origin
+    growing_list = 16,     // a half-transparent list that grows as it ages
+    spoke_fan = 17,        // the spoke fan, shrinking as life runs out
+    landscape_mote = 30,   // batch: a swimming sprite over the landscape
+    creature_mote = 31,    // batch: a sprite under a creature
+};
+// Kinds from here on are drawn into the pool's batches by the simulation worker.
+constexpr ParticleKind first_batch_particle_kind = ParticleKind::landscape_mote;
+
 struct Particle {
     uint8_t alive;  // first field: a spawn copies every byte after it
     uint8_t spawns_child;
-    int16_t kind;
+    ParticleKind kind;
     uint8_t follows_landscape;
     int32_t zone;   // 0..9, -1 none
     int32_t group;  // -1 none

@@ -66,7 +66,7 @@ bool mote_over_cleared_ground(const Particle& p, Vec2 at) {
     if (!z) return true;
     bool flag = z->landscape &&
                 test_landscape_cell_flattened(*z->landscape, Vec2{at.x - p.zone_origin[0], at.y - p.zone_origin[1]});
-    if (game_mode == 1) {
+    if (game_mode == GameMode::infection) {
         for (int i = 0; i < 3; ++i)
             if (std::fabs(p.zone_origin[i] - z->header.origin[i]) > 0.001f) flag = true;
         if (!world.zone_states[p.zone].shown) flag = true;
@@ -81,7 +81,7 @@ void draw_landscape_mote(ParticlePool* pool, Particle* p, const float at[3], flo
     const float x = at[0], y = at[1], z = p->position[2];
     const float u = unit_from_draw(p->seed);
     bool with_point = p->seed % 3 != 0;
-    if (game_mode == 0) {
+    if (game_mode == GameMode::goal) {
         const float dx = eye_position.x - (x + world.draw_origin[0]);
         const float dy = eye_position.y - (y + world.draw_origin[1]);
         const float dz = eye_position.z - (z + world.draw_origin[2]);
@@ -118,7 +118,7 @@ void draw_landscape_mote(ParticlePool* pool, Particle* p, const float at[3], flo
     const float alpha = static_cast<float>(0.05 * static_cast<double>(life));
     const float colour[3] = {tint[0] * p->colour[0], tint[1] * p->colour[1], tint[2] * p->colour[2]};
     append_square(pool, sprite, z, colour, alpha);
-    if (game_mode == 1 && p->seed % 2 == 0) {
+    if (game_mode == GameMode::infection && p->seed % 2 == 0) {
         const Vec3 q = creature_centre(p->seed);
         append_square(pool, moved(sprite, Vec2{q.x, q.y + echo_shift}),
                       z + echo_rise + seeded_unit_value(&model_library, 50, 0), colour, alpha);

@@ -102,7 +102,7 @@ void turn_child_velocity(Particle* child, const Particle& parent) {
 void spawn_child(Particle* parent, uint8_t pool_flag) {
     parent->spawns_child = 0;
     Particle child;
-    child.kind = 0;
+    child.kind = ParticleKind::none;
     child.child_turn = 0.0f;
     reset_particle_record(&child);
     child = *parent;

@@ -10,9 +10,7 @@
 namespace {
 
 Vec2 sub2(Vec2 a, Vec2 b) { return Vec2{a.x - b.x, a.y - b.y}; }
-Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
 float len2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
-float len3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Vec3 cross3(Vec3 a, Vec3 b) {
     return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -24,9 +22,9 @@ float root_of_square(float sq) { return std::sqrt(std::max(sq, 0.0f)); }
 float point_segment_distance3(Vec3 point, Vec3 a, Vec3 b) {
     Vec3 v = sub3(b, a), w = sub3(point, a);
     float f = dot3(w, v);
-    if (f <= 0.0f) return len3(w);
+    if (f <= 0.0f) return length3(w);
     float vv = dot3(v, v);
-    if (f >= vv) return len3(sub3(point, b));
+    if (f >= vv) return length3(sub3(point, b));
     return root_of_square(dot3(w, w) - f * f / vv);
 }
 
@@ -35,10 +33,10 @@ float point_segment_distance3(Vec3 point, Vec3 a, Vec3 b) {
 void compute_quad_bounding_sphere(Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, float* radius, Vec3* centre) {
     Vec3 m{(c0.x + c1.x + c2.x + c3.x) * 0.25f, (c0.y + c1.y + c2.y + c3.y) * 0.25f,
            (c0.z + c1.z + c2.z + c3.z) * 0.25f};
-    float r = len3(sub3(c0, m));
-    r = std::max(r, len3(sub3(c1, m)));
-    r = std::max(r, len3(sub3(c2, m)));
-    r = std::max(r, len3(sub3(c3, m)));
+    float r = length3(sub3(c0, m));
+    r = std::max(r, length3(sub3(c1, m)));
+    r = std::max(r, length3(sub3(c2, m)));
+    r = std::max(r, length3(sub3(c3, m)));
     *centre = m;
     *radius = r;
 }
@@ -46,9 +44,9 @@ void compute_quad_bounding_sphere(Vec3 c0, Vec3 c1, Vec3 c2, Vec3 c3, float* rad
 void compute_triangle_bounding_sphere(Vec3 c0, Vec3 c1, Vec3 c2, float* radius, Vec3* centre) {
     const float third = 0.33333334f;
     Vec3 m{(c0.x + c1.x + c2.x) * third, (c0.y + c1.y + c2.y) * third, (c0.z + c1.z + c2.z) * third};
-    float r = len3(sub3(c0, m));
-    r = std::max(r, len3(sub3(c1, m)));
-    r = std::max(r, len3(sub3(c2, m)));
+    float r = length3(sub3(c0, m));
+    r = std::max(r, length3(sub3(c1, m)));
+    r = std::max(r, length3(sub3(c2, m)));
     *centre = m;
     *radius = r;
 }
@@ -233,7 +231,7 @@ bool measure_segment_distance3(Vec3 p0, Vec3 p1, Vec3 q0, Vec3 q1, float* distan
     solve_segment_parameters(dot3(u, u), dot3(u, v), dot3(v, v), dot3(u, w), dot3(v, w), s, t);
     Vec3 gap{(p0.x + *s * u.x) - (q0.x + *t * v.x), (p0.y + *s * u.y) - (q0.y + *t * v.y),
              (p0.z + *s * u.z) - (q0.z + *t * v.z)};
-    *distance = len3(gap);
+    *distance = length3(gap);
     return true;
 }
 
@@ -445,7 +443,7 @@ Vec3 compute_segment_side_offset(Vec3 p, Vec3 q, float width) {
            static_cast<float>(static_cast<double>(v.y) + 0.2),
            static_cast<float>(static_cast<double>(v.z) + 0.2)};
     Vec3 n = cross3(cross3(v, w), w);
-    if (static_cast<double>(len3(n)) > 1e-5) {
+    if (static_cast<double>(length3(n)) > 1e-5) {
         normalize_vec3(&n);
         return Vec3{n.x * width, n.y * width, n.z * width};
     }

@@ -31,11 +31,11 @@ void make_random_rect(RectRecord* out, float max_side, float min_side, float spr
 }
 
 float measure_rect_max_extent(const RectRecord& r) {
-    return std::max(std::fabs(r.c2.x - r.c0.x), std::fabs(r.c0.y - r.c3.y));
+    return std::max(rect_width(r), rect_height(r));
 }
 
 float compute_rect_centre_radius(const RectRecord& r) {
-    Vec2 centre{r.c0.x + std::fabs(r.c2.x - r.c0.x) * 0.5f, r.c3.y + std::fabs(r.c0.y - r.c3.y) * 0.5f};
+    Vec2 centre{r.c0.x + rect_width(r) * 0.5f, r.c3.y + rect_height(r) * 0.5f};
     float radius = 0.0f;
     for (Vec2 c : {r.c0, r.c1, r.c2, r.c3}) {
         float dx = c.x - centre.x, dy = c.y - centre.y;
@@ -48,8 +48,8 @@ RectRecord compute_rect_grid_cell(const RectRecord& r, RectRecord* out, int n, i
     *out = RectRecord{};
     if (n < 1) n = 1;  // no cells of a zero split
     float inv = 1.0f / static_cast<float>(n);
-    float w = std::fabs(r.c2.x - r.c0.x) * inv;
-    float h = inv * std::fabs(r.c0.y - r.c3.y);
+    float w = rect_width(r) * inv;
+    float h = inv * rect_height(r);
     float fi = static_cast<float>(i), fj = static_cast<float>(j);
     out->c0 = Vec2{r.c0.x + fi * w, r.c0.y - fj * h};
     out->c1 = Vec2{r.c0.x + fi * w, r.c0.y - (fj + 1.0f) * h};
@@ -71,8 +71,8 @@ Vec2 pick_random_point_in_rect(const RectRecord& r, Vec2* out, float margin_x, f
     *out = Vec2{};
     float ux = static_cast<float>(take_random_int()) * k_random_unit;
     float uy = static_cast<float>(take_random_int()) * k_random_unit;
-    out->x = (r.c0.x - margin_x * 0.5f) + ux * (std::fabs(r.c2.x - r.c0.x) + margin_x);
-    out->y = (r.c3.y - margin_y * 0.5f) + uy * (std::fabs(r.c0.y - r.c3.y) + margin_y);
+    out->x = (r.c0.x - margin_x * 0.5f) + ux * (rect_width(r) + margin_x);
+    out->y = (r.c3.y - margin_y * 0.5f) + uy * (rect_height(r) + margin_y);
     return *out;
 }
 

@@ -2,11 +2,17 @@
 // c0 (xmin, ymax), c1 (xmin, ymin), c2 (xmax, ymax), c3 (xmax, ymin).
 #pragma once
 
+#include <cmath>
+
 #include "math/vector_math.h"
 
 struct RectRecord {
     Vec2 c0, c1, c2, c3;
 };
+
+// The sides' lengths (the corners' order fixes which way up the rectangle lies).
+inline float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
+inline float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c1.y); }
 
 void make_rect(RectRecord* out, float x0, float y0, float x1, float y1);
 void make_square_around(RectRecord* out, Vec2 centre, float half_size);

@@ -20,7 +20,6 @@ namespace {
 // A length compared with a threshold in double; NaN counts as shorter.
 bool is_shorter(float length, double threshold) { return !(static_cast<double>(length) >= threshold); }
 
-float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 float length2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
 }  // namespace

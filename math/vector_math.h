@@ -3,6 +3,7 @@
 // random stream, so those calls advance the stream exactly in that case.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct Vec2 {
@@ -30,6 +31,9 @@ constexpr float k_radians_to_degrees = 57.29746943f;
 Vec2 init_vec2(Vec2* v);
 Vec3 init_vec3(Vec3* v);
 
+inline Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+inline float distance3(Vec3 a, Vec3 b) { return length3(sub3(a, b)); }
 inline float dot2(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline float dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

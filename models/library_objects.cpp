@@ -1,4 +1,5 @@
 #include "models/library_objects.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,8 @@ ObjectCall resolve_object(const ModelLibrary* lib, int32_t style, int32_t group,
     style = std::clamp(style, 0, 6);
     const int32_t k = (group % library_groups) * library_group_objects + index % library_group_objects;
     const RectRecord& r = lib->object_bounds[k];
-    const float width = std::fabs(r.c2.x - r.c0.x);
-    const float height = std::fabs(r.c0.y - r.c3.y);
+    const float width = rect_width(r);
+    const float height = rect_height(r);
     const int32_t id = style == 0 ? lib->object_list_ids[k / library_group_objects][k % library_group_objects]
                                   : lib->impostor_list_ids[style][k];
     return ObjectCall{w / width, h / height, id};

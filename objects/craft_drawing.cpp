@@ -42,28 +42,9 @@ constexpr int32_t chain_pieces = 16;
 constexpr int32_t bent_piece_first = 14;
 constexpr int32_t hit_ring_last_frame = 20;
 constexpr int32_t column_layers = 12;
-constexpr int32_t shot_kind = 8;
-constexpr int32_t ring_craft_kind = 7;
 // The craft's drawing height offset: always 0 here (a dying craft does not sink; the death's
 // particle ring rises from the craft's height).
 constexpr float craft_height_offset = 0.0f;
-
-enum CraftLook : int32_t {
-    look_ringed_disc = 1,
-    look_tilted_ring = 2,
-    look_black_disc = 3,
-    look_ends_process = 4,
-    look_impostor = 5,
-    look_sized_impostor = 6,
-    look_branching = 7,
-    look_spiral_sphere = 8,
-    look_arch = 9,
-    look_star = 10,
-    look_ribbons = 11,
-    look_spinning_impostors = 12,
-    look_ribbon_circle = 13,
-    look_radial_rings = 14,
-};
 
 float ratio_or_zero(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 float seed_unit(int32_t s) { return float(s) / 32767.0f; }
@@ -134,7 +115,7 @@ void draw_line_effect(Craft& c) {
 
 void draw_hit_ring(Craft& c) {
     float r = c.radius;
-    const bool raised = c.craft_appearance == look_radial_rings;
+    const bool raised = c.craft_appearance == static_cast<int32_t>(CraftLook::radial_rings);
     if (raised) {
         push_matrix();
         translate_matrix(0.0f, 0.0f, 5.0f);
@@ -226,13 +207,11 @@ void draw_ribbon_look(Craft& c, int32_t distance_class) {
     const float red[3] = {0.8f, 0.0f, 0.0f};
     draw_rippling_arch_part(health, size, x, y, red, s, 0, zone_index_of(c));
     if (frame_counter % 15 == 0) {
-        const float at[2] = {x, y};
-        const float heading[2] = {c.heading.x, c.heading.y};
         const float ring[3] = {1.0f, 0.0f, 0.0f};
         const float origin[2] = {0.0f, 0.0f};
         push_matrix();
         translate_matrix(x, y, 0.0f);
-        draw_heading_emblem(at, heading, 0.0f, 1, 0, 3.0f * r, c.height + 5.0f, ring, zone_index_of(c), 1, origin);
+        draw_heading_emblem(Vec2{x, y}, c.heading, 0.0f, 1, 0, 3.0f * r, c.height + 5.0f, ring, zone_index_of(c), 1, origin);
         pop_matrix();
     }
     disable_gl_cap(GL_STENCIL_TEST);
@@ -276,7 +255,7 @@ void draw_ribbon_circle_look(Craft& c, int32_t distance_class) {
     Vec3 colour;
     make_random_vec3(&colour);
     set_gl_color(colour.x, colour.y, colour.z);
-    const bool ring_craft = c.kind == ring_craft_kind;
+    const bool ring_craft = c.kind == CraftKind::platform_ring;
     push_matrix();
     translate_matrix(x, y, ring_craft ? 10.0f : 17.0f);
     scale_matrix(r, r, 1.0f);
@@ -338,22 +317,23 @@ int32_t craft_distance_class(float d) {
 void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
     const float x = c.position.x, y = c.position.y, r = c.radius;
     const float* colour = c.colour;
-    switch (c.craft_appearance) {
-        case look_ringed_disc: draw_ringed_disc_part(shown_health(c), x, y, colour); return;
-        case look_tilted_ring: {
+    using enum CraftLook;
+    switch (static_cast<CraftLook>(c.craft_appearance)) {
+        case ringed_disc: draw_ringed_disc_part(shown_health(c), x, y, colour); return;
+        case tilted_ring: {
             const float light[3] = {0.8f, 0.8f, 0.8f};
             draw_tilted_ring_part(shown_health(c), x, y, colour, light, r, c.scale, 1);
             return;
         }
-        case look_black_disc: draw_ringed_disc_part(0.0f, x, y, colour); return;
-        case look_ends_process: plat::fatal_exit(plat::ExitPlace::craft_look_4); return;
-        case look_impostor:
+        case black_disc: draw_ringed_disc_part(0.0f, x, y, colour); return;
+        case ends_process: plat::fatal_exit(plat::ExitPlace::craft_look_4); return;
+        case impostor:
             push_matrix();
             translate_matrix(x, y, 0.0f);
             call_display_list(model_library.impostor_list_ids[0][library_group_objects + 128]);
             pop_matrix();
             return;
-        case look_sized_impostor: {
+        case sized_impostor: {
             const int32_t slot = library_group_objects + mod_positive(c.seed, library_group_objects);
             float ex, ey;
             library_object_extents(slot, &ex, &ey);
@@ -364,7 +344,7 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
             pop_matrix();
             return;
         }
-        case look_branching:
+        case branching:
             push_matrix();
             translate_matrix(x, y, 0.0f);
             rotate_matrix(720.0f * c.scale, 0.0f, 0.0f, 1.0f);
@@ -372,8 +352,8 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
             call_display_list(model_library.branching_list_ids[1][mod_positive(zone_seed, 5)][mod_positive(c.seed, 30)]);
             pop_matrix();
             return;
-        case look_spiral_sphere: draw_spiral_sphere_part(x, y, r, 2.5f * r, colour, c.seed); return;
-        case look_arch: {
+        case spiral_sphere: draw_spiral_sphere_part(x, y, r, 2.5f * r, colour, c.seed); return;
+        case arch: {
             float size[3] = {2.0f * r, 2.0f * r, 4.0f * r};
             float arch_colour[3] = {1.0f, 0.6f, 0.0f};
             if (c.max_health > 1000) {
@@ -387,16 +367,16 @@ void draw_craft_look(Craft& c, int32_t distance_class, int32_t zone_seed) {
             draw_wave_ring_part(x, y, white, 1.25f * r, c.seed);
             return;
         }
-        case look_star: {
+        case star: {
             const float q = std::clamp(r, 12.5f, 100000.0f);
             const float size[3] = {q, q, 1.0f};
             draw_star_glyph_part(x, y, size);
             return;
         }
-        case look_ribbons: draw_ribbon_look(c, distance_class); return;
-        case look_spinning_impostors: draw_spinning_impostors_look(c, distance_class); return;
-        case look_ribbon_circle: draw_ribbon_circle_look(c, distance_class); return;
-        case look_radial_rings: draw_radial_rings_look(c); return;
+        case ribbons: draw_ribbon_look(c, distance_class); return;
+        case spinning_impostors: draw_spinning_impostors_look(c, distance_class); return;
+        case ribbon_circle: draw_ribbon_circle_look(c, distance_class); return;
+        case radial_rings: draw_radial_rings_look(c); return;
         default:
             push_matrix();
             translate_matrix(x, y, 5.0f);
@@ -422,7 +402,7 @@ void draw_craft(Craft& c) {
     const int32_t distance_class = craft_distance_class(distance);
     const int32_t zone_seed = c.zone ? c.zone->header.seed : 0;
 
-    if (c.death_animating && c.death_style == 1) {
+    if (c.death_animating && c.death_style == craft_death_ring) {
         const float u = ratio_or_zero(float(c.death_frame), float(c.death_length)) * r * 6.283f;
         draw_effect_chain(c, burst_chain_prog, mod_positive(3 * int64_t(c.seed), 8), mod_positive(5 * int64_t(c.seed), 8),
                           5, u);
@@ -438,7 +418,7 @@ void draw_craft(Craft& c) {
     }
     c.scale_hold = 0;
 
-    const bool bobs = !((c.pooled && c.kind != shot_kind) || c.low_drag);
+    const bool bobs = !((c.pooled && c.kind != CraftKind::shot) || c.low_drag);
     const float s = seed_unit(c.seed);
     const float bob = bobs ? 20.0f * std::sin((s * 1.33f + 0.33f) * animation_phase[0] * 6.283f +
                                               float(c.seed) * 6.283f / 32767.0f)
@@ -462,7 +442,7 @@ void draw_craft(Craft& c) {
         c.action_active = 0;
         c.action_timer = 0;
     }
-    if (c.hit_flash && c.hit_type == 1) draw_hit_ring(c);
+    if (c.hit_flash && c.hit_type == craft_hit_weapon) draw_hit_ring(c);
     if (object_hooks.play_craft_death_through) object_hooks.play_craft_death_through(&c);
     if (bobs) draw_object_column(c, z0, bob);
 }

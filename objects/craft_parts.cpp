@@ -53,7 +53,7 @@ void spawn_arch_spark(float x, float y, int32_t zone) {
     p.seed = std::clamp(take_random_int(), 1, 32767);
     const float red = take_random_unit();
     const float life = take_random_unit();
-    p.kind = 1;
+    p.kind = ParticleKind::point;
     p.zone = zone;
     p.group = -1;
     p.position[0] = x;

@@ -34,8 +34,8 @@ RectRecord drawn_corners(Vec2 first, Vec2 second, Vec2 third, Vec2 fourth) {
 // The 16 x 16 tiles of layers 4 and 5, mirrored from tile to tile.
 void draw_tiles(const RectRecord& rect, const Vec3 t[4], float z, uint32_t texture) {
     const float x0 = rect.c0.x;
-    const float w = std::fabs(rect.c2.x - rect.c0.x) / float(tile_side);
-    const float h = std::fabs(rect.c0.y - rect.c3.y) / float(tile_side);
+    const float w = rect_width(rect) / float(tile_side);
+    const float h = rect_height(rect) / float(tile_side);
     for (int32_t o = 0; o < tile_side; ++o) {
         for (int32_t s = 0; s < tile_side; ++s) {
             const float left = x0 + float(o) * w, right = x0 + float(o + 1) * w;

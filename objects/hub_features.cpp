@@ -26,7 +26,6 @@ constexpr int32_t burst_particles = 10;
 constexpr int32_t burst_trails = 8;
 constexpr int32_t burst_near_lod = 4;  // rising particles and trails only nearer than this
 constexpr int32_t point_ring_last_lod = 8;
-constexpr int16_t burst_particle_kind = 13;
 
 // The Part's fields of a hub outline, read from the outline record.
 struct HubView {
@@ -105,7 +104,7 @@ void draw_band_column(const HubView& h, const Outline& o, int32_t u_lod, uint8_t
     const float turn = static_cast<float>(h.seed % 360);
     const int32_t ring = model_library.ring_list_ids[h.seed % 20][u_lod];
     const int32_t cluster = model_library.spiral_cluster_list_ids[u_lod][0];
-    if (game_mode == 1) {
+    if (game_mode == GameMode::infection) {
         const float f = 1.0f + h.u_seed;
         push_matrix();
         translate_matrix(h.c.x, h.c.y, 0.5f * top * f + 0.5f * base);
@@ -161,7 +160,7 @@ void spawn_burst_particle(const HubView& h, const Outline& o, bool rising, const
     const Zone* zone = (o.owner_zone >= 0 && o.owner_zone < zone_count) ? world.zone_slots[o.owner_zone] : nullptr;
     const float base_height = zone ? zone->header.base_height : 0.0f;
     Particle p{};
-    p.kind = burst_particle_kind;
+    p.kind = ParticleKind::sprite;
     p.seed = std::clamp(take_random_int(), 1, 32767);
     p.velocity[2] = (rising ? 20.0f : -20.0f) * take_random_unit();
     p.position[0] = h.c.x + take_random_signed(10.0f);
@@ -279,7 +278,7 @@ void draw_oriented_model(int32_t list, Vec3 position, Vec3 scale, Vec3 axis, flo
 void draw_hub_feature(Outline* outline, uint8_t panel, int32_t code1, int32_t code2, int32_t code3, int32_t lod,
                       uint8_t point_ring, uint8_t feature_pass, uint8_t zone_built, uint8_t rim_models) {
     const HubView h = view_hub(*outline);
-    if (game_mode == 1 && rim_models && h.u_seed < 0.5f) draw_rim_models(h, lod);
+    if (game_mode == GameMode::infection && rim_models && h.u_seed < 0.5f) draw_rim_models(h, lod);
     if (!feature_pass) {
         const int32_t codes[3] = {code1, code2, code3};
         draw_markers(h, outline, panel, codes, lod, point_ring);

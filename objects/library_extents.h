@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "math/rect.h"
 #include "models/model_library.h"
 
 // slot = group x 150 + object.
 inline void library_object_extents(int32_t slot, float* width, float* height) {
     const RectRecord& b = model_library.object_bounds[slot];
-    *width = std::fabs(b.c2.x - b.c0.x);
-    *height = std::fabs(b.c0.y - b.c1.y);
+    *width = rect_width(b);
+    *height = rect_height(b);
 }
 
 inline float scale_to_size(float wanted, float extent) { return extent == 0.0f ? 0.0f : wanted / extent; }

@@ -5,6 +5,7 @@
 
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "objects/platform_body_steps.h"
@@ -68,7 +69,7 @@ void add_outline_items(const BodyBuild& b) {
             item.object_index = static_cast<int16_t>(take_random_int() % library_group_objects);
             const RectRecord& bounds = model_library.object_bounds[3 * library_group_objects + item.object_index];
             item.corners = bounds;
-            const float w = std::fabs(bounds.c2.x - bounds.c0.x), bh = std::fabs(bounds.c0.y - bounds.c1.y);
+            const float w = rect_width(bounds), bh = rect_height(bounds);
             const float dy = 0.5f * bh + bounds.c1.y - bounds.c0.y;
             item.radius = std::sqrt(dy * dy + 0.5f * w * (0.5f * w));
             item.scale[0] = step / w;

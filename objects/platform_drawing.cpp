@@ -22,17 +22,17 @@ namespace {
 // Moves the ship out of the circle of the platform to radius + 2 ship radii.
 void push_ship_to_rim(const Platform& p, PlayerShip& ship) {
     const Vec2 c = p.outline.centre;
-    Vec2 v{ship.ship_position[0] - c.x, ship.ship_position[1] - c.y};
+    Vec2 v{ship.pose.ship_position.x - c.x, ship.pose.ship_position.y - c.y};
     if (std::sqrt(v.x * v.x + v.y * v.y) < 1e-6f) v = Vec2{1.0f, 1.0f};
     normalize_vec2(&v);  // a random unit vector below 1e-7 (unreachable after the line above)
-    const float reach = p.outline.radius + 2.0f * ship.ship_radius;
-    ship.ship_position[0] = c.x + v.x * reach;
-    ship.ship_position[1] = c.y + v.y * reach;
+    const float reach = p.outline.radius + 2.0f * ship.pose.ship_radius;
+    ship.pose.ship_position.x = c.x + v.x * reach;
+    ship.pose.ship_position.y = c.y + v.y * reach;
 }
 
 float distance_to_ship(const Platform& p, const PlayerShip& ship) {
-    const float dx = ship.ship_position[0] - p.outline.centre.x;
-    const float dy = ship.ship_position[1] - p.outline.centre.y;
+    const float dx = ship.pose.ship_position.x - p.outline.centre.x;
+    const float dy = ship.pose.ship_position.y - p.outline.centre.y;
     return std::sqrt(dx * dx + dy * dy);
 }
 
@@ -54,7 +54,7 @@ void draw_platform(Platform* p) {
         p->cleared = 0;
         p->triggered = 0;
     }
-    if ((p->emitter || p->type == guarded_pad) && ship.ship_zone == p->zone_index && !ship.airborne &&
+    if ((p->emitter || p->type == guarded_pad) && ship.pose.ship_zone == p->zone_index && !ship.pose.airborne &&
         distance_to_ship(*p, ship) < p->outline.radius)
         push_ship_to_rim(*p, ship);
     if (p->type == code_box && distance_to_ship(*p, ship) < 0.5f * p->outline.radius) push_ship_to_rim(*p, ship);

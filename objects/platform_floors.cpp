@@ -8,6 +8,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "objects/height_offsets.h"
@@ -300,7 +301,7 @@ void draw_body_scatter(const BodyBuild& b) {
         const int32_t d1 = take_random_int(), d2 = take_random_int();
         const int32_t object = (d1 % 6) * library_group_objects + d2 % library_group_objects;
         const RectRecord& bounds = model_library.object_bounds[object];
-        scale_matrix(lr / std::fabs(bounds.c2.x - bounds.c0.x), lr / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
+        scale_matrix(lr / rect_width(bounds), lr / rect_height(bounds), 1.0f);
         call_display_list(model_library.impostor_list_ids[3][object]);
         pop_matrix();
     }
@@ -310,7 +311,7 @@ void draw_body_scatter(const BodyBuild& b) {
     const int32_t i = take_random_int() % library_group_objects;
     const RectRecord& bounds = model_library.object_bounds[5 * library_group_objects + i];
     const float size = static_cast<float>(0.95 * static_cast<double>(r));
-    scale_matrix(size / std::fabs(bounds.c2.x - bounds.c0.x), size / std::fabs(bounds.c0.y - bounds.c1.y), 1.0f);
+    scale_matrix(size / rect_width(bounds), size / rect_height(bounds), 1.0f);
     call_display_list(model_library.object_list_ids[5][i]);
     pop_matrix();
 }

@@ -227,7 +227,7 @@ void spawn_dust(Island& s, float gone) {
         Particle d;
         reset_particle_record(&d);
         d.alive = 1;
-        d.kind = 13;
+        d.kind = ParticleKind::sprite;
         d.zone = s.p.zone_index;
         d.group = dust_group;
         const OutlineSegment& seg = s.p.outline.segments[positive_mod(take_random_int(), s.p.outline.segment_count)];
@@ -257,7 +257,7 @@ void spawn_dust(Island& s, float gone) {
 // Returns false when the ship is out of reach: the tentacle marks wait for a nearer ship.
 bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
     const PlayerShip& ship = world.ship;
-    Vec2 v{ship.ship_position[0] - s.c.x, ship.ship_position[1] - s.c.y};
+    Vec2 v{ship.pose.ship_position.x - s.c.x, ship.pose.ship_position.y - s.c.y};
     if (std::sqrt(v.x * v.x + v.y * v.y) > respawn_reach) return false;
     normalize_vec2(&v);
     int32_t made = 0;
@@ -268,7 +268,7 @@ bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
         const float dx = at.x - s.c.x, dy = at.y - s.c.y;
         if (!test_point_in_rect_margin(s.zone.header.arena_rect, 30.0f, at) || std::sqrt(dx * dx + dy * dy) < s.r)
             continue;
-        Vec2 to_ship{ship.ship_position[0] - at.x, ship.ship_position[1] - at.y}, w;
+        Vec2 to_ship{ship.pose.ship_position.x - at.x, ship.pose.ship_position.y - at.y}, w;
         normalize_vec2_or_x(&to_ship, &w);
         if (dot2(w, v) <= 0.0f) continue;
         const float point[3] = {at.x, at.y, s.half};
@@ -280,7 +280,7 @@ bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
             reset_particle_record(&e);
             e.alive = 1;
             e.spawns_child = 0;
-            e.kind = 17;
+            e.kind = ParticleKind::spoke_fan;
             e.zone = s.p.zone_index;
             Vec2 jitter;
             make_random_vec2(&jitter, 10.0f, true);

@@ -44,8 +44,8 @@ WalkCells walk_cells(int32_t k, int32_t i) {
 
 // The arena point at fractions (p, q).
 void arena_point(const RectRecord& a, float p, float q, float* x, float* y) {
-    *x = a.c0.x + std::fabs(a.c2.x - a.c0.x) * p;
-    *y = a.c3.y + std::fabs(a.c0.y - a.c3.y) * q;
+    *x = a.c0.x + rect_width(a) * p;
+    *y = a.c3.y + rect_height(a) * q;
 }
 
 // One doodle at walk cells w: coloured t x colour, stood up (or down), turned by t.

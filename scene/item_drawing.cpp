@@ -1,4 +1,5 @@
 #include "scene/item_drawing.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,8 @@ struct ItemContext {
 
 Vec3 vec3_of(const float v[3]) { return Vec3{v[0], v[1], v[2]}; }
 
-float item_width(const Item& it) { return std::fabs(it.corners.c2.x - it.corners.c0.x); }
-float item_height(const Item& it) { return std::fabs(it.corners.c0.y - it.corners.c1.y); }
+float item_width(const Item& it) { return rect_width(it.corners); }
+float item_height(const Item& it) { return rect_height(it.corners); }
 
 // Push, move to position + m x offset, turn when rotated, scale; the caller pops.
 void open_frame(const Item& it, float m, float sx, float sy, float sz) {
@@ -86,7 +87,7 @@ void draw_rescaled(const ItemContext& c, int32_t s, Vec3 colour, bool own) {
     const Item& it = *c.item;
     const int32_t group = std::clamp<int32_t>(it.object_group, 0, library_group_rows - 1);
     const RectRecord& r = model_library.object_bounds[group * library_group_objects + s];
-    float w = std::fabs(r.c2.x - r.c0.x), h = std::fabs(r.c0.y - r.c1.y);
+    float w = rect_width(r), h = rect_height(r);
     if (!(w > 0.0f)) w = 1.0f;  // an empty library object: no stretch
     if (!(h > 0.0f)) h = 1.0f;
     open_frame(it, 0.0f, item_width(it) * it.scale[0] / w, item_height(it) * it.scale[1] / h, it.scale[2]);

@@ -5,6 +5,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "scene/maze_build_steps.h"
 #include "scene/zone_maze_build.h"
@@ -14,7 +15,7 @@ Vec2 set_item_object(Item* item, int32_t group, int32_t index) {
     item->object_index = static_cast<int16_t>(index);
     item->corners = model_library.object_bounds[group * library_group_objects + index];
     const RectRecord& b = item->corners;
-    return Vec2{std::fabs(b.c2.x - b.c0.x), std::fabs(b.c0.y - b.c1.y)};
+    return Vec2{rect_width(b), rect_height(b)};
 }
 
 void set_item_vec(float out[3], Vec3 v) {

@@ -1,4 +1,5 @@
 #include "scene/marker_drawing.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +91,8 @@ void draw_pickup_marker(PickupMarkerPool* pool, int32_t slot) {
 void draw_marked_landscape_cells(Landscape* l) {
     const RectRecord& r = l->rect;
     const float x0 = std::min(r.c0.x, r.c2.x), y0 = std::min(r.c0.y, r.c1.y);
-    const float w = std::fabs(r.c2.x - r.c0.x) / static_cast<float>(landscape_side);
-    const float h = std::fabs(r.c0.y - r.c1.y) / static_cast<float>(landscape_side);
+    const float w = rect_width(r) / static_cast<float>(landscape_side);
+    const float h = rect_height(r) / static_cast<float>(landscape_side);
     for (const MarkedCell& cell : l->marked_cell_ring) {
         if (cell.used != 1) continue;
         const int32_t c = std::min<int32_t>(cell.i, landscape_side - 1);

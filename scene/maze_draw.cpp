@@ -292,7 +292,7 @@ void draw_bridge_body(const MazeFrame& f, int32_t i) {
             break;
         case 6:
             call_if_listed(far ? far_id : near_id);
-            if (!far && (game_mode != 0 || br.seed % 2 == 1)) draw_map_panel(f, m0, m1, 1.0f);
+            if (!far && (game_mode != GameMode::goal || br.seed % 2 == 1)) draw_map_panel(f, m0, m1, 1.0f);
             break;
         default:
             break;
@@ -304,7 +304,7 @@ void draw_bridge_first_pass(const MazeFrame& f, int32_t i) {
     Bridge& br = maze->bridges[i];
     if (br.destroyed && timer_ran_out(br.revive_frame)) revive_bridge(maze, i);
     const bool standing = br.live || br.destroyed;
-    if (game_mode == 1 && standing && br.paired) {
+    if (game_mode == GameMode::infection && standing && br.paired) {
         if (!sphere_visible(br.pair_centre, br.pair_radius)) return;
         if (has_list(br.list_ids[pair_near_list])) call_display_list(br.list_ids[pair_near_list]);
         else call_if_listed(br.list_ids[pair_far_list]);
@@ -317,7 +317,7 @@ void draw_bridge_first_pass(const MazeFrame& f, int32_t i) {
     if (!sphere_visible(centre, radius) || eye_distance(centre) > maze_cut_distance) return;
     if (maze_extras_flag) {
         const int32_t program = (bridge_program_bank_flag ? 100 : 2) + f.zone_seed % 3;
-        if (i % f.k == 0 && standing && game_mode == 1 && !br.paired && !br.gated) {
+        if (i % f.k == 0 && standing && game_mode == GameMode::infection && !br.paired && !br.gated) {
             draw_effect_decoration(f, i, program);
         } else if (!br.gated && standing && !br.paired && i % 3 != 0 && i % 2 == 0) {
             push_shader_state(program, 1, 0.0f, 0.0f);

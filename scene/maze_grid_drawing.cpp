@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t jump_sound = 15, hurt_sound = 10;
 constexpr uint32_t snapshot_delay = 10;
 constexpr int32_t snapshot_side = 100;
 constexpr int32_t trap_age_period = 50;
@@ -48,9 +47,9 @@ GridFrame measure_grid(const Zone& z) {
 // The ship's cell when it is on the floor: inside the arena (borders included) and no higher
 // than its radius above the zone's base.
 bool find_ship_cell(const Zone& z, const GridFrame& g, const PlayerShip& ship, int32_t* cx, int32_t* cy) {
-    const float x = ship.ship_position[0], y = ship.ship_position[1];
+    const float x = ship.pose.ship_position.x, y = ship.pose.ship_position.y;
     if (!(g.x_min <= x && x <= g.x_max && g.y_min <= y && y <= g.y_max)) return false;
-    if (!(ship.ship_height <= ship.ship_radius + z.header.base_height)) return false;
+    if (!(ship.pose.ship_height <= ship.pose.ship_radius + z.header.base_height)) return false;
     *cx = std::clamp(truncate_to_int32((x - g.x_min) / g.cw), 0, g.columns - 1);
     *cy = std::clamp(truncate_to_int32((y - g.y_min) / g.ch), 0, g.rows - 1);
     return true;
@@ -64,13 +63,11 @@ float nonzero_extent(float d) {
 
 MazeGridCell& cell_at(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells[x * maze_grid_side + y]; }
 
-void play_grid_sound(int32_t id, int32_t volume) { play_sound_effect(&deck_a, id, volume, true, false, 0.0f, false); }
-
 void hurt_ship(PlayerShip* ship) {
-    play_grid_sound(hurt_sound, 9);
-    ship->health = std::clamp(ship->health - maze_trap_damage, 0, std::max(ship->health_max, 0));
-    ship->flash_timers[flash_health_loss] = frame_counter + hurt_flash_frames;
-    ship->flash_timers[flash_health_gain] = 0;
+    play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate);
+    ship->gauges.health = std::clamp(ship->gauges.health - maze_trap_damage, 0, std::max(ship->gauges.health_max, 0));
+    ship->gauges.flash_timers[flash_health_loss] = frame_counter + hurt_flash_frames;
+    ship->gauges.flash_timers[flash_health_gain] = 0;
 }
 
 void draw_trap_trail() {
@@ -178,14 +175,14 @@ void draw_maze_grid(Zone* z, uint8_t traps) {
     PlayerShip& ship = world.ship;
     int32_t sx = 0, sy = 0;
     bool on_floor = find_ship_cell(*z, g, ship, &sx, &sy);
-    const bool ground = ship.ground_height <= 1.0f;
+    const bool ground = ship.support.ground_height <= 1.0f;
     if (on_floor && traps) {
         MazeGridCell& c = cell_at(z, sx, sy);
         c.anim_counter = 0;
         const int32_t zone_index = z->header.zone_index;
         const bool ship_zone = zone_index >= 0 && zone_index < zone_count && world.zone_states[zone_index].holds_player;
         if (c.no_floor && ground && ship_zone) {
-            play_grid_sound(jump_sound, 10);
+            play_game_sound(SoundEffectId::launch, 10, sfx_random_rate);
             emit_floor_cell_particle(z, 50);
             on_floor = find_ship_cell(*z, g, ship, &sx, &sy);
         }

@@ -12,6 +12,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "models/composites/composite_draw.h"
 #include "models/object_library.h"
@@ -35,7 +36,7 @@ void close_maze_list() {
 }
 
 const float* arena_grid_colour(const MazeGraph& maze, Vec2 p) {
-    const float ex = std::fabs(maze.arena.c2.x - maze.arena.c0.x), ey = std::fabs(maze.arena.c0.y - maze.arena.c1.y);
+    const float ex = rect_width(maze.arena), ey = rect_height(maze.arena);
     const auto factor = [](float v) { return std::clamp(truncate_to_int32(v * 100.0f), 0, 99); };
     const int32_t row = factor((p.x + ex) / (2.0f * ex)), column = factor((p.y + ey) / (2.0f * ey));
     return maze.zone_colour_grid[row * 100 + column];

@@ -15,6 +15,7 @@
 #include "hud/particle_emitters.h"
 #include "math/float_convert.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/composites/composite_draw.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
@@ -42,8 +43,6 @@ struct Rgb {
 };
 Rgb rgb(Vec3 v) { return Rgb{{v.x, v.y, v.z}}; }
 
-float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
-float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c3.y); }
 
 // ---- Goal mode -----------------------------------------------------------------------------
 
@@ -241,7 +240,7 @@ void emit_overflow_sparks(const Zone& z) {
         Particle q;
         reset_particle_record(&q);
         q.alive = 1;
-        q.kind = 9;
+        q.kind = ParticleKind::flicker_object;
         q.spawns_child = 0;
         q.random_turn = 0;
         const float g = std::min(1.0f, take_random_unit() * 0.5f + 0.2f);
@@ -524,8 +523,8 @@ void draw_infection_dressing(Zone* zone) {
 
 void draw_zone_dressing(Zone* zone, bool shown) {
     const ZoneHeader& h = zone->header;
-    if (h.has_landscape && game_mode == 0) draw_goal_mode_ground(*zone);
-    const int32_t kind = game_mode == 1 ? infection_dressing_kind : h.decoration_kind;
+    if (h.has_landscape && game_mode == GameMode::goal) draw_goal_mode_ground(*zone);
+    const int32_t kind = game_mode == GameMode::infection ? infection_dressing_kind : h.decoration_kind;
     if (kind == infection_dressing_kind)
         draw_infection_dressing(zone);
     else if (kind >= 0 && kind <= 8 && h.has_landscape)

@@ -181,15 +181,15 @@ void draw_landscape(Zone* z, uint8_t player_zone) {
     }
     draw_marked_landscape_cells(&l);
     if (h.landscape_variant) draw_landscape_line_overlays(h.zone_index, scale * height_unit);
-    const bool emits = game_mode == 1 || player_zone;
+    const bool emits = game_mode == GameMode::infection || player_zone;
     if (emits && !h.has_maze_grid) emit_ambient_landscape_particles(z);
 }
 
 // The ship's (x, y) in the zone's frame lies in the arena rectangle, borders included.
 bool ship_inside_arena(const Zone& z) {
     const PlayerShip& s = world.ship;
-    float x = s.ship_position[0], y = s.ship_position[1];
-    if (!s.in_zone_frame) {
+    float x = s.pose.ship_position.x, y = s.pose.ship_position.y;
+    if (!s.pose.in_zone_frame) {
         x -= z.header.origin[0];
         y -= z.header.origin[1];
     }
@@ -207,14 +207,14 @@ void emit_spawner_sparks(const Zone& z, Vec2 centre) {
         Vec3 d{centre.x - p.x, centre.y - p.y, 0.0f};
         if (std::sqrt(d.x * d.x + d.y * d.y) < 1e-7f)
             make_random_vec3(&d);
-        const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float length = length3(d);
         d = Vec3{d.x / length, d.y / length, d.z / length};
         Particle q;
         reset_particle_record(&q);
         q.alive = 1;
         q.spawns_child = 1;
         q.random_turn = 1;
-        q.kind = 9;
+        q.kind = ParticleKind::flicker_object;
         const float c = take_random_unit() * 0.5f + 0.5f;
         q.colour[0] = q.colour[1] = c;
         q.colour[2] = 0.0f;
@@ -251,10 +251,10 @@ void draw_zone_main_pass(Zone* z, uint8_t player_zone) {
         draw_surfaces_at(*z->landscape, program, -130.0f, 40.0f);
     }
     if (h.has_landscape && !z->rerolled && z->landscape) draw_landscape(z, player_zone);
-    const bool shown = ship_inside_arena(*z) || game_mode == 1;
+    const bool shown = ship_inside_arena(*z) || game_mode == GameMode::infection;
 
     if (!z->rerolled) draw_or_build_zone_maze(&z->maze, 1);
-    if (h.has_maze_grid && shown) draw_maze_grid(z, game_mode == 1 ? 0 : 1);
+    if (h.has_maze_grid && shown) draw_maze_grid(z, game_mode == GameMode::infection ? 0 : 1);
     for (int32_t i = z->rerolled ? z->kept_platform_count : 0; i < z->platform_count; ++i)
         draw_platform(&z->platforms[i]);
     if (z->radial_spawner.active && player_zone) draw_spawner_ring(*z);

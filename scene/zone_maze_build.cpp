@@ -1,6 +1,7 @@
 // The zone's maze build steps: counters and arena, the colour scheme and grid, the minimap
 // list, bridge wall strips and fringe strokes.
 #include "scene/zone_maze_build.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -86,7 +87,7 @@ void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zon
 void build_maze_minimap_list(MazeGraph* maze) {
     open_guarded_list(static_cast<uint32_t>(maze->maze_minimap_list));
     const RectRecord& a = maze->arena;
-    const float w = std::fabs(a.c2.x - a.c0.x), h = std::fabs(a.c0.y - a.c1.y);
+    const float w = rect_width(a), h = rect_height(a);
     const Vec2 centre{a.c0.x + w / 2.0f, a.c1.y + h / 2.0f};
     const auto map = [&](Vec2 p) { return Vec2{(p.x - centre.x) / (2.0f * w), (p.y - centre.y) / (2.0f * h)}; };
     for (int32_t i = 0; i < maze->hub_count; ++i) {

@@ -1,4 +1,5 @@
 #include "scene/zone_pass.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -115,8 +116,8 @@ void draw_pre_pass(World* w, Zone* z, uint8_t scenery) {
 
 ZoneTileFrame zone_tile_frame(const RectRecord& r) {
     ZoneTileFrame f;
-    f.width = std::fabs(r.c2.x - r.c0.x);
-    f.height = std::fabs(r.c0.y - r.c3.y);
+    f.width = rect_width(r);
+    f.height = rect_height(r);
     f.xmin = r.c0.x;
     f.ymin = r.c3.y;
     const float eighth = std::max(f.width, f.height) / 8.0f;

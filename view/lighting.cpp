@@ -89,11 +89,11 @@ void apply_bridge_preset(World* w, float t, const float* c, const float* colour,
 
 void apply_frame_preset(World* w, float centre[3]) {
     const PlayerShip& ship = w->ship;
-    if (ship.in_zone_frame) plat::fatal_exit(plat::ExitPlace::frame_light_in_zone_frame);
+    if (ship.pose.in_zone_frame) plat::fatal_exit(plat::ExitPlace::frame_light_in_zone_frame);
     reset_basic_lights(w, true, true);
-    centre[0] = ship.ship_position[0];
-    centre[1] = ship.ship_position[1];
-    centre[2] = ship.ship_height + 333.3f;
+    centre[0] = ship.pose.ship_position.x;
+    centre[1] = ship.pose.ship_position.y;
+    centre[2] = ship.pose.ship_height + 333.3f;
     aim_normal_at_view();
     colour_material_on();
     const float ox = 1000.0f * std::cos(0.15493222f), oy = 1000.0f * std::sin(0.15493222f);

@@ -1,4 +1,5 @@
 #include "world/broadphase.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ struct CellBounds {
 
 CellBounds measure_cell(const Zone& z, int32_t c, int32_t r) {
     const RectRecord& a = z.header.arena_rect;
-    const float w = std::fabs(a.c2.x - a.c0.x) / 16.0f, h = std::fabs(a.c0.y - a.c3.y) / 16.0f;
+    const float w = rect_width(a) / 16.0f, h = rect_height(a) / 16.0f;
     const float fc = static_cast<float>(c), fr = static_cast<float>(r);
     CellBounds b;
     b.left = a.c0.x + fc * w;
@@ -95,12 +96,12 @@ bool test_broadphase_piece_present(const Zone& z, const BroadPhaseEntry& e) {
 
 int32_t compute_broadphase_column(const Zone& z, float x) {
     const RectRecord& a = z.header.arena_rect;
-    return truncate_to_int32((x - a.c0.x) / std::fabs(a.c2.x - a.c0.x) * 16.0f);
+    return truncate_to_int32((x - a.c0.x) / rect_width(a) * 16.0f);
 }
 
 int32_t compute_broadphase_row(const Zone& z, float y) {
     const RectRecord& a = z.header.arena_rect;
-    return truncate_to_int32((a.c0.y - y) / std::fabs(a.c0.y - a.c3.y) * 16.0f);
+    return truncate_to_int32((a.c0.y - y) / rect_height(a) * 16.0f);
 }
 
 bool test_segment_in_broadphase_cell(const Zone& z, int32_t c, int32_t r, Vec2 a, Vec2 b) {

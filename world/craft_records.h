@@ -12,27 +12,68 @@ struct Zone;
 constexpr int32_t craft_event_capacity = 7;
 constexpr int32_t zone_craft_capacity = 302;  // 300 placed, one more for the player's proxy
 constexpr int32_t zone_actor_limit = 300;
-constexpr int32_t craft_kind_ring = 7;
 
-// The behaviour classes of Craft::kind that play tells apart; the templates hold the numbers
-// (the field stays an integer: other values are craft without a behaviour of their own).
+// What a craft does (Craft::kind, ZoneActor::kind): the populations place kinds 1..5, the ring
+// pool kind 7, the emitter and the platforms' rings shots and ring craft; `none` is an empty slot.
 enum class CraftKind : int32_t {
+    none = 0,
     wanderer = 1,
     beamer = 2,
-    absorbable = 3,
+    absorbable = 3,     // the suck takes it in for wind
     chaser = 4,
-    fleer = 5,
+    fleer = 5,          // flees the ship; kills craft of other kinds it meets
     attractor = 6,
-    platform_ring = 7,
+    platform_ring = 7,  // the zone's ring pool
     shot = 8,
-    player_slot = 666,
+    player_slot = 666,  // the ship's stand-in during its zone's step
+};
+
+// How a craft is drawn (Craft::craft_appearance, ZoneActor::appearance). A new look adds its
+// number here, its template in the zone population (world/zone_population.cpp) and its arm in
+// the craft drawer (objects/craft_drawing.cpp); other numbers draw a plain disc.
+enum class CraftLook : int32_t {
+    ringed_disc = 1,
+    tilted_ring = 2,
+    black_disc = 3,
+    ends_process = 4,
+    impostor = 5,
+    sized_impostor = 6,
+    branching = 7,
+    spiral_sphere = 8,
+    arch = 9,
+    star = 10,
+    ribbons = 11,
+    spinning_impostors = 12,
+    ribbon_circle = 13,
+    radial_rings = 14,  // the strong fleer
+};
+
+// What last hit a craft (Craft::hit_type); `none` before any hit.
+enum CraftHitType : int32_t {
+    craft_hit_none = 0,
+    craft_hit_weapon = 1,
+    craft_hit_flash = 2,
+    craft_hit_suck = 3,
+    craft_hit_blow = 4,
+};
+
+// Death styles a kill requests of the craft drawer (Craft::death_style).
+enum CraftDeathStyle : int32_t {
+    craft_death_plain = 0,
+    craft_death_ring = 1,
+};
+
+// The kind of a craft event (CraftEvent::kind).
+enum CraftEventKind : int32_t {
+    craft_event_empty = -1,
+    craft_event_beam = 1,  // starts a beam action
 };
 
 // An action request: a craft's event slot, and the extra block of every path key.
 struct CraftEvent {
     uint8_t done;
     uint8_t live;
-    int32_t kind;  // -1 empty; 1 starts a beam action
+    int32_t kind;  // a CraftEventKind; the path's keys may hold any value
     int32_t mode;
     int32_t duration;
     Vec2 vector;
@@ -48,8 +89,8 @@ struct Craft {
     float scale_step;
     float rest_rate;
     uint8_t scale_hold;
-    int32_t craft_appearance;
-    int32_t kind;  // a CraftKind
+    int32_t craft_appearance;  // a CraftLook
+    CraftKind kind;
     uint8_t pooled;         // a ring craft of the zone's pool
     uint8_t template_byte;  // copied, not read
     int32_t reward_kind;
@@ -102,11 +143,11 @@ struct Craft {
     uint8_t dying;
     int32_t dying_counter;
     float sink_offset;
-    int32_t hit_type;
+    CraftHitType hit_type;
     uint8_t death_pending;
     int32_t death_length;
     int32_t death_frame;
-    int32_t death_style;
+    CraftDeathStyle death_style;
     uint8_t fan_active;  // the appear effect
     int32_t fan_step;
     int32_t fan_steps;
@@ -117,13 +158,13 @@ struct Craft {
 
 // A craft spawn template: what the zone build turns into craft i of its zone.
 struct ZoneActor {
-    int32_t kind;  // a CraftKind
+    CraftKind kind;
     int32_t respawn_delay;
     uint8_t ring_reserved;
     uint8_t aux_flag;
     int32_t reward_kind;
     uint8_t shows_damage;
-    int32_t appearance;
+    int32_t appearance;  // a CraftLook
     int32_t path_shape;
     Zone* zone;
     int32_t slot_index;
@@ -141,7 +182,7 @@ struct ZoneActor {
 
 inline CraftEvent empty_craft_event() {
     CraftEvent e{};
-    e.kind = -1;
+    e.kind = craft_event_empty;
     return e;
 }
 

@@ -7,6 +7,7 @@
 
 #include "gl/meshes.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "models/progress_codes.h"
 #include "platform/platform.h"
@@ -28,13 +29,13 @@ void accept_island(Landscape* l, int32_t k, int32_t count, const int32_t lo[2], 
     island.min_cell[0] = lo[0], island.min_cell[1] = lo[1];
     island.max_cell[0] = hi[0], island.max_cell[1] = hi[1];
     const RectRecord& r = l->rect;
-    const float w = std::fabs(r.c2.x - r.c0.x), h = std::fabs(r.c0.y - r.c3.y);
+    const float w = rect_width(r), h = rect_height(r);
     const float xa = r.c0.x + static_cast<float>(lo[0]) * w / 1024.0f, xb = r.c0.x + static_cast<float>(hi[0]) * w / 1024.0f;
     const float ya = r.c3.y + static_cast<float>(lo[1]) * h / 1024.0f, yb = r.c3.y + static_cast<float>(hi[1]) * h / 1024.0f;
     make_rect(&island.rect, xa, ya, xb, yb);
     const RectRecord& b = island.rect;
-    island.centre[0] = std::fabs(b.c2.x - b.c0.x) * 0.5f + b.c0.x;
-    island.centre[1] = std::fabs(b.c0.y - b.c3.y) * 0.5f + b.c3.y;
+    island.centre[0] = rect_width(b) * 0.5f + b.c0.x;
+    island.centre[1] = rect_height(b) * 0.5f + b.c3.y;
     island.centre[2] = 0.0f;
     island.radius = compute_rect_centre_radius(b);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/model_library.h"
 #include "models/progress_codes.h"
 #include "platform/platform.h"
@@ -300,7 +301,7 @@ void mark_shore(Landscape* l) {
 void gather_flatten_features(const Zone& z, std::vector<FlattenFeature>* out) {
     const RectRecord& arena = z.header.arena_rect;
     const float x0 = arena.c0.x, y3 = arena.c3.y;
-    const float w = std::fabs(arena.c2.x - arena.c0.x), h = std::fabs(arena.c0.y - arena.c3.y);
+    const float w = rect_width(arena), h = rect_height(arena);
     const int32_t n = std::clamp(flatten_clearing_count, 0, flatten_clearing_capacity);
     const int32_t m = std::clamp(flatten_line_count + 4, 0, flatten_line_capacity);
     std::vector<Vec2> clearings(n);

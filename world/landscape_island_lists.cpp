@@ -32,7 +32,7 @@ struct Frame {
 
 Frame landscape_frame(const Landscape& l) {
     const RectRecord& r = l.rect;
-    return Frame{r.c0.x, r.c3.y, std::fabs(r.c2.x - r.c0.x) / 1024.0f, std::fabs(r.c0.y - r.c3.y) / 1024.0f};
+    return Frame{r.c0.x, r.c3.y, rect_width(r) / 1024.0f, rect_height(r) / 1024.0f};
 }
 
 // H1, H2, H3 and O of a cell.

@@ -139,7 +139,7 @@ bool line_at(const MeshContext& c, int32_t i, int32_t j, float h, Vec3 n, Vec3 n
                 e[k] = std::sin(static_cast<double>(len * 6.283f) * 3.333);
             }
             Vec3 ev{static_cast<float>(e[0]), static_cast<float>(e[1]), static_cast<float>(e[2])};
-            const float len = std::sqrt(ev.x * ev.x + ev.y * ev.y + ev.z * ev.z);
+            const float len = length3(ev);
             if (len < 1e-5f)
                 ev = Vec3{1.0f, 0.0f, 0.0f};
             else
@@ -181,7 +181,7 @@ int64_t build_tile(const MeshContext& c, Landscape* l, int32_t ti, int32_t tj) {
                         h10 = l->heights[corner[3]] * scale;
             const Vec3 e1{xb - xa, ya - ya, h10 - h00}, e2{xb - xa, yb - ya, h11 - h00};
             Vec3 nv = cross(e1, e2);
-            const float len = std::sqrt(nv.x * nv.x + nv.y * nv.y + nv.z * nv.z);
+            const float len = length3(nv);
             if (!(static_cast<double>(len) >= 1e-5)) return -1;
             normalize_vec3(&nv);
             if (nv.z <= 0.0f) nv = Vec3{-nv.x, -nv.y, -nv.z};

@@ -1,5 +1,6 @@
 // Landscape queries and the release of the landscape's GL objects.
 #include "world/landscape_queries.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -20,8 +21,6 @@ int32_t clamp_cell(float v) {
     return k > landscape_side - 1 ? landscape_side - 1 : k;
 }
 
-float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
-float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c3.y); }
 
 int32_t clamp_index(int32_t k) { return std::clamp(k, 0, landscape_side - 1); }
 
@@ -161,7 +160,7 @@ Vec3 get_landscape_normal(const Landscape& l, Vec3* n, Vec2 p, float d, const Re
     // Newell's normal of the polygon (x + d, y, h1), (x, y + d, h2), (x - d, y, h3), (x, y - d, h4).
     const float two_d = 2.0f * d;
     Vec3 v{two_d * (h3 - h1), two_d * (h4 - h2), 4.0f * d * d};
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float len = length3(v);
     if (len >= 0.001f) {
         v.x /= len;
         v.y /= len;

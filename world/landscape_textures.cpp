@@ -1,5 +1,6 @@
 // Landscape textures, island textures and the mask.
 #include "world/landscape_textures.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -243,15 +244,15 @@ void build_island_texture(Zone* z, int32_t a, uint8_t* scratch) {
     const int32_t w = texture_side(is.max_cell[0] - is.min_cell[0] + 1);
     const int32_t h = texture_side(is.max_cell[1] - is.min_cell[1] + 1);
     const RectRecord& r = z->header.arena_rect;
-    const float sx = std::fabs(r.c2.x - r.c0.x) / 1024.0f, sy = std::fabs(r.c0.y - r.c3.y) / 1024.0f;
+    const float sx = rect_width(r) / 1024.0f, sy = rect_height(r) / 1024.0f;
     const float xa = r.c0.x + static_cast<float>(is.min_cell[0]) * sx;
     const float xb = r.c0.x + static_cast<float>(is.min_cell[0] + w) * sx;
     const float ya = r.c3.y + static_cast<float>(is.min_cell[1] + h) * sy;
     const float yb = r.c3.y + static_cast<float>(is.min_cell[1]) * sy;
     make_rect(&is.texture_rect, xa, ya, xb, yb);
     const RectRecord& t = is.texture_rect;
-    is.centre[0] = t.c0.x + std::fabs(t.c2.x - t.c0.x) / 2.0f;
-    is.centre[1] = t.c3.y + std::fabs(t.c0.y - t.c3.y) / 2.0f;
+    is.centre[0] = t.c0.x + rect_width(t) / 2.0f;
+    is.centre[1] = t.c3.y + rect_height(t) / 2.0f;
     is.centre[2] = 0.0f;
     const uint8_t g = static_cast<uint8_t>(50 * (a % 5 + 1));
     for (int32_t i = is.min_cell[0]; i < is.min_cell[0] + w; ++i)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "math/float_convert.h"
+#include "math/rect.h"
 #include "models/progress_codes.h"
 #include "world/landscape_decor.h"
 #include "world/landscape_queries.h"
@@ -30,7 +31,7 @@ struct TileFrame {
 };
 
 TileFrame tile_frame(const RectRecord& r) {
-    const float w = std::fabs(r.c2.x - r.c0.x), h = std::fabs(r.c0.y - r.c3.y);
+    const float w = rect_width(r), h = rect_height(r);
     return TileFrame{r.c0.x, r.c3.y, w, h, w / 2048.0f, h / 2048.0f};
 }
 

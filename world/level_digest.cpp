@@ -173,7 +173,7 @@ uint64_t hash_craft(const Zone& z) {
     Hasher d;
     for (int32_t i = 0; i < z.craft_count; ++i) {
         const Craft& c = z.craft[i];
-        d.i32(c.craft_appearance), d.i32(c.kind), d.u8(c.pooled), d.u8(c.template_byte), d.i32(c.reward_kind);
+        d.i32(c.craft_appearance), d.i32(static_cast<int32_t>(c.kind)), d.u8(c.pooled), d.u8(c.template_byte), d.i32(c.reward_kind);
         d.i32(c.path_shape), d.i32(c.slot_index), d.f32(c.radius), d.f32(c.height), d.vec(c.position);
         d.vec(c.velocity), d.vec(c.impulse), d.vec(c.heading), d.f32(c.drag_exponent), d.floats(c.template_values, 3);
         d.i32(c.health), d.i32(c.max_health), d.floats(c.colour, 3), d.i32(c.seed), d.u8(c.dead);
@@ -285,7 +285,7 @@ uint64_t digest_zone(const Zone& z, int32_t base) {
 
 uint64_t digest_level(const World& w, int32_t base) {
     Hasher d;
-    d.i32(level), d.i32(game_mode), d.i32(w.world_type), d.rect(w.world_rectangle);
+    d.i32(level), d.i32(static_cast<int32_t>(game_mode)), d.i32(w.world_type), d.rect(w.world_rectangle);
     d.bytes(w.difficulty_values, sizeof w.difficulty_values);
     for (int32_t k = 0; k < zone_count; ++k) {
         const ZoneParams& p = w.zone_params[k];
@@ -302,7 +302,7 @@ uint64_t digest_level(const World& w, int32_t base) {
         // Templates past the zone's count keep what earlier levels left there.
         for (int32_t i = 0; i < std::clamp(p.actor_count, 0, zone_actor_limit); ++i) {
             const ZoneActor& a = w.zone_actors[k][i];
-            d.i32(a.kind), d.i32(a.respawn_delay), d.u8(a.ring_reserved), d.u8(a.aux_flag), d.u8(a.shows_damage);
+            d.i32(static_cast<int32_t>(a.kind)), d.i32(a.respawn_delay), d.u8(a.ring_reserved), d.u8(a.aux_flag), d.u8(a.shows_damage);
             d.i32(a.appearance), d.i32(a.path_shape), d.f32(a.radius), d.f32(a.height), d.floats(a.motion_factors, 4);
             d.i32(a.health), d.i32(a.health_max), d.floats(a.colour, 3);
         }
@@ -325,7 +325,7 @@ uint64_t digest_level(const World& w, int32_t base) {
     d.floats(g.position, 2), d.f32(g.radius), d.f32(g.height), d.i32(g.zone), d.u8(g.valid);
     d.i32(w.infection_candidates), d.i32(w.infections_target), d.i32(w.infections_destroyed);
     // The ship's stock carries over from earlier levels: only its start is the level's.
-    d.f32(w.ship.ship_height), d.vec(w.ship.ship_heading), d.floats(w.ship.ship_position, 2), d.f32(w.ship.ship_radius);
-    d.i32(w.camera_type);
+    d.f32(w.ship.pose.ship_height), d.vec(w.ship.pose.ship_heading), d.vec(w.ship.pose.ship_position), d.f32(w.ship.pose.ship_radius);
+    d.i32(static_cast<int32_t>(w.camera_type));
     return d.h;
 }

@@ -1,4 +1,5 @@
 #include "world/maze_grid.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ void add_maze_grid_border(Zone* z) {
 void build_maze_grid(Zone* z) {
     MazeGrid& g = z->maze_grid;
     const RectRecord& a = z->header.arena_rect;
-    const float span_x = std::fabs(a.c2.x - a.c0.x), span_y = std::fabs(a.c0.y - a.c3.y);
+    const float span_x = rect_width(a), span_y = rect_height(a);
     g.width = std::clamp(truncate_to_int32(std::sqrt(span_x)), 0, maze_grid_side);
     g.height = std::clamp(truncate_to_int32(std::sqrt(span_y)), 0, maze_grid_side);
     // An arena under one unit wide or high has no cells to pick.
@@ -132,8 +133,8 @@ bool find_maze_grid_cell(const Zone& z, Vec2 p, int32_t* x, int32_t* y) {
     const RectRecord& a = z.header.arena_rect;
     const MazeGrid& g = z.maze_grid;
     if (!(a.c0.x <= p.x && p.x <= a.c2.x && a.c3.y <= p.y && p.y <= a.c0.y) || g.width < 1 || g.height < 1) return false;
-    const float cw = std::fabs(a.c2.x - a.c0.x) / static_cast<float>(g.width);
-    const float ch = std::fabs(a.c0.y - a.c3.y) / static_cast<float>(g.height);
+    const float cw = rect_width(a) / static_cast<float>(g.width);
+    const float ch = rect_height(a) / static_cast<float>(g.height);
     *x = std::clamp(truncate_to_int32((p.x - a.c0.x) / cw), 0, g.width - 1);
     *y = std::clamp(truncate_to_int32((p.y - a.c3.y) / ch), 0, g.height - 1);
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "world/maze_layout.h"
 
 namespace {
@@ -32,8 +33,6 @@ float clamp_into(float v, float lo, float hi) {
     return v;
 }
 
-float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
-float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c3.y); }
 
 void add_hub_if_fits(MazeGraph* g, Vec2 p, float r, float w) {
     if (test_hub_fits(*g, p, r, fit_spacing, w)) add_hub(g, p, r);

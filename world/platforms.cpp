@@ -1,4 +1,5 @@
 #include "world/platforms.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,7 @@ void trace_island_boundary(Zone* z, int32_t island, Outline* o) {
     Landscape* land = z->landscape;
     const LandscapeIsland& isl = land->islands[island];
     const RectRecord& a = z->header.arena_rect;
-    const float cw = std::fabs(a.c2.x - a.c0.x) / 1024.0f, ch = std::fabs(a.c0.y - a.c3.y) / 1024.0f;
+    const float cw = rect_width(a) / 1024.0f, ch = rect_height(a) / 1024.0f;
     const auto corner = [&](int32_t i, int32_t j) {
         return Vec2{a.c0.x + static_cast<float>(i) * cw, a.c3.y + static_cast<float>(j) * ch};
     };
@@ -332,13 +333,13 @@ void place_platforms_from_shape(Zone* z, PlatformType type, int32_t shape_key, i
                                 float size, float max_length, bool random_size) {
     // The strips need shapes; the placer would end the program without them all the same.
     if (model_library.sample_count == 0) plat::fatal_exit(plat::ExitPlace::platforms_without_point_shapes);
-    const float w = std::fabs(area.c2.x - area.c0.x), h = std::fabs(area.c0.y - area.c3.y);
+    const float w = rect_width(area), h = rect_height(area);
     const float cx = area.c0.x + w / 2.0f, cy = area.c3.y + h / 2.0f;
     const int32_t shape = shape_key % model_library.sample_count;
     const int32_t n = model_library.sample_point_counts[shape];
     const RectRecord& sb = model_library.sample_bounds[shape];
-    const float sx = (w - 25.0f) / std::fabs(sb.c2.x - sb.c0.x);
-    const float sy = (h - 25.0f) / std::fabs(sb.c0.y - sb.c3.y);
+    const float sx = (w - 25.0f) / rect_width(sb);
+    const float sy = (h - 25.0f) / rect_height(sb);
     if (divisor == 0) return;
     const int32_t step = n / divisor;
     if (step <= 0) return;

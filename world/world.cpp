@@ -9,7 +9,7 @@
 World world;
 World* world_ref = nullptr;
 int32_t level;
-int16_t game_mode;
+GameMode game_mode;
 uint32_t frame_counter;
 uint8_t game_paused;
 uint8_t restart_request;
@@ -41,16 +41,6 @@ void construct_program_records() {
 
 PlayerShip* init_player_ship(PlayerShip* s) {
     *s = PlayerShip{};
-    for (auto& triple : s->upgrades) triple[1] = 1;
-    s->lazer_range = 1000.0f;
-    s->lazer_damage = 10;
-    s->free_lazer_length = 1000.0f;
-    s->blow_radius = 500.0f;
-    s->blow_strength = 1000.0f;
-    s->suck_radius = 500.0f;
-    s->suck_strength = 100.0f;
-    s->bridge_index = s->hub_index = s->island_index = -1;
-    s->path = KeyPath{};
     return s;
 }
 
@@ -87,8 +77,8 @@ World* construct_world(World* w) {
     w->draw_origin[0] = w->draw_origin[1] = w->draw_origin[2] = 0.0f;
     w->picked_keys.clear();
     w->camera_hold = w->culling_off = w->draw_origin_set = 0;
-    w->camera_type = 1;
-    w->saved_camera_type = 0;
+    w->camera_type = CameraType::start;
+    w->saved_camera_type = CameraType::none;
     w->flyover_saved_position[0] = w->flyover_saved_position[1] = 0.0f;
     w->flyover_saved_height = 0.0f;
     w->flyover_saved_zone = 0;
@@ -118,7 +108,6 @@ World* construct_world(World* w) {
     w->wind_absorb_base = 400;
     w->goal = Goal{};
     w->goal.radius = 50.0f;
-    w->bomb_record = BombRecord{0, 0, 60};
     for (auto& zone_actors : w->zone_actors)
         for (ZoneActor& a : zone_actors)
             for (int32_t& b : a.behaviour) b = 0;

@@ -38,74 +38,95 @@ enum ShipFlash : int32_t {
     ship_flash_count,
 };
 
-struct PlayerShip {
-    float ship_height;
-    float ground_height;
-    float vertical_speed;
-    float tilt_axis[3];
-    float tilt_angle;
-    uint8_t supported;
-    uint8_t ground_blocked;
-    uint8_t over_floor;
-    uint8_t on_island;
-    uint8_t on_bridge_or_hub;
-    int32_t bridge_index;
-    int32_t hub_index;
-    int32_t island_index;
-    uint8_t in_zone_frame;
-    int32_t upgrades[3][3];  // per triple: counter, limit, level
-    float lazer_range;
-    uint8_t lazer_hit;
-    int32_t lazer_damage;
-    float free_lazer_length;
-    float spread_lengths[7];
-    float hit_distance;
-    uint8_t previous_aim_valid;
-    Vec2 previous_aim_vector;
-    Vec2 previous_aim_origin;
-    float previous_aim_height;
-    float previous_aim_vertical;
-    float blow_radius, blow_strength;
-    float suck_radius, suck_strength;
-    ShipTrailPoint trail[ship_trail_length];
-    int32_t trail_cursor;
-    int32_t bombs, bombs_max;
-    int32_t health_max, health;
-    int32_t wind_max, wind;
-    uint8_t wall_contact_pending;
-    uint8_t platform_contact_pending;
-    int32_t contact_platform, contact_platform_segment;
-    int32_t contact_wall, contact_wall_segment;
-    int32_t contact_zone;
-    uint8_t fan_effect_active;
-    int32_t fan_effect_kind, fan_effect_frame, fan_effect_length;
+// The player's ship in four parts, each reset as a whole where play resets it.
+// Where the ship is and how it moves: its pose, its motion, its zone, a lift ride and the trail.
+struct ShipPose {
+    Vec2 ship_position;
+    float ship_height = 0.0f;
+    Vec2 ship_velocity;
+    Vec2 ship_impulse;
     Vec2 ship_heading;
     Vec2 ship_previous_heading;
-    float ship_position[2];
-    float ship_velocity[2];
-    Vec3 previous_path_position;
-    float ship_impulse[2];
-    float ship_radius;
-    float ground_factor;
-    uint8_t turbo, turbo_reverse;
-    int32_t ship_zone;
-    int32_t previous_zone;
-    int32_t lazer_frame, suck_frame, blow_frame;
-    int32_t ship_weapon;  // 0 lazer, 1 emitter
-    uint32_t next_shot_frame;
-    uint32_t flash_timers[ship_flash_count];
-    uint8_t lazer_active, suck_active, blow_active;
-    uint8_t airborne;
-    uint8_t powered;
-    uint32_t powered_end_frame;
-    Vec3 aim_ray_origin, aim_ray_direction;
-    uint8_t riding;
-    int32_t lazer_action_type;
-    uint8_t ship_move_in_progress;
+    float vertical_speed = 0.0f;
+    float ship_radius = 0.0f;
+    float ground_factor = 0.0f;
+    float tilt_axis[3] = {};
+    float tilt_angle = 0.0f;
+    int32_t ship_zone = 0;
+    int32_t previous_zone = 0;
+    uint8_t in_zone_frame = 0;
+    uint8_t turbo = 0, turbo_reverse = 0;
+    uint8_t airborne = 0;
+    uint8_t riding = 0;
+    uint8_t ship_move_in_progress = 0;
     KeyPath path;
+    Vec3 previous_path_position;
+    ShipTrailPoint trail[ship_trail_length] = {};
+    int32_t trail_cursor = 0;
     // Player overlay: the tilt of the last four frames, slot frame_counter & 3.
     float tilt_axis_history[4][3] = {};
     float tilt_angle_history[4] = {};
+};
+
+// What holds the ship up, and what it touched this frame.
+struct ShipSupport {
+    float ground_height = 0.0f;
+    uint8_t supported = 0;
+    uint8_t ground_blocked = 0;
+    uint8_t over_floor = 0;
+    uint8_t on_island = 0;
+    uint8_t on_bridge_or_hub = 0;
+    int32_t bridge_index = -1;
+    int32_t hub_index = -1;
+    int32_t island_index = -1;
+    uint8_t wall_contact_pending = 0;
+    uint8_t platform_contact_pending = 0;
+    int32_t contact_platform = 0, contact_platform_segment = 0;
+    int32_t contact_wall = 0, contact_wall_segment = 0;
+    int32_t contact_zone = 0;
+};
+
+// What the HUD shows: the stores, the upgrades, the flashes of gains and losses, the hurt fan.
+struct ShipGauges {
+    int32_t bombs = 0, bombs_max = 0;
+    int32_t health_max = 0, health = 0;
+    int32_t wind_max = 0, wind = 0;
+    int32_t upgrades[3][3] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};  // per triple: counter, limit, level
+    uint32_t flash_timers[ship_flash_count] = {};
+    uint8_t fan_effect_active = 0;
+    int32_t fan_effect_kind = 0, fan_effect_frame = 0, fan_effect_length = 0;
+    uint8_t powered = 0;
+    uint32_t powered_end_frame = 0;
+};
+
+// The weapons: the lazer and its aim, the suck and the blow, the emitter's shots.
+struct ShipWeapons {
+    int32_t ship_weapon = 0;  // 0 lazer, 1 emitter
+    float lazer_range = 1000.0f;
+    uint8_t lazer_hit = 0;
+    int32_t lazer_damage = 10;
+    float free_lazer_length = 1000.0f;
+    float spread_lengths[7] = {};
+    float hit_distance = 0.0f;
+    uint8_t previous_aim_valid = 0;
+    Vec2 previous_aim_vector;
+    Vec2 previous_aim_origin;
+    float previous_aim_height = 0.0f;
+    float previous_aim_vertical = 0.0f;
+    float blow_radius = 500.0f, blow_strength = 1000.0f;
+    float suck_radius = 500.0f, suck_strength = 100.0f;
+    int32_t lazer_frame = 0, suck_frame = 0, blow_frame = 0;
+    uint32_t next_shot_frame = 0;
+    uint8_t lazer_active = 0, suck_active = 0, blow_active = 0;
+    Vec3 aim_ray_origin, aim_ray_direction;
+    int32_t lazer_action_type = 0;
+};
+
+struct PlayerShip {
+    ShipPose pose;
+    ShipSupport support;
+    ShipGauges gauges;
+    ShipWeapons weapons;
 };
 
 struct LiftStop {
@@ -146,12 +167,6 @@ struct Goal {
     float height;
     int32_t zone;
     uint8_t valid;
-};
-
-struct BombRecord {
-    uint8_t flag;
-    int32_t frame;
-    int32_t value;
 };
 
 struct MarkEntry {
@@ -199,13 +214,33 @@ struct CreatureSet {
     Creature creatures[creature_capacity];
 };
 
+// The camera's view types (`camera_type`), by what the view shows. A World starts with
+// `start` (no view of its own: the camera loads the identity); `none` is only ever saved.
+enum class CameraType : int32_t {
+    none = 0,
+    start = 1,
+    high_chase = 4,      // smoothed from call to call, as are the two below
+    low_chase = 5,
+    very_low_chase = 6,  // the view of a holding bridge
+    turning_down = 7,    // straight down, turning with the ship (a fly-over of kind 1)
+    behind_down = 8,     // steeply down from just behind (the other fly-overs)
+    top_view = 10,
+};
+
+// How a level is played (`game_mode`): hit the targets and reach the goal, or clear the
+// infected islands. Every level build sets the infection mode.
+enum class GameMode : int16_t {
+    goal = 0,
+    infection = 1,
+};
+
 struct World {
     uint8_t camera_hold;
     uint8_t culling_off;
     float draw_origin[3];
     uint8_t draw_origin_set;
-    int32_t camera_type;
-    int32_t saved_camera_type;
+    CameraType camera_type;
+    CameraType saved_camera_type;
     std::set<int32_t> picked_keys;
     uint8_t ship_outside_zones;
     uint8_t ship_was_outside_zones;
@@ -251,7 +286,6 @@ struct World {
     int32_t wind_absorb_base;
     float actor_chance_base;  // the strong-craft base chance
     Goal goal;
-    BombRecord bomb_record;
     ZoneActor zone_actors[zone_count][zone_actor_limit];
     int32_t difficulty_values[difficulty_value_count];
     MarkRing mark_ring;
@@ -263,7 +297,7 @@ extern World* world_ref;
 
 // Program-wide values of the game, beside the World.
 extern int32_t level;
-extern int16_t game_mode;         // 0 goal mode, 1 infection mode
+extern GameMode game_mode;
 extern uint32_t frame_counter;    // game frames since the level build or a restart
 extern uint8_t game_paused;       // the pause key's toggle: the ship is frozen
 extern uint8_t restart_request;   // the game-over banner ran out: run_frame restarts

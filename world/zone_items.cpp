@@ -1,4 +1,5 @@
 #include "world/zone_items.h"
+#include "math/rect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,7 @@ struct GridGeometry {
 
 GridGeometry measure_item_grid(const Zone& z) {
     const RectRecord& a = z.header.arena_rect;
-    const float w = std::fabs(a.c2.x - a.c0.x), h = std::fabs(a.c0.y - a.c3.y);
+    const float w = rect_width(a), h = rect_height(a);
     return GridGeometry{std::min(a.c0.x, a.c2.x), std::max(a.c0.y, a.c3.y), w / static_cast<float>(item_grid_side),
                         h / static_cast<float>(item_grid_side), measure_item_grid_margin(z)};
 }
@@ -150,8 +151,8 @@ void spawn_items(Zone* z, Vec2 centre, float radius, int32_t per_ring, int32_t r
                 const RectRecord& b = model_library.object_bounds[debris_group * library_group_objects + item.object_index];
                 item.corners = b;
                 const float across = std::sqrt(r);
-                item.scale[0] = across / std::fabs(b.c2.x - b.c0.x);
-                item.scale[1] = across / std::fabs(b.c0.y - b.c3.y);
+                item.scale[0] = across / rect_width(b);
+                item.scale[1] = across / rect_height(b);
                 item.scale[2] = 1.0f;
                 item.lod_bias = 1;
                 item.id = take_object_id();
@@ -231,7 +232,7 @@ int64_t sort_items_by_cell(Zone* z) {
 
 float measure_item_grid_margin(const Zone& z) {
     const RectRecord& a = z.header.arena_rect;
-    const float w = std::fabs(a.c2.x - a.c0.x), h = std::fabs(a.c0.y - a.c3.y);
+    const float w = rect_width(a), h = rect_height(a);
     return std::max(1.5f * z.maze.settings.deck_height, std::max(w, h) / static_cast<float>(item_grid_side));
 }
 

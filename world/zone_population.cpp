@@ -9,15 +9,24 @@
 namespace {
 
 struct Look {
-    int32_t kind, appearance, health;
+    CraftKind kind;
+    CraftLook appearance;
+    int32_t health;
     uint8_t shows_damage;
 };
 
+constexpr Look wanderer_look{CraftKind::wanderer, CraftLook::tilted_ring, 1, 0};
+constexpr Look beamer_look{CraftKind::beamer, CraftLook::spiral_sphere, 1, 0};
+constexpr Look absorbable_look{CraftKind::absorbable, CraftLook::branching, 100, 0};
+constexpr Look swarm_look{CraftKind::absorbable, CraftLook::spinning_impostors, 1, 0};
+constexpr Look chaser_look{CraftKind::chaser, CraftLook::arch, 20, 1};
+constexpr Look fleer_look{CraftKind::fleer, CraftLook::star, 1, 0};
+
 // Sub-kinds 1..5 of the mixed populations; kind 1 draws kind 3 with its own look.
 Look mixed_look(int32_t sub_kind, bool population_1) {
-    static const Look looks[5] = {{1, 2, 1, 0}, {2, 8, 1, 0}, {3, 7, 100, 0}, {4, 9, 20, 1}, {5, 10, 1, 0}};
+    static const Look looks[5] = {wanderer_look, beamer_look, absorbable_look, chaser_look, fleer_look};
     Look look = looks[sub_kind - 1];
-    if (population_1 && sub_kind == 3) look.appearance = 12;
+    if (population_1 && sub_kind == 3) look.appearance = CraftLook::spinning_impostors;
     return look;
 }
 
@@ -37,7 +46,7 @@ void place_template_common(ZoneActor* a, Zone* zone, float height, float radius)
 
 void set_look(ZoneActor* a, const Look& look, int32_t path_shape) {
     a->kind = look.kind;
-    a->appearance = look.appearance;
+    a->appearance = static_cast<int32_t>(look.appearance);
     a->health = a->health_max = look.health;
     a->shows_damage = look.shows_damage;
     a->path_shape = path_shape;
@@ -82,12 +91,12 @@ void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int3
                 set_look(a, mixed_look(sub_kind, true), sub_kind == 3 ? 4 : 0);
                 break;
             }
-            case 2: set_look(a, Look{3, 12, 1, 0}, shared_path); break;
-            case 3: set_look(a, Look{2, 8, 1, 0}, shared_path); break;
-            case 4: set_look(a, Look{3, 7, 100, 0}, 4); break;
-            case 5: set_look(a, Look{4, 9, 20, 1}, 0); break;
-            case 6: set_look(a, i < n / 2 ? Look{4, 9, 20, 1} : Look{5, 10, 1, 0}, 0); break;
-            default: set_look(a, Look{5, 10, 1, 0}, 0); break;
+            case 2: set_look(a, swarm_look, shared_path); break;
+            case 3: set_look(a, beamer_look, shared_path); break;
+            case 4: set_look(a, absorbable_look, 4); break;
+            case 5: set_look(a, chaser_look, 0); break;
+            case 6: set_look(a, i < n / 2 ? chaser_look : fleer_look, 0); break;
+            default: set_look(a, fleer_look, 0); break;
         }
         take_template_colour(a);
     }
@@ -95,11 +104,11 @@ void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int3
     for (int32_t i = 0; i < n; ++i) {
         ZoneActor* a = &actors[i];
         if (!(take_random_unit() < strong)) continue;
-        if (a->kind == 4) {
+        if (a->kind == CraftKind::chaser) {
             a->health = a->health_max = 4000;
-        } else if (a->kind == 5) {
+        } else if (a->kind == CraftKind::fleer) {
             a->health = a->health_max = 4000;
-            a->appearance = 14;
+            a->appearance = static_cast<int32_t>(CraftLook::radial_rings);
         }
     }
     zone->ring_pool_count = 0;
@@ -111,9 +120,9 @@ void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int3
         if (zone->ring_pool_count < ring_pool_capacity) zone->ring_pool[zone->ring_pool_count++] = i;
         ++picked;
         place_template_common(a, zone, height, 8.0f);
-        a->kind = craft_kind_ring;
+        a->kind = CraftKind::platform_ring;
         a->ring_reserved = 1;
-        a->appearance = 13;
+        a->appearance = static_cast<int32_t>(CraftLook::ribbon_circle);
         a->health = a->health_max = 1;
         a->shows_damage = 0;
         a->path_shape = 0;

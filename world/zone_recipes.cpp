@@ -197,7 +197,7 @@ void write_difficulty_values(World* w) {
 
 float apply_world_type_settings(World* w) {
     const bool even = w->world_type == world_type_even;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     if (even) set_shader_rows(4, 1, 7, 10);
     else set_shader_rows(1, 1, 4, 2);
     current_shader_state.base_shader_mode = 1;
@@ -268,7 +268,7 @@ void pick_zone_variants(ZoneParams* p, int32_t a, int32_t b, int32_t c) {
 
 void count_infection_target(World* w) {
     w->infection_candidates = 0;
-    if (game_mode == 1) {
+    if (game_mode == GameMode::infection) {
         for (int32_t k = 0; k < zone_count; ++k) {
             const Zone* z = w->zone_slots[k];
             if (!w->zone_states[k].active || z == nullptr || z->landscape == nullptr) continue;

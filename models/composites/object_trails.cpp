@@ -8,6 +8,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/composites/composite_draw.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
@@ -158,7 +159,7 @@ void build_object_trail_lists(ModelLibrary* lib) {
 void draw_object_trail(const ModelLibrary* lib, int32_t set, int32_t item) {
     const int32_t k = (set % trail_sets) * trail_items + item % trail_items;
     const RectRecord& b = lib->object_trail_bounds[k];
-    const float width = std::fabs(b.c2.x - b.c0.x), height = std::fabs(b.c0.y - b.c1.y);
+    const float width = rect_width(b), height = rect_height(b);
     push_matrix();
     // A trail without extent (never built) is scaled to nothing rather than by infinity.
     scale_matrix(width > 0.0f ? 1.0f / width : 0.0f, height > 0.0f ? 1.0f / height : 0.0f, 1.0f);

@@ -8,6 +8,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/composites/composite_draw.h"
 #include "models/library_objects.h"
 #include "models/object_library.h"
@@ -43,7 +44,7 @@ void draw_piece(const ModelLibrary* lib, int32_t level, int32_t group, int32_t v
         const float f = seeded_width ? unit_from_draw(table_key(lib, uint32_t(s + variant + k))) * 0.8f + 0.2f : 1.0f;
         const int32_t object = group * library_group_objects + w;
         const RectRecord& b = lib->object_bounds[object];
-        const float width = std::fabs(b.c2.x - b.c0.x), height = std::fabs(b.c0.y - b.c1.y);
+        const float width = rect_width(b), height = rect_height(b);
         push_matrix();
         translate_matrix(float(k) / float(n), 0.0f, seeded_height ? -0.5f * h / height : 0.0f);
         scale_matrix(f / (float(n) * width), h / height, 1.0f);

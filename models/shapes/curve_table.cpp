@@ -32,7 +32,7 @@ Vec3 draw_random_end() {
     float z = take_random_unit();
     if (take_random_sign_flip()) z = -z;
     Vec3 v{xy.x, xy.y, z};
-    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float length = length3(v);
     if (length >= 1e-5f) {
         const float inverse = 1.0f / length;
         v = Vec3{v.x * inverse, v.y * inverse, v.z * inverse};

@@ -1,5 +1,6 @@
 // The textured sphere section, on a fixed 46 x 46 sphere grid.
 #include "models/shapes/textured_sphere.h"
+#include "math/rect.h"
 
 #include <GL/gl.h>
 
@@ -73,8 +74,8 @@ void place_window_object(const SphereGrid& grid, int32_t b, int32_t l, float q, 
     const float a1 = std::acos(d.z), a2 = std::acos(-d.z);
     const float angle = a2 >= a1 ? a1 : k_full_turn - a1;
     const RectRecord& r = bounds[i];
-    const float sx = fit_scale(q, std::fabs(r.c2.x - r.c0.x));
-    const float sy = fit_scale(q, std::fabs(r.c0.y - r.c1.y));
+    const float sx = fit_scale(q, rect_width(r));
+    const float sy = fit_scale(q, rect_height(r));
     push_matrix();
     translate_matrix(p.x, p.y, p.z);
     rotate_matrix(angle * k_radians_to_degrees, axis.x, axis.y, axis.z);

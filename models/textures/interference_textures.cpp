@@ -9,6 +9,7 @@
 #include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "models/textures/texture_set.h"
 #include "models/textures/texture_work.h"
 
@@ -218,7 +219,7 @@ void build_sample_chain(const ModelLibrary* lib, SampleChain* chain, int32_t n, 
         const int32_t count = lib->sample_point_counts[s];
         const int32_t step = std::max(count / capacity, 1);
         const RectRecord& b = lib->sample_bounds[s];
-        const float w = std::fabs(b.c2.x - b.c0.x), h = std::fabs(b.c0.y - b.c1.y);
+        const float w = rect_width(b), h = rect_height(b);
         const float sx = std::clamp(nf / w, 0.0f, nf - 1.0f);
         const float sy = std::clamp(nf / h, 0.0f, nf - 1.0f);
         for (int32_t i = 0; i < count; i += step) {

@@ -17,7 +17,6 @@ constexpr int32_t wave_size = 1024;
 constexpr float g_step = 1.0f / 524288.0f;   // 2^-19
 constexpr float l_step = 1.0f / 1048576.0f;  // 2^-20
 
-float vec_length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 Vec3 cross(Vec3 a, Vec3 b) { return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 struct RowWarp {
@@ -67,7 +66,7 @@ float remap_component(float q) {
 
 // V1 normalised (or (1, 0, 0) when too short), then each component remapped.
 Vec3 remapped_direction(Vec3 v) {
-    const float len = vec_length(v);
+    const float len = length3(v);
     if (len >= 1e-5f) {
         v.x /= len;
         v.y /= len;
@@ -89,7 +88,7 @@ uint32_t detail_pixel(int32_t x, int32_t y, ColumnWarp column, RowWarp row) {
     int32_t g = (byte_of(d.z) + byte_of(d.y) + byte_of(d.x)) / 3;
     if (g < 200) g = 0;
     const Vec3 c = cross(w.v1, v2);
-    const float k0 = (std::sin(6.283f * vec_length(c)) * 3.1315f - std::acos(dot3(w.v1, v2))) * 0.15915963f;
+    const float k0 = (std::sin(6.283f * length3(c)) * 3.1315f - std::acos(dot3(w.v1, v2))) * 0.15915963f;
     const float k = clamp_unit(2.0f * clamp_unit(k0));
     const uint32_t grey = uint32_t(g);
     return pack_rgba(grey, grey, grey, uint32_t(byte_of(k)));
@@ -182,7 +181,7 @@ void mask_row(Field& f, std::vector<uint8_t>& mask, int32_t r) {
         const float e1 = 321.0f * (fv - at(f, r + 1, x));
         const float e2 = 321.0f * (at(f, r + 1, x + 1) - fv);
         Vec3 n{e1 * dc, -dr * (e2 + e1), dr * dc};
-        if (!(double(vec_length(n)) >= 1e-5)) plat::fatal_exit(plat::ExitPlace::warped_texture_normal_zero);
+        if (!(double(length3(n)) >= 1e-5)) plat::fatal_exit(plat::ExitPlace::warped_texture_normal_zero);
         normalize_vec3(&n);
         if (n.z <= 0.0f) n = Vec3{-n.x, -n.y, -n.z};
         if (r % 128 == 0 || x % 128 == 0) reference = n;

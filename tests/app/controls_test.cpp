@@ -55,17 +55,17 @@ struct ControlsTest : ::testing::Test {
         pad_polls = 0;
         reset_control_cells();
         gamepad_mode = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         level = 0;
         frame_counter = 100;
         world.camera_hold = 0;
-        world.camera_type = 5;
+        world.camera_type = CameraType::low_chase;
         world.ship_outside_zones = 1;
         init_player_ship(&world.ship);
-        world.ship.ship_heading = Vec2{1.0f, 0.0f};
-        world.ship.ship_radius = 20.0f;
-        world.ship.wind = 40000, world.ship.wind_max = 100000;
-        world.ship.bombs = 3, world.ship.bombs_max = 50;
+        world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
+        world.ship.pose.ship_radius = 20.0f;
+        world.ship.gauges.wind = 40000, world.ship.gauges.wind_max = 100000;
+        world.ship.gauges.bombs = 3, world.ship.gauges.bombs_max = 50;
         deck_a.action_request = 0;
         deck_a.retrigger_gate = 0;
         clear_sfx_frame(&deck_a);
@@ -74,7 +74,7 @@ struct ControlsTest : ::testing::Test {
         frame_key_reader = saved_reader;
         plat::input_readers = saved_inputs;
         gamepad_mode = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         deck_a.action_request = 0;
     }
 
@@ -84,12 +84,12 @@ struct ControlsTest : ::testing::Test {
         float zoom = view_zoom;
         handle_camera_keys(&in, &zoom);
         view_zoom = zoom;
-        world.ship.ship_previous_heading = world.ship.ship_heading;
+        world.ship.pose.ship_previous_heading = world.ship.pose.ship_heading;
         handle_steering_keys(&in);
         handle_weapon_select_keys(&in);
         fire_pressed = 0;
         handle_fire_keys(&in);
-        if (world.ship.ship_move_in_progress && !in.fired) continue_ship_move();
+        if (world.ship.pose.ship_move_in_progress && !in.fired) continue_ship_move();
         handle_action_keys(&in);
         continue_cruise(&in);
         handle_turbo_key(&in);
@@ -126,8 +126,8 @@ TEST_F(ControlsTest, ZoomStepsAndStopsAtItsLimitsInEachMode) {
         float low, high;
     } cases[] = {{0, 5, 0.2f, 0.8f}, {1, 10, 0.2f, 0.8f}, {0, 4, 0.2f, 0.8f}, {1, 4, 0.33f, 0.45f}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
-        world.camera_type = c.camera;
+        game_mode = static_cast<GameMode>(c.mode);
+        world.camera_type = static_cast<CameraType>(c.camera);
         view_zoom = 0.8f;
         held_keys = {plat::vk::fkey(1)};
         int frames_to_low = -1;
@@ -155,22 +155,22 @@ TEST_F(ControlsTest, CameraKeysSetTypesAndF3ClampsZoomOnlyInInfectionMode) {
         float zoom;
     } cases[] = {{1, 3, 4, 0.5f}, {0, 3, 4, 0.8f}, {1, 4, 10, 0.8f}, {0, 4, 5, 0.8f}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
-        world.camera_type = 1;
+        game_mode = static_cast<GameMode>(c.mode);
+        world.camera_type = CameraType::start;
         view_zoom = 0.8f;
         held_keys = {plat::vk::fkey(c.key)};
         play_frame();
-        EXPECT_EQ(world.camera_type, c.type) << "F" << c.key << " mode " << c.mode;
+        EXPECT_EQ(world.camera_type, static_cast<CameraType>(c.type)) << "F" << c.key << " mode " << c.mode;
         EXPECT_FLOAT_EQ(view_zoom, c.zoom);
     }
     // A held camera ignores every camera key.
     deck_a.action_request = 0;
     world.camera_hold = 1;
-    world.camera_type = 6;
+    world.camera_type = CameraType::very_low_chase;
     view_zoom = 0.5f;
     held_keys = {plat::vk::fkey(1), plat::vk::fkey(2), plat::vk::fkey(3), plat::vk::fkey(4)};
     play_frame();
-    EXPECT_EQ(world.camera_type, 6);
+    EXPECT_EQ(world.camera_type, CameraType::very_low_chase);
     EXPECT_FLOAT_EQ(view_zoom, 0.5f);
     EXPECT_EQ(deck_a.action_request, 0);
 }
@@ -197,7 +197,7 @@ TEST_F(ControlsTest, HeldF2PostsOneJumpUntilReleased) {
 
 TEST_F(ControlsTest, TriggerValuesFollowTheSeededTableAndLevel) {
     level = 3;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     struct Case {
         int key;
         int32_t value;
@@ -266,8 +266,7 @@ TEST_F(ControlsTest, BombKeyRepostsWithRetriggerAndNeedsAZone) {
     EXPECT_EQ(posts, 3);
     EXPECT_EQ(deck_a.position.retrigger_step, 56);
     // Outside every zone no bomb falls.
-    EXPECT_EQ(world.ship.bombs, 3);
-    EXPECT_EQ(world.bomb_record.flag, 0);
+    EXPECT_EQ(world.ship.gauges.bombs, 3);
     // In a gamepad game the key does nothing; the shoulder button does.
     gamepad_mode = 1;
     play_frame();
@@ -281,15 +280,15 @@ TEST_F(ControlsTest, BombKeyRepostsWithRetriggerAndNeedsAZone) {
 
 TEST_F(ControlsTest, BothArrowsTurnBackAndEmitExhaust) {
     held_keys = {plat::vk::LEFT, plat::vk::RIGHT};
-    world.ship.ship_heading = Vec2{0.6f, 0.8f};
+    world.ship.pose.ship_heading = Vec2{0.6f, 0.8f};
     const int32_t live_before = effect_particles.live_count;
     const FrameInputs in = play_frame();
     EXPECT_TRUE(in.steered);
     EXPECT_FALSE(in.moved);
-    EXPECT_NEAR(world.ship.ship_heading.x, 0.6f, 1e-5f);
-    EXPECT_NEAR(world.ship.ship_heading.y, 0.8f, 1e-5f);
+    EXPECT_NEAR(world.ship.pose.ship_heading.x, 0.6f, 1e-5f);
+    EXPECT_NEAR(world.ship.pose.ship_heading.y, 0.8f, 1e-5f);
     EXPECT_EQ(effect_particles.live_count - live_before, 40);
-    EXPECT_FLOAT_EQ(world.ship.ship_previous_heading.x, 0.6f);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_previous_heading.x, 0.6f);
 }
 
 TEST_F(ControlsTest, OneArrowTurnsByATenthAndPushes) {
@@ -301,13 +300,13 @@ TEST_F(ControlsTest, OneArrowTurnsByATenthAndPushes) {
     } cases[] = {{plat::vk::LEFT, 0.1f, 0, 0}, {plat::vk::RIGHT, -0.1f, 0, 0}, {plat::vk::UP, 0, 100, 1},
                  {plat::vk::DOWN, 0, -100, 2}};
     for (const Case& c : cases) {
-        world.ship.ship_heading = Vec2{1.0f, 0.0f};
-        world.ship.ship_impulse[0] = world.ship.ship_impulse[1] = 0.0f;
+        world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
+        world.ship.pose.ship_impulse.x = world.ship.pose.ship_impulse.y = 0.0f;
         held_keys = {c.key};
         FrameInputs in = read_frame_inputs(true);
         handle_steering_keys(&in);
-        EXPECT_NEAR(std::atan2(world.ship.ship_heading.y, world.ship.ship_heading.x), c.angle, 1e-6f);
-        EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], c.push);
+        EXPECT_NEAR(std::atan2(world.ship.pose.ship_heading.y, world.ship.pose.ship_heading.x), c.angle, 1e-6f);
+        EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, c.push);
         if (c.direction) {
             EXPECT_EQ(last_move_direction, c.direction);
         }
@@ -328,7 +327,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     held_keys = {plat::vk::LSHIFT};
     FrameInputs in = read_frame_inputs(true);
     handle_weapon_select_keys(&in);
-    EXPECT_EQ(world.ship.ship_weapon, 1);
+    EXPECT_EQ(world.ship.weapons.ship_weapon, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[18], 1);
     int moved = 0;
     for (const Pattern& p : song.patterns)
@@ -340,7 +339,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     clear_sfx_frame(&deck_a);
     held_keys = {plat::vk::RSHIFT};
     handle_weapon_select_keys(&in);
-    EXPECT_EQ(world.ship.ship_weapon, 0);
+    EXPECT_EQ(world.ship.weapons.ship_weapon, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 1);
     EXPECT_EQ(std::memcmp(&song, &deck_a.pristine_songs[6], sizeof(Song)), 0);
     // With automation playing the shifts sound and select but leave the song alone.
@@ -348,7 +347,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     clear_sfx_frame(&deck_a);
     held_keys = {plat::vk::LSHIFT};
     handle_weapon_select_keys(&in);
-    EXPECT_EQ(world.ship.ship_weapon, 1);
+    EXPECT_EQ(world.ship.weapons.ship_weapon, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[18], 1);
     EXPECT_EQ(std::memcmp(&song, &deck_a.pristine_songs[6], sizeof(Song)), 0);
     deck_a.automation_playing = 0;
@@ -360,38 +359,38 @@ TEST_F(ControlsTest, TurboScalesThePushAndCruiseOutlivesTheArrow) {
     level = 3;  // factor 16
     held_keys = {plat::vk::UP, '1'};
     play_frame();
-    EXPECT_EQ(world.ship.turbo, 1);
-    EXPECT_EQ(world.ship.turbo_reverse, 0);
-    EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], 1600.0f);
+    EXPECT_EQ(world.ship.pose.turbo, 1);
+    EXPECT_EQ(world.ship.pose.turbo_reverse, 0);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, 1600.0f);
     EXPECT_EQ(last_music_trigger, 1);
     // The arrow released, 1 still held: the cruise pushes on at turbo.
-    world.ship.ship_impulse[0] = 0.0f;
+    world.ship.pose.ship_impulse.x = 0.0f;
     held_keys = {'1'};
     play_frame();
-    EXPECT_EQ(world.ship.turbo, 1);
-    EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], 1600.0f);
+    EXPECT_EQ(world.ship.pose.turbo, 1);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, 1600.0f);
     // 1 released: the cruise stops.
-    world.ship.ship_impulse[0] = 0.0f;
+    world.ship.pose.ship_impulse.x = 0.0f;
     held_keys.clear();
     play_frame();
-    EXPECT_EQ(world.ship.turbo, 0);
+    EXPECT_EQ(world.ship.pose.turbo, 0);
     EXPECT_EQ(last_move_direction, 0);
     EXPECT_EQ(last_music_trigger, -1);
     // Backwards at level 30 the factor stops at 50 and the turbo is reverse.
     level = 30;
-    world.ship.ship_impulse[0] = 0.0f;
+    world.ship.pose.ship_impulse.x = 0.0f;
     held_keys = {plat::vk::DOWN, '1'};
     play_frame();
-    EXPECT_EQ(world.ship.turbo_reverse, 1);
-    EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], -5000.0f);
+    EXPECT_EQ(world.ship.pose.turbo_reverse, 1);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, -5000.0f);
     // 1 alone without a move does nothing.
     held_keys = {'1'};
-    world.ship.turbo = 0;
+    world.ship.pose.turbo = 0;
     last_move_direction = 0;
-    world.ship.ship_impulse[0] = 0.0f;
+    world.ship.pose.ship_impulse.x = 0.0f;
     play_frame();
-    EXPECT_EQ(world.ship.turbo, 0);
-    EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], 0.0f);
+    EXPECT_EQ(world.ship.pose.turbo, 0);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, 0.0f);
 }
 
 TEST_F(ControlsTest, JukeboxStepsOncePerPressWithinSixToTwelve) {
@@ -432,13 +431,13 @@ TEST_F(ControlsTest, StickTurnsOnlyPastItsThresholds) {
                  {40001, 32767, -0.1f, 0}, {32767, 25534, 0, 100}, {32767, 40001, 0, -100},
                  {32767, 25535, 0, 0},  {32767, 40000, 0, 0}};
     for (const Case& c : cases) {
-        world.ship.ship_heading = Vec2{1.0f, 0.0f};
-        world.ship.ship_impulse[0] = 0.0f;
+        world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
+        world.ship.pose.ship_impulse.x = 0.0f;
         fake_pad = plat::JoystickState{c.x, c.y, 0};
         FrameInputs in = read_frame_inputs(true);
         handle_steering_keys(&in);
-        EXPECT_NEAR(std::atan2(world.ship.ship_heading.y, world.ship.ship_heading.x), c.angle, 1e-6f) << c.x << " " << c.y;
-        EXPECT_FLOAT_EQ(world.ship.ship_impulse[0], c.push) << c.x << " " << c.y;
+        EXPECT_NEAR(std::atan2(world.ship.pose.ship_heading.y, world.ship.pose.ship_heading.x), c.angle, 1e-6f) << c.x << " " << c.y;
+        EXPECT_FLOAT_EQ(world.ship.pose.ship_impulse.x, c.push) << c.x << " " << c.y;
     }
 }
 
@@ -446,37 +445,37 @@ TEST_F(ControlsTest, ThrustButtonActsOncePerPress) {
     gamepad_mode = 1;
     fake_pad.buttons = button(3);
     for (int f = 0; f < 5; ++f) play_frame();
-    EXPECT_EQ(world.ship.wind, 40000 - 200);
-    EXPECT_FLOAT_EQ(world.ship.vertical_speed, 40.0f);
+    EXPECT_EQ(world.ship.gauges.wind, 40000 - 200);
+    EXPECT_FLOAT_EQ(world.ship.pose.vertical_speed, 40.0f);
     fake_pad.buttons = 0;
     play_frame();
     fake_pad.buttons = button(3);
     play_frame();
-    EXPECT_EQ(world.ship.wind, 40000 - 400);
+    EXPECT_EQ(world.ship.gauges.wind, 40000 - 400);
     // Left Alt thrusts on every frame it is held, pad or not.
     gamepad_mode = 0;
     held_keys = {plat::vk::LMENU};
     play_frame();
     play_frame();
-    EXPECT_EQ(world.ship.wind, 40000 - 800);
+    EXPECT_EQ(world.ship.gauges.wind, 40000 - 800);
     // Up thrust needs more than 100 wind.
-    world.ship.wind = 100;
+    world.ship.gauges.wind = 100;
     play_frame();
-    EXPECT_EQ(world.ship.wind, 100);
+    EXPECT_EQ(world.ship.gauges.wind, 100);
 }
 
 TEST_F(ControlsTest, FailedPollReadsAsACentredPad) {
     gamepad_mode = 1;
     pad_poll_fails = true;
-    world.ship.ship_heading = Vec2{1.0f, 0.0f};
+    world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
     const FrameInputs in = play_frame();
     EXPECT_EQ(pad_polls, 1);
     EXPECT_EQ(in.pad.x, 32767u);
     EXPECT_EQ(in.pad.y, 32767u);
     EXPECT_EQ(in.pad.buttons, 0u);
     EXPECT_FALSE(in.steered || in.moved || in.fired);
-    EXPECT_FLOAT_EQ(world.ship.ship_heading.x, 1.0f);
-    EXPECT_EQ(world.ship.wind, 40000);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_heading.x, 1.0f);
+    EXPECT_EQ(world.ship.gauges.wind, 40000);
 }
 
 TEST_F(ControlsTest, SpaceFiresOnlyInAKeyboardGameAndTheKeyboardGameNeverPolls) {
@@ -494,10 +493,10 @@ TEST_F(ControlsTest, SpaceFiresOnlyInAKeyboardGameAndTheKeyboardGameNeverPolls) 
     fake_pad.buttons = button(2) | button(4);
     in = play_frame();
     EXPECT_TRUE(in.fired);
-    EXPECT_EQ(world.ship.ship_weapon, 1);
+    EXPECT_EQ(world.ship.weapons.ship_weapon, 1);
     fake_pad.buttons = button(2);
     play_frame();
-    EXPECT_EQ(world.ship.ship_weapon, 0);
+    EXPECT_EQ(world.ship.weapons.ship_weapon, 0);
 }
 
 TEST_F(ControlsTest, SuckAndBlowRecordTheirIdsAndSpendWind) {

@@ -28,8 +28,8 @@ protected:
         set_live_rand(true);
         reset_particle_pools();
         frame_counter = test_frame;
-        world.ship.bombs = 0;
-        world.ship.bombs_max = 5;
+        world.ship.gauges.bombs = 0;
+        world.ship.gauges.bombs_max = 5;
         init_craft_record(&c);
         c.zone = nullptr;  // the reward alone, no markers
         c.reward_kind = bomb_reward;
@@ -52,7 +52,7 @@ TEST_F(CraftDeath, EachStyleIsRewardedInTheStepThatEndsItsDeath) {
     } rows[] = {{0, 1, 0}, {1, 11, 158}};
     for (const auto& row : rows) {
         SetUp();
-        c.death_style = row.style;
+        c.death_style = static_cast<CraftDeathStyle>(row.style);
         for (int32_t step = 1; step <= row.steps; ++step) {
             play_craft_death_through(&c);
             if (step == 1) {
@@ -62,10 +62,10 @@ TEST_F(CraftDeath, EachStyleIsRewardedInTheStepThatEndsItsDeath) {
                 EXPECT_EQ(c.death_animating, 1) << step;
                 EXPECT_EQ(c.death_frame, step) << step;
                 EXPECT_EQ(c.death_length, burst_death_length) << step;
-                EXPECT_EQ(world.ship.bombs, 0) << "no reward before the end, step " << step;
+                EXPECT_EQ(world.ship.gauges.bombs, 0) << "no reward before the end, step " << step;
             }
         }
-        EXPECT_EQ(world.ship.bombs, 1) << "style " << row.style;
+        EXPECT_EQ(world.ship.gauges.bombs, 1) << "style " << row.style;
         EXPECT_EQ(c.death_pending, 0);
         EXPECT_EQ(c.death_animating, 0);
         EXPECT_EQ(c.death_frame, 0);
@@ -73,7 +73,7 @@ TEST_F(CraftDeath, EachStyleIsRewardedInTheStepThatEndsItsDeath) {
         EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
         // Played through: further steps change nothing.
         play_craft_death_through(&c);
-        EXPECT_EQ(world.ship.bombs, 1);
+        EXPECT_EQ(world.ship.gauges.bombs, 1);
         EXPECT_EQ(c.death_animating, 0);
         TearDown();
     }
@@ -82,13 +82,13 @@ TEST_F(CraftDeath, EachStyleIsRewardedInTheStepThatEndsItsDeath) {
 TEST_F(CraftDeath, TheShellHandsTheStepToTheCraftDrawer) {
     const ObjectHooks saved = object_hooks;
     set_subsystem_hooks();
-    c.death_style = 0;
+    c.death_style = craft_death_plain;
     reset_render_pass();
     deferred_draw_mode = 1;
     draw_craft(c);
     deferred_draw_mode = 0;
     reset_render_pass();
-    EXPECT_EQ(world.ship.bombs, 1) << "rewarded in the draw that resolves the death";
+    EXPECT_EQ(world.ship.gauges.bombs, 1) << "rewarded in the draw that resolves the death";
     EXPECT_EQ(c.respawn_frame, int32_t(test_frame) + 300);
     object_hooks = saved;
 }

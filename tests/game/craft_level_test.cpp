@@ -42,7 +42,7 @@ CraftTally tally_craft() {
         for (int32_t i = 0; i < z->craft_count; ++i) {
             const Craft& c = z->craft[i];
             const float values[] = {c.position.x, c.position.y, c.height, c.ground_height, c.velocity.x, c.velocity.y};
-            const int32_t state[] = {c.kind, c.health, c.dead, c.dying, c.supported, c.pooled};
+            const int32_t state[] = {static_cast<int32_t>(c.kind), c.health, c.dead, c.dying, c.supported, c.pooled};
             t.digest = fnv_digest(values, sizeof values, t.digest);
             t.digest = fnv_digest(state, sizeof state, t.digest);
             if (c.dead) t.dead += 1;
@@ -62,7 +62,7 @@ CraftTally play_level_zero(int threads, const std::vector<int32_t>& table) {
     std::memcpy(random_stream.random_table, table.data(), table.size() * sizeof(int32_t));
     set_live_rand(false);
     set_random_cursor(0);
-    game_mode = 1;
+    game_mode = GameMode::infection;
     frame_counter = 0;
     for (float& phase : animation_phase) phase = 0.0f;
     world.ship_frozen = 0;
@@ -89,7 +89,7 @@ CraftTally play_level_zero(int threads, const std::vector<int32_t>& table) {
 TEST_F(LevelTest, CraftOfLevelZeroStepAlikeOnEveryRunAndThreadCount) {
     std::vector<int32_t> saved(random_stream.random_table, random_stream.random_table + k_random_table_size);
     const uint8_t saved_live = random_stream.use_live_rand.load();
-    const int16_t saved_mode = game_mode;
+    const GameMode saved_mode = game_mode;
     crt_srand(2026);
     fill_random_table();
     const std::vector<int32_t> table(random_stream.random_table, random_stream.random_table + k_random_table_size);

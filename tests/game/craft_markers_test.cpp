@@ -24,7 +24,7 @@ struct FixedDraws {
 
 ZoneActor make_template(int32_t path_shape) {
     ZoneActor a{};
-    a.kind = 3;
+    a.kind = CraftKind::absorbable;
     a.appearance = 7;
     a.path_shape = path_shape;
     a.radius = 20.0f;
@@ -54,7 +54,7 @@ TEST_F(CraftTest, FromTemplateClampsTheSeedAndCopies) {
         EXPECT_EQ(craft->seed, c.second);
         EXPECT_EQ(get_random_cursor(), 1u);  // shape 0: no path draws
     }
-    EXPECT_EQ(craft->kind, 3);
+    EXPECT_EQ(craft->kind, CraftKind::absorbable);
     EXPECT_EQ(craft->craft_appearance, 7);
     EXPECT_EQ(craft->pooled, 1);
     EXPECT_EQ(craft->position.x, 11.0f);
@@ -128,7 +128,7 @@ TEST_F(CraftTest, CopyKeepsTheDestinationsPathPlace) {
     EXPECT_EQ(craft->path.loop, 0);
     EXPECT_EQ(craft->path.finished, 0);
     EXPECT_EQ(craft->path.values[1].i, 9);
-    EXPECT_EQ(craft->kind, 3);
+    EXPECT_EQ(craft->kind, CraftKind::absorbable);
 }
 
 TEST_F(CraftTest, TheEighthPendingEventIsDropped) {

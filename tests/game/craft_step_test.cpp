@@ -33,7 +33,7 @@ void cover_with_island(Landscape* l, int16_t id) {
 struct CraftStepTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone(1000.0f);
     int32_t saved_level = level;
-    int16_t saved_mode = game_mode;
+    GameMode saved_mode = game_mode;
     uint32_t saved_frame = frame_counter;
     void SetUp() override {
         set_live_rand(true);
@@ -51,7 +51,7 @@ struct CraftStepTest : ::testing::Test {
         world.ship_outside_zones = 1;  // no ship zone: craft drag by their own floor
         world.point_force_active = 0;
         level = 0;
-        game_mode = 1;
+        game_mode = GameMode::infection;
         frame_counter = 1;
     }
     void TearDown() override {
@@ -65,7 +65,7 @@ struct CraftStepTest : ::testing::Test {
         Craft& c = zone->craft[zone->craft_count++];
         init_craft_record(&c);
         c.zone = zone.get();
-        c.kind = kind;
+        c.kind = static_cast<CraftKind>(kind);
         c.radius = radius;
         c.position = p;
         c.health = c.max_health = 10;
@@ -192,7 +192,7 @@ TEST_F(CraftStepTest, ChaserPullGrowsWithTheLevelUpToTwoHundredFifty) {
         Craft slot{};
         Craft chaser{};
         init_craft_record(&chaser);
-        chaser.kind = 4;
+        chaser.kind = CraftKind::chaser;
         chaser.radius = 10.0f;
         chaser.position = Vec2{100.0f, 0.0f};
         FixedDraws draws({1});  // no beam event
@@ -223,7 +223,7 @@ TEST_F(CraftStepTest, BehaviourByKind) {
         Craft slot{};
         Craft k{};
         init_craft_record(&k);
-        k.kind = c.kind;
+        k.kind = static_cast<CraftKind>(c.kind);
         k.radius = 10.0f;
         k.height = c.height;
         k.position = Vec2{c.distance, 0.0f};
@@ -246,7 +246,7 @@ TEST_F(CraftStepTest, BeamEventsComeOnDrawsThatAreMultiplesOfFiftyAndStartTheAct
     for (int32_t draw : {50, 51, 0, 149}) {
         Craft k{};
         init_craft_record(&k);
-        k.kind = 2;
+        k.kind = CraftKind::beamer;
         k.radius = 10.0f;
         k.health = 5;
         k.position = Vec2{0.0f, 100.0f};
@@ -286,7 +286,7 @@ TEST_F(CraftStepTest, IntegrationDragAndTheMoveLimits) {
         Craft k{};
         init_craft_record(&k);
         k.zone = zone.get();
-        k.kind = c.kind;
+        k.kind = static_cast<CraftKind>(c.kind);
         k.pooled = c.pooled;
         k.radius = 10.0f;
         k.health = 1;
@@ -686,7 +686,7 @@ TEST_F(CraftStepTest, SweptMovesStopAtFirstContactAndFreeCraftMoveByMode) {
     for (const Case& c : {Case{0, 0.99f}, Case{1, 1.0f}}) {
         SCOPED_TRACE(c.mode);
         SetUp();
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         Craft& free = add_craft(Vec2{0.0f, 500.0f});
         free.move = Vec2{10.0f, 0.0f};
         Craft& a = add_craft(Vec2{0.0f, 0.0f});
@@ -706,7 +706,7 @@ TEST_F(CraftStepTest, SweptMovesStopAtFirstContactAndFreeCraftMoveByMode) {
 }
 
 TEST_F(CraftStepTest, ASettledCraftKeepsItsFractionAtAContact) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     Craft& still = add_craft(Vec2{0.0f, 0.0f});
     Craft& mover = add_craft(Vec2{60.0f, 0.0f});
     mover.move = Vec2{-50.0f, 0.0f};
@@ -727,8 +727,8 @@ TEST_F(CraftStepTest, ThePlayersSlotNeverEntersTheRingNorStartsDying) {
     k.velocity = Vec2{5.0f, 0.0f};
     Craft& slot = add_craft(Vec2{-500.0f, -500.0f}, 20.0f, 666);
     slot.health = 12345678;
-    world.ship.ship_position[0] = world.ship.ship_position[1] = -500.0f;
-    world.ship.ship_radius = 20.0f;
+    world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = -500.0f;
+    world.ship.pose.ship_radius = 20.0f;
     step_zone_craft(zone.get(), 1, true);
     EXPECT_EQ(k.dying, 1) << "unsupported off the maze";
     EXPECT_EQ(k.recent_ring_index, 1);
@@ -830,7 +830,7 @@ TEST_F(CraftStepTest, AnEmitterFiresARingOfFiveOneFifthOfATurnApart) {
         const Craft& k = zone->craft[i];
         const Vec2 d = sub_vec2(k.position, p.outline.centre);
         EXPECT_EQ(k.dead, 0);
-        EXPECT_EQ(k.kind, 7);
+        EXPECT_EQ(k.kind, CraftKind::platform_ring);
         EXPECT_NEAR(length_of(d), 60.0f, 1e-3f);
         EXPECT_NEAR(std::atan2(d.x, d.y), std::remainder(1.2566f * i, 6.2832f), 1e-3f);
         EXPECT_NEAR(length_of(k.impulse), 75.0f, 1e-3f);
@@ -854,15 +854,15 @@ TEST_F(CraftStepTest, ThePoolsNextCraftTakesTheKindOfItsSelector) {
     const float velocity[2] = {0.0f, 2.0f}, still[2] = {0.0f, 0.0f}, other[3] = {1.0f, 2.0f, 0.0f};
     respawn_next_pool_craft(zone.get(), point, along_x, 4.0f, velocity, 1);
     respawn_next_pool_craft(zone.get(), point, along_y, 4.0f, still, 5);
-    EXPECT_EQ(zone->craft[0].kind, 8);
+    EXPECT_EQ(zone->craft[0].kind, CraftKind::shot);
     EXPECT_FLOAT_EQ(zone->craft[0].minimum_ground, 33.0f);
     EXPECT_FLOAT_EQ(zone->craft[0].impulse.x, 4.0f);
     EXPECT_FLOAT_EQ(zone->craft[0].velocity.y, 2.0f);
-    EXPECT_EQ(zone->craft[1].kind, 3);
+    EXPECT_EQ(zone->craft[1].kind, CraftKind::absorbable);
     EXPECT_EQ(zone->ring_pool_cursor, 2u);
     // The cursor wraps by the pool size.
     respawn_next_pool_craft(zone.get(), other, still, 0.0f, still, 0);
-    EXPECT_EQ(zone->craft[0].kind, 7);
+    EXPECT_EQ(zone->craft[0].kind, CraftKind::platform_ring);
     EXPECT_FLOAT_EQ(zone->craft[0].position.x, 1.0f);
 }
 
@@ -895,7 +895,7 @@ TEST_F(HandOverTest, ACraftGoesToTheZoneItFlewIntoOrStaysWhereItIs) {
     EXPECT_EQ(k.respawn_frame, 1);
     ASSERT_EQ(other->craft_count, 1);
     const Craft& copy = other->craft[0];
-    EXPECT_EQ(copy.kind, 4);
+    EXPECT_EQ(copy.kind, CraftKind::chaser);
     EXPECT_EQ(copy.zone, other.get());
     EXPECT_EQ(copy.slot_index, 0);
     EXPECT_FLOAT_EQ(copy.position.x, -900.0f);
@@ -948,7 +948,7 @@ TEST_F(HandOverTest, AFullZoneTakesADueDeadSlotElseItsFarthestCraftOfTheClass) {
         Craft& c = other->craft[i];
         init_craft_record(&c);
         c.zone = other.get();
-        c.kind = 1;
+        c.kind = CraftKind::wanderer;
         c.radius = 5.0f;
         c.position = Vec2{static_cast<float>(i), 0.0f};
         c.pooled = i >= 290 ? 1 : 0;
@@ -956,7 +956,7 @@ TEST_F(HandOverTest, AFullZoneTakesADueDeadSlotElseItsFarthestCraftOfTheClass) {
     frame_counter = 100;
     Craft source{};
     init_craft_record(&source);
-    source.kind = 4;
+    source.kind = CraftKind::chaser;
     struct Case {
         const char* name;
         uint8_t pooled;
@@ -970,7 +970,7 @@ TEST_F(HandOverTest, AFullZoneTakesADueDeadSlotElseItsFarthestCraftOfTheClass) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int32_t i = 0; i < zone_actor_limit; ++i) other->craft[i].kind = 1, other->craft[i].dead = 0;
+        for (int32_t i = 0; i < zone_actor_limit; ++i) other->craft[i].kind = CraftKind::wanderer, other->craft[i].dead = 0;
         if (c.due_slot >= 0) {
             other->craft[c.due_slot].dead = 1;
             other->craft[c.due_slot].respawn_frame = 50;
@@ -978,17 +978,17 @@ TEST_F(HandOverTest, AFullZoneTakesADueDeadSlotElseItsFarthestCraftOfTheClass) {
         source.pooled = c.pooled;
         recycle_farthest_craft(other.get(), source, Vec2{2000.0f, 0.0f}, Vec3{-500.0f, 0.0f, 0.0f});
         EXPECT_EQ(other->craft_count, zone_actor_limit);
-        EXPECT_EQ(other->craft[c.taken].kind, 4);
+        EXPECT_EQ(other->craft[c.taken].kind, CraftKind::chaser);
         EXPECT_EQ(other->craft[c.taken].slot_index, c.taken);
         int32_t changed = 0;
-        for (int32_t i = 0; i < zone_actor_limit; ++i) changed += other->craft[i].kind == 4;
+        for (int32_t i = 0; i < zone_actor_limit; ++i) changed += other->craft[i].kind == CraftKind::chaser;
         EXPECT_EQ(changed, 1);
     }
     // No pooled craft at all: a pooled source is dropped.
-    for (int32_t i = 0; i < zone_actor_limit; ++i) other->craft[i].kind = 1, other->craft[i].pooled = 0;
+    for (int32_t i = 0; i < zone_actor_limit; ++i) other->craft[i].kind = CraftKind::wanderer, other->craft[i].pooled = 0;
     source.pooled = 1;
     recycle_farthest_craft(other.get(), source, Vec2{2000.0f, 0.0f}, Vec3{});
-    for (int32_t i = 0; i < zone_actor_limit; ++i) EXPECT_EQ(other->craft[i].kind, 1);
+    for (int32_t i = 0; i < zone_actor_limit; ++i) EXPECT_EQ(other->craft[i].kind, CraftKind::wanderer);
 }
 
 TEST_F(CraftStepTest, NearPlayerScatterLeavesACraftWhoseSpotIsTaken) {

@@ -64,10 +64,10 @@ protected:
     void run_frame_over_ship() {
         begin_view(10.0, 3000.0, 5.0);
         const PlayerShip& s = world.ship;
-        eye_position.x = s.ship_position[0], eye_position.y = s.ship_position[1] - 1.0f;
-        eye_position.z = s.ship_height + 1500.0f;
-        look_at_point.x = s.ship_position[0], look_at_point.y = s.ship_position[1];
-        look_at_point.z = s.ship_height;
+        eye_position.x = s.pose.ship_position.x, eye_position.y = s.pose.ship_position.y - 1.0f;
+        eye_position.z = s.pose.ship_height + 1500.0f;
+        look_at_point.x = s.pose.ship_position.x, look_at_point.y = s.pose.ship_position.y;
+        look_at_point.z = s.pose.ship_height;
         gluLookAt(eye_position.x, eye_position.y, eye_position.z, look_at_point.x, look_at_point.y,
                   look_at_point.z, 0, 1, 0);
         run_frame_in_view();

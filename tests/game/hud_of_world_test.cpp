@@ -29,10 +29,10 @@ constexpr int32_t font_base = 1000;  // the outline set while recording (Recorde
 std::unique_ptr<World> hud_world(int32_t health, int32_t bombs, int32_t wind, int32_t infections_left) {
     auto w = std::make_unique<World>();
     PlayerShip& s = w->ship;
-    s.health_max = s.bombs_max = s.wind_max = 100;
-    s.health = health;
-    s.bombs = bombs;
-    s.wind = wind;
+    s.gauges.health_max = s.gauges.bombs_max = s.gauges.wind_max = 100;
+    s.gauges.health = health;
+    s.gauges.bombs = bombs;
+    s.gauges.wind = wind;
     w->infections_destroyed = 5;
     w->infections_target = 5 + infections_left;
     return w;
@@ -44,7 +44,7 @@ public:
     HudGlobals()
         : level_(level), mode_(game_mode), frame_(frame_counter), paused_(game_paused), code_(current_level_code),
           disc_(disc_list[0]), fonts_{font_list_bases[0], font_list_bases[1]} {
-        game_mode = 1;
+        game_mode = GameMode::infection;
         game_paused = 0;
         frame_counter = 100;
         std::memcpy(current_level_code.letters, "bdfh", 4);
@@ -62,7 +62,7 @@ public:
 
 private:
     int32_t level_;
-    int16_t mode_;
+    GameMode mode_;
     uint32_t frame_;
     uint8_t paused_;
     LevelCode code_;
@@ -120,7 +120,7 @@ TEST_F(HudOfWorldRecorded, CountCodeAndDigitFollowTheWorld) {
 }
 
 TEST_F(HudOfWorldRecorded, GoalModeDrawsNoCount) {
-    game_mode = 0;
+    game_mode = GameMode::goal;
     level = 5;
     const auto w = hud_world(50, 50, 50, 9);
     draw_hud(w.get());
@@ -133,8 +133,8 @@ TEST_F(HudOfWorldRecorded, GoalModeDrawsNoCount) {
 // Each gauge has its outer disc grey by its own flash timers, and its inner disc in its colour.
 TEST_F(HudOfWorldRecorded, GaugeDiscsFollowTheirFlashTimers) {
     const auto w = hud_world(50, 50, 50, 1);
-    w->ship.flash_timers[flash_health_gain] = 200;  // frame 100 of a gain until 200
-    w->ship.flash_timers[flash_bombs_loss] = 400;   // frame 100 of a loss until 400
+    w->ship.gauges.flash_timers[flash_health_gain] = 200;  // frame 100 of a gain until 200
+    w->ship.gauges.flash_timers[flash_bombs_loss] = 400;   // frame 100 of a loss until 400
     draw_hud(w.get());
     struct Gauge {
         float fx, grey, colour[3];

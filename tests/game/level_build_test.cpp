@@ -174,7 +174,7 @@ TEST_F(LevelTest, TheBuildLeavesPlayReady) {
         const BuiltLevel& b = built(n);
         EXPECT_TRUE(b.cells_cleared);
         EXPECT_EQ(b.live_rand_after, 0);
-        EXPECT_EQ(b.camera_type, 4);
+        EXPECT_EQ(b.camera_type, CameraType::high_chase);
         EXPECT_EQ(b.zoom, 0.33f);
         EXPECT_EQ(b.level_after, n);
         EXPECT_EQ(b.goal.valid, 1);
@@ -188,8 +188,8 @@ TEST_F(LevelTest, TheBuildLeavesPlayReady) {
 }
 
 TEST(LevelCompletion, InfectionTargetMetOrPassed) {
-    const int16_t saved_mode = game_mode;
-    game_mode = 1;
+    const GameMode saved_mode = game_mode;
+    game_mode = GameMode::infection;
     struct Case {
         int32_t target, destroyed;
         bool complete;

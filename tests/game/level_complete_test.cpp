@@ -73,14 +73,14 @@ std::vector<FiringSpot> firing_spots(const Zone& z, int32_t index, const PlayerS
             const float reach = p.outline.radius + d;
             const Vec2 q{p.outline.centre.x + from.x * reach, p.outline.centre.y + from.y * reach};
             if (q.x < a.c0.x + 100 || q.x > a.c2.x - 100 || q.y < a.c1.y + 100 || q.y > a.c0.y - 100) continue;
-            const float ground = l ? sample_landscape_height(*l, q, ship.ship_radius + 5.0f, l->rect,
+            const float ground = l ? sample_landscape_height(*l, q, ship.pose.ship_radius + 5.0f, l->rect,
                                                              std::clamp(l->height_scale, 0.0f, 1000.0f), -50.0f, true)
                                    : 0.0f;
-            const Vec2 probe{-from.x * ship.lazer_range, -from.y * ship.lazer_range};
+            const Vec2 probe{-from.x * ship.weapons.lazer_range, -from.y * ship.weapons.lazer_range};
             Vec2 hit;
             int32_t kind = 0, owner = -1;
             const float height = z.header.base_height + ground + 1.0f;
-            if (!sweep_path_broadphase(z, q, probe, height, ship.ship_radius, &hit, &kind, &owner)) continue;
+            if (!sweep_path_broadphase(z, q, probe, height, ship.pose.ship_radius, &hit, &kind, &owner)) continue;
             if (kind == broadphase_platform && owner == index) out.push_back({q, height});
         }
     }
@@ -103,7 +103,7 @@ void lay_zones_around_ship(World* w, int32_t k) {
     for (auto& column : w->zone_cell_table)
         for (int32_t& e : column) e = -1;
     int32_t ci, cj;
-    cell_under(*w, w->ship.ship_position[0], w->ship.ship_position[1], &ci, &cj);
+    cell_under(*w, w->ship.pose.ship_position.x, w->ship.pose.ship_position.y, &ci, &cj);
     int32_t other = 0;
     for (int32_t di = -1; di <= 1; ++di)
         for (int32_t dj = -1; dj <= 1; ++dj) {
@@ -138,7 +138,7 @@ constexpr size_t spots_per_platform = 4;   // spots given up: the platform is pa
 
 // Holds the keys that turn the ship to `want` (zone frame), and returns the angle left.
 float steer_towards(Vec2 want) {
-    const float turn = angle_to(world.ship.ship_heading, want);
+    const float turn = angle_to(world.ship.pose.ship_heading, want);
     if (turn > aim_tolerance) held.insert(plat::vk::LEFT);
     else if (turn < -aim_tolerance) held.insert(plat::vk::RIGHT);
     return turn;
@@ -171,7 +171,7 @@ protected:
 
 TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndFiringTheLazer) {
     leveltest::build_level_now(0);
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     ASSERT_EQ(level, 0);
     const int32_t target = world.infections_target;
     std::vector<Target> targets = infected_platforms(world);
@@ -218,20 +218,20 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
             // arena, so its zone, laid under the ship, puts it where it stands in that arena. The
             // arrows turn by 0.1 a frame, and the ship flies about 100 a frame.
             int32_t ci, cj;
-            cell_under(world, s.ship_position[0], s.ship_position[1], &ci, &cj);
+            cell_under(world, s.pose.ship_position.x, s.pose.ship_position.y, &ci, &cj);
             const RectRecord& r = world.world_rectangle;
             const RectRecord& arena = world.zone_slots[0]->header.arena_rect;
             const float cw = std::fabs(r.c2.x - r.c0.x) / float(world_grid_side);
             const float ch = std::fabs(r.c0.y - r.c3.y) / float(world_grid_side);
-            const Vec2 here{s.ship_position[0] - (r.c0.x + float(ci) * cw) + arena.c0.x,
-                            s.ship_position[1] - (r.c0.y - float(cj) * ch) + arena.c0.y};
+            const Vec2 here{s.pose.ship_position.x - (r.c0.x + float(ci) * cw) + arena.c0.x,
+                            s.pose.ship_position.y - (r.c0.y - float(cj) * ch) + arena.c0.y};
             float soonest = 1e30f;
             for (int32_t i = 0; i < int32_t(targets.size()); ++i) {
                 if (passed[i] || platform_of(i).cleared) continue;
                 const Outline& o = platform_of(i).outline;
                 const Vec2 to = sub_vec2(o.centre, here);
                 const float frames_to = std::max(0.0f, measure_length2(to) - o.radius - 600.0f) / 100.0f +
-                                        std::fabs(angle_to(s.ship_heading, to)) / 0.1f;
+                                        std::fabs(angle_to(s.pose.ship_heading, to)) / 0.1f;
                 if (frames_to < soonest) current = i, soonest = frames_to;
             }
             ASSERT_GE(current, 0) << "every infected platform cleared or given up, the level still runs";
@@ -244,7 +244,7 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
                 passed[current] = true, current = -1;
                 continue;
             }
-            const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
+            const Vec2 at{s.pose.ship_position.x - z->header.origin[0], s.pose.ship_position.y - z->header.origin[1]};
             std::stable_sort(spots.begin(), spots.end(), [&](const FiringSpot& a, const FiringSpot& b) {
                 return measure_distance2(a.position, at) < measure_distance2(b.position, at);
             });
@@ -255,25 +255,25 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
         const Target t = targets[current];
         Zone* z = world.zone_slots[t.zone];
         const Platform& p = z->platforms[t.platform];
-        const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
-        const float above = s.ship_height - z->header.base_height;
+        const Vec2 at{s.pose.ship_position.x - z->header.origin[0], s.pose.ship_position.y - z->header.origin[1]};
+        const float above = s.pose.ship_height - z->header.base_height;
         const auto meets_platform_first = [&](Vec2 path, float height) {
             Vec2 hit;
             int32_t kind = 0, owner = -1;
-            return sweep_path_broadphase(*z, at, path, height, s.ship_radius, &hit, &kind, &owner) &&
+            return sweep_path_broadphase(*z, at, path, height, s.pose.ship_radius, &hit, &kind, &owner) &&
                    kind == broadphase_platform && owner == t.platform;
         };
         // In sight: from the ground under the ship, within the lazer's reach, the platform stands
         // first on the line to its centre.
         const Vec2 to_centre = sub_vec2(p.outline.centre, at);
         const float centre_distance = measure_length2(to_centre);
-        const Vec2 sight = scale_vec2(to_centre, std::min(centre_distance, s.lazer_range) / centre_distance);
-        const bool in_sight = !to_spot_only && centre_distance - p.outline.radius < s.lazer_range - 100.0f &&
-                              meets_platform_first(sight, z->header.base_height + s.ground_height + 1.0f);
+        const Vec2 sight = scale_vec2(to_centre, std::min(centre_distance, s.weapons.lazer_range) / centre_distance);
+        const bool in_sight = !to_spot_only && centre_distance - p.outline.radius < s.weapons.lazer_range - 100.0f &&
+                              meets_platform_first(sight, z->header.base_height + s.support.ground_height + 1.0f);
         const Vec2 goal = to_spot_only ? sub_vec2(spots[spot].position, at) : to_centre;
         const float distance = measure_length2(goal);
         bool firing = false, turning = false;
-        if (in_sight && meets_platform_first(scale_vec2(s.ship_heading, s.lazer_range), s.ship_height)) {
+        if (in_sight && meets_platform_first(scale_vec2(s.pose.ship_heading, s.weapons.lazer_range), s.pose.ship_height)) {
             // The lazer would meet the platform first: fire.
             held.insert(plat::vk::SPACE);
             if (!weapon_selected) held.insert(plat::vk::RSHIFT), weapon_selected = true;
@@ -294,7 +294,7 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
             if (std::fabs(turn) < 1.0f) held.insert(plat::vk::UP);
             else if (std::fabs(turn) > 2.2f) held.insert(plat::vk::DOWN);
             if (distance > turbo_distance && std::fabs(turn) < 0.15f) held.insert('1');
-            if (above < cruise_height && s.vertical_speed <= 0.0f) held.insert(plat::vk::LMENU);
+            if (above < cruise_height && s.pose.vertical_speed <= 0.0f) held.insert(plat::vk::LMENU);
             flight_frames += held.count(plat::vk::UP) + held.count(plat::vk::DOWN) > 0;
         }
         // Neither nearer nor turning nor firing for a while: the way is barred.
@@ -313,7 +313,7 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
         }
     }
     std::printf("level 0 completed by play in %u frames (%u of flight, %u of fire), wind %d left\n", frames,
-                flight_frames, shots, world.ship.wind);
+                flight_frames, shots, world.ship.gauges.wind);
     EXPECT_EQ(level, 1) << "the game built the next level";
     EXPECT_EQ(std::string(current_level_code.letters, 4), "cask");
     EXPECT_EQ(frame_counter, 0u) << "the build starts the new level's frames";

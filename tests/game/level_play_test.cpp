@@ -34,7 +34,7 @@ protected:
         GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
         if (world.zone_slots[0] == nullptr) leveltest::build_level_now(0);
-        world.ship.health = world.ship.health_max > 0 ? world.ship.health_max : 100;
+        world.ship.gauges.health = world.ship.gauges.health_max > 0 ? world.ship.gauges.health_max : 100;
         // Whichever level the program built last: one platform left to clear, so that no
         // frame completes it unless a test asks.
         world.infections_target = 1;
@@ -69,19 +69,19 @@ TEST_F(LevelPlayTest, WelcomeBannerFreezesTheShipUpToFrame45AndShowsTheCode) {
     frame_counter = 0;
     world.welcome_shown = 1;
     world.welcome_end_frame = banner_frames;
-    world.ship.vertical_speed = 0.0f;
+    world.ship.pose.vertical_speed = 0.0f;
     int banner_pixels = 0;
     for (uint32_t f = 0; f < 45; ++f) {
         frame();
         ASSERT_EQ(world.ship_frozen, 1) << f;
-        EXPECT_EQ(world.ship.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
+        EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f) << "no gravity while frozen, frame " << f;
         if (f == 10) banner_pixels = lit_pixels(0.38f, 0.40f, 0.8f, 0.5f, true);
     }
     EXPECT_GT(banner_pixels, 20) << "\"welcome to\" and the code";
     frame();  // frame 45: the banner still shows, the ship moves
     EXPECT_EQ(world.welcome_shown, 1);
     EXPECT_EQ(world.ship_frozen, 0);
-    EXPECT_LT(world.ship.vertical_speed, 0.0f);
+    EXPECT_LT(world.ship.pose.vertical_speed, 0.0f);
     frame();  // frame 46: gone
     EXPECT_EQ(world.welcome_shown, 0);
     // The level behind the banner is drawn too (its beams cross this rectangle): only the
@@ -121,8 +121,8 @@ TEST_F(LevelPlayTest, LevelCodeAndNumberShowAtTheTopLeft) {
 // (0.93, 0.9), in a frame of the game's 640 x 480. The picture stays in the build folder
 // (compass_goal_mode.png).
 TEST_F(LevelPlayTest, GoalModeFrameShowsTheCompassArrowOnItsDisc) {
-    const int16_t saved_mode = game_mode;
-    game_mode = 0;
+    const GameMode saved_mode = game_mode;
+    game_mode = GameMode::goal;
     skip_welcome();
     frame_counter = 105;  // the blink ring above the disc is black from 105 to 109
     gltest::OffscreenTarget picture_target;
@@ -152,22 +152,22 @@ TEST_F(LevelPlayTest, GoalModeFrameShowsTheCompassArrowOnItsDisc) {
 TEST_F(LevelPlayTest, PauseFreezesTheShipButFramesAndTheHudGoOn) {
     skip_welcome();
     game_paused = 1;
-    world.ship.vertical_speed = -3.0f;
+    world.ship.pose.vertical_speed = -3.0f;
     animation_phase[1] = 0.25f;  // the pause line's grey |sin(1.57 + 0.155)| is near 1
     for (int i = 0; i < 5; ++i) frame();
     EXPECT_EQ(world.ship_frozen, 1);
-    EXPECT_EQ(world.ship.vertical_speed, -3.0f);
+    EXPECT_EQ(world.ship.pose.vertical_speed, -3.0f);
     EXPECT_EQ(frame_counter, 105u);
     EXPECT_GT(lit_pixels(0.04f, 0.45f, 0.9f, 0.55f), 20) << "the pause line";
     game_paused = 0;
     frame();
     EXPECT_EQ(world.ship_frozen, 0);
-    EXPECT_LT(world.ship.vertical_speed, -3.0f);
+    EXPECT_LT(world.ship.pose.vertical_speed, -3.0f);
 }
 
 TEST_F(LevelPlayTest, GameOverAtZeroHealthRequestsTheRestartAfterItsBanner) {
     skip_welcome();
-    world.ship.health = 0;
+    world.ship.gauges.health = 0;
     frame();  // frame 100 starts the banner: it ends at 145
     EXPECT_EQ(world.game_over_shown, 1);
     EXPECT_EQ(world.game_over_end_frame, 145u);
@@ -186,16 +186,16 @@ TEST_F(LevelPlayTest, GameOverAtZeroHealthRequestsTheRestartAfterItsBanner) {
 
 TEST_F(LevelPlayTest, ShipFallenBelowTheLowestZoneIsPutBackOnlyAfterTheFreeze) {
     skip_welcome();
-    world.ship.ship_height = world.lowest_zone_base - 250.0f;
+    world.ship.pose.ship_height = world.lowest_zone_base - 250.0f;
     game_paused = 1;
     frame();
-    EXPECT_FLOAT_EQ(world.ship.ship_height, world.lowest_zone_base - 250.0f);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, world.lowest_zone_base - 250.0f);
     game_paused = 0;
     frame();
     const Zone& z0 = *world.zone_slots[0];
     const RectRecord& r = z0.header.arena_rect;
-    EXPECT_FLOAT_EQ(world.ship.ship_height, z0.header.base_height);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, z0.header.base_height);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
 }
 
 TEST_F(LevelPlayTest, SixSpriteRequestsInAFrameReuseARecordAndTheFrameReleasesThemAll) {
@@ -233,7 +233,7 @@ int queued_cells() {
 }
 
 TEST_F(LevelPlayTest, TilingQueuesAtMostNineCellsWhileTheShipCrossesTheLevel) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     skip_welcome();
     const RectRecord& r = world.world_rectangle;
     const float y = (r.c0.y + r.c3.y) * 0.5f;
@@ -277,7 +277,7 @@ TEST_F(LevelPlayTest, TilingWithCullingOffQueuesTheFirstNineCellsOfColumnZero) {
 }
 
 TEST_F(LevelPlayTest, InfectionTargetZeroCompletesTheLevelAndBuildsTheNextCode) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     skip_welcome();
     level = 0;
     world.infections_target = 0;

@@ -43,7 +43,7 @@ TEST_F(LevelStartTest, ShipOfLevelZeroComesDownOnTheGroundWhereItStartsAndRestsT
     // The first frame lays the zones out in the chase camera's view; the ship's cell stays in
     // every later view, so its zone stays under the ship while the cheap view over the ship runs.
     frame_with_camera();
-    const int32_t k = s.ship_zone;
+    const int32_t k = s.pose.ship_zone;
     ASSERT_EQ(world.ship_outside_zones, 0) << "the first frame lays a zone under the start";
     const Zone& z = *world.zone_slots[k];
     EXPECT_EQ(k, 2);
@@ -55,19 +55,19 @@ TEST_F(LevelStartTest, ShipOfLevelZeroComesDownOnTheGroundWhereItStartsAndRestsT
         run_frame_over_ship();
         SCOPED_TRACE(f);
         // A fall reset would put the ship at zone 0's centre.
-        ASSERT_NEAR(s.ship_position[0], start.x, 0.01f);
-        ASSERT_NEAR(s.ship_position[1], start.y, 0.01f);
-        ASSERT_GE(s.ship_height, z.header.base_height);
-        if (f < banner_frames) { ASSERT_EQ(s.ship_height, b.ship_height) << "held by the banner"; }
-        if (!landed && s.ship_height == z.header.base_height) landed = frame_counter;
+        ASSERT_NEAR(s.pose.ship_position.x, start.x, 0.01f);
+        ASSERT_NEAR(s.pose.ship_position.y, start.y, 0.01f);
+        ASSERT_GE(s.pose.ship_height, z.header.base_height);
+        if (f < banner_frames) { ASSERT_EQ(s.pose.ship_height, b.ship_height) << "held by the banner"; }
+        if (!landed && s.pose.ship_height == z.header.base_height) landed = frame_counter;
     }
     EXPECT_EQ(landed, 54u) << "frames played when it comes down";
-    EXPECT_EQ(s.ship_zone, k);
+    EXPECT_EQ(s.pose.ship_zone, k);
     EXPECT_EQ(world.ship_outside_zones, 0);
-    EXPECT_EQ(s.supported, 1);
-    EXPECT_EQ(s.airborne, 0);
-    EXPECT_EQ(s.vertical_speed, 0.0f);
-    EXPECT_EQ(s.ship_height, z.header.base_height) << "on the ground of the bare landscape";
+    EXPECT_EQ(s.support.supported, 1);
+    EXPECT_EQ(s.pose.airborne, 0);
+    EXPECT_EQ(s.pose.vertical_speed, 0.0f);
+    EXPECT_EQ(s.pose.ship_height, z.header.base_height) << "on the ground of the bare landscape";
 }
 
 }  // namespace

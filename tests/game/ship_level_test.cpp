@@ -29,9 +29,9 @@ int16_t fake_keys(int vk) { return held.count(vk) ? int16_t(0x8000) : 0; }
 struct ShipLevelTest : gameframe::GameFrameTest {
     KeyReader saved_reader = nullptr;
     plat::InputReaders saved_inputs;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     uint32_t saved_frame = 0;
-    int32_t saved_camera_type = 0;
+    CameraType saved_camera_type = CameraType::none;
     uint8_t saved_gamepad = 0;
     float saved_zoom = 0.0f;
     // What the frames change and other tests read: the ship, the zones' states (in play, shown,
@@ -62,7 +62,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         // The goal mode's zone test takes every active zone where the build put it (the
         // infection mode waits for the tiling).
         saved_mode = game_mode;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         world.ship_frozen = 0;
         // Past the welcome banner, with health: the frames move the ship.
         saved_frame = frame_counter;
@@ -79,7 +79,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         saved_eye = eye_position, saved_look_at = look_at_point;
         frame_counter = 100;
         world.welcome_shown = world.game_over_shown = 0;
-        world.ship.health = 10000;
+        world.ship.gauges.health = 10000;
         deferred_draw_mode = 1;
         reset_render_pass();
     }
@@ -124,13 +124,13 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     static void place_ship(int32_t k, Vec2 local, float height) {
         const Zone* z = world.zone_slots[k];
         PlayerShip& s = world.ship;
-        s.ship_position[0] = local.x + z->header.origin[0];
-        s.ship_position[1] = local.y + z->header.origin[1];
-        s.ship_height = height;
-        s.vertical_speed = 0.0f;
-        s.ship_velocity[0] = s.ship_velocity[1] = 0.0f;
-        s.ship_impulse[0] = s.ship_impulse[1] = 0.0f;
-        s.riding = 0;
+        s.pose.ship_position.x = local.x + z->header.origin[0];
+        s.pose.ship_position.y = local.y + z->header.origin[1];
+        s.pose.ship_height = height;
+        s.pose.vertical_speed = 0.0f;
+        s.pose.ship_velocity.x = s.pose.ship_velocity.y = 0.0f;
+        s.pose.ship_impulse.x = s.pose.ship_impulse.y = 0.0f;
+        s.pose.riding = 0;
     }
 };
 
@@ -263,19 +263,19 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
         g.hubs[hub_index].firm_floor = c.hub_deck;
         place_ship(k, c.at, base + 200.0f);
         int frames = 0;
-        while (frames < 30 && !(frames > 1 && world.ship.vertical_speed == 0.0f)) play_frame(), ++frames;
+        while (frames < 30 && !(frames > 1 && world.ship.pose.vertical_speed == 0.0f)) play_frame(), ++frames;
         ASSERT_EQ(world.ship_outside_zones, 0) << c.what;
-        EXPECT_EQ(world.ship.ship_zone, k) << c.what;
+        EXPECT_EQ(world.ship.pose.ship_zone, k) << c.what;
         EXPECT_LT(frames, 15) << c.what;
         for (int f = 0; f < 3; ++f) play_frame();
-        EXPECT_FLOAT_EQ(world.ship.ship_height, c.rest) << c.what;
-        EXPECT_EQ(world.ship.vertical_speed, 0.0f) << c.what;
-        EXPECT_EQ(world.ship.supported, 1) << c.what;
-        EXPECT_EQ(world.ship.on_bridge_or_hub, c.hub >= 0 || c.bridge >= 0 ? 1 : 0) << c.what;
-        EXPECT_EQ(world.ship.hub_index, c.hub) << c.what;
-        EXPECT_EQ(world.ship.bridge_index, c.bridge) << c.what;
-        EXPECT_LT(measure_distance2(Vec2{world.ship.ship_position[0] - z.header.origin[0],
-                                         world.ship.ship_position[1] - z.header.origin[1]},
+        EXPECT_FLOAT_EQ(world.ship.pose.ship_height, c.rest) << c.what;
+        EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f) << c.what;
+        EXPECT_EQ(world.ship.support.supported, 1) << c.what;
+        EXPECT_EQ(world.ship.support.on_bridge_or_hub, c.hub >= 0 || c.bridge >= 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(world.ship.support.hub_index, c.hub) << c.what;
+        EXPECT_EQ(world.ship.support.bridge_index, c.bridge) << c.what;
+        EXPECT_LT(measure_distance2(Vec2{world.ship.pose.ship_position.x - z.header.origin[0],
+                                         world.ship.pose.ship_position.y - z.header.origin[1]},
                                     c.at),
                   1.0f)
             << c.what << ": dropped straight down";
@@ -285,20 +285,20 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
 
 TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
     place_ship(0, Vec2{}, world.zone_slots[0]->header.base_height);
-    world.ship.ship_heading = Vec2{1.0f, 0.0f};
+    world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
     held = {plat::vk::LEFT, plat::vk::UP};
     for (int f = 0; f < 5; ++f) {
         FrameInputs in = read_frame_inputs(true);
         handle_steering_keys(&in);
     }
-    EXPECT_NEAR(std::atan2(world.ship.ship_heading.y, world.ship.ship_heading.x), 0.5f, 1e-5f);
-    EXPECT_GT(world.ship.ship_impulse[1], 100.0f);
+    EXPECT_NEAR(std::atan2(world.ship.pose.ship_heading.y, world.ship.pose.ship_heading.x), 0.5f, 1e-5f);
+    EXPECT_GT(world.ship.pose.ship_impulse.y, 100.0f);
     // Outside every zone the push moves the ship at once.
     place_ship(0, Vec2{1e6f, 1e6f}, 0.0f);
-    world.ship.ship_impulse[0] = 100.0f;
+    world.ship.pose.ship_impulse.x = 100.0f;
     play_frame();
     EXPECT_EQ(world.ship_outside_zones, 1);
-    EXPECT_GT(world.ship.ship_position[0], 1e6f);
+    EXPECT_GT(world.ship.pose.ship_position.x, 1e6f);
 }
 
 // A coded wall, or where the level has none, a coded platform with standing walls: the ship,
@@ -332,16 +332,16 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
     normalize_vec2(&out);
     if (!use_wall && dot2(out, sub_vec2(mid, p.outline.centre)) < 0.0f) out = scale_vec2(out, -1.0f);
     const int32_t* code = use_wall ? w.code : p.code;
-    const float r = world.ship.ship_radius;
+    const float r = world.ship.pose.ship_radius;
     PlayerShip& s = world.ship;
     auto distance_out = [&] {
-        const Vec2 at{s.ship_position[0] - z->header.origin[0], s.ship_position[1] - z->header.origin[1]};
+        const Vec2 at{s.pose.ship_position.x - z->header.origin[0], s.pose.ship_position.y - z->header.origin[1]};
         return dot2(sub_vec2(at, mid), out);
     };
     auto answered = [&] { return use_wall ? w.open == 1 : p.triggered == 1; };
     // The ship's code, each upgrade level + 1, equal to the outline's or one off it.
     auto set_ship_code = [&](bool right) {
-        for (int i = 0; i < 3; ++i) s.upgrades[i][2] = (code[i] - 1 + (right ? 0 : 1)) % 3;
+        for (int i = 0; i < 3; ++i) s.gauges.upgrades[i][2] = (code[i] - 1 + (right ? 0 : 1)) % 3;
     };
     for (const bool open : {true, false}) {
         SCOPED_TRACE(open ? "open" : "closed");
@@ -358,7 +358,7 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
         const int32_t code_before[3] = {code[0], code[1], code[2]};
         set_ship_code(false);
         place_ship(k, add_vec2(mid, scale_vec2(out, 2.0f * r)), z->header.base_height);
-        s.ship_heading = scale_vec2(out, -1.0f);
+        s.pose.ship_heading = scale_vec2(out, -1.0f);
         held = {plat::vk::UP};
         float d = distance_out(), nearest = d, before = 0.0f;
         int frames = 0;
@@ -367,12 +367,12 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
             play_frame(true);
             ++frames;
             ASSERT_EQ(world.ship_outside_zones, 0);
-            ASSERT_EQ(s.ship_zone, k);
+            ASSERT_EQ(s.pose.ship_zone, k);
             d = distance_out();
             nearest = std::min(nearest, d);
         } while (frames < 10 && (open ? d > 0.0f : before - d > 0.5f));
         EXPECT_FALSE(answered());
-        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0) << "the frame resolves its contacts";
+        EXPECT_EQ(s.support.wall_contact_pending + s.support.platform_contact_pending, 0) << "the frame resolves its contacts";
         if (open) {
             EXPECT_LT(d, 0.0f) << "through the open outline";
             continue;
@@ -385,15 +385,15 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
         play_frame(true);
         held.clear();
         ASSERT_TRUE(answered());
-        EXPECT_EQ(s.wall_contact_pending + s.platform_contact_pending, 0);
+        EXPECT_EQ(s.support.wall_contact_pending + s.support.platform_contact_pending, 0);
         if (use_wall) continue;
         // The burst's push of 500 away from the platform, beside what the step leaves of the
         // ship's own small push.
-        Vec2 away{s.ship_position[0] - z->header.origin[0] - p.outline.centre.x,
-                  s.ship_position[1] - z->header.origin[1] - p.outline.centre.y};
+        Vec2 away{s.pose.ship_position.x - z->header.origin[0] - p.outline.centre.x,
+                  s.pose.ship_position.y - z->header.origin[1] - p.outline.centre.y};
         normalize_vec2(&away);
-        EXPECT_NEAR(s.ship_impulse[0], away.x * 500.0f, 10.0f);
-        EXPECT_NEAR(s.ship_impulse[1], away.y * 500.0f, 10.0f);
+        EXPECT_NEAR(s.pose.ship_impulse.x, away.x * 500.0f, 10.0f);
+        EXPECT_NEAR(s.pose.ship_impulse.y, away.y * 500.0f, 10.0f);
     }
 }
 
@@ -433,7 +433,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     world.zone_states[from].active = 0, world.zone_states[to].active = 1;
     EXPECT_EQ(lift.current_stop, to);
     EXPECT_EQ(lift.moving, 1);
-    ASSERT_EQ(world.ship.riding, 1);
+    ASSERT_EQ(world.ship.pose.riding, 1);
     EXPECT_EQ(deck_a.position.change_pending, 1);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
     EXPECT_EQ(deck_a.change_alternate_speeds, 0);
@@ -444,23 +444,23 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     EXPECT_EQ(deck_a.position.change_end_step, 70 - 6 + 15 + 16);
     EXPECT_EQ(deck_a.position.retrigger_step, 200 + 16);
     int frames = 1;
-    while (frames < 40 && world.ship.riding) {
+    while (frames < 40 && world.ship.pose.riding) {
         play_frame();
         ++frames;
     }
     EXPECT_EQ(frames, 17) << "ten time units in steps of 0.6";
-    EXPECT_EQ(world.ship.riding, 0);
-    EXPECT_EQ(world.ship.supported, 1);
+    EXPECT_EQ(world.ship.pose.riding, 0);
+    EXPECT_EQ(world.ship.support.supported, 1);
     const float* o = world.zone_slots[to]->header.origin;
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], end.point[0] + o[0]);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[1], end.point[1] + o[1]);
-    EXPECT_FLOAT_EQ(world.ship.ship_height, end.point[2]);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, end.point[0] + o[0]);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.y, end.point[1] + o[1]);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, end.point[2]);
     // The lift's own ride ended with the ship's; the next frame finds it at rest.
     play_frame();
     EXPECT_EQ(lift.moving, 0);
     EXPECT_EQ(lift.current_stop, to);
-    EXPECT_EQ(world.ship.riding, 0);
-    EXPECT_EQ(world.ship.ship_zone, to);
+    EXPECT_EQ(world.ship.pose.riding, 0);
+    EXPECT_EQ(world.ship.pose.ship_zone, to);
 }
 
 // Markers of each kind within reach of the standing ship are taken in one frame, one just beyond
@@ -476,12 +476,12 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
     place_ship(k, Vec2{}, z->header.base_height);
     play_frame();
     ASSERT_EQ(world.ship_outside_zones, 0);
-    ASSERT_EQ(s.ship_zone, k);
-    ASSERT_EQ(s.vertical_speed, 0.0f) << "at rest";
+    ASSERT_EQ(s.pose.ship_zone, k);
+    ASSERT_EQ(s.pose.vertical_speed, 0.0f) << "at rest";
     const float* o = z->header.origin;
-    const Vec2 at{s.ship_position[0] - o[0], s.ship_position[1] - o[1]};
-    s.health = 5000, s.bombs = 3;
-    for (auto& triple : s.upgrades) triple[0] = 0, triple[1] = 1, triple[2] = 0;
+    const Vec2 at{s.pose.ship_position.x - o[0], s.pose.ship_position.y - o[1]};
+    s.gauges.health = 5000, s.gauges.bombs = 3;
+    for (auto& triple : s.gauges.upgrades) triple[0] = 0, triple[1] = 1, triple[2] = 0;
     for (PickupMarker& m : z->marker_pool.slots) m.alive = 0;
     constexpr int32_t beyond = 6;  // a health marker out of reach
     for (int32_t slot = 1; slot <= beyond; ++slot) {
@@ -490,32 +490,32 @@ TEST_F(ShipLevelTest, ThePickupOfEachKindIsTakenAndAHitCostsHealth) {
         m.kind = static_cast<int16_t>(slot == beyond ? 5 : slot);
         m.value = 250;
         m.radius = 20.0f;
-        const float d = slot == beyond ? m.radius + s.ship_radius + 20.0f : static_cast<float>(slot) * 5.0f;
+        const float d = slot == beyond ? m.radius + s.pose.ship_radius + 20.0f : static_cast<float>(slot) * 5.0f;
         m.position[0] = at.x + d;
         m.position[1] = at.y;
     }
     play_frame();
     for (int32_t slot = 1; slot <= beyond; ++slot) EXPECT_EQ(z->marker_pool.slots[slot].alive, slot == beyond) << slot;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(s.upgrades[i][0], 1) << i;
-        EXPECT_EQ(s.upgrades[i][2], 1) << i;
+        EXPECT_EQ(s.gauges.upgrades[i][0], 1) << i;
+        EXPECT_EQ(s.gauges.upgrades[i][2], 1) << i;
     }
-    EXPECT_EQ(s.bombs, 4);
-    EXPECT_EQ(s.health, 5250);
+    EXPECT_EQ(s.gauges.bombs, 4);
+    EXPECT_EQ(s.gauges.health, 5250);
     // A kind-7 craft touching the ship: one of the zone's own, made still.
     z->craft_count = 1;
     Craft& c = z->craft[0];
     c = craft.craft[0];
     c.dead = 0;
-    c.kind = 7;
+    c.kind = CraftKind::platform_ring;
     c.action_active = 0;
-    c.position = Vec2{s.ship_position[0] - o[0] + 10.0f, s.ship_position[1] - o[1]};
-    c.height = s.ship_height;
+    c.position = Vec2{s.pose.ship_position.x - o[0] + 10.0f, s.pose.ship_position.y - o[1]};
+    c.height = s.pose.ship_height;
     c.ground_height = 0.0f;
     c.following_path = 0;  // ring craft keep still: no path, no speed
     c.velocity = c.impulse = Vec2{};
     play_frame();
-    EXPECT_EQ(s.health, 5250 - 150);
+    EXPECT_EQ(s.gauges.health, 5250 - 150);
 }
 
 // Below the lowest zone the ship is in no zone and falls freely through whole frames, until the
@@ -527,39 +527,39 @@ TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipFallsFreelyUntilItIsPutBack) {
     play_only({0});
     const float bottom = world.lowest_zone_base - 200.0f;
     place_ship(0, Vec2{}, world.lowest_zone_base - 100.0f);
-    s.vertical_speed = -20.0f;
-    s.ship_velocity[0] = 4.0f, s.ship_velocity[1] = -3.0f;
+    s.pose.vertical_speed = -20.0f;
+    s.pose.ship_velocity.x = 4.0f, s.pose.ship_velocity.y = -3.0f;
     int frames = 0;
     float v = 0.0f;
     while (frames < 10) {
-        v = fall_speed_after(s.vertical_speed);
-        const float h = s.ship_height, x = s.ship_position[0], y = s.ship_position[1];
-        const Vec2 was{s.ship_velocity[0], s.ship_velocity[1]};
+        v = fall_speed_after(s.pose.vertical_speed);
+        const float h = s.pose.ship_height, x = s.pose.ship_position.x, y = s.pose.ship_position.y;
+        const Vec2 was{s.pose.ship_velocity.x, s.pose.ship_velocity.y};
         play_frame();
         ++frames;
         ASSERT_EQ(world.ship_outside_zones, 1) << frames;
-        EXPECT_EQ(s.vertical_speed, v) << frames;
+        EXPECT_EQ(s.pose.vertical_speed, v) << frames;
         // Free flight damps the velocity logarithmically and moves the ship by 0.6 of it.
         const float damp = 1.0f / (std::log(measure_length2(was) + 1.0f) + 1.0f);
-        EXPECT_NEAR(s.ship_velocity[0], was.x * damp, 1e-5f) << frames;
-        EXPECT_NEAR(s.ship_velocity[1], was.y * damp, 1e-5f) << frames;
+        EXPECT_NEAR(s.pose.ship_velocity.x, was.x * damp, 1e-5f) << frames;
+        EXPECT_NEAR(s.pose.ship_velocity.y, was.y * damp, 1e-5f) << frames;
         if (h + v < bottom) break;
-        EXPECT_EQ(s.ground_height, 0.0f) << frames;
-        EXPECT_FLOAT_EQ(s.ship_height, h + v) << frames;
-        EXPECT_FLOAT_EQ(s.ship_position[0], x + s.ship_velocity[0] * 0.6f) << frames;
-        EXPECT_FLOAT_EQ(s.ship_position[1], y + s.ship_velocity[1] * 0.6f) << frames;
+        EXPECT_EQ(s.support.ground_height, 0.0f) << frames;
+        EXPECT_FLOAT_EQ(s.pose.ship_height, h + v) << frames;
+        EXPECT_FLOAT_EQ(s.pose.ship_position.x, x + s.pose.ship_velocity.x * 0.6f) << frames;
+        EXPECT_FLOAT_EQ(s.pose.ship_position.y, y + s.pose.ship_velocity.y * 0.6f) << frames;
     }
     EXPECT_EQ(frames, 3) << "from 100 below the lowest zone at 20 a frame and gravity";
     const RectRecord& r = z0.header.arena_rect;
-    EXPECT_FLOAT_EQ(s.ship_position[0], (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
-    EXPECT_FLOAT_EQ(s.ship_position[1], (r.c0.y + r.c1.y + r.c2.y + r.c3.y) * 0.25f + z0.header.origin[1]);
-    EXPECT_EQ(s.ship_height, z0.header.base_height);
+    EXPECT_FLOAT_EQ(s.pose.ship_position.x, (r.c0.x + r.c1.x + r.c2.x + r.c3.x) * 0.25f + z0.header.origin[0]);
+    EXPECT_FLOAT_EQ(s.pose.ship_position.y, (r.c0.y + r.c1.y + r.c2.y + r.c3.y) * 0.25f + z0.header.origin[1]);
+    EXPECT_EQ(s.pose.ship_height, z0.header.base_height);
     play_frame();
     EXPECT_EQ(world.ship_outside_zones, 0);
-    EXPECT_EQ(s.ship_zone, 0);
-    EXPECT_EQ(s.supported, 1);
-    EXPECT_EQ(s.vertical_speed, 0.0f);
-    EXPECT_GE(s.ship_height, z0.header.base_height);
+    EXPECT_EQ(s.pose.ship_zone, 0);
+    EXPECT_EQ(s.support.supported, 1);
+    EXPECT_EQ(s.pose.vertical_speed, 0.0f);
+    EXPECT_GE(s.pose.ship_height, z0.header.base_height);
 }
 
 }  // namespace

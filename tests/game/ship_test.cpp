@@ -9,6 +9,7 @@
 #include <set>
 
 #include "audio/deck.h"
+#include "game/craft_kinds.h"
 #include "game/lifts.h"
 #include "game/mark_ring.h"
 #include "game/player_contacts.h"
@@ -16,7 +17,7 @@
 #include "game/player_step.h"
 #include "game/ship_actions.h"
 #include "game/ship_motion.h"
-#include "game/ship_zone_test.h"
+#include "game/ship_zone.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "objects/lift_star.h"
@@ -30,7 +31,7 @@ namespace {
 
 Craft craft_of_kind(int32_t kind, int32_t appearance = 0) {
     Craft c{};
-    c.kind = kind;
+    c.kind = static_cast<CraftKind>(kind);
     c.craft_appearance = appearance;
     return c;
 }
@@ -57,7 +58,7 @@ TEST_F(StatusTest, UpgradePickupsCycleTheirLevel) {
         for (int32_t level : expected) {
             clear_sfx_frame(&deck_a);
             apply_pickup_to_player(&s, kind, 0);
-            EXPECT_EQ(s.upgrades[kind - 1][2], level) << kind;
+            EXPECT_EQ(s.gauges.upgrades[kind - 1][2], level) << kind;
             EXPECT_EQ(deck_a.sfx_played_this_frame[11], 1);
         }
     }
@@ -65,36 +66,36 @@ TEST_F(StatusTest, UpgradePickupsCycleTheirLevel) {
 
 TEST_F(StatusTest, BombAndHealthPickupsClampAndFlash) {
     PlayerShip s = fresh_ship();
-    s.bombs = 50;
+    s.gauges.bombs = 50;
     apply_pickup_to_player(&s, 4, 0);
-    EXPECT_EQ(s.bombs, 50);
-    EXPECT_EQ(s.flash_timers[flash_bombs_gain], 215u);
+    EXPECT_EQ(s.gauges.bombs, 50);
+    EXPECT_EQ(s.gauges.flash_timers[flash_bombs_gain], 215u);
     EXPECT_EQ(deck_a.sfx_played_this_frame[8], 1);
-    s.health = 99990;
+    s.gauges.health = 99990;
     apply_pickup_to_player(&s, 5, 400);
-    EXPECT_EQ(s.health, 100000);
-    EXPECT_EQ(s.flash_timers[flash_health_gain], 215u);
+    EXPECT_EQ(s.gauges.health, 100000);
+    EXPECT_EQ(s.gauges.flash_timers[flash_health_gain], 215u);
     EXPECT_EQ(deck_a.sfx_played_this_frame[7], 1);
     // Value 0 is a gain: no hurt sound.
     clear_sfx_frame(&deck_a);
-    s.flash_timers[flash_health_loss] = 7;
+    s.gauges.flash_timers[flash_health_loss] = 7;
     add_player_health(&s, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[10], 0);
-    EXPECT_EQ(s.flash_timers[flash_health_loss], 0u);
+    EXPECT_EQ(s.gauges.flash_timers[flash_health_loss], 0u);
     add_player_health(&s, -5);
     EXPECT_EQ(deck_a.sfx_played_this_frame[10], 1);
-    EXPECT_EQ(s.flash_timers[flash_health_loss], 215u);
-    EXPECT_EQ(s.flash_timers[flash_health_gain], 0u);
+    EXPECT_EQ(s.gauges.flash_timers[flash_health_loss], 215u);
+    EXPECT_EQ(s.gauges.flash_timers[flash_health_gain], 0u);
     // Unknown kinds do nothing.
-    const int32_t health = s.health, bombs = s.bombs;
+    const int32_t health = s.gauges.health, bombs = s.gauges.bombs;
     apply_pickup_to_player(&s, 9, 100);
-    EXPECT_EQ(s.health, health);
-    EXPECT_EQ(s.bombs, bombs);
-    for (const auto& triple : s.upgrades) EXPECT_EQ(triple[2], 0);
+    EXPECT_EQ(s.gauges.health, health);
+    EXPECT_EQ(s.gauges.bombs, bombs);
+    for (const auto& triple : s.gauges.upgrades) EXPECT_EQ(triple[2], 0);
     add_wind_energy(&s, -50000);
-    EXPECT_EQ(s.wind, 0);
+    EXPECT_EQ(s.gauges.wind, 0);
     add_wind_energy(&s, 200000);
-    EXPECT_EQ(s.wind, 100000);
+    EXPECT_EQ(s.gauges.wind, 100000);
 }
 
 TEST_F(StatusTest, CraftHitsAndTouchesCostByKind) {
@@ -115,22 +116,37 @@ TEST_F(StatusTest, CraftHitsAndTouchesCostByKind) {
         const Craft craft = craft_of_kind(c.kind, c.appearance);
         if (c.beam) apply_craft_hit_to_player(&s, &craft);
         else apply_damage_event_to_player(&s, &craft);
-        EXPECT_EQ(s.health, c.health) << c.kind << " " << c.beam;
-        EXPECT_EQ(s.bombs, c.bombs) << c.kind;
-        EXPECT_EQ(s.wind, c.wind) << c.kind;
-        EXPECT_EQ(s.fan_effect_active, c.fan ? 1 : 0) << c.kind;
+        EXPECT_EQ(s.gauges.health, c.health) << c.kind << " " << c.beam;
+        EXPECT_EQ(s.gauges.bombs, c.bombs) << c.kind;
+        EXPECT_EQ(s.gauges.wind, c.wind) << c.kind;
+        EXPECT_EQ(s.gauges.fan_effect_active, c.fan ? 1 : 0) << c.kind;
     }
     // Health 30 and a beam: 0, not -20. A kind-6 touch at 0 bombs and 20 wind leaves 0 and 0.
     PlayerShip s = fresh_ship();
-    s.health = 30;
+    s.gauges.health = 30;
     const Craft beam = craft_of_kind(2);
     apply_craft_hit_to_player(&s, &beam);
-    EXPECT_EQ(s.health, 0);
-    s.bombs = 0, s.wind = 20;
+    EXPECT_EQ(s.gauges.health, 0);
+    s.gauges.bombs = 0, s.gauges.wind = 20;
     const Craft six = craft_of_kind(6);
     apply_damage_event_to_player(&s, &six);
-    EXPECT_EQ(s.bombs, 0);
-    EXPECT_EQ(s.wind, 0);
+    EXPECT_EQ(s.gauges.bombs, 0);
+    EXPECT_EQ(s.gauges.wind, 0);
+}
+
+// Every kind a zone places has one row, in the kinds' order; an empty slot and the player's
+// stand-in have none.
+TEST(CraftKindRows, OneRowForEachPlacedKind) {
+    const CraftKind placed[] = {CraftKind::wanderer, CraftKind::beamer,    CraftKind::absorbable,
+                                CraftKind::chaser,   CraftKind::fleer,     CraftKind::attractor,
+                                CraftKind::platform_ring, CraftKind::shot};
+    ASSERT_EQ(std::size(craft_kind_rows), std::size(placed));
+    for (size_t i = 0; i < std::size(placed); ++i) {
+        EXPECT_EQ(craft_kind_rows[i].kind, placed[i]) << i;
+        EXPECT_EQ(find_craft_kind_rules(placed[i]), &craft_kind_rows[i]) << i;
+    }
+    EXPECT_EQ(find_craft_kind_rules(CraftKind::none), nullptr);
+    EXPECT_EQ(find_craft_kind_rules(CraftKind::player_slot), nullptr);
 }
 
 // ---- Mark ring ----------------------------------------------------------------------------
@@ -223,7 +239,7 @@ struct MotionTest : ::testing::Test {
         set_live_rand(true);
         zone->header.zone_index = 2;
         zone->header.base_height = 0.0f;
-        ship.ship_height = 0.0f;
+        ship.pose.ship_height = 0.0f;
     }
     // A coded wall along x = 100 from y = -200 to 200.
     void add_wall(int32_t code0) {
@@ -240,52 +256,52 @@ struct MotionTest : ::testing::Test {
 };
 
 TEST_F(MotionTest, FreeFlightDampsLogarithmically) {
-    ship.ship_velocity[0] = 2.0f, ship.ship_velocity[1] = 0.0f;
+    ship.pose.ship_velocity.x = 2.0f, ship.pose.ship_velocity.y = 0.0f;
     integrate_player_ship_velocity(&ship);
     const float v = 2.0f / (std::log(3.0f) + 1.0f);
-    EXPECT_FLOAT_EQ(ship.ship_velocity[0], v);
-    EXPECT_FLOAT_EQ(ship.ship_position[0], v * 0.6f);
-    EXPECT_NEAR(ship.ship_position[0], 0.57f, 0.01f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_velocity.x, v);
+    EXPECT_FLOAT_EQ(ship.pose.ship_position.x, v * 0.6f);
+    EXPECT_NEAR(ship.pose.ship_position.x, 0.57f, 0.01f);
     // The impulse joins and is cleared; a velocity beyond radius cubed is cut to it first.
-    ship.ship_velocity[0] = 1e6f;
-    ship.ship_impulse[1] = 3.0f;
+    ship.pose.ship_velocity.x = 1e6f;
+    ship.pose.ship_impulse.y = 3.0f;
     integrate_player_ship_velocity(&ship);
-    EXPECT_EQ(ship.ship_impulse[1], 0.0f);
+    EXPECT_EQ(ship.pose.ship_impulse.y, 0.0f);
     const float l = std::hypot(8000.0f, 3.0f);
-    EXPECT_FLOAT_EQ(ship.ship_velocity[0], 8000.0f / (std::log(l + 1.0f) + 1.0f));
+    EXPECT_FLOAT_EQ(ship.pose.ship_velocity.x, 8000.0f / (std::log(l + 1.0f) + 1.0f));
 }
 
 TEST_F(MotionTest, AWallStopsTheLeadingPointOnItsLineAndRecordsTheContact) {
     add_wall(1);
-    ship.ship_position[0] = 50.0f, ship.ship_position[1] = 10.0f;
+    ship.pose.ship_position.x = 50.0f, ship.pose.ship_position.y = 10.0f;
     Vec2 move{100.0f, 0.0f};
     move_player_ship_with_walls(&ship, zone.get(), &move);
     // Leading point 1.1 radii ahead lands on x = 100.
     EXPECT_FLOAT_EQ(50.0f + move.x + 22.0f, 100.0f);
     EXPECT_FLOAT_EQ(move.y, 0.0f);
-    EXPECT_EQ(ship.wall_contact_pending, 1);
-    EXPECT_EQ(ship.contact_wall, 0);
-    EXPECT_EQ(ship.contact_wall_segment, 0);
-    EXPECT_EQ(ship.contact_zone, 2);
+    EXPECT_EQ(ship.support.wall_contact_pending, 1);
+    EXPECT_EQ(ship.support.contact_wall, 0);
+    EXPECT_EQ(ship.support.contact_wall_segment, 0);
+    EXPECT_EQ(ship.support.contact_zone, 2);
 }
 
 TEST_F(MotionTest, TinyMovesAndHighShipsPassOpenOrOutOfReachWalls) {
     add_wall(1);
-    ship.ship_position[0] = 70.0f;
+    ship.pose.ship_position.x = 70.0f;
     Vec2 tiny{0.00005f, 0.0f};
     move_player_ship_with_walls(&ship, zone.get(), &tiny);
     EXPECT_EQ(tiny.x, 0.00005f);
     // Higher than the radius above the base: over the wall.
-    ship.ship_height = 25.0f;
+    ship.pose.ship_height = 25.0f;
     Vec2 move{100.0f, 0.0f};
     move_player_ship_with_walls(&ship, zone.get(), &move);
     EXPECT_EQ(move.x, 100.0f);
     // An opened wall stops nothing.
-    ship.ship_height = 0.0f;
+    ship.pose.ship_height = 0.0f;
     zone->walls[0].open = 1;
     move_player_ship_with_walls(&ship, zone.get(), &move);
     EXPECT_EQ(move.x, 100.0f);
-    EXPECT_EQ(ship.wall_contact_pending, 0);
+    EXPECT_EQ(ship.support.wall_contact_pending, 0);
 }
 
 TEST_F(MotionTest, PlatformWallsReachUpToTheirHeightPlusTheRadius) {
@@ -299,29 +315,29 @@ TEST_F(MotionTest, PlatformWallsReachUpToTheirHeightPlusTheRadius) {
     } cases[] = {{0.0f, 10.0f, true}, {0.0f, 25.0f, false}, {100.0f, 110.0f, true}, {100.0f, 125.0f, false}};
     for (const Case& c : cases) {
         p.wall_height = c.wall_height;
-        ship.ship_height = c.ship_height;
-        ship.ship_position[0] = 50.0f, ship.ship_position[1] = 0.0f;
-        ship.platform_contact_pending = 0;
+        ship.pose.ship_height = c.ship_height;
+        ship.pose.ship_position.x = 50.0f, ship.pose.ship_position.y = 0.0f;
+        ship.support.platform_contact_pending = 0;
         Vec2 move{150.0f, 0.0f};
         move_player_ship_with_walls(&ship, zone.get(), &move);
         EXPECT_EQ(move.x < 150.0f, c.stops) << c.wall_height << " " << c.ship_height;
-        EXPECT_EQ(ship.platform_contact_pending, c.stops ? 1 : 0);
+        EXPECT_EQ(ship.support.platform_contact_pending, c.stops ? 1 : 0);
     }
 }
 
 TEST_F(MotionTest, RideEndsSupportedWithTheLastStepAsVelocity) {
     const float from[3] = {0, 0, 0}, to[3] = {60, 0, 30};
-    start_ride_path(&ship.path, from, to, Vec2{0, 1});
-    ship.riding = 1;
-    ship.supported = 0;
+    start_ride_path(&ship.pose.path, from, to, Vec2{0, 1});
+    ship.pose.riding = 1;
+    ship.support.supported = 0;
     int steps = 0;
-    while (ship.riding && steps < 100) follow_player_ship_path(&ship), ++steps;
-    EXPECT_EQ(ship.riding, 0);
-    EXPECT_EQ(ship.supported, 1);
-    EXPECT_FLOAT_EQ(ship.ship_position[0], 60.0f);
-    EXPECT_FLOAT_EQ(ship.ship_height, 30.0f);
-    EXPECT_GT(ship.ship_velocity[0], 0.0f);
-    EXPECT_LT(ship.ship_velocity[0], 60.0f * 0.6f / 10.0f * 1.01f);
+    while (ship.pose.riding && steps < 100) follow_player_ship_path(&ship), ++steps;
+    EXPECT_EQ(ship.pose.riding, 0);
+    EXPECT_EQ(ship.support.supported, 1);
+    EXPECT_FLOAT_EQ(ship.pose.ship_position.x, 60.0f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_height, 30.0f);
+    EXPECT_GT(ship.pose.ship_velocity.x, 0.0f);
+    EXPECT_LT(ship.pose.ship_velocity.x, 60.0f * 0.6f / 10.0f * 1.01f);
 }
 
 // ---- Contacts -----------------------------------------------------------------------------
@@ -353,9 +369,9 @@ struct ContactTest : ::testing::Test {
         return p;
     }
     void touch_platform(int32_t index) {
-        ship.platform_contact_pending = 1;
-        ship.contact_platform = index;
-        ship.contact_zone = 4;
+        ship.support.platform_contact_pending = 1;
+        ship.support.contact_platform = index;
+        ship.support.contact_zone = 4;
         resolve_player_contacts(&ship);
     }
 };
@@ -364,13 +380,13 @@ TEST_F(ContactTest, CodedWallOpensOnlyForTheMatchingCode) {
     Wall& w = zone->walls[0];
     zone->wall_count = 1;
     w.code[0] = 2, w.code[1] = 1, w.code[2] = 1;
-    ship.wall_contact_pending = 1, ship.contact_wall = 0, ship.contact_zone = 4;
+    ship.support.wall_contact_pending = 1, ship.support.contact_wall = 0, ship.support.contact_zone = 4;
     resolve_player_contacts(&ship);
     EXPECT_EQ(w.open, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[17], 0);
-    EXPECT_EQ(ship.wall_contact_pending, 0);
-    ship.upgrades[0][2] = 1;  // code (2, 1, 1)
-    ship.wall_contact_pending = 1, ship.contact_wall = 0, ship.contact_zone = 4;
+    EXPECT_EQ(ship.support.wall_contact_pending, 0);
+    ship.gauges.upgrades[0][2] = 1;  // code (2, 1, 1)
+    ship.support.wall_contact_pending = 1, ship.support.contact_wall = 0, ship.support.contact_zone = 4;
     resolve_player_contacts(&ship);
     EXPECT_EQ(w.open, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[17], 1);
@@ -378,28 +394,28 @@ TEST_F(ContactTest, CodedWallOpensOnlyForTheMatchingCode) {
 
 TEST_F(ContactTest, BurstPushesOnceAndPowerLastsByLevel) {
     Platform& p = add_platform(12);
-    ship.ship_position[0] = 50.0f, ship.ship_position[1] = 0.0f;
+    ship.pose.ship_position.x = 50.0f, ship.pose.ship_position.y = 0.0f;
     touch_platform(0);
     EXPECT_EQ(p.triggered, 1);
     EXPECT_EQ(p.cleared, 1);
     EXPECT_EQ(p.anim_length, 100);
     EXPECT_EQ(p.effect_end_frame, 1500);
-    EXPECT_FLOAT_EQ(ship.ship_impulse[0], -500.0f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_impulse.x, -500.0f);
     EXPECT_EQ(deck_a.sfx_played_this_frame[9], 1);
     // Used: nothing more.
-    ship.ship_impulse[0] = 0.0f;
+    ship.pose.ship_impulse.x = 0.0f;
     touch_platform(0);
-    EXPECT_FLOAT_EQ(ship.ship_impulse[0], 0.0f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_impulse.x, 0.0f);
     Platform& q = add_platform(15);
     touch_platform(1);
-    EXPECT_EQ(ship.powered, 1);
-    EXPECT_EQ(ship.powered_end_frame, 1300u);  // (4 + 8) x 25 frames at level 4
+    EXPECT_EQ(ship.gauges.powered, 1);
+    EXPECT_EQ(ship.gauges.powered_end_frame, 1300u);  // (4 + 8) x 25 frames at level 4
     EXPECT_EQ(q.effect_end_frame, 1000 + (4 * 5 + 100) * 2);
     Platform& r = add_platform(13);
-    ship.ship_impulse[0] = 0.0f;
+    ship.pose.ship_impulse.x = 0.0f;
     touch_platform(2);
     EXPECT_EQ(r.anim_length, 15);
-    EXPECT_FLOAT_EQ(ship.ship_impulse[0], 0.0f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_impulse.x, 0.0f);
 }
 
 TEST_F(ContactTest, CodedPlatformWithTheWrongCodeDoesNothing) {
@@ -408,9 +424,9 @@ TEST_F(ContactTest, CodedPlatformWithTheWrongCodeDoesNothing) {
     p.code[0] = p.code[1] = p.code[2] = 3;
     touch_platform(0);
     EXPECT_EQ(p.triggered, 0);
-    EXPECT_FLOAT_EQ(ship.ship_impulse[0], 0.0f);
-    EXPECT_EQ(ship.platform_contact_pending, 0);
-    for (auto& t : ship.upgrades) t[2] = 2;
+    EXPECT_FLOAT_EQ(ship.pose.ship_impulse.x, 0.0f);
+    EXPECT_EQ(ship.support.platform_contact_pending, 0);
+    for (auto& t : ship.gauges.upgrades) t[2] = 2;
     touch_platform(0);
     EXPECT_EQ(p.triggered, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[17], 1);
@@ -422,16 +438,16 @@ TEST_F(ContactTest, CodedPlatformWithTheWrongCodeDoesNothing) {
 
 TEST_F(ContactTest, TeleportWithoutATargetOnlySounds) {
     add_platform(10);
-    ship.ship_position[0] = 7.0f;
+    ship.pose.ship_position.x = 7.0f;
     touch_platform(0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[5], 1);
-    EXPECT_FLOAT_EQ(ship.ship_position[0], 7.0f);
+    EXPECT_FLOAT_EQ(ship.pose.ship_position.x, 7.0f);
     // A live type-3 platform takes the ship beside it.
     Platform& t = add_platform(14);
     t.type = PlatformType::window_pad;
     clear_sfx_frame(&deck_a);
     touch_platform(0);
-    EXPECT_NE(ship.ship_position[0], 7.0f);
+    EXPECT_NE(ship.pose.ship_position.x, 7.0f);
 }
 
 // ---- Lifts --------------------------------------------------------------------------------
@@ -461,7 +477,7 @@ struct LiftTest : ::testing::Test {
             lift.stops[s].point[0] = static_cast<float>(s) * 10.0f;
         }
         world.ship = fresh_ship();
-        world.ship.ship_position[0] = 20.0f;
+        world.ship.pose.ship_position.x = 20.0f;
         deck_a.position.change_pending = 0;
         deck_a.position.step_count = 37, deck_a.position.step_in_pattern = 5, deck_a.song_length = 4;
         deck_a.retrigger_gate = 1, deck_a.position.sixteenth_count = 100;
@@ -486,7 +502,7 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_EQ(lift.current_stop, 5);
     EXPECT_EQ(lift.target_stop, 5);
     EXPECT_EQ(lift.moving, 1);
-    EXPECT_EQ(world.ship.riding, 1);
+    EXPECT_EQ(world.ship.pose.riding, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 1);
     EXPECT_EQ(deck_a.position.change_pending, 1);
     EXPECT_EQ(deck_a.position.change_start_step, 37 - 5 + 15);
@@ -497,14 +513,14 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_EQ(deck_a.position.retrigger_step, 116);
     // The ride runs to its end: the lift rests at stop 5, the ship stands on it.
     held.clear();
-    for (int f = 0; f < 40 && (lift.moving || world.ship.riding); ++f) {
+    for (int f = 0; f < 40 && (lift.moving || world.ship.pose.riding); ++f) {
         update_and_draw_lift(&lift);
         follow_player_ship_path(&world.ship);
     }
     EXPECT_EQ(lift.moving, 0);
-    EXPECT_EQ(world.ship.riding, 0);
-    EXPECT_EQ(world.ship.supported, 1);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], 50.0f);
+    EXPECT_EQ(world.ship.pose.riding, 0);
+    EXPECT_EQ(world.ship.support.supported, 1);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, 50.0f);
     EXPECT_GT(queue_length.load(), 0u);
 }
 
@@ -535,7 +551,7 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     EXPECT_EQ(deck_a.sfx_played_this_frame[2], 0);
     // At 5 (the top) U does nothing; D rides to 2 with the alternate speeds.
     lift.current_stop = 5;
-    world.ship.ship_position[0] = 50.0f;
+    world.ship.pose.ship_position.x = 50.0f;
     held = {'U'};
     step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
@@ -558,17 +574,17 @@ TEST_F(LiftTest, SecondRideLeavesThePendingChangeAndEmptySongSpansNoSteps) {
 }
 
 TEST_F(LiftTest, AShipOffTheStopCallsNothingAndSendToStopTakesNoShip) {
-    world.ship.ship_position[0] = 200.0f;
+    world.ship.pose.ship_position.x = 200.0f;
     held = {'U'};
     step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
-    world.ship.ship_position[0] = 20.0f;
-    world.ship.ship_height = 15.0f;  // 10 or more above the stop
+    world.ship.pose.ship_position.x = 20.0f;
+    world.ship.pose.ship_height = 15.0f;  // 10 or more above the stop
     step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     send_lift_to_stop(&lift, 5);
     EXPECT_EQ(lift.current_stop, 5);
-    EXPECT_EQ(world.ship.riding, 0);
+    EXPECT_EQ(world.ship.pose.riding, 0);
     EXPECT_EQ(deck_a.position.change_pending, 0);
     send_lift_to_stop(&lift, 7);  // not valid
     EXPECT_EQ(lift.current_stop, 5);
@@ -586,7 +602,7 @@ struct ZoneTestTest : ::testing::Test {
         std::copy(world.lifts, world.lifts + lift_capacity, saved_lifts.get());
         saved_lift_count = world.lift_count;
         for (Lift& l : world.lifts) l.in_use = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         for (int32_t k = 0; k < zone_count; ++k) {
             saved[k] = world.zone_slots[k], world.zone_slots[k] = nullptr;
             saved_states[k] = world.zone_states[k];
@@ -605,8 +621,8 @@ struct ZoneTestTest : ::testing::Test {
             world.zone_states[k].arena_rect = z->header.arena_rect;
         }
         world.ship = fresh_ship();
-        world.ship.ship_height = 100.0f;
-        world.ship.vertical_speed = -7.0f;
+        world.ship.pose.ship_height = 100.0f;
+        world.ship.pose.vertical_speed = -7.0f;
         world.last_lift_zone = -1;
         world.lift_count = 0;
     }
@@ -620,12 +636,12 @@ struct ZoneTestTest : ::testing::Test {
 TEST_F(ZoneTestTest, TheLastZoneInRangeTakesTheShipAndSpeedIsKept) {
     test_ship_zones(&world);
     EXPECT_EQ(world.ship_outside_zones, 0);
-    EXPECT_EQ(world.ship.ship_zone, 6);
+    EXPECT_EQ(world.ship.pose.ship_zone, 6);
     EXPECT_EQ(world.zone_states[6].holds_player, 1);
     EXPECT_EQ(world.zone_states[3].holds_player, 0);
-    EXPECT_FLOAT_EQ(world.ship.vertical_speed, -7.0f);
-    EXPECT_EQ(world.ship.in_zone_frame, 0);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], 0.0f);
+    EXPECT_FLOAT_EQ(world.ship.pose.vertical_speed, -7.0f);
+    EXPECT_EQ(world.ship.pose.in_zone_frame, 0);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, 0.0f);
 }
 
 TEST_F(ZoneTestTest, ShipsAboveTheTopBelowTheBaseOrOutOfReachAreNotTaken) {
@@ -640,12 +656,12 @@ TEST_F(ZoneTestTest, ShipsAboveTheTopBelowTheBaseOrOutOfReachAreNotTaken) {
         {3125.0f + 61.0f, 100.0f, 0.0f, false},  // beyond
     };
     for (const Case& c : cases) {
-        world.ship.ship_position[0] = c.x;
-        world.ship.ship_height = c.height;
-        world.ship.vertical_speed = c.speed;
+        world.ship.pose.ship_position.x = c.x;
+        world.ship.pose.ship_height = c.height;
+        world.ship.pose.vertical_speed = c.speed;
         test_ship_zones(&world);
         EXPECT_EQ(world.ship_outside_zones == 0, c.taken) << c.x << " " << c.height;
-        EXPECT_FLOAT_EQ(world.ship.vertical_speed, c.speed);
+        EXPECT_FLOAT_EQ(world.ship.pose.vertical_speed, c.speed);
     }
 }
 
@@ -669,12 +685,12 @@ TEST_F(ZoneTestTest, LiftsFollowOnlyWhenTheZoneChanges) {
 }
 
 TEST_F(ZoneTestTest, InfectionModeTestsOnlyPlacedZones) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     world.zone_states[3].shown = 1;
     world.zone_states[6].shown = 0;
     test_ship_zones(&world);
-    EXPECT_EQ(world.ship.ship_zone, 3);
-    game_mode = 0;
+    EXPECT_EQ(world.ship.pose.ship_zone, 3);
+    game_mode = GameMode::goal;
 }
 
 // ---- The player's step --------------------------------------------------------------------
@@ -684,7 +700,7 @@ struct PlayerStepTest : ZoneTestTest {
     void SetUp() override {
         ZoneTestTest::SetUp();
         zone().maze.settings.deck_height = 50.0f;
-        world.ship.ship_radius = 20.0f;
+        world.ship.pose.ship_radius = 20.0f;
         world.ship_frozen = 0;
     }
 };
@@ -705,17 +721,17 @@ TEST_F(PlayerStepTest, SettlingLandsOnGroundDeckAndIslands) {
     };
     for (const Case& c : cases) {
         PlayerShip& s = world.ship;
-        s.ship_height = c.z;
-        s.vertical_speed = c.v;
-        s.supported = c.supported;
-        s.on_bridge_or_hub = c.on_maze;
-        s.bridge_index = c.bridge;
-        s.hub_index = -1;
-        s.on_island = 0;
+        s.pose.ship_height = c.z;
+        s.pose.vertical_speed = c.v;
+        s.support.supported = c.supported;
+        s.support.on_bridge_or_hub = c.on_maze;
+        s.support.bridge_index = c.bridge;
+        s.support.hub_index = -1;
+        s.support.on_island = 0;
         zone().maze.bridges[0].firm_floor = c.deck;
         settle_ship_height(&s, zone(), c.z, 0.0f);
-        EXPECT_FLOAT_EQ(s.ship_height, c.expected_height) << c.z << " " << c.v;
-        EXPECT_FLOAT_EQ(s.vertical_speed, c.expected_speed) << c.z << " " << c.v;
+        EXPECT_FLOAT_EQ(s.pose.ship_height, c.expected_height) << c.z << " " << c.v;
+        EXPECT_FLOAT_EQ(s.pose.vertical_speed, c.expected_speed) << c.z << " " << c.v;
     }
 }
 
@@ -726,22 +742,22 @@ TEST_F(PlayerStepTest, RaisedIslandsAreLandedOnOnlyFromAbove) {
     l->islands[1].second_height = 60.0f;
     l->islands[1].raised = 1;
     PlayerShip& s = world.ship;
-    s.on_island = 1, s.island_index = 1, s.supported = 0, s.on_bridge_or_hub = 0;
+    s.support.on_island = 1, s.support.island_index = 1, s.support.supported = 0, s.support.on_bridge_or_hub = 0;
     // From above the top plus 5: landed at 65.
-    s.ship_height = 66.0f, s.vertical_speed = -2.0f;
+    s.pose.ship_height = 66.0f, s.pose.vertical_speed = -2.0f;
     settle_ship_height(&s, zone(), 66.0f, 0.0f);
-    EXPECT_FLOAT_EQ(s.ship_height, 65.0f);
+    EXPECT_FLOAT_EQ(s.pose.ship_height, 65.0f);
     // From below: passes up.
-    s.ship_height = 50.0f, s.vertical_speed = -2.0f;
+    s.pose.ship_height = 50.0f, s.pose.vertical_speed = -2.0f;
     settle_ship_height(&s, zone(), 50.0f, 0.0f);
-    EXPECT_FLOAT_EQ(s.vertical_speed, -2.0f);
+    EXPECT_FLOAT_EQ(s.pose.vertical_speed, -2.0f);
     zone().landscape = nullptr;
     delete l;
 }
 
 TEST_F(PlayerStepTest, PickupsInReachAreTakenInSlotOrderAndHubsOpenByCode) {
     test_ship_zones(&world);
-    ASSERT_EQ(world.ship.ship_zone, 6);
+    ASSERT_EQ(world.ship.pose.ship_zone, 6);
     PickupMarkerPool& pool = zone().marker_pool;
     for (int32_t i = 0; i < 3; ++i) {
         PickupMarker& m = pool.slots[i];
@@ -751,16 +767,16 @@ TEST_F(PlayerStepTest, PickupsInReachAreTakenInSlotOrderAndHubsOpenByCode) {
         m.radius = 20.0f;
         m.position[0] = i == 2 ? 40.5f : 40.0f;  // summed radii 40: the third is out of reach
     }
-    world.ship.health = 1000;
-    world.ship.ship_height = 0.0f;
-    world.ship.vertical_speed = 0.0f;
+    world.ship.gauges.health = 1000;
+    world.ship.pose.ship_height = 0.0f;
+    world.ship.pose.vertical_speed = 0.0f;
     Hub& hub = zone().maze.hubs[0];
     zone().maze.hub_count = 1;
     hub.live = 1, hub.kind = 1, hub.coded = 1, hub.radius = 100.0f, hub.centre = Vec2{};
     hub.code[0] = 1, hub.code[1] = 2, hub.code[2] = 3;
-    world.ship.upgrades[0][2] = 0, world.ship.upgrades[1][2] = 1, world.ship.upgrades[2][2] = 2;
+    world.ship.gauges.upgrades[0][2] = 0, world.ship.gauges.upgrades[1][2] = 1, world.ship.gauges.upgrades[2][2] = 2;
     step_player_ship_in_zone(&world, &zone());
-    EXPECT_EQ(world.ship.health, 1300);
+    EXPECT_EQ(world.ship.gauges.health, 1300);
     EXPECT_EQ(pool.slots[0].alive, 0);
     EXPECT_EQ(pool.slots[1].alive, 0);
     EXPECT_EQ(pool.slots[2].alive, 1);
@@ -769,7 +785,7 @@ TEST_F(PlayerStepTest, PickupsInReachAreTakenInSlotOrderAndHubsOpenByCode) {
     // The proxy slot is left dead and the live count as it was.
     EXPECT_EQ(zone().craft_count, 0);
     EXPECT_EQ(zone().craft[0].dead, 1);
-    EXPECT_EQ(zone().craft[0].kind, 666);
+    EXPECT_EQ(zone().craft[0].kind, CraftKind::player_slot);
 }
 
 TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
@@ -777,22 +793,22 @@ TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
     zone().craft_count = 2;
     Craft& beam = zone().craft[0];
     beam = Craft{};
-    beam.kind = 3;
+    beam.kind = CraftKind::absorbable;
     beam.position = Vec2{-100.0f, 5.0f};
     beam.action_active = 1;
     beam.action_vector = Vec2{150.0f, 0.0f};
     beam.radius = 10.0f;
     Craft& touch = zone().craft[1];
     touch = Craft{};
-    touch.kind = 7;
+    touch.kind = CraftKind::platform_ring;
     touch.position = Vec2{30.0f, 0.0f};
     touch.radius = 10.0f;
     beam.health = touch.health = 10;  // alive through the craft step
-    world.ship.health = 1000;
-    world.ship.ship_height = 0.0f;
+    world.ship.gauges.health = 1000;
+    world.ship.pose.ship_height = 0.0f;
     step_player_ship_in_zone(&world, &zone());
-    EXPECT_EQ(world.ship.health, 1000 - 50 - 150);
-    EXPECT_EQ(world.ship.fan_effect_active, 1);
+    EXPECT_EQ(world.ship.gauges.health, 1000 - 50 - 150);
+    EXPECT_EQ(world.ship.gauges.fan_effect_active, 1);
 }
 
 // A ship at rest on landscape ground is driven backwards at turbo: each frame the input adds
@@ -815,68 +831,68 @@ TEST_F(PlayerStepTest, TurboFromRestKeepsTheShipFinite) {
         zone().header.has_landscape = c.has_landscape;
         world.ship = fresh_ship();
         PlayerShip& s = world.ship;
-        s.ship_height = 0.0f;
-        s.vertical_speed = 0.0f;
-        s.tilt_axis[0] = s.tilt_axis[1] = 0.0f, s.tilt_axis[2] = c.tilt_z;
-        s.tilt_angle = c.tilt_angle;
+        s.pose.ship_height = 0.0f;
+        s.pose.vertical_speed = 0.0f;
+        s.pose.tilt_axis[0] = s.pose.tilt_axis[1] = 0.0f, s.pose.tilt_axis[2] = c.tilt_z;
+        s.pose.tilt_angle = c.tilt_angle;
         world.ship_frozen = 0;
         test_ship_zones(&world);
-        ASSERT_EQ(s.ship_zone, 6);
+        ASSERT_EQ(s.pose.ship_zone, 6);
         step_player_on_scene_worker(&world);
-        ASSERT_EQ(s.airborne, 0);
-        s.turbo = 1;
+        ASSERT_EQ(s.pose.airborne, 0);
+        s.pose.turbo = 1;
         const auto push_back_at_turbo = [&s] {
-            s.ship_impulse[0] = (s.ship_impulse[0] - 100.0f * s.ship_heading.x) * 10.0f;
-            s.ship_impulse[1] = (s.ship_impulse[1] - 100.0f * s.ship_heading.y) * 10.0f;
+            s.pose.ship_impulse.x = (s.pose.ship_impulse.x - 100.0f * s.pose.ship_heading.x) * 10.0f;
+            s.pose.ship_impulse.y = (s.pose.ship_impulse.y - 100.0f * s.pose.ship_heading.y) * 10.0f;
         };
         world.ship_frozen = 1;
         for (int frame = 0; frame < c.frozen_frames; ++frame) {
             push_back_at_turbo();
-            if (frame >= c.frozen_frames - 3) s.vertical_speed = 40.0f;
+            if (frame >= c.frozen_frames - 3) s.pose.vertical_speed = 40.0f;
             test_ship_zones(&world);
             step_player_on_scene_worker(&world);
-            EXPECT_EQ(s.ship_position[0], 0.0f) << c.name << " " << frame;
+            EXPECT_EQ(s.pose.ship_position.x, 0.0f) << c.name << " " << frame;
         }
         world.ship_frozen = 0;
         push_back_at_turbo();
         test_ship_zones(&world);
         step_player_on_scene_worker(&world);
-        for (float v : {s.ship_position[0], s.ship_position[1], s.ship_velocity[0], s.ship_velocity[1],
-                        s.ship_impulse[0], s.ship_impulse[1], s.ship_height})
+        for (float v : {s.pose.ship_position.x, s.pose.ship_position.y, s.pose.ship_velocity.x, s.pose.ship_velocity.y,
+                        s.pose.ship_impulse.x, s.pose.ship_impulse.y, s.pose.ship_height})
             EXPECT_TRUE(std::isfinite(v)) << c.name << " " << v;
         // Backwards, by at most the craft step's cap of five radii.
-        EXPECT_LT(s.ship_position[0], 0.0f) << c.name;
-        EXPECT_GE(s.ship_position[0], -5.0f * s.ship_radius) << c.name;
+        EXPECT_LT(s.pose.ship_position.x, 0.0f) << c.name;
+        EXPECT_GE(s.pose.ship_position.x, -5.0f * s.pose.ship_radius) << c.name;
     }
     zone().landscape = nullptr;
     zone().header.has_landscape = 1;
 }
 
 TEST_F(PlayerStepTest, OutsideTheZonesTheShipFliesFreely) {
-    world.ship.ship_position[0] = 100000.0f;
-    world.ship.ship_velocity[0] = 2.0f;
+    world.ship.pose.ship_position.x = 100000.0f;
+    world.ship.pose.ship_velocity.x = 2.0f;
     test_ship_zones(&world);
     ASSERT_EQ(world.ship_outside_zones, 1);
-    world.ship.ground_height = 33.0f;
-    world.ship.vertical_speed = -5.0f;
-    const float h = world.ship.ship_height;
+    world.ship.support.ground_height = 33.0f;
+    world.ship.pose.vertical_speed = -5.0f;
+    const float h = world.ship.pose.ship_height;
     step_player_on_scene_worker(&world);
-    EXPECT_FLOAT_EQ(world.ship.ground_height, 0.0f);
-    EXPECT_GT(world.ship.ship_position[0], 100000.0f);
-    EXPECT_FLOAT_EQ(world.ship.ship_height, h - 5.0f);
-    EXPECT_EQ(world.ship.airborne, 1);
+    EXPECT_FLOAT_EQ(world.ship.support.ground_height, 0.0f);
+    EXPECT_GT(world.ship.pose.ship_position.x, 100000.0f);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, h - 5.0f);
+    EXPECT_EQ(world.ship.pose.airborne, 1);
     // Frozen: neither flight nor height.
     world.ship_frozen = 1;
-    const float x = world.ship.ship_position[0];
+    const float x = world.ship.pose.ship_position.x;
     step_player_on_scene_worker(&world);
-    EXPECT_FLOAT_EQ(world.ship.ship_position[0], x);
-    EXPECT_FLOAT_EQ(world.ship.ship_height, h - 5.0f);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, x);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, h - 5.0f);
     world.ship_frozen = 0;
     // A tiny vertical speed is dead-banded.
-    world.ship.vertical_speed = 0.05f;
+    world.ship.pose.vertical_speed = 0.05f;
     step_player_on_scene_worker(&world);
-    EXPECT_EQ(world.ship.vertical_speed, 0.0f);
-    EXPECT_EQ(world.ship.airborne, 0);
+    EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f);
+    EXPECT_EQ(world.ship.pose.airborne, 0);
 }
 
 }  // namespace
@@ -898,9 +914,9 @@ struct ActionTest : MotionTest {
         world.ship_outside_zones = 0;
         world.camera_hold = 0;
         world.ship = fresh_ship();
-        world.ship.ship_zone = 2;
+        world.ship.pose.ship_zone = 2;
         reset_mark_rings(&world.mark_ring);
-        game_mode = 0;
+        game_mode = GameMode::goal;
         frame_counter = 50;
         clear_sfx_frame(&deck_a);
     }
@@ -920,72 +936,68 @@ struct ActionTest : MotionTest {
 
 TEST_F(ActionTest, UpThrustNeedsMoreThanAHundredWind) {
     PlayerShip& s = world.ship;
-    s.wind = 100;
+    s.gauges.wind = 100;
     fire_up_thrust(&s);
-    EXPECT_EQ(s.wind, 100);
-    EXPECT_FLOAT_EQ(s.vertical_speed, 0.0f);
-    s.wind = 150;
+    EXPECT_EQ(s.gauges.wind, 100);
+    EXPECT_FLOAT_EQ(s.pose.vertical_speed, 0.0f);
+    s.gauges.wind = 150;
     fire_up_thrust(&s);
-    EXPECT_EQ(s.wind, 0);
-    EXPECT_FLOAT_EQ(s.vertical_speed, 40.0f);
-    EXPECT_EQ(s.flash_timers[flash_wind_loss], 65u);
+    EXPECT_EQ(s.gauges.wind, 0);
+    EXPECT_FLOAT_EQ(s.pose.vertical_speed, 40.0f);
+    EXPECT_EQ(s.gauges.flash_timers[flash_wind_loss], 65u);
 }
 
 TEST_F(ActionTest, SuckSpendsItsLastWindThenStops) {
     PlayerShip& s = world.ship;
-    s.wind = 5;
+    s.gauges.wind = 5;
     apply_suck_wind(&world);
-    EXPECT_EQ(s.wind, 0);
-    EXPECT_EQ(s.suck_active, 1);
+    EXPECT_EQ(s.gauges.wind, 0);
+    EXPECT_EQ(s.weapons.suck_active, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[3], 1);
     clear_sfx_frame(&deck_a);
-    s.suck_active = 0;
+    s.weapons.suck_active = 0;
     apply_suck_wind(&world);
-    EXPECT_EQ(s.suck_active, 0);
+    EXPECT_EQ(s.weapons.suck_active, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[3], 0);
     // The goal mode's blow key sucks (sound 4).
-    s.wind = 100;
+    s.gauges.wind = 100;
     apply_blow_wind(&world);
-    EXPECT_EQ(s.suck_active, 1);
-    EXPECT_EQ(s.blow_active, 0);
+    EXPECT_EQ(s.weapons.suck_active, 1);
+    EXPECT_EQ(s.weapons.blow_active, 0);
     EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
 }
 
 TEST_F(ActionTest, BombsNeedABombAZoneAndAFreeCamera) {
     PlayerShip& s = world.ship;
-    s.bombs = 0;
+    s.gauges.bombs = 0;
     drop_bomb(&s);
     EXPECT_EQ(deck_a.sfx_played_this_frame[4], 0);
-    EXPECT_EQ(world.bomb_record.flag, 0);
-    s.bombs = 2;
+    s.gauges.bombs = 2;
     world.camera_hold = 1;
     drop_bomb(&s);
-    EXPECT_EQ(s.bombs, 2);
+    EXPECT_EQ(s.gauges.bombs, 2);
     world.camera_hold = 0;
     drop_bomb(&s);
-    EXPECT_EQ(s.bombs, 1);
-    EXPECT_EQ(world.bomb_record.flag, 1);
-    EXPECT_EQ(world.bomb_record.frame, 50);
+    EXPECT_EQ(s.gauges.bombs, 1);
     EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
-    world.bomb_record = BombRecord{0, 0, 60};
 }
 
 TEST_F(ActionTest, TheLazerHitsAWallMarksItAndGrowsTheMarkOnTheNextHit) {
     add_wall(1);
     PlayerShip& s = world.ship;
-    s.ship_position[0] = 50.0f, s.ship_position[1] = 10.0f;
+    s.pose.ship_position.x = 50.0f, s.pose.ship_position.y = 10.0f;
     fire_current_weapon(&world, true);
-    EXPECT_EQ(s.lazer_hit, 1);
-    EXPECT_EQ(s.lazer_active, 1);
-    EXPECT_NEAR(s.hit_distance, 50.0f, 20.5f);
+    EXPECT_EQ(s.weapons.lazer_hit, 1);
+    EXPECT_EQ(s.weapons.lazer_active, 1);
+    EXPECT_NEAR(s.weapons.hit_distance, 50.0f, 20.5f);
     EXPECT_EQ(deck_a.sfx_played_this_frame[0], 1);
     ASSERT_EQ(marks_in_use(), 1);
     const MarkEntry& m = world.mark_ring.entries[2][0];
     EXPECT_EQ(m.kind, 2);
     EXPECT_EQ(m.keyed, 0);
-    EXPECT_FLOAT_EQ(m.position[0], 50.0f + s.hit_distance);
-    EXPECT_EQ(s.previous_aim_valid, 1);
-    EXPECT_FLOAT_EQ(s.previous_aim_vector.x, s.hit_distance);
+    EXPECT_FLOAT_EQ(m.position[0], 50.0f + s.weapons.hit_distance);
+    EXPECT_EQ(s.weapons.previous_aim_valid, 1);
+    EXPECT_FLOAT_EQ(s.weapons.previous_aim_vector.x, s.weapons.hit_distance);
     fire_current_weapon(&world, false);
     EXPECT_EQ(marks_in_use(), 1);
     EXPECT_EQ(m.stage, 31);
@@ -997,7 +1009,7 @@ TEST_F(ActionTest, TheEmitterShootsAtMostEveryTwoFramesAndOnlyOnAPress) {
     zone->ring_pool[0] = 5, zone->ring_pool[1] = 6;
     zone->ring_pool_cursor = 0;
     PlayerShip& s = world.ship;
-    s.ship_weapon = 1;
+    s.weapons.ship_weapon = 1;
     int shots = 0;
     for (int f = 0; f < 6; ++f) {
         const uint32_t before = zone->ring_pool_cursor;
@@ -1007,7 +1019,7 @@ TEST_F(ActionTest, TheEmitterShootsAtMostEveryTwoFramesAndOnlyOnAPress) {
         frame_counter += 1;
     }
     EXPECT_EQ(shots, 3);
-    EXPECT_EQ(zone->craft[5].kind, 8);
+    EXPECT_EQ(zone->craft[5].kind, CraftKind::shot);
     EXPECT_FLOAT_EQ(zone->craft[5].impulse.x, 500.0f);
     fire_pressed = 0;
     const uint32_t before = zone->ring_pool_cursor;
@@ -1016,7 +1028,7 @@ TEST_F(ActionTest, TheEmitterShootsAtMostEveryTwoFramesAndOnlyOnAPress) {
     fire_pressed = 1;
     fire_current_weapon(&world, false);
     EXPECT_EQ(zone->ring_pool_cursor, before);
-    EXPECT_EQ(s.previous_aim_valid, 0);
+    EXPECT_EQ(s.weapons.previous_aim_valid, 0);
 }
 
 }  // namespace

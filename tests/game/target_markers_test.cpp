@@ -54,10 +54,10 @@ struct TargetMarkerTest : ::testing::Test {
         world.target_marker_count = 0;
         add_marker(0, 0);
         PlayerShip& s = world.ship;
-        s.ship_zone = 0;
-        s.ship_position[0] = 19.9f, s.ship_position[1] = 0.0f;
-        s.ship_height = 10.0f;
-        s.ship_heading = Vec2{1, 0};
+        s.pose.ship_zone = 0;
+        s.pose.ship_position.x = 19.9f, s.pose.ship_position.y = 0.0f;
+        s.pose.ship_height = 10.0f;
+        s.pose.ship_heading = Vec2{1, 0};
         world.point_force_active = 0;
         deferred_draw_mode = 1;
         reset_render_pass();
@@ -92,7 +92,7 @@ struct TargetMarkerTest : ::testing::Test {
 TEST_F(TargetMarkerTest, EveryActiveMarkerIsDrawnAsADiscWithLightingOff) {
     add_marker(3, 1);
     add_marker(0, 1).active = 0;
-    world.ship.ship_position[0] = 500.0f;  // nothing fires
+    world.ship.pose.ship_position.x = 500.0f;  // nothing fires
     draw_and_fire_target_markers(&world);
     int32_t discs = 0, lighting_off = 0, lighting_on = 0;
     for (uint32_t i = 0; i < queue_length.load(); ++i) {
@@ -120,8 +120,8 @@ TEST_F(TargetMarkerTest, TheShipFiresAMarkerOfItsZoneFromBelow20) {
     } cases[] = {{19.9f, 0, 467}, {20.0f, 0, 500}, {0.0f, 1, 500}};
     for (const auto& k : cases) {
         zone->maze.bridges[0].hit_points = 500;
-        world.ship.ship_position[0] = k.ship_x;
-        world.ship.ship_zone = k.ship_zone;
+        world.ship.pose.ship_position.x = k.ship_x;
+        world.ship.pose.ship_zone = k.ship_zone;
         draw_and_fire_target_markers(&world);
         EXPECT_EQ(hit_points(), k.hit_points) << k.ship_x << " zone " << k.ship_zone;
         EXPECT_EQ(world.point_force_active, 0);
@@ -165,13 +165,13 @@ TEST_F(TargetMarkerTest, APendingMusicActionIsLeftAsItIs) {
 }
 
 TEST_F(TargetMarkerTest, BeamsInOpenSpacePullCraftForThisFrameOnly) {
-    world.ship.ship_heading = Vec2{0, -2};  // away from the bridge; not a unit vector
+    world.ship.pose.ship_heading = Vec2{0, -2};  // away from the bridge; not a unit vector
     draw_and_fire_target_markers(&world);
     EXPECT_EQ(world.point_force_active, 1);
     EXPECT_FLOAT_EQ(world.point_force_position[0], 0.0f);
     EXPECT_FLOAT_EQ(world.point_force_position[1], -1500.0f);
     EXPECT_EQ(hit_points(), 500);
-    world.ship.ship_position[0] = 400.0f;
+    world.ship.pose.ship_position.x = 400.0f;
     draw_and_fire_target_markers(&world);
     EXPECT_EQ(world.point_force_active, 0) << "cleared at the start of the next call";
 }
@@ -181,8 +181,8 @@ TEST_F(TargetMarkerTest, OfTwoMarkersInRangeTheLowerIndexFires) {
     world.target_marker_count = 0;
     add_marker(0, 1);
     add_marker(0, 0);
-    world.ship.ship_position[0] = 0.0f, world.ship.ship_position[1] = 5.0f;
-    world.ship.ship_heading = Vec2{0, -1};
+    world.ship.pose.ship_position.x = 0.0f, world.ship.pose.ship_position.y = 5.0f;
+    world.ship.pose.ship_heading = Vec2{0, -1};
     draw_and_fire_target_markers(&world);
     ASSERT_EQ(world.point_force_active, 1);
     EXPECT_FLOAT_EQ(world.point_force_position[1], 10.0f - 1500.0f);
@@ -200,8 +200,8 @@ TEST_F(TargetMarkerPicture, MarkersDrawnAtOnceAndReplayedGiveTheSamePixels) {
     const PlayerShip saved_ship = world.ship;
     const int32_t saved_count = world.target_marker_count;
     world.zone_slots[0] = zone.get();
-    world.ship.ship_zone = 0;
-    world.ship.ship_position[0] = 5000.0f;  // nothing fires
+    world.ship.pose.ship_zone = 0;
+    world.ship.pose.ship_position.x = 5000.0f;  // nothing fires
     world.target_marker_count = 3;
     const float spots[3][2] = {{-60, -20}, {0, 30}, {55, -45}};
     for (int i = 0; i < 3; ++i) {

@@ -51,7 +51,7 @@ void empty_effect_pool() {
 struct WeaponsTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
     Zone* saved_slot = nullptr;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     int32_t saved_level = 0;
     PlayerShip saved_ship{};
 
@@ -64,7 +64,7 @@ struct WeaponsTest : ::testing::Test {
         zone->craft_count = 0;
         frame_counter = 1000;
         level = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         clear_sfx_frame(&deck_a);
         empty_effect_pool();
         init_player_ship(&world.ship);
@@ -81,7 +81,7 @@ struct WeaponsTest : ::testing::Test {
     Craft& add_craft(int32_t kind, Vec2 at, float radius = 10.0f, int32_t health = 100) {
         Craft& c = zone->craft[zone->craft_count++];
         init_craft_record(&c);
-        c.kind = kind;
+        c.kind = static_cast<CraftKind>(kind);
         c.position = at;
         c.radius = radius;
         c.health = c.max_health = health;
@@ -138,7 +138,7 @@ TEST_F(WeaponsTest, HitsByKindTypeAndKillByte) {
         clear_sfx_frame(&deck_a);
         Craft& c = add_craft(k.kind, Vec2{500, 500});
         c.impulse = Vec2{1, 1};
-        apply_hit_to_craft(&c, k.type, k.damage, Vec2{5, -3}, k.kill);
+        apply_hit_to_craft(&c, static_cast<CraftHitType>(k.type), k.damage, Vec2{5, -3}, k.kill);
         const auto label = testing::Message() << "kind " << k.kind << " type " << k.type << " damage " << k.damage;
         EXPECT_EQ(c.health, k.health_after) << label;
         EXPECT_EQ(c.dead, k.dead) << label;
@@ -157,7 +157,7 @@ TEST_F(WeaponsTest, ASecondHitOnADeadCraftChangesNothing) {
     apply_hit_to_craft(&c, craft_hit_weapon, 100, Vec2{}, false);
     ASSERT_EQ(c.dead, 1);
     c.hit_flash = 0;
-    c.death_style = 7;
+    c.death_style = static_cast<CraftDeathStyle>(7);
     clear_sfx_frame(&deck_a);
     apply_hit_to_craft(&c, craft_hit_blow, 100, Vec2{9, 9}, true);
     EXPECT_EQ(c.hit_flash, 0);
@@ -169,9 +169,9 @@ TEST_F(WeaponsTest, ASecondHitOnADeadCraftChangesNothing) {
 
 TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     PlayerShip& s = world.ship;
-    s.ship_height = 0.0f;
-    s.wind = 0;
-    s.suck_radius = 400.0f;
+    s.pose.ship_height = 0.0f;
+    s.gauges.wind = 0;
+    s.weapons.suck_radius = 400.0f;
     world.wind_absorb_base = 500;
     level = 4;
     struct Case {
@@ -187,13 +187,13 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     };
     for (const auto& k : cases) {
         zone->craft_count = 0;
-        s.wind = 0;
+        s.gauges.wind = 0;
         Craft& c = add_craft(3, k.at);
         c.height = k.height;
-        apply_hit_to_craft(&c, k.type, 0, Vec2{}, false);
+        apply_hit_to_craft(&c, static_cast<CraftHitType>(k.type), 0, Vec2{}, false);
         EXPECT_EQ(c.dead, k.absorbed) << k.at.x << " " << k.height;
         EXPECT_EQ(c.death_pending, 0) << "an absorbed craft shows no death effect";
-        EXPECT_EQ(s.wind, k.absorbed ? 440 : 0);  // 500 - 15 x 4
+        EXPECT_EQ(s.gauges.wind, k.absorbed ? 440 : 0);  // 500 - 15 x 4
         EXPECT_EQ(c.scale_hold, 1);
         EXPECT_FLOAT_EQ(c.scale_target, k.at.x / 400.0f + 0.001f);
         EXPECT_FLOAT_EQ(c.scale_step, 1.0f / (k.at.x * 0.5f * k.at.x / 400.0f + 0.001f));
@@ -201,10 +201,10 @@ TEST_F(WeaponsTest, SuckAbsorbsAKindThreeCraftNearTheShipAndShrinksIt) {
     // The wind gain never falls below 20.
     level = 40;
     zone->craft_count = 0;
-    s.wind = 0;
+    s.gauges.wind = 0;
     Craft& c = add_craft(3, Vec2{10, 0});
     apply_hit_to_craft(&c, craft_hit_suck, 0, Vec2{}, false);
-    EXPECT_EQ(s.wind, 20);
+    EXPECT_EQ(s.gauges.wind, 20);
 }
 
 TEST_F(WeaponsTest, BombBlastKillsCraftAndDownsUnlockedHubsBridgesAndCrossings) {
@@ -267,7 +267,7 @@ TEST_F(WeaponsTest, BombBlastSparesHubsOfAReRolledZoneAndWaitsLongerInTheInfecti
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, true);
     EXPECT_EQ(g.hubs[0].live, 1);
     zone->rerolled = 0;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, false);
     EXPECT_EQ(g.hubs[0].live, 1) << "without the hubs byte";
     apply_bomb_blast(zone.get(), Vec2{}, 500.0f, false, true);
@@ -362,10 +362,10 @@ TEST_F(WeaponsTest, BlobCellsTakeTheHealthOfLowCraftInTheGoalModeOnly) {
     Craft& standing = add_craft(1, Vec2{-1000, 500});
     standing.supported = 1;
     Craft& elsewhere = add_craft(1, Vec2{1000, 500});
-    game_mode = 1;
+    game_mode = GameMode::infection;
     kill_craft_on_blob_cells(zone.get());
     EXPECT_EQ(low.health, 100);
-    game_mode = 0;
+    game_mode = GameMode::goal;
     kill_craft_on_blob_cells(zone.get());
     EXPECT_EQ(low.health, 0);
     EXPECT_EQ(low.dead, 0) << "it dies at its next integration";
@@ -383,7 +383,7 @@ int32_t live_markers(const Zone& z, int16_t kind = -1) {
 
 TEST_F(WeaponsTest, RewardsGiveThePickupAndDropMarkersByKind) {
     zone->header.has_landscape = 1;
-    world.ship.bombs = 3;
+    world.ship.gauges.bombs = 3;
     // Kind 6: five counter markers in the square of half-size 3 x radius around it, then a bomb
     // marker at it. Each try draws its seed, x, y and kind; the fifth lands on the first and is
     // refused.
@@ -395,7 +395,7 @@ TEST_F(WeaponsTest, RewardsGiveThePickupAndDropMarkersByKind) {
         award_craft_destruction(&six);
         EXPECT_EQ(draws.taken(), 21u);
     }
-    EXPECT_EQ(world.ship.bombs, 4) << "the reward kind goes to the player";
+    EXPECT_EQ(world.ship.gauges.bombs, 4) << "the reward kind goes to the player";
     EXPECT_EQ(live_markers(*zone, pickup_bomb), 1);
     EXPECT_EQ(live_markers(*zone), 5);
     for (const PickupMarker& m : zone->marker_pool.slots) {
@@ -431,9 +431,9 @@ struct ShipWeaponsTest : WeaponsTest {
         world.zone_states[0].shown = 1;
         world.ship_outside_zones = 0;
         PlayerShip& s = world.ship;
-        s.ship_zone = 0;
-        s.ship_height = 10.0f;
-        s.ship_heading = Vec2{1, 0};
+        s.pose.ship_zone = 0;
+        s.pose.ship_height = 10.0f;
+        s.pose.ship_heading = Vec2{1, 0};
     }
     void TearDown() override {
         world.zone_states[0].holds_player = 0;
@@ -451,8 +451,8 @@ TEST_F(ShipWeaponsTest, TheLazerDamagesTheNearestCraftAhead) {
     EXPECT_EQ(near.health, 90) << "the lazer's damage is 10";
     EXPECT_EQ(far.health, 100);
     EXPECT_EQ(zone->craft[2].health, 100);
-    EXPECT_EQ(world.ship.lazer_hit, 1);
-    EXPECT_FLOAT_EQ(world.ship.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
+    EXPECT_EQ(world.ship.weapons.lazer_hit, 1);
+    EXPECT_FLOAT_EQ(world.ship.weapons.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
 }
 
 TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
@@ -463,7 +463,7 @@ TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
     zone->ring_pool_count = 1;
     Craft& target = add_craft(2, Vec2{50, 0});  // not vulnerable to the lazer, but to shots
     run_player_ship_action(&world.ship, ship_action_shot, zone.get(), true, Vec2{}, Vec2{}, nullptr, false);
-    ASSERT_EQ(shot.kind, 8);
+    ASSERT_EQ(shot.kind, CraftKind::shot);
     EXPECT_EQ(shot.dead, 0);
     EXPECT_FLOAT_EQ(shot.position.x, 35.0f) << "at the ship's nose";
     shot.height = target.height;
@@ -477,10 +477,10 @@ TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {
 TEST_F(ShipWeaponsTest, TheBombKillsCraftAroundTheShip) {
     Craft& inside = add_craft(2, Vec2{0, 505});
     Craft& outside = add_craft(2, Vec2{0, 515});
-    const int32_t bombs = world.ship.bombs;
+    const int32_t bombs = world.ship.gauges.bombs;
     world.camera_hold = 0;
     drop_bomb(&world.ship);
-    EXPECT_EQ(world.ship.bombs, bombs - 1);
+    EXPECT_EQ(world.ship.gauges.bombs, bombs - 1);
     EXPECT_EQ(inside.dead, 1);
     EXPECT_EQ(outside.dead, 0);
 }
@@ -494,11 +494,11 @@ TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
     EXPECT_LT(pushed.impulse.x, 0.0f) << "pulled towards the ship";
     EXPECT_EQ(attractor.impulse.x, 0.0f);
     EXPECT_EQ(small.dead, 1) << "absorbed";
-    game_mode = 0;
+    game_mode = GameMode::goal;
     pushed.impulse = Vec2{};
     apply_blow_wind(&world);
     EXPECT_LT(pushed.impulse.x, 0.0f) << "the goal mode's blow key sucks too";
-    game_mode = 1;
+    game_mode = GameMode::infection;
     pushed.impulse = Vec2{};
     apply_blow_wind(&world);
     EXPECT_GT(pushed.impulse.x, 0.0f) << "blown away";
@@ -539,7 +539,7 @@ TEST_F(PlatformPartsTest, TheLastPartClearsThePlatformAndCountsOnce) {
 }
 
 TEST_F(PlatformPartsTest, ClearedPlatformsMeetTheInfectionTarget) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     world.infections_target = 2;
     Platform& second = zone->platforms[1];
     second.island_index = 4;
@@ -561,7 +561,7 @@ TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
 }
 
 // Live particles of one kind in the effect pool.
-int32_t live_effect_particles_of_kind(int16_t kind) {
+int32_t live_effect_particles_of_kind(ParticleKind kind) {
     int32_t n = 0;
     for (int32_t i = 0; i < particle_pool_capacity; ++i)
         n += particle_alive(effect_particles.particles[i]) && effect_particles.particles[i].kind == kind;
@@ -570,7 +570,7 @@ int32_t live_effect_particles_of_kind(int16_t kind) {
 
 TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     const int32_t live_before = read_particle_live_count(effect_particles);
-    const int32_t sparks_before = live_effect_particles_of_kind(16);
+    const int32_t sparks_before = live_effect_particles_of_kind(ParticleKind::growing_list);
     ASSERT_LE(live_before, particle_pool_capacity - 106) << "room for the ring and the spark";
     Craft& craft = add_craft(1, Vec2{});
     craft_hits_platform(&craft, island, 0, zone.get());
@@ -583,7 +583,7 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(shot.death_style, craft_death_plain);
     EXPECT_EQ(deck_a.sfx_played_this_frame[16], 1);
     EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
-    EXPECT_EQ(live_effect_particles_of_kind(16), sparks_before + 1) << "one kind-16 spark";
+    EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
     island->island_index = -1;
@@ -682,17 +682,17 @@ TEST_F(WeaponsTest, AimRayMeetsTheLandscapeOnlyWhenTheShipCanAim) {
     zone->header.has_landscape = 1;
     zone->header.landscape_variant = 1;
     world.ship_outside_zones = 0;
-    s.ship_zone = 0;
-    s.ship_height = 100.0f;
-    s.airborne = 0;
+    s.pose.ship_zone = 0;
+    s.pose.ship_height = 100.0f;
+    s.pose.airborne = 0;
     // Tilted nose down by 0.5 rad about y: the aim of 1000 along x falls by 479.4 over its length.
-    s.tilt_axis[0] = 0, s.tilt_axis[1] = 1, s.tilt_axis[2] = 0;
-    s.tilt_angle = 0.5f;
+    s.pose.tilt_axis[0] = 0, s.pose.tilt_axis[1] = 1, s.pose.tilt_axis[2] = 0;
+    s.pose.tilt_angle = 0.5f;
     Vec3 hit;
     ASSERT_TRUE(cast_ship_aim_ray(&s, Vec2{10, 20}, Vec2{1000, 0}, &hit, false, 0));
-    EXPECT_FLOAT_EQ(s.aim_ray_origin.z, 100.5f);
-    EXPECT_NEAR(s.aim_ray_direction.x, 877.58f, 0.01f);
-    EXPECT_NEAR(s.aim_ray_direction.z, -479.43f, 0.01f);
+    EXPECT_FLOAT_EQ(s.weapons.aim_ray_origin.z, 100.5f);
+    EXPECT_NEAR(s.weapons.aim_ray_direction.x, 877.58f, 0.01f);
+    EXPECT_NEAR(s.weapons.aim_ray_direction.z, -479.43f, 0.01f);
     // The march stops at the first sample 2 below the base: t = 0.23, reporting t = 0.20.
     EXPECT_NEAR(hit.x, 0.20f * 877.58f, 0.5f);
     EXPECT_NEAR(hit.z, 0.20f * -479.43f, 0.5f);
@@ -700,14 +700,14 @@ TEST_F(WeaponsTest, AimRayMeetsTheLandscapeOnlyWhenTheShipCanAim) {
         const char* what;
         void (*set)(PlayerShip*, Zone*);
     } cases[] = {
-        {"airborne", [](PlayerShip* p, Zone*) { p->airborne = 1; }},
+        {"airborne", [](PlayerShip* p, Zone*) { p->pose.airborne = 1; }},
         {"outside the zones", [](PlayerShip*, Zone*) { world.ship_outside_zones = 1; }},
         {"no landscape byte", [](PlayerShip*, Zone* z) { z->header.has_landscape = 0; }},
         {"landscape not ready", [](PlayerShip*, Zone* z) { z->header.landscape_variant = 0; }},
-        {"level", [](PlayerShip* p, Zone*) { p->tilt_angle = 0.0f; }},
+        {"level", [](PlayerShip* p, Zone*) { p->pose.tilt_angle = 0.0f; }},
     };
     for (const auto& k : cases) {
-        s.airborne = 0, s.tilt_angle = 0.5f;
+        s.pose.airborne = 0, s.pose.tilt_angle = 0.5f;
         world.ship_outside_zones = 0;
         zone->header.has_landscape = zone->header.landscape_variant = 1;
         k.set(&s, zone.get());
@@ -773,7 +773,7 @@ TEST_F(WeaponsTest, BridgeHitSoundReachesThreeThousand) {
     } cases[] = {{3000.0f, true}, {3000.5f, false}};
     for (const auto& k : cases) {
         clear_sfx_frame(&deck_a);
-        world.ship.ship_position[0] = k.ship_x, world.ship.ship_position[1] = 0, world.ship.ship_height = 0;
+        world.ship.pose.ship_position.x = k.ship_x, world.ship.pose.ship_position.y = 0, world.ship.pose.ship_height = 0;
         damage_bridge(zone.get(), 0, 0, Vec2{1, 0}, Vec2{0, 0});
         EXPECT_EQ(deck_a.sfx_played_this_frame[1], k.heard) << k.ship_x;
     }
@@ -806,7 +806,7 @@ TEST_F(WeaponsTest, DestroyingABridgeTakesItDownOnceAndItsLinesWithIt) {
     destroy_bridge(zone.get(), 1, false);
     EXPECT_EQ(other.live, 1);
     zone->rerolled = 0;
-    game_mode = 1;
+    game_mode = GameMode::infection;
     destroy_bridge(zone.get(), 1, false);
     EXPECT_EQ(other.revive_frame, 1000 + 4250);
 }
@@ -892,11 +892,11 @@ struct DrainTest : WeaponsTest {
         zone->header.origin[0] = 5000.0f;
         zone->header.base_height = 0.0f;
         PlayerShip& s = world.ship;
-        s.ship_position[0] = 5000.0f, s.ship_position[1] = 0.0f;
-        s.ship_height = 10.0f;
-        s.ground_height = 0.0f;
-        s.airborne = 0;
-        s.in_zone_frame = 0;
+        s.pose.ship_position.x = 5000.0f, s.pose.ship_position.y = 0.0f;
+        s.pose.ship_height = 10.0f;
+        s.support.ground_height = 0.0f;
+        s.pose.airborne = 0;
+        s.pose.in_zone_frame = 0;
         deferred_draw_mode = 1;
         reset_render_pass();
         reset_render_jobs();
@@ -998,9 +998,9 @@ TEST_F(DrainTest, NoDrainWhileAirborneHighOrInAReRolledZone) {
     };
     for (const auto& k : cases) {
         p.charge = 0;
-        s.ship_height = k.height;
-        s.ground_height = k.ground;
-        s.airborne = k.airborne;
+        s.pose.ship_height = k.height;
+        s.support.ground_height = k.ground;
+        s.pose.airborne = k.airborne;
         zone->rerolled = k.rerolled;
         const uint32_t queued = queue_length.load();
         update_platforms_near_player(zone.get());

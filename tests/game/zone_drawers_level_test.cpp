@@ -21,7 +21,7 @@ namespace {
 using leveltest::LevelTest;
 
 struct ZoneDrawersLevelTest : LevelTest {
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     PlayerShip saved_ship{};
     void SetUp() override {
         LevelTest::SetUp();
@@ -30,7 +30,7 @@ struct ZoneDrawersLevelTest : LevelTest {
         saved_mode = game_mode;
         saved_ship = world.ship;
         world.culling_off = 1;
-        eye_position = Vec3{world.ship.ship_position[0], world.ship.ship_position[1], world.ship.ship_height + 300.0f};
+        eye_position = Vec3{world.ship.pose.ship_position.x, world.ship.pose.ship_position.y, world.ship.pose.ship_height + 300.0f};
     }
     void TearDown() override {
         deferred_draw_mode = 0;
@@ -59,7 +59,7 @@ struct ZoneDrawersLevelTest : LevelTest {
 };
 
 TEST_F(ZoneDrawersLevelTest, EveryZoneDrawsWithinTheQueueInBothModes) {
-    for (int16_t mode : {int16_t{0}, int16_t{1}}) {
+    for (GameMode mode : {GameMode::goal, GameMode::infection}) {
         game_mode = mode;
         int32_t drawn = 0;
         for (int32_t k = 0; k < zone_count; ++k) {
@@ -68,13 +68,13 @@ TEST_F(ZoneDrawersLevelTest, EveryZoneDrawsWithinTheQueueInBothModes) {
             begin_zone(*z);
             draw_or_build_zone_maze(&z->maze, 1);
             draw_zone_items(z);
-            if (z->header.has_maze_grid) draw_maze_grid(z, mode == 0);
+            if (z->header.has_maze_grid) draw_maze_grid(z, mode == GameMode::goal);
             if (z->landscape) draw_marked_landscape_cells(z->landscape);
             draw_pickup_markers(&z->marker_pool);
             expect_balanced(k);
             drawn += queue_length.load() > 0;
         }
-        EXPECT_EQ(drawn, zone_count) << "mode " << mode;
+        EXPECT_EQ(drawn, zone_count) << "mode " << static_cast<int>(mode);
     }
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/player_step.h"
-#include "game/ship_zone_test.h"
+#include "game/ship_zone.h"
 #include "gl/render_queue.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -13,12 +13,12 @@ namespace zoneframe {
 inline void step_zones_in_ship_frame() {
     PlayerShip& s = world.ship;
     test_ship_zones(&world);
-    const Zone* zone = world.ship_outside_zones ? nullptr : world.zone_slots[s.ship_zone];
-    if (zone) s.ship_position[0] -= zone->header.origin[0], s.ship_position[1] -= zone->header.origin[1];
-    s.in_zone_frame = zone != nullptr;
+    const Zone* zone = world.ship_outside_zones ? nullptr : world.zone_slots[s.pose.ship_zone];
+    if (zone) s.pose.ship_position.x -= zone->header.origin[0], s.pose.ship_position.y -= zone->header.origin[1];
+    s.pose.in_zone_frame = zone != nullptr;
     step_player_on_scene_worker(&world);
-    if (zone) s.ship_position[0] += zone->header.origin[0], s.ship_position[1] += zone->header.origin[1];
-    s.in_zone_frame = 0;
+    if (zone) s.pose.ship_position.x += zone->header.origin[0], s.pose.ship_position.y += zone->header.origin[1];
+    s.pose.in_zone_frame = 0;
     reset_render_pass();
     frame_counter += 1;
 }

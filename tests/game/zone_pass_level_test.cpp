@@ -65,7 +65,7 @@ protected:
         glGetFloatv(GL_MODELVIEW_MATRIX, current_matrix);
     }
     static Vec3 ship() {
-        return Vec3{world.ship.ship_position[0], world.ship.ship_position[1], world.ship.ship_height};
+        return Vec3{world.ship.pose.ship_position.x, world.ship.pose.ship_position.y, world.ship.pose.ship_height};
     }
     static void look_from_start() {
         const Vec3 s = ship();
@@ -85,14 +85,14 @@ protected:
         for (int32_t k = 0; k < zone_count; ++k) {
             Zone* z = world.zone_slots[k];
             if (!z || !world.zone_states[k].active) continue;
-            if (pass == 1) draw_zone_pass(z, 1, z->header.zone_index == world.ship.ship_zone, 0);
-            if (pass == 2) draw_zone_pass(z, 0, z->header.zone_index == world.ship.ship_zone, 0);
+            if (pass == 1) draw_zone_pass(z, 1, z->header.zone_index == world.ship.pose.ship_zone, 0);
+            if (pass == 2) draw_zone_pass(z, 0, z->header.zone_index == world.ship.pose.ship_zone, 0);
         }
         if (pass == 2) draw_blended_effects(&model_library.level_texture);
     }
     // Over the ship's zone from above and behind, its arena's centre in the middle of the view.
     static void look_at_ship_zone() {
-        const Zone& z = *find_zone(world.ship.ship_zone);
+        const Zone& z = *find_zone(world.ship.pose.ship_zone);
         const RectRecord& r = z.header.arena_rect;
         const Vec3 c{(r.c0.x + r.c2.x) * 0.5f + z.header.origin[0], (r.c0.y + r.c3.y) * 0.5f + z.header.origin[1],
                      z.header.base_height};
@@ -152,7 +152,7 @@ protected:
 class PassStart {
 public:
     PassStart()
-        : zone_(std::make_unique<Zone>(*find_zone(world.ship.ship_zone))),
+        : zone_(std::make_unique<Zone>(*find_zone(world.ship.pose.ship_zone))),
           ship_(world.ship),
           effect_(keep_pool(effect_particles)),
           ambient_(keep_pool(ambient_particles)),
@@ -196,7 +196,7 @@ private:
 // The ship's zone as the frame draws it: pre-pass, main pass and craft pass, the ship's zone
 // holding the player.
 void draw_ship_zone_passes() {
-    Zone* z = find_zone(world.ship.ship_zone);
+    Zone* z = find_zone(world.ship.pose.ship_zone);
     ASSERT_NE(z, nullptr);
     draw_zone_pass(z, 1, 0, 1);
     draw_zone_pass(z, 1, 1, 0);

@@ -64,15 +64,15 @@ struct Seen {
 // the lazer leaves them. The fewest objects of each group in view, in the order of `groups`.
 struct Shot {
     const char* name;
-    int32_t camera;
+    CameraType camera;
     float zoom;
     bool over_hub;
     int least_in_view[group_count];
 };
 constexpr Shot shots[] = {
-    {"zone_places_near", camera_high_chase, 0.33f, false, {0, 0, 0, 3, 0, 0}},
-    {"zone_places_far", camera_top_view, 0.33f, false, {0, 0, 0, 3, 0, 0}},
-    {"zone_places_hub", camera_high_chase, 0.33f, true, {3, 1, 1, 3, 2, 1}},
+    {"zone_places_near", CameraType::high_chase, 0.33f, false, {0, 0, 0, 3, 0, 0}},
+    {"zone_places_far", CameraType::top_view, 0.33f, false, {0, 0, 0, 3, 0, 0}},
+    {"zone_places_hub", CameraType::high_chase, 0.33f, true, {3, 1, 1, 3, 2, 1}},
 };
 
 bool tiling_as_built() {
@@ -108,7 +108,7 @@ protected:
     }
     // The window's projection (a square frustum stretched over it), the camera of the type and
     // zoom snapped to its place, and the frame's view kept for the projection of places.
-    void run_frame_with_camera(int32_t type, float zoom) {
+    void run_frame_with_camera(CameraType type, float zoom) {
         glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -118,7 +118,7 @@ protected:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         const PlayerShip& ship = world.ship;
-        eye_position = look_at_point = Vec3{ship.ship_position[0], ship.ship_position[1], ship.ship_height};
+        eye_position = look_at_point = Vec3{ship.pose.ship_position.x, ship.pose.ship_position.y, ship.pose.ship_height};
         set_camera_view(&world, view_zoom);
         glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
         glGetDoublev(GL_PROJECTION_MATRIX, projection);
@@ -214,9 +214,9 @@ void move_ship_over_hub() {
     ASSERT_GE(hub, 0) << "no zone drawn whole with a live hub";
     const Hub& h = whole->maze.hubs[hub];
     PlayerShip& s = world.ship;
-    s.ship_position[0] = whole->header.origin[0] + h.centre.x + 600.0f;
-    s.ship_position[1] = whole->header.origin[1] + h.centre.y;
-    s.ship_heading = Vec2{-1.0f, 0.0f};
+    s.pose.ship_position.x = whole->header.origin[0] + h.centre.x + 600.0f;
+    s.pose.ship_position.y = whole->header.origin[1] + h.centre.y;
+    s.pose.ship_heading = Vec2{-1.0f, 0.0f};
     world.welcome_shown = 0;
     MarkEntry m = world.mark_ring.mark_template;
     m.zone = const_cast<Zone*>(whole);
@@ -225,7 +225,7 @@ void move_ship_over_hub() {
     m.kind = 1;
     m.keyed = 1;
     m.key = whole->maze.hub_outlines[hub].id;
-    m.position[0] = h.centre.x + h.radius, m.position[1] = h.centre.y, m.position[2] = s.ship_height;
+    m.position[0] = h.centre.x + h.radius, m.position[1] = h.centre.y, m.position[2] = s.pose.ship_height;
     ASSERT_TRUE(add_mark_to_ring(&world.mark_ring, m));
     m.kind = 2;
     m.keyed = 0;
@@ -240,7 +240,7 @@ void move_ship_over_hub() {
 // pixels. Culled, the group has too few objects in view; moved or drawn black, too few of
 // them show.
 TEST_F(ZonePlacesLevel, EachDrawerGroupDrawsItsObjectsInTheirPlaces) {
-    ASSERT_EQ(game_mode, 1);
+    ASSERT_EQ(game_mode, GameMode::infection);
     for (const Shot& shot : shots) {
         SCOPED_TRACE(shot.name);
         if (shot.over_hub) move_ship_over_hub();

@@ -32,18 +32,18 @@ void expect_vec3(Vec3 v, float x, float y, float z, float t = tol) {
 class CameraTest : public ::testing::Test {
 protected:
     std::unique_ptr<World> w = std::make_unique<World>();
-    int16_t saved_mode = game_mode;
+    GameMode saved_mode = game_mode;
     uint32_t saved_frame = frame_counter;
     Vec3 saved[4] = {eye_position, look_at_point, last_view_eye, last_view_target};
 
     void SetUp() override {
         PlayerShip& s = w->ship;
-        s.ship_position[0] = 1000.0f;
-        s.ship_position[1] = 2000.0f;
-        s.ship_height = 300.0f;
-        s.ship_heading = Vec2{0.6f, 0.8f};
-        s.ship_zone = 0;
-        game_mode = 0;
+        s.pose.ship_position.x = 1000.0f;
+        s.pose.ship_position.y = 2000.0f;
+        s.pose.ship_height = 300.0f;
+        s.pose.ship_heading = Vec2{0.6f, 0.8f};
+        s.pose.ship_zone = 0;
+        game_mode = GameMode::goal;
         frame_counter = 0;
         eye_position = look_at_point = last_view_eye = last_view_target = Vec3{};
     }
@@ -56,7 +56,7 @@ protected:
         last_view_target = saved[3];
     }
     CameraView view(int32_t type, float zoom) {
-        w->camera_type = type;
+        w->camera_type = static_cast<CameraType>(type);
         return compute_camera_view(w.get(), zoom);
     }
 };
@@ -88,7 +88,7 @@ TEST_F(CameraTest, EveryTypePlacesEyeAndTargetForAFixedPose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " type " << c.type << " zoom " << c.zoom);
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         eye_position = look_at_point = Vec3{};
         const CameraView v = view(c.type, c.zoom);
         expect_vec3(eye_position, c.eye.x, c.eye.y, c.eye.z);
@@ -178,7 +178,7 @@ TEST_F(CameraTest, HighChaseHoldsItsViewUntilEyeOrTargetDriftsMoreThanOne) {
 }
 
 TEST_F(CameraTest, InfectionHighChaseCapsANewlyLoadedEyeAt1750) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     eye_position = Vec3{595.0f, 1460.0f, 1900.0f};
     look_at_point = Vec3{1000.0f, 2000.0f, 300.0f};
     last_view_eye = Vec3{};
@@ -186,7 +186,7 @@ TEST_F(CameraTest, InfectionHighChaseCapsANewlyLoadedEyeAt1750) {
     EXPECT_FLOAT_EQ(eye_position.z, 1750.0f);
     EXPECT_FLOAT_EQ(last_view_eye.z, 1750.0f);
     // Under the floor: raised to 0.
-    w->ship.ship_height = -3000.0f;
+    w->ship.pose.ship_height = -3000.0f;
     eye_position = Vec3{0.0f, 0.0f, -2000.0f};
     look_at_point = Vec3{0.0f, 0.0f, -3000.0f};
     view(4, 0.8f);
@@ -266,7 +266,7 @@ TEST_F(CameraClearanceTest, ChasesClearTheLandscapeUnderTheDesiredEye) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " relief " << int(c.relief) << " local "
                                         << int(c.zone_local) << " outside " << int(c.outside) << " scale " << c.scale);
         zone->header.landscape_variant = c.relief;
-        w->ship.in_zone_frame = c.zone_local;
+        w->ship.pose.in_zone_frame = c.zone_local;
         w->ship_outside_zones = c.outside;
         land->height_scale = c.scale;
         eye_position = look_at_point = Vec3{};
@@ -280,7 +280,7 @@ TEST_F(CameraClearanceTest, NoLandscapeOrNoZoneAddsNothing) {
     view(5, 0.5f);
     EXPECT_FLOAT_EQ(eye_position.z, 800.0f);
     zone->header.has_landscape = 1;
-    w->ship.ship_zone = -1;
+    w->ship.pose.ship_zone = -1;
     eye_position = look_at_point = Vec3{};
     view(5, 0.5f);
     EXPECT_FLOAT_EQ(eye_position.z, 800.0f);
@@ -301,17 +301,17 @@ class CameraGl : public gltest::GlTest {};
 
 TEST_F(CameraGl, LoadsTheViewAndKeepsMatricesAndViewport) {
     auto w = std::make_unique<World>();
-    w->ship.ship_position[0] = 1000.0f;
-    w->ship.ship_position[1] = 2000.0f;
-    w->ship.ship_height = 300.0f;
-    w->ship.ship_heading = Vec2{0.6f, 0.8f};
-    const int16_t saved_mode = game_mode;
+    w->ship.pose.ship_position.x = 1000.0f;
+    w->ship.pose.ship_position.y = 2000.0f;
+    w->ship.pose.ship_height = 300.0f;
+    w->ship.pose.ship_heading = Vec2{0.6f, 0.8f};
+    const GameMode saved_mode = game_mode;
     const uint32_t saved_frame = frame_counter;
-    game_mode = 0;
+    game_mode = GameMode::goal;
     glMatrixMode(GL_PROJECTION);
     gluPerspective(60.0, 1.0, 1.0, 40000.0);
     // Look-at: the matrix gluLookAt makes from the kept eye.
-    w->camera_type = 5;
+    w->camera_type = CameraType::low_chase;
     eye_position = look_at_point = Vec3{};
     viewport_width = viewport_height = 0;
     set_camera_view(w.get(), 0.5f);
@@ -328,7 +328,7 @@ TEST_F(CameraGl, LoadsTheViewAndKeepsMatricesAndViewport) {
     EXPECT_EQ(viewport_height, target_height);
     EXPECT_EQ(view_viewport[2], target_width);
     // Turning: a turn of frame mod 360 about z, then the translation.
-    w->camera_type = 7;
+    w->camera_type = CameraType::turning_down;
     frame_counter = 450;
     set_camera_view(w.get(), 2.0f);
     glPushMatrix();

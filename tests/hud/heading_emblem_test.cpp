@@ -47,8 +47,7 @@ TEST_F(HeadingEmblem, TurnsToItsHeadingFromPlusY) {
     } cases[] = {{1.0f, 0.0f, -90.0f}, {-1.0f, 0.0f, 90.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 180.0f}};
     for (const auto& c : cases) {
         reset_render_pass();
-        const float heading[2] = {c.hx, c.hy};
-        draw_heading_emblem(zero2, heading, 0.0f, 1, 0, 10.0f, 5.0f, red, 0, 0, zero2);
+        draw_heading_emblem(Vec2{}, Vec2{c.hx, c.hy}, 0.0f, 1, 0, 10.0f, 5.0f, red, 0, 0, zero2);
         const std::vector<RenderOp> recorded = ops();
         ASSERT_EQ(recorded.size(), 2u);
         EXPECT_EQ(recorded[0].value, emblem_id);
@@ -64,7 +63,7 @@ TEST_F(HeadingEmblem, TurnsToItsHeadingFromPlusY) {
 }
 
 TEST_F(HeadingEmblem, ShrinksWithProgressAndCountsItsDraws) {
-    const float heading[2] = {0.0f, 1.0f};
+    const Vec2 heading{0.0f, 1.0f};
     const struct {
         int32_t total, progress;
         float size;
@@ -72,23 +71,23 @@ TEST_F(HeadingEmblem, ShrinksWithProgressAndCountsItsDraws) {
     for (const auto& c : cases) {
         reset_render_pass();
         const int32_t before = emblem_ring_counter;
-        draw_heading_emblem(zero2, heading, 0.0f, c.total, c.progress, 10.0f, 5.0f, red, 0, 0, zero2);
+        draw_heading_emblem(Vec2{}, heading, 0.0f, c.total, c.progress, 10.0f, 5.0f, red, 0, 0, zero2);
         EXPECT_NEAR(ops()[0].matrix[0], c.size, 1e-6f) << c.progress << "/" << c.total;
         EXPECT_TRUE(emblem_ring_counter == before + 1 || emblem_ring_counter == 1);
     }
     // The counter restarts at a ring: with total 1 and progress 0 every call rings.
     for (int32_t i = 0; i < 3; ++i) {
-        draw_heading_emblem(zero2, heading, 0.0f, 1, 0, 10.0f, 5.0f, red, 0, 0, zero2);
+        draw_heading_emblem(Vec2{}, heading, 0.0f, 1, 0, 10.0f, 5.0f, red, 0, 0, zero2);
         EXPECT_EQ(emblem_ring_counter, 1);
     }
     // With total 10 and a progress the counter runs on until a progress of 0 after ten.
     emblem_ring_counter = 3;
-    draw_heading_emblem(zero2, heading, 0.0f, 10, 0, 10.0f, 5.0f, red, 0, 0, zero2);
+    draw_heading_emblem(Vec2{}, heading, 0.0f, 10, 0, 10.0f, 5.0f, red, 0, 0, zero2);
     EXPECT_EQ(emblem_ring_counter, 4);
     emblem_ring_counter = 10;
-    draw_heading_emblem(zero2, heading, 0.0f, 10, 4, 10.0f, 5.0f, red, 0, 0, zero2);
+    draw_heading_emblem(Vec2{}, heading, 0.0f, 10, 4, 10.0f, 5.0f, red, 0, 0, zero2);
     EXPECT_EQ(emblem_ring_counter, 11);
-    draw_heading_emblem(zero2, heading, 0.0f, 10, 0, 10.0f, 5.0f, red, 0, 0, zero2);
+    draw_heading_emblem(Vec2{}, heading, 0.0f, 10, 0, 10.0f, 5.0f, red, 0, 0, zero2);
     EXPECT_EQ(emblem_ring_counter, 1);
 }
 

@@ -57,10 +57,10 @@ protected:
 TEST(CompassAngle, ClockwiseDegreesFromTheHeading) {
     struct Case {
         float target[2];
-        float heading[2];
+        Vec2 heading;
         float degrees;
     };
-    const float ship[2] = {100.0f, 200.0f};
+    const Vec2 ship{100.0f, 200.0f};
     const Case cases[] = {
         {{100.0f, 300.0f}, {0.0f, 1.0f}, 0.0f},    // ahead
         {{150.0f, 200.0f}, {0.0f, 1.0f}, 90.0f},   // right
@@ -79,7 +79,8 @@ TEST(CompassAngle, ClockwiseDegreesFromTheHeading) {
 }
 
 TEST_F(HudOverlays, CompassDrawsDiscArrowAndBlinkingRing) {
-    const float ship[2] = {0.0f, 0.0f}, heading[2] = {0.0f, 1.0f}, right[2] = {10.0f, 0.0f};
+    const Vec2 ship{0.0f, 0.0f}, heading{0.0f, 1.0f};
+    const float right[2] = {10.0f, 0.0f};
     for (uint32_t frame : {0u, 4u, 5u, 9u, 10u}) {
         reset_render_pass();
         frame_counter = frame;

@@ -161,7 +161,7 @@ TEST_F(LandscapeMotes, MoteFields) {
     ASSERT_EQ(motes.size(), 64u);
     int32_t satellites = 0;
     for (const Particle& p : motes) {
-        EXPECT_EQ(p.kind, 30);
+        EXPECT_EQ(p.kind, ParticleKind::landscape_mote);
         EXPECT_EQ(p.group, particle_group_landscape);
         EXPECT_EQ(p.zone, 2);
         EXPECT_EQ(p.follows_landscape, 1);

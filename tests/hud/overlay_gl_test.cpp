@@ -85,7 +85,8 @@ bool is_sparkish(const gltest::Rgba8& p) { return p.r > 90 && p.g > 90 && p.b < 
 
 TEST_F(OverlayGl, HudOverlaysOnScreen) {
     glDisable(GL_DEPTH_TEST);
-    const float goal[2] = {100.0f, 0.0f}, ship[2] = {0.0f, 0.0f}, heading[2] = {0.0f, 1.0f};
+    const float goal[2] = {100.0f, 0.0f};
+    const Vec2 ship{0.0f, 0.0f}, heading{0.0f, 1.0f};
     draw_compass_arrow(goal, ship, heading);
     draw_status_grid(0.1f, 0.9f, 2, 1, 3);
     draw_screen_marker(0.89f, 0.975f, 60, 100, 0.0f, 0.4f, 0.0f);
@@ -113,21 +114,21 @@ TEST_F(OverlayGl, PlayerOverlayOnScreen) {
     gluLookAt(0.0, -260.0, 520.0, 0.0, 0.0, 100.0, 0.0, 0.0, 1.0);
     PlayerShip& s = world.ship;
     s = PlayerShip{};
-    s.ship_position[0] = 0.0f;
-    s.ship_position[1] = 0.0f;
-    s.ship_height = 100.0f;
-    s.ship_heading = Vec2{0.6f, 0.8f};
-    s.ship_radius = 20.0f;
-    s.lazer_range = s.free_lazer_length = 240.0f;
-    s.lazer_active = 1;
-    s.lazer_frame = 2;
-    s.fan_effect_active = 1;
-    s.fan_effect_kind = 1;
-    s.fan_effect_frame = 2;
-    s.fan_effect_length = 10;
+    s.pose.ship_position.x = 0.0f;
+    s.pose.ship_position.y = 0.0f;
+    s.pose.ship_height = 100.0f;
+    s.pose.ship_heading = Vec2{0.6f, 0.8f};
+    s.pose.ship_radius = 20.0f;
+    s.weapons.lazer_range = s.weapons.free_lazer_length = 240.0f;
+    s.weapons.lazer_active = 1;
+    s.weapons.lazer_frame = 2;
+    s.gauges.fan_effect_active = 1;
+    s.gauges.fan_effect_kind = 1;
+    s.gauges.fan_effect_frame = 2;
+    s.gauges.fan_effect_length = 10;
     for (int32_t k = 0; k < ship_trail_length; ++k) {
         const float a = float(k) * 0.02f;
-        s.trail[k] = ShipTrailPoint{-150.0f + 120.0f * std::cos(a), -60.0f + 60.0f * std::sin(a), {}};
+        s.pose.trail[k] = ShipTrailPoint{-150.0f + 120.0f * std::cos(a), -60.0f + 60.0f * std::sin(a), {}};
     }
     world.ship_outside_zones = 1;
     world.camera_hold = 0;

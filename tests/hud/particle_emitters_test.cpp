@@ -67,7 +67,7 @@ TEST_F(ParticleEmitterTest, EveryEmitterSpawnsItsCountOfItsKindWithItsDraws) {
         ASSERT_EQ(int32_t(effect.size()), row.effect_count);
         EXPECT_EQ(int32_t(live_slots(ambient_particles).size()), row.ambient_count);
         for (const Particle& p : effect) {
-            if (row.kind != 0) { EXPECT_EQ(p.kind, row.kind); }
+            if (row.kind != 0) { EXPECT_EQ(p.kind, static_cast<ParticleKind>(row.kind)); }
             EXPECT_GE(p.seed, 1);
             EXPECT_LE(p.seed, 32767);
             EXPECT_EQ(p.group, -1);
@@ -147,7 +147,7 @@ TEST_F(ParticleEmitterTest, APoolWithTenFreeSlotsTakesTheFirstTenOfARingAndTheDr
     EXPECT_EQ(effect_particles.live_count, particle_pool_capacity);
     for (int32_t i = 0; i < 10; ++i) {
         const Particle& p = effect_particles.particles[particle_pool_capacity - 10 + i];
-        EXPECT_EQ(p.kind, 1);
+        EXPECT_EQ(p.kind, ParticleKind::point);
         EXPECT_NEAR(p.position[0], 100.0f * std::sin(float(i) * 0.03f), 1e-2) << i;
     }
 }
@@ -218,7 +218,7 @@ TEST_F(ParticleEmitterTest, OrbitStreamTurnsWithTheStepAndSetsADarkGrey) {
             EXPECT_GE(a.colour[k], 0.5f);
             EXPECT_LE(a.colour[k], 1.0f);
         }
-        EXPECT_EQ(a.kind, 3);
+        EXPECT_EQ(a.kind, ParticleKind::cross);
         EXPECT_EQ(a.spawns_child, 0);
     }
 }
@@ -314,8 +314,8 @@ TEST_F(ParticleEmitterTest, DualRingPutsOneParticleInEachPoolAtEightPoints) {
         EXPECT_NEAR(rings[k].position[1], 2000.0f + 50.0f * std::cos(c), 1e-2);
         EXPECT_EQ(rings[k].position[2], -20.0f);
         EXPECT_EQ(shapes[k].position[2], -18.0f);
-        EXPECT_EQ(rings[k].kind, 31);
-        EXPECT_EQ(shapes[k].kind, 14);
+        EXPECT_EQ(rings[k].kind, ParticleKind::creature_mote);
+        EXPECT_EQ(shapes[k].kind, ParticleKind::creature_list);
         EXPECT_EQ(rings[k].list, shapes[k].list);
         EXPECT_EQ(rings[k].zone, -1);
         EXPECT_FLOAT_EQ(rings[k].decay, 0.01f);
@@ -337,7 +337,7 @@ TEST_F(ParticleEmitterTest, CraftPuffStandsWhereTheCraftWasInItsZone) {
     craft.radius = 9.0f;
     emit_craft_particle(&craft);
     const Particle& p = effect_particles.particles[0];
-    EXPECT_EQ(p.kind, 8);
+    EXPECT_EQ(p.kind, ParticleKind::object_puff);
     EXPECT_EQ(p.zone, 6);
     EXPECT_EQ(p.zone_origin[1], -400.0f);
     EXPECT_EQ(p.position[0], 11.0f);
@@ -359,8 +359,8 @@ protected:
         (*zone)->maze_grid.width = 10;
         (*zone)->maze_grid.height = 10;
         saved_ship = world.ship;
-        world.ship.ship_height = 25.0f;
-        world.ship.ship_radius = 20.0f;
+        world.ship.pose.ship_height = 25.0f;
+        world.ship.pose.ship_radius = 20.0f;
     }
     void TearDown() override {
         world.ship = saved_ship;
@@ -368,8 +368,8 @@ protected:
         ParticleEmitterTest::TearDown();
     }
     void put_ship(float x, float y) {
-        world.ship.ship_position[0] = x;
-        world.ship.ship_position[1] = y;
+        world.ship.pose.ship_position.x = x;
+        world.ship.pose.ship_position.y = y;
     }
     std::unique_ptr<WorldZone> zone;
     PlayerShip saved_ship;
@@ -383,10 +383,10 @@ TEST_F(FloorCellTest, ShipHopsToTheFirstFreeCandidateAndLeavesAPuff) {
         emit_floor_cell_particle(zone->zone.get(), 50);
         EXPECT_EQ(get_random_cursor(), 6u);
     }
-    EXPECT_NEAR(world.ship.ship_position[0], 500.0f - 100.0f, 1e-2);
-    EXPECT_NEAR(world.ship.ship_position[1], 500.0f + 50.0f, 1e-2);
+    EXPECT_NEAR(world.ship.pose.ship_position.x, 500.0f - 100.0f, 1e-2);
+    EXPECT_NEAR(world.ship.pose.ship_position.y, 500.0f + 50.0f, 1e-2);
     const Particle& p = effect_particles.particles[0];
-    EXPECT_EQ(p.kind, 8);
+    EXPECT_EQ(p.kind, ParticleKind::object_puff);
     EXPECT_EQ(p.zone, 2);
     EXPECT_EQ(p.seed, 77);
     EXPECT_EQ(p.list2, 1234);
@@ -421,7 +421,7 @@ TEST_F(FloorCellTest, CandidatesOnTheBorderCountAndBlobsAndTheOutsideDoNot) {
         emit_floor_cell_particle(zone->zone.get(), 50);
         EXPECT_EQ(get_random_cursor(), c.moves ? 6u : 200u);
         EXPECT_EQ(effect_particles.live_count, c.moves ? 1 : 0);
-        EXPECT_EQ(world.ship.ship_position[0], c.moves ? c.x - 200.0f : c.x);
+        EXPECT_EQ(world.ship.pose.ship_position.x, c.moves ? c.x - 200.0f : c.x);
     }
 }
 
@@ -433,7 +433,7 @@ TEST_F(ParticleEmitterTest, SparkBurstMakesWavesOfACrossAndTwoPointsTheLastYello
     const int16_t kinds[6] = {3, 2, 2, 3, 2, 2};
     for (int i = 0; i < 6; ++i) {
         const Particle& p = burst[i];
-        EXPECT_EQ(p.kind, kinds[i]);
+        EXPECT_EQ(p.kind, static_cast<ParticleKind>(kinds[i]));
         const bool yellow = i % 3 == 2;
         EXPECT_EQ(p.colour[0], 1.0f);
         EXPECT_EQ(p.colour[2], yellow ? 0.0f : 1.0f);
@@ -455,7 +455,7 @@ TEST_F(ParticleEmitterTest, ObjectBurstLeadsWithAFlickerAndOnlyItsYellowPointHas
     ASSERT_EQ(burst.size(), 3u);
     const int16_t kinds[3] = {9, 3, 3};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(burst[i].kind, kinds[i]);
+        EXPECT_EQ(burst[i].kind, static_cast<ParticleKind>(kinds[i]));
         EXPECT_EQ(burst[i].spawns_child, i == 2 ? 1 : 0);
         EXPECT_NEAR(planar_speed(burst[i]), 5.0f, 1e-4);
         EXPECT_FLOAT_EQ(burst[i].decay, 0.3f);
@@ -467,7 +467,7 @@ TEST_F(ParticleEmitterTest, ObjectBurstLeadsWithAFlickerAndOnlyItsYellowPointHas
     for (int step = 0; step < 20 && effect_particles.live_count == 3; ++step)
         for (int32_t s = 0; s < 3; ++s) step_particle(&effect_particles.particles[s], s, 0);
     ASSERT_EQ(effect_particles.live_count, 4);
-    EXPECT_EQ(effect_particles.particles[3].kind, 3);
+    EXPECT_EQ(effect_particles.particles[3].kind, ParticleKind::cross);
     EXPECT_EQ(effect_particles.particles[2].spawns_child, 0);
     EXPECT_LE(effect_particles.particles[2].life, 0.5f - 0.3f + 1e-6f);
 }
@@ -493,7 +493,7 @@ TEST_F(ParticleEmitterTest, BurstIntoANearlyFullPoolStoresOnlyItsFirstParticle) 
     spawn_particle_burst(&model_library, centre, 10.0f, 1, 3, -1);
     EXPECT_EQ(draws.taken(), 32u);
     EXPECT_EQ(effect_particles.live_count, particle_pool_capacity);
-    EXPECT_EQ(effect_particles.particles[particle_pool_capacity - 1].kind, 3);
+    EXPECT_EQ(effect_particles.particles[particle_pool_capacity - 1].kind, ParticleKind::cross);
 }
 
 }  // namespace

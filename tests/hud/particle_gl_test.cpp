@@ -96,7 +96,7 @@ protected:
         set_ambient_batches_drawer(draw_particle_batches);
         view.emplace();
         saved_mode = game_mode;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         crt_srand(1);
         set_live_rand(true);
         reset_particle_pools();
@@ -132,7 +132,7 @@ protected:
     std::vector<int32_t> saved;
     int32_t saved_sprite = 0, saved_ring = 0;
     std::optional<viewtest::ViewSetting> view;
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
 };
 
 Vec3 cell_centre(int column, int row) { return Vec3{column * cell + cell / 2.0f, row * cell + cell / 2.0f, 0.0f}; }

@@ -100,7 +100,7 @@ TEST_F(ParticlePoolTest, SpawnCopiesTheTemplateAndSetsItsZone) {
     EXPECT_EQ(t.zone_origin[2], 30.0f);
     const Particle& p = effect_particles.particles[1];
     EXPECT_TRUE(particle_alive(p));
-    EXPECT_EQ(p.kind, 17);
+    EXPECT_EQ(p.kind, ParticleKind::spoke_fan);
     EXPECT_EQ(p.zone, 3);
     EXPECT_EQ(p.zone_origin[1], 20.0f);
     EXPECT_EQ(p.velocity[1], 2.5f);
@@ -180,7 +180,7 @@ TEST_F(ParticlePoolTest, GroupCounterOutOfRangeEnds737355) {
 
 TEST_F(ParticlePoolTest, ResetDrawsEverySeedInSlotOrderHeldTo1Through32767) {
     spawn_n(&effect_particles, 5, 1);
-    effect_particles.particles[3].kind = 31;
+    effect_particles.particles[3].kind = ParticleKind::creature_mote;
     effect_particles.quad_count = 17;
     {
         FixedDraws draws({0, -5, 40000, 1234, 32767});
@@ -191,7 +191,7 @@ TEST_F(ParticlePoolTest, ResetDrawsEverySeedInSlotOrderHeldTo1Through32767) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(effect_particles.particles[i].seed, expected[i]) << i;
     const Particle& p = effect_particles.particles[3];
     EXPECT_FALSE(particle_alive(p));
-    EXPECT_EQ(p.kind, 31);  // kinds are not reset
+    EXPECT_EQ(p.kind, ParticleKind::creature_mote);  // kinds are not reset
     EXPECT_EQ(p.zone, -1);
     EXPECT_EQ(p.group, -1);
     EXPECT_EQ(p.life, 1.0f);
@@ -206,14 +206,14 @@ TEST_F(ParticlePoolTest, ResetDrawsEverySeedInSlotOrderHeldTo1Through32767) {
 TEST_F(ParticlePoolTest, RecordResetKeepsKindAndChildTurnAndDrawsOneSeed) {
     Particle p;
     std::memset(static_cast<void*>(&p), 0x55, sizeof(p));
-    p.kind = 14;
+    p.kind = ParticleKind::creature_list;
     p.child_turn = 0.75f;
     {
         FixedDraws draws({-3});
         reset_particle_record(&p);
         EXPECT_EQ(get_random_cursor(), 1u);
     }
-    EXPECT_EQ(p.kind, 14);
+    EXPECT_EQ(p.kind, ParticleKind::creature_list);
     EXPECT_EQ(p.child_turn, 0.75f);
     EXPECT_EQ(p.seed, 1);
     EXPECT_EQ(p.alive, 0);
@@ -306,7 +306,7 @@ TEST_F(ParticlePoolTest, ChildStartsWithClampedLifeAndGainAndSquaredThreshold) {
         EXPECT_FLOAT_EQ(child.child_life_gain, c.child_gain);
         EXPECT_FLOAT_EQ(child.child_threshold, c.child_threshold);
         EXPECT_EQ(child.spawns_child, 1);
-        EXPECT_EQ(child.kind, 10);
+        EXPECT_EQ(child.kind, ParticleKind::streak);
         EXPECT_EQ(child.list, 77);
         EXPECT_EQ(child.seed, parent.seed);
         EXPECT_EQ(child.velocity[0], 1.0f);  // no turn with child_turn 0
@@ -390,13 +390,13 @@ TEST_F(ParticlePoolTest, AmbientBatchPassStepsOnlyKindsFromThirtyAndClearsTheBat
     t.velocity[0] = 1.0f;
     t.seed = 4;  // a mote that adds its point
     spawn_particle(&ambient_particles, &t, -1);
-    t.kind = 30;
+    t.kind = ParticleKind::landscape_mote;
     spawn_particle(&ambient_particles, &t, -1);
-    t.kind = 31;
+    t.kind = ParticleKind::creature_mote;
     spawn_particle(&ambient_particles, &t, -1);
     ambient_particles.quad_count = 5;
     ambient_particles.point_count = 6;
-    game_mode = 0;
+    game_mode = GameMode::goal;
     run_ambient_batch_pass();
     // The old entries are gone: a quad each for kinds 30 and 31 and the mote's point.
     EXPECT_EQ(ambient_particles.quad_count, 2);
@@ -451,7 +451,7 @@ TEST_F(ParticlePoolTest, TwoThreadsSpawnIntoTheAmbientPoolWhileItIsStepped) {
     EXPECT_EQ(ambient_particles.group_live[particle_group_island_dust], per_thread);
     const std::vector<int32_t> live = live_slots(ambient_particles);
     ASSERT_EQ(int32_t(live.size()), per_thread);
-    for (int32_t s : live) EXPECT_EQ(ambient_particles.particles[s].kind, 13);
+    for (int32_t s : live) EXPECT_EQ(ambient_particles.particles[s].kind, ParticleKind::sprite);
     // The free list holds exactly the other slots.
     std::vector<int32_t> slots(ambient_particles.free_slots + per_thread,
                                ambient_particles.free_slots + particle_pool_capacity);

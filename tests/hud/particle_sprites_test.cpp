@@ -20,7 +20,7 @@ protected:
         ParticleTest::SetUp();
         saved_mode = game_mode;
         saved_eye = eye_position;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         eye_position = Vec3{};
         ambient_particles.quad_count = 0;
         ambient_particles.point_count = 0;
@@ -50,7 +50,7 @@ protected:
         const float* v = ambient_particles.quad_vertices + 12 * q;
         return Vec3{(v[0] + v[3] + v[6] + v[9]) / 4.0f, (v[1] + v[4] + v[7] + v[10]) / 4.0f, v[2]};
     }
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     Vec3 saved_eye;
 };
 
@@ -83,7 +83,7 @@ TEST_F(ParticleSpriteTest, MoteAddsItsPointUnlessItsSeedIsAMultipleOfThreeOrItIs
 }
 
 TEST_F(ParticleSpriteTest, InTheInfectionModeAboutHalfTheMotesAreHidden) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     const int32_t hidden = seed_with_table_half(true, 5, 2);   // odd: no echo
     const int32_t shown = seed_with_table_half(false, 5, 2);
     draw_mote(hidden);
@@ -140,7 +140,7 @@ TEST_F(ParticleSpriteTest, MoteWithSatellitesAddsTwoDimQuadsAfterItsEcho) {
     };
     for (const Case& c : {Case{0, 3}, Case{1, 4}}) {
         SCOPED_TRACE(c.mode);
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         WorldZone zone(1);
         world.zone_states[1].shown = 1;
         ambient_particles.quad_count = ambient_particles.point_count = 0;
@@ -172,7 +172,7 @@ TEST_F(ParticleSpriteTest, MoteWithSatellitesAddsTwoDimQuadsAfterItsEcho) {
 }
 
 TEST_F(ParticleSpriteTest, MoteOfAZoneThatMovedFadesAndLosesMostOfItsLife) {
-    game_mode = 1;
+    game_mode = GameMode::infection;
     WorldZone zone(3);
     world.zone_states[3].shown = 1;
     const int32_t seed = seed_with_table_half(false, 1001, 2);

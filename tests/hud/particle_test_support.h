@@ -56,7 +56,7 @@ struct TableDraws {
 
 inline Particle make_particle(int16_t kind = 3) {
     Particle p;
-    p.kind = kind;
+    p.kind = static_cast<ParticleKind>(kind);
     p.child_turn = 0.0f;
     reset_particle_record(&p);
     return p;

@@ -81,16 +81,16 @@ protected:
         world.camera_hold = 0;
         PlayerShip& s = world.ship;
         s = PlayerShip{};
-        s.ship_position[0] = 1000.0f;
-        s.ship_position[1] = 2000.0f;
-        s.ship_height = 200.0f;
-        s.ship_heading = Vec2{0.0f, 1.0f};
-        s.ship_radius = 20.0f;
-        s.ship_zone = 0;
-        s.lazer_range = s.free_lazer_length = 1000.0f;
-        s.suck_radius = s.blow_radius = 500.0f;
-        s.over_floor = 1;  // no wobble unless a case clears it
-        for (ShipTrailPoint& t : s.trail) t = ShipTrailPoint{1000.0f, 2000.0f, {0.0f, 0.0f, 0.0f}};
+        s.pose.ship_position.x = 1000.0f;
+        s.pose.ship_position.y = 2000.0f;
+        s.pose.ship_height = 200.0f;
+        s.pose.ship_heading = Vec2{0.0f, 1.0f};
+        s.pose.ship_radius = 20.0f;
+        s.pose.ship_zone = 0;
+        s.weapons.lazer_range = s.weapons.free_lazer_length = 1000.0f;
+        s.weapons.suck_radius = s.weapons.blow_radius = 500.0f;
+        s.support.over_floor = 1;  // no wobble unless a case clears it
+        for (ShipTrailPoint& t : s.pose.trail) t = ShipTrailPoint{1000.0f, 2000.0f, {0.0f, 0.0f, 0.0f}};
     }
     void TearDown() override {
         world.zone_slots[0] = nullptr;
@@ -116,13 +116,13 @@ Zone* PlayerOverlay::zone = nullptr;
 TEST_F(PlayerOverlay, OutsideTheZonesTheTiltIsFlatAndTheHistoryKept) {
     PlayerShip& s = world.ship;
     world.ship_outside_zones = 1;
-    s.over_floor = 0;
-    for (int32_t k = 0; k < 4; ++k) s.tilt_angle_history[k] = 0.7f;
-    s.lazer_active = 1;
+    s.support.over_floor = 0;
+    for (int32_t k = 0; k < 4; ++k) s.pose.tilt_angle_history[k] = 0.7f;
+    s.weapons.lazer_active = 1;
     const auto ops = draw();
-    EXPECT_FLOAT_EQ(s.tilt_axis[2], 1.0f);
-    EXPECT_FLOAT_EQ(s.tilt_angle, 0.0f);
-    for (int32_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(s.tilt_angle_history[k], 0.7f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_axis[2], 1.0f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_angle, 0.0f);
+    for (int32_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(s.pose.tilt_angle_history[k], 0.7f);
     EXPECT_EQ(count_calls(ops, mirrored_base, library_group_objects), 0);  // no wake
     // The lazer's puff is in world coordinates with no zone.
     const auto puff = live_effect_particles();
@@ -131,14 +131,14 @@ TEST_F(PlayerOverlay, OutsideTheZonesTheTiltIsFlatAndTheHistoryKept) {
         EXPECT_EQ(p.zone, -1);
         EXPECT_NEAR(p.position[0], 1000.0f, 10.0f);
         EXPECT_NEAR(p.position[1], 2000.0f, 10.0f);
-        EXPECT_EQ(p.kind, 1);
+        EXPECT_EQ(p.kind, ParticleKind::point);
     }
-    EXPECT_EQ(s.lazer_frame, 1);
+    EXPECT_EQ(s.weapons.lazer_frame, 1);
 }
 
 TEST_F(PlayerOverlay, InAZoneTheLazerPuffIsZoneLocal) {
     PlayerShip& s = world.ship;
-    s.lazer_active = 1;
+    s.weapons.lazer_active = 1;
     draw();
     const auto puff = live_effect_particles();
     ASSERT_EQ(puff.size(), 20u);
@@ -157,10 +157,10 @@ TEST_F(PlayerOverlay, WakeOnlyWhenTheShipWobbles) {
     };
     const Case cases[] = {{0, 0, 0, 10, 5}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}};
     for (const Case& c : cases) {
-        world.ship.over_floor = c.over_floor;
-        world.ship.riding = c.riding;
+        world.ship.support.over_floor = c.over_floor;
+        world.ship.pose.riding = c.riding;
         world.ship_outside_zones = c.outside;
-        world.ship.ground_factor = 0.5f;
+        world.ship.pose.ground_factor = 0.5f;
         const auto ops = draw();
         EXPECT_EQ(count_calls(ops, mirrored_base, library_group_objects), c.wake_lists)
             << int(c.over_floor) << int(c.riding) << int(c.outside);
@@ -172,17 +172,17 @@ TEST_F(PlayerOverlay, WakeOnlyWhenTheShipWobbles) {
 TEST_F(PlayerOverlay, TiltIsTheAverageOfFourFrames) {
     PlayerShip& s = world.ship;
     for (int32_t k = 0; k < 4; ++k) {
-        s.tilt_axis_history[k][0] = 1.0f;
-        s.tilt_axis_history[k][1] = s.tilt_axis_history[k][2] = 0.0f;
-        s.tilt_angle_history[k] = 0.4f;
+        s.pose.tilt_axis_history[k][0] = 1.0f;
+        s.pose.tilt_axis_history[k][1] = s.pose.tilt_axis_history[k][2] = 0.0f;
+        s.pose.tilt_angle_history[k] = 0.4f;
     }
     frame_counter = 6;  // slot 2
     draw();
-    EXPECT_FLOAT_EQ(s.tilt_angle_history[2], 0.0f);
-    EXPECT_FLOAT_EQ(s.tilt_axis_history[2][2], 1.0f);
-    EXPECT_FLOAT_EQ(s.tilt_angle, 0.3f);
-    EXPECT_FLOAT_EQ(s.tilt_axis[0], 0.75f);
-    EXPECT_FLOAT_EQ(s.tilt_axis[2], 0.25f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_angle_history[2], 0.0f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_axis_history[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_angle, 0.3f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_axis[0], 0.75f);
+    EXPECT_FLOAT_EQ(s.pose.tilt_axis[2], 0.25f);
 }
 
 TEST_F(PlayerOverlay, ShadowDiscByWhereTheShipStands) {
@@ -200,8 +200,8 @@ TEST_F(PlayerOverlay, ShadowDiscByWhereTheShipStands) {
     };
     for (const Case& c : cases) {
         world.camera_hold = c.camera_hold;
-        world.ship.on_bridge_or_hub = c.on_deck;
-        world.ship.ship_height = c.height;
+        world.ship.support.on_bridge_or_hub = c.on_deck;
+        world.ship.pose.ship_height = c.height;
         TableDraws draws;
         const float g = unit_from_draw(random_stream.random_table[1]);
         const auto ops = draw();
@@ -218,23 +218,23 @@ TEST_F(PlayerOverlay, ShadowDiscByWhereTheShipStands) {
 
 TEST_F(PlayerOverlay, EffectsStopWhenTheirCounterReachesTen) {
     PlayerShip& s = world.ship;
-    s.lazer_active = 1;
-    s.lazer_frame = 10;
-    s.lazer_hit = 1;
-    s.suck_active = 1;
-    s.suck_frame = 9;
-    s.blow_active = 1;
-    s.blow_frame = 10;
+    s.weapons.lazer_active = 1;
+    s.weapons.lazer_frame = 10;
+    s.weapons.lazer_hit = 1;
+    s.weapons.suck_active = 1;
+    s.weapons.suck_frame = 9;
+    s.weapons.blow_active = 1;
+    s.weapons.blow_frame = 10;
     draw();
-    EXPECT_EQ(s.lazer_active, 0);
-    EXPECT_EQ(s.lazer_hit, 0);
-    EXPECT_EQ(s.lazer_frame, 10);
+    EXPECT_EQ(s.weapons.lazer_active, 0);
+    EXPECT_EQ(s.weapons.lazer_hit, 0);
+    EXPECT_EQ(s.weapons.lazer_frame, 10);
     EXPECT_EQ(effect_particles.live_count, 0);
-    EXPECT_EQ(s.suck_active, 1);  // its tenth frame
-    EXPECT_EQ(s.suck_frame, 10);
-    EXPECT_EQ(s.blow_active, 0);
+    EXPECT_EQ(s.weapons.suck_active, 1);  // its tenth frame
+    EXPECT_EQ(s.weapons.suck_frame, 10);
+    EXPECT_EQ(s.weapons.blow_active, 0);
     draw();
-    EXPECT_EQ(s.suck_active, 0);
+    EXPECT_EQ(s.weapons.suck_active, 0);
 }
 
 TEST_F(PlayerOverlay, LazerPuffsByReachAndMultiLazer) {
@@ -254,19 +254,19 @@ TEST_F(PlayerOverlay, LazerPuffsByReachAndMultiLazer) {
     for (const Case& c : cases) {
         reset_particle_pools();
         PlayerShip& s = world.ship;
-        s.lazer_active = 1;
-        s.lazer_frame = 0;
-        s.powered = c.powered;
-        s.powered_end_frame = frame_counter + c.end_offset;
-        s.lazer_hit = c.hit;
-        s.hit_distance = c.hit_distance;
-        for (float& l : s.spread_lengths) l = 300.0f;
-        s.free_lazer_length = 700.0f;
+        s.weapons.lazer_active = 1;
+        s.weapons.lazer_frame = 0;
+        s.gauges.powered = c.powered;
+        s.gauges.powered_end_frame = frame_counter + c.end_offset;
+        s.weapons.lazer_hit = c.hit;
+        s.weapons.hit_distance = c.hit_distance;
+        for (float& l : s.weapons.spread_lengths) l = 300.0f;
+        s.weapons.free_lazer_length = 700.0f;
         draw();
         EXPECT_EQ(effect_particles.live_count, c.particles) << int(c.powered) << " " << c.hit_distance;
-        EXPECT_EQ(s.powered, c.powered_after);
-        EXPECT_EQ(s.lazer_frame, 1);
-        EXPECT_FLOAT_EQ(s.free_lazer_length, s.lazer_range);
+        EXPECT_EQ(s.gauges.powered, c.powered_after);
+        EXPECT_EQ(s.weapons.lazer_frame, 1);
+        EXPECT_FLOAT_EQ(s.weapons.free_lazer_length, s.weapons.lazer_range);
     }
 }
 
@@ -277,10 +277,10 @@ TEST_F(PlayerOverlay, TrailRingsSkipPointsCloserThanFive) {
     };
     for (const Case c : {Case{0.0f, 0}, Case{10.0f, 249}, Case{1.0f, 49}, Case{4.9f, 124}}) {
         PlayerShip& s = world.ship;
-        s.ship_position[0] = 0.0f;
-        s.ship_position[1] = 0.0f;
-        s.trail_cursor = 0;
-        for (int32_t k = 0; k < ship_trail_length; ++k) s.trail[k] = ShipTrailPoint{float(k) * c.spacing, 0.0f, {}};
+        s.pose.ship_position.x = 0.0f;
+        s.pose.ship_position.y = 0.0f;
+        s.pose.trail_cursor = 0;
+        for (int32_t k = 0; k < ship_trail_length; ++k) s.pose.trail[k] = ShipTrailPoint{float(k) * c.spacing, 0.0f, {}};
         const auto rings = calls_of(draw(), ring_id);
         ASSERT_EQ(int32_t(rings.size()), 2 + c.rings) << c.spacing;  // two outline rings first
         EXPECT_FLOAT_EQ(rings[0].matrix[0], 22.0f);
@@ -289,19 +289,19 @@ TEST_F(PlayerOverlay, TrailRingsSkipPointsCloserThanFive) {
             EXPECT_GE(rings[i].matrix[0], 2.5f);
             EXPECT_LE(rings[i].matrix[0], 5.0f);
         }
-        EXPECT_EQ(s.trail_cursor, 1);
-        EXPECT_FLOAT_EQ(s.trail[0].x, 0.0f);
+        EXPECT_EQ(s.pose.trail_cursor, 1);
+        EXPECT_FLOAT_EQ(s.pose.trail[0].x, 0.0f);
     }
 }
 
 TEST_F(PlayerOverlay, HurtRingsBurstOnTheirFirstFrameOnly) {
     PlayerShip& s = world.ship;
-    s.fan_effect_active = 1;
-    s.fan_effect_kind = 1;
-    s.fan_effect_frame = 0;
-    s.fan_effect_length = 10;
+    s.gauges.fan_effect_active = 1;
+    s.gauges.fan_effect_kind = 1;
+    s.gauges.fan_effect_frame = 0;
+    s.gauges.fan_effect_length = 10;
     draw();
-    EXPECT_EQ(s.fan_effect_frame, 1);
+    EXPECT_EQ(s.gauges.fan_effect_frame, 1);
     const auto burst = live_effect_particles();
     ASSERT_EQ(burst.size(), 50u);
     for (const Particle& p : burst) {
@@ -312,19 +312,19 @@ TEST_F(PlayerOverlay, HurtRingsBurstOnTheirFirstFrameOnly) {
         EXPECT_FLOAT_EQ(p.decay, 0.08f);
     }
     draw();
-    EXPECT_EQ(s.fan_effect_frame, 2);
+    EXPECT_EQ(s.gauges.fan_effect_frame, 2);
     EXPECT_EQ(effect_particles.live_count, 50);
-    s.fan_effect_frame = 10;
+    s.gauges.fan_effect_frame = 10;
     draw();
-    EXPECT_EQ(s.fan_effect_frame, 10);
-    EXPECT_EQ(s.fan_effect_active, 1);  // the flag stays; the next hurt resets the counter
+    EXPECT_EQ(s.gauges.fan_effect_frame, 10);
+    EXPECT_EQ(s.gauges.fan_effect_active, 1);  // the flag stays; the next hurt resets the counter
 }
 
 TEST_F(PlayerOverlay, BodyNoseAndFlame) {
     PlayerShip& s = world.ship;
-    s.ship_heading = Vec2{1.0f, 0.0f};
+    s.pose.ship_heading = Vec2{1.0f, 0.0f};
     for (uint8_t turbo : {0, 1}) {
-        s.turbo = turbo;
+        s.pose.turbo = turbo;
         const auto ops = draw();
         const auto body = calls_of(ops, ribbon_base + ship_body_ribbon);
         ASSERT_EQ(body.size(), 1u);
@@ -354,7 +354,7 @@ TEST_F(PlayerOverlay, RandomDrawsOfAQuietFrame) {
     };
     for (const Case c : {Case{0, 0, 4}, Case{1, 0, 3}, Case{0, 1, 7}}) {
         world.camera_hold = c.camera_hold;
-        world.ship.turbo = c.turbo;
+        world.ship.pose.turbo = c.turbo;
         TableDraws draws;
         draw();
         EXPECT_EQ(get_random_cursor(), c.draws);
@@ -422,7 +422,7 @@ TEST_F(LazerSparks, BeamReturnsItsLengthAndDrawsByFrame) {
 }
 
 TEST_F(LazerSparks, HurtRingsDrawCountsAndBurst) {
-    const float position[2] = {10.0f, 20.0f}, velocity[2] = {3.0f, 4.0f};
+    const Vec2 position{10.0f, 20.0f}, velocity{3.0f, 4.0f};
     struct Case {
         int32_t frame;
         int32_t particles;
@@ -444,16 +444,17 @@ TEST_F(LazerSparks, HurtRingsDrawCountsAndBurst) {
 
 TEST_F(LazerSparks, FullPoolDropsTheParticlesButTakesTheDraws) {
     Particle filler{};
-    filler.kind = 1;
+    filler.kind = ParticleKind::point;
     filler.life = 1.0f;
     for (int32_t i = 0; i < particle_pool_capacity; ++i) spawn_particle(&effect_particles, &filler, -1);
     ASSERT_EQ(effect_particles.live_count, particle_pool_capacity);
     TableDraws draws;
-    const float position[2] = {0.0f, 0.0f}, velocity[2] = {0.0f, 0.0f};
+    const Vec2 position{0.0f, 0.0f}, velocity{0.0f, 0.0f};
     draw_hurt_rings(1, 10, 0.5f, position, velocity, 20.0f, 0.0f);
     EXPECT_EQ(get_random_cursor(), 42u + 50u * 12u);
     const float direction[2] = {0.0f, 300.0f};
-    emit_beam_particles(position, direction, 1, 20.0f, 0, 0.0f, -1);
+    const float start[2] = {0.0f, 0.0f};
+    emit_beam_particles(start, direction, 1, 20.0f, 0, 0.0f, -1);
     EXPECT_EQ(get_random_cursor(), 42u + 50u * 12u + 240u);
     EXPECT_EQ(effect_particles.live_count, particle_pool_capacity);
 }

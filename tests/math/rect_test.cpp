@@ -37,6 +37,12 @@ TEST(MathRectMeasure, ExtentAndRadius) {
     EXPECT_EQ(measure_rect_max_extent(r), 8.0f);
     make_rect(&r, -10, 3, 2, 4);
     EXPECT_EQ(measure_rect_max_extent(r), 12.0f);
+    EXPECT_EQ(rect_width(r), 12.0f);
+    EXPECT_EQ(rect_height(r), 1.0f);
+    // Corners given the other way round still measure positive sides.
+    r = RectRecord{Vec2{6, 0}, Vec2{6, 8}, Vec2{0, 0}, Vec2{0, 8}};
+    EXPECT_EQ(rect_width(r), 6.0f);
+    EXPECT_EQ(rect_height(r), 8.0f);
 }
 
 TEST(MathRectGrid, Cells) {

@@ -10,7 +10,6 @@ namespace {
 
 using MathVector = MathDrawsFixture;
 
-float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 TEST_F(MathVector, NormalizeVec2OrXNeverDraws) {
     queue_draws({});

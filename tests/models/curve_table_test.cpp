@@ -62,7 +62,6 @@ std::vector<int32_t> prepare_seeded_table() {
     return entries;
 }
 
-float length_of(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 TEST(CurveTable, DirectionsStepByTheShortQuarter) {
     const Vec3 d2 = curve_direction(2);
@@ -117,7 +116,7 @@ TEST(CurveTable, WholeTableDrawsItsEndsAndMatchesItsDigest) {
             EXPECT_EQ(fixed.end_tangent.y, curve_direction(j).y);
             for (int32_t k = 0; k < 48; ++k) {
                 const CurveSlot& s = lib.curve_slots[curve_slot_index(i, j, k)];
-                const float l = length_of(s.end_point);
+                const float l = length3(s.end_point);
                 if (k < 14) {
                     ASSERT_NEAR(l, 1.0f, 1e-6f);
                 } else {

@@ -44,7 +44,7 @@ Craft make_craft(int32_t look, int32_t kind = 1) {
     Craft c;
     init_craft_record(&c);
     c.craft_appearance = look;
-    c.kind = kind;
+    c.kind = static_cast<CraftKind>(kind);
     c.zone = test_zone();
     c.position = Vec2{100.0f, 200.0f};
     c.radius = 20.0f;
@@ -195,7 +195,7 @@ TEST_F(CraftDrawing, ArchSparksAreOneAttemptInSixteenAndGoToTheEffectPool) {
     for (int32_t i = 0; i < particle_pool_capacity; ++i) {
         const Particle& p = effect_particles.particles[i];
         if (!particle_alive(p)) continue;
-        EXPECT_EQ(p.kind, 1);
+        EXPECT_EQ(p.kind, ParticleKind::point);
         EXPECT_EQ(p.zone, zone_slot);
         EXPECT_EQ(p.velocity[2], 13.0f);
         EXPECT_FLOAT_EQ(p.decay, 0.04f);
@@ -355,7 +355,7 @@ TEST_F(CraftDrawing, HitRingRunsTwentyTwoDrawsForDamageOnly) {
         Craft c = make_craft(5);
         c.hit_flash = 1;
         c.hit_flash_frame = 0;
-        c.hit_type = type;
+        c.hit_type = static_cast<CraftHitType>(type);
         int32_t draws_with_flash = 0;
         for (int32_t frame = 0; frame < 30 && c.hit_flash; ++frame) {
             record([&] { draw_craft(c); });
@@ -375,7 +375,7 @@ TEST_F(CraftDrawing, APendingDeathIsDrawnAsUsualThenHandedToTheDeathStep) {
     Craft c = make_craft(5);
     c.dead = 1;
     c.death_pending = 1;
-    c.death_style = 0;
+    c.death_style = craft_death_plain;
     const std::vector<RenderOp> ops = record([&] { draw_craft(c); });
     EXPECT_EQ(list_calls(ops), ids({id_impostor(0, 278)})) << "drawn as usual";
     EXPECT_EQ(death_steps, 1);
@@ -384,7 +384,7 @@ TEST_F(CraftDrawing, APendingDeathIsDrawnAsUsualThenHandedToTheDeathStep) {
     EXPECT_EQ(c.respawn_frame, 0);
     // Once the death has played through, hidden: nothing drawn, no timer moves, no step.
     c.death_pending = 0;
-    c.hit_flash = 1, c.hit_type = 1;
+    c.hit_flash = 1, c.hit_type = craft_hit_weapon;
     EXPECT_TRUE(record([&] { draw_craft(c); }).empty());
     EXPECT_EQ(c.hit_flash_frame, 0);
     EXPECT_EQ(death_steps, 1);
@@ -394,7 +394,7 @@ TEST_F(CraftDrawing, BurstDeathGrowsItsChainAndFlickersByTheDeathFrame) {
     Craft c = make_craft(5);
     c.dead = 1;
     c.death_animating = 1;
-    c.death_style = 1;
+    c.death_style = craft_death_ring;
     c.death_length = 10;
     for (int32_t frame = 1; frame <= 10; ++frame) {
         c.death_frame = frame;
@@ -426,8 +426,8 @@ TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
         c.low_drag = 0;  // bobbing: the object column is drawn even when culled
         c.fan_active = 1, c.fan_steps = 10, c.fan_step = 3;
         c.action_active = 1, c.action_mode = 1, c.action_duration = 5, c.action_timer = 2;
-        c.hit_flash = 1, c.hit_type = 1;
-        c.dead = 1, c.death_pending = 1, c.death_style = 0;
+        c.hit_flash = 1, c.hit_type = craft_hit_weapon;
+        c.dead = 1, c.death_pending = 1, c.death_style = craft_death_plain;
         if (by_distance) eye_position = Vec3{100.0f, 200.0f + 8001.0f, 10.0f};
         else view->show_wider_than(row.reaching);
         set_live_rand(true);
@@ -512,7 +512,7 @@ TEST_F(CraftDrawing, ZeroDenominatorsAndAMissingZoneGiveNoNaN) {
     // zone -1 and the zone seed 0.
     Craft lost = make_craft(7);
     lost.zone = nullptr;
-    lost.dead = 1, lost.death_animating = 1, lost.death_style = 1, lost.death_length = 0, lost.death_frame = 0;
+    lost.dead = 1, lost.death_animating = 1, lost.death_style = craft_death_ring, lost.death_length = 0, lost.death_frame = 0;
     const std::vector<RenderOp> ops = record([&] { draw_craft(lost); });
     EXPECT_EQ(first_chain_piece(ops).matrix[0], 0.0f);
     const std::vector<int32_t> calls = list_calls(ops);

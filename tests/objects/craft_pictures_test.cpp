@@ -38,7 +38,7 @@ Craft picture_craft(int32_t look, int32_t kind) {
     Craft c;
     init_craft_record(&c);
     c.craft_appearance = look;
-    c.kind = kind;
+    c.kind = static_cast<CraftKind>(kind);
     c.zone = picture_zone();
     c.radius = 20.0f;
     c.height = 0.0f;
@@ -123,8 +123,8 @@ TEST_F(CraftPictures, StatesOfOneCraft) {
         Craft c = picture_craft(9, 4);
         switch (state) {
             case 1: c.fan_active = 1, c.fan_step = 3, c.fan_steps = 10; break;
-            case 2: c.hit_flash = 1, c.hit_type = 1, c.hit_flash_frame = 4; break;
-            case 3: c.dead = 1, c.death_animating = 1, c.death_style = 1, c.death_frame = 5, c.death_length = 10; break;
+            case 2: c.hit_flash = 1, c.hit_type = craft_hit_weapon, c.hit_flash_frame = 4; break;
+            case 3: c.dead = 1, c.death_animating = 1, c.death_style = craft_death_ring, c.death_frame = 5, c.death_length = 10; break;
             case 4: eye_position = Vec3{0.0f, -9000.0f, 300.0f}, c.low_drag = 0; break;
             default: break;
         }

@@ -41,7 +41,7 @@ class HubFeatures : public gltest::GlTest {
 protected:
     int32_t saved_wedge[8], saved_band[8], saved_points[10], saved_grid[3];
     int32_t saved_clusters[8][8], saved_rings[20][8], saved_branches[2][5][30], saved_trails[5][40];
-    int16_t saved_mode = 0;
+    GameMode saved_mode = GameMode::goal;
     Outline o{};
 
     void SetUp() override {
@@ -66,7 +66,7 @@ protected:
         for (int32_t s = 0; s < 5; ++s)
             for (int32_t i = 0; i < 40; ++i) model_library.object_trail_lists[s][i] = trail_base;
         saved_mode = game_mode;
-        game_mode = 1;
+        game_mode = GameMode::infection;
         o = Outline{};
         o.radius = 80.0f;
         o.centre = Vec2{100.0f, 200.0f};
@@ -115,7 +115,7 @@ TEST_F(HubFeatures, RimModelsByModeFlagAndSeed) {
     };
     const Case cases[] = {{1, 1, 1000, 24}, {1, 1, 16383, 24}, {1, 1, 16384, 0}, {0, 1, 1000, 0}, {1, 0, 1000, 0}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         o.seed = c.seed;
         for (uint8_t pass : {0, 1}) {
             const std::vector<RenderOp> ops =
@@ -172,7 +172,7 @@ TEST_F(HubFeatures, FeaturePassBandListFollowsTheLevelOfDetail) {
 }
 
 TEST_F(HubFeatures, GoalModeBandsAndRingsFollowTheSeed) {
-    game_mode = 0;
+    game_mode = GameMode::goal;
     o.hub_rim_decor = 1;
     struct Case {
         int32_t seed;
@@ -208,7 +208,7 @@ TEST_F(HubFeatures, ANegativeColumnTopDrawsTheSameColumns) {
     o.hub_rim_decor = 1;
     o.hub_decor = 1;
     o.helix_top = 300.0f;
-    game_mode = 0;
+    game_mode = GameMode::goal;
     const std::vector<RenderOp> up = feature(2);
     o.helix_top = -300.0f;
     const std::vector<RenderOp> down = feature(2);
@@ -263,7 +263,7 @@ TEST_F(HubFeatures, ABentHubBurstsNearAndOnlyFallsFar) {
     for (int32_t k = 0; k < particle_pool_capacity; ++k) {
         const Particle& p = ambient_particles.particles[k];
         if (!p.alive) continue;
-        EXPECT_EQ(p.kind, 13);
+        EXPECT_EQ(p.kind, ParticleKind::sprite);
         EXPECT_EQ(p.zone, 3);
         EXPECT_EQ(p.life, 1.0f);
         EXPECT_EQ(p.decay, 0.02f);
@@ -286,7 +286,7 @@ TEST_F(HubFeatures, AFullAmbientPoolTakesNoBurstButTheHubIsDrawn) {
     o.hub_decor = 1;
     reset_particle_pool(&ambient_particles);
     Particle p{};
-    p.kind = 1;
+    p.kind = ParticleKind::point;
     p.life = 1.0f;
     for (int32_t k = 0; k < particle_pool_capacity; ++k) {
         Particle q = p;
@@ -381,8 +381,8 @@ TEST_F(HubFeaturePixels, ColumnsPanelAndRingAtOnceAndReplayed) {
         rdtest::look_at(size, size, 0.0f, -260.0f, 200.0f, 0.0f, 0.0f, 40.0f);
         glEnable(GL_DEPTH_TEST);
     };
-    const int16_t saved_mode = game_mode;
-    game_mode = 1;
+    const GameMode saved_mode = game_mode;
+    game_mode = GameMode::infection;
     const rdtest::TwoPictures p = rdtest::draw_both_ways(size, size, view, [&] {
         o.draw_counter = 20;
         draw_hub_feature(&o, 0, 0, 0, 0, 1, 0, 1, 1, 0);

@@ -85,10 +85,10 @@ protected:
         view->put_eye_above(100.0f, 50.0f, base_height, 1000.0f);
         craft_calls.clear();
         kept.keep(world.ship);
-        world.ship.ship_position[0] = world.ship.ship_position[1] = 9000.0f;
-        world.ship.ship_zone = 0;
-        world.ship.ship_radius = 20.0f;
-        world.ship.airborne = 0;
+        world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = 9000.0f;
+        world.ship.pose.ship_zone = 0;
+        world.ship.pose.ship_radius = 20.0f;
+        world.ship.pose.airborne = 0;
         kept.keep(frame_counter) = 1000;
         kept.keep(animation_phase);
         set_live_rand(true);
@@ -381,13 +381,13 @@ TEST_F(PlatformDrawing, RimPushMovesTheShipOutOfRepellingPlatforms) {
     for (const Case& c : cases) {
         make(c.type);
         p->emitter = c.emitter;
-        world.ship.ship_position[0] = c.x;
-        world.ship.ship_position[1] = c.y;
-        world.ship.ship_zone = c.ship_zone;
-        world.ship.airborne = c.airborne;
+        world.ship.pose.ship_position.x = c.x;
+        world.ship.pose.ship_position.y = c.y;
+        world.ship.pose.ship_zone = c.ship_zone;
+        world.ship.pose.airborne = c.airborne;
         draw();
-        EXPECT_NEAR(world.ship.ship_position[0], c.to_x, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
-        EXPECT_NEAR(world.ship.ship_position[1], c.to_y, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
+        EXPECT_NEAR(world.ship.pose.ship_position.x, c.to_x, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
+        EXPECT_NEAR(world.ship.pose.ship_position.y, c.to_y, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
     }
 }
 
@@ -572,8 +572,8 @@ protected:
 // A respawn frame with the ship near stops after three craft, even though every try would
 // succeed; each respawn comes with three particles.
 TEST_F(IslandParts, RespawnFramesLaunchAtMostThreeCraftTowardsTheShip) {
-    world.ship.ship_position[0] = 600.0f;
-    world.ship.ship_position[1] = 50.0f;
+    world.ship.pose.ship_position.x = 600.0f;
+    world.ship.pose.ship_position.y = 50.0f;
     const int32_t effects_before = effect_particles.live_count;
     draw();
     ASSERT_EQ(craft_calls.size(), 3u);
@@ -585,8 +585,8 @@ TEST_F(IslandParts, RespawnFramesLaunchAtMostThreeCraftTowardsTheShip) {
 }
 
 TEST_F(IslandParts, AShipOutOfReachGetsNoCraftAndNoMark) {
-    world.ship.ship_position[0] = 100.0f + 751.0f;
-    world.ship.ship_position[1] = 50.0f;
+    world.ship.pose.ship_position.x = 100.0f + 751.0f;
+    world.ship.pose.ship_position.y = 50.0f;
     const uint32_t cursor = land->marked_cursor;
     draw();
     EXPECT_TRUE(craft_calls.empty());

@@ -37,7 +37,7 @@ protected:
         if (HasFatalFailure()) return;
         g = scenetest::build_test_maze();
         draw_or_build_zone_maze(g, 0);
-        game_mode = 0;
+        game_mode = GameMode::goal;
         frame_counter = 1000;
         world.culling_off = 1;
         for (float& v : world.draw_origin) v = 0.0f;
@@ -50,7 +50,7 @@ protected:
         shader_stack_depth = 0;
         matrix_stack_depth = 0;
         world.culling_off = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         MazeListTest::TearDown();
     }
     void begin_pass() {
@@ -178,7 +178,7 @@ TEST_F(MazeDraw, EffectDecorationOnlyInTheInfectionModeWithTheEffectsFlag) {
     };
     const Case cases[] = {{0, 0, false, false}, {0, 1, false, true}, {1, 0, false, false}, {1, 1, true, true}};
     for (const Case& c : cases) {
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         maze_extras_flag = c.effects;
         draw_frame();
         const int32_t quads = drawtest::count_ops(draw_quad);

@@ -55,7 +55,7 @@ protected:
         reset_render_pass();
         reset_shader_state();
         world.culling_off = 0;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         gltest::destroy_offscreen_target(&big);
         gltest::bind_offscreen_target(target);
         MazeListTest::TearDown();
@@ -73,7 +73,7 @@ TEST_F(MazeFramePicture, MazeAndFloorFromAbove) {
     z.header.floor_tint[2] = 0.3f;
     build_maze_grid(&z);
     ASSERT_GT(z.maze_grid.width, 10);
-    game_mode = 1;
+    game_mode = GameMode::infection;
     frame_counter = 40;
     current_shader_state.base_shader_mode = 1;  // as every level sets it
     current_shader_state.base_prog_value = 5;

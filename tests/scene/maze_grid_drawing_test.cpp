@@ -63,15 +63,15 @@ protected:
         }
         saved_ship = world.ship;
         PlayerShip& s = world.ship;
-        s.ship_position[0] = 1e6f;  // off the grid unless a test moves it
-        s.ship_position[1] = 1e6f;
-        s.ship_height = 0.0f;
-        s.ship_radius = 10.0f;
-        s.ground_height = 0.0f;
-        s.health_max = 1000;
-        s.health = 1000;
-        s.flash_timers[flash_health_loss] = 0;
-        s.flash_timers[flash_health_gain] = 7;
+        s.pose.ship_position.x = 1e6f;  // off the grid unless a test moves it
+        s.pose.ship_position.y = 1e6f;
+        s.pose.ship_height = 0.0f;
+        s.pose.ship_radius = 10.0f;
+        s.support.ground_height = 0.0f;
+        s.gauges.health_max = 1000;
+        s.gauges.health = 1000;
+        s.gauges.flash_timers[flash_health_loss] = 0;
+        s.gauges.flash_timers[flash_health_gain] = 7;
         world.zone_states[zone_slot].holds_player = 1;
         frame_counter = 100;
         set_eye(0.0f, 0.0f, 300.0f);
@@ -90,8 +90,8 @@ protected:
     MazeGridCell& cell(int32_t x, int32_t y) { return zone->maze_grid.cells[x * maze_grid_side + y]; }
     // The ship standing on cell (x, y).
     void stand_on(int32_t x, int32_t y) {
-        world.ship.ship_position[0] = -500.0f + 100.0f * x + 50.0f;
-        world.ship.ship_position[1] = -500.0f + 100.0f * y + 50.0f;
+        world.ship.pose.ship_position.x = -500.0f + 100.0f * x + 50.0f;
+        world.ship.pose.ship_position.y = -500.0f + 100.0f * y + 50.0f;
     }
     void fill_snapshot(int k, unsigned char r, unsigned char g, unsigned char b) {
         for (int i = 0; i < 10000; ++i) {
@@ -136,16 +136,16 @@ TEST_F(MazeGridDrawing, TrapsTake500HealthOnlyUnderTheirConditions) {
         if (c.out_of_view) drawtest::frustum_showing_positive_x();
         cell(2, 6).state = c.state;
         stand_on(2, 6);
-        world.ship.ground_height = c.ground;
-        world.ship.ship_height = c.height;
-        world.ship.health = c.health_before;
-        world.ship.flash_timers[flash_health_loss] = 0;
-        world.ship.flash_timers[flash_health_gain] = 7;
+        world.ship.support.ground_height = c.ground;
+        world.ship.pose.ship_height = c.height;
+        world.ship.gauges.health = c.health_before;
+        world.ship.gauges.flash_timers[flash_health_loss] = 0;
+        world.ship.gauges.flash_timers[flash_health_gain] = 7;
         draw_maze_grid(zone.get(), c.traps);
-        EXPECT_EQ(world.ship.health, c.health_after) << c.name;
+        EXPECT_EQ(world.ship.gauges.health, c.health_after) << c.name;
         const bool hurt = c.health_after != c.health_before;
-        EXPECT_EQ(world.ship.flash_timers[flash_health_loss], hurt ? 115u : 0u) << c.name;
-        EXPECT_EQ(world.ship.flash_timers[flash_health_gain], hurt ? 0u : 7u) << c.name;
+        EXPECT_EQ(world.ship.gauges.flash_timers[flash_health_loss], hurt ? 115u : 0u) << c.name;
+        EXPECT_EQ(world.ship.gauges.flash_timers[flash_health_gain], hurt ? 0u : 7u) << c.name;
         EXPECT_EQ(deck_a.sfx_played_this_frame[10], hurt ? 1 : 0) << c.name;
         EXPECT_EQ(matrix_stack_depth, 0) << c.name;
         cell(2, 6).state = maze_cell_plain;
@@ -160,7 +160,7 @@ TEST_F(MazeGridDrawing, TheTrapHurtsEveryFrameTheShipStays) {
         draw_maze_grid(zone.get(), 1);
         ++frame_counter;
     }
-    EXPECT_EQ(world.ship.health, 0);
+    EXPECT_EQ(world.ship.gauges.health, 0);
 }
 
 TEST_F(MazeGridDrawing, CellsFollowTheSnapshotOfTenFramesBefore) {
@@ -236,7 +236,7 @@ TEST_F(MazeGridDrawing, CellsBrightenRoundTheShip) {
     };
     const Case cases[] = {{5, 5, 1.0f}, {5, 7, 0.75f}, {7, 5, 0.75f}, {8, 5, 0.625f}, {5, 1, 0.5f}, {0, 0, 0.5f}, {6, 6, 0.8232233f}};
     for (const Case& c : cases) EXPECT_NEAR(quads[c.x * 10 + c.y]->color[0], c.b, 1e-6f) << c.x << "," << c.y;
-    world.ship.ship_height = 50.0f;  // off the floor: nothing brightens
+    world.ship.pose.ship_height = 50.0f;  // off the floor: nothing brightens
     restart_pass();
     draw_maze_grid(zone.get(), 0);
     EXPECT_NEAR(floor_quads()[55]->color[0], 0.5f, 1e-6f);
@@ -283,7 +283,7 @@ TEST_F(MazeGridDrawing, BlobCellsThrowTheShipOnlyInItsOwnZone) {
         cell(1, 1).no_floor = 1;
         stand_on(1, 1);
         world.zone_states[zone_slot].holds_player = c.holds_player;
-        world.ship.ground_height = c.ground;
+        world.ship.support.ground_height = c.ground;
         draw_maze_grid(zone.get(), c.traps);
         EXPECT_EQ(deck_a.sfx_played_this_frame[15], c.jump ? 1 : 0) << int(c.holds_player) << int(c.traps) << c.ground;
     }

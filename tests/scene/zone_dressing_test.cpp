@@ -144,7 +144,7 @@ protected:
         for (RectRecord& r : kept.keep(m.object_trail_bounds)) make_rect(&r, 0.0f, 0.0f, 1.0f, 1.0f);
         for (int32_t& v : kept.keep(m.seeded_table).values) v = background_entry;
         kept.keep(world.world_tint);
-        kept.keep(game_mode) = 0;
+        kept.keep(game_mode) = GameMode::goal;
         kept.keep(level) = 1;
         kept.keep(frame_counter) = 370;
         for (float& a : kept.keep(animation_phase)) a = 0.0f;
@@ -343,7 +343,7 @@ TEST_F(ZoneDressing, WhichKindDrawsWhat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " landscape " << int(c.has_landscape) << " kind "
                                           << c.kind << " seed " << c.seed);
-        game_mode = c.mode;
+        game_mode = static_cast<GameMode>(c.mode);
         zone->header.has_landscape = c.has_landscape;
         zone->header.decoration_kind = c.kind;
         zone->header.seed = c.seed;
@@ -377,7 +377,7 @@ class InfectionLayers : public ZoneDressing {
 protected:
     void SetUp() override {
         ZoneDressing::SetUp();
-        game_mode = 1;
+        game_mode = GameMode::infection;
         zone->header.seed = 3;
     }
     // dim: S(sd + 12,345) below a third; t1 and t2 pick the texture and the colour.

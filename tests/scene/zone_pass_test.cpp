@@ -63,9 +63,9 @@ protected:
         world.culling_off = 1;
         eye_position = Vec3{0.0f, 0.0f, 100000.0f};
         level = 1;
-        game_mode = 0;
+        game_mode = GameMode::goal;
         frame_counter = 1;
-        world.ship.ship_position[0] = world.ship.ship_position[1] = 1e9f;
+        world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = 1e9f;
         ZoneHeader& h = zone->header;
         h.seed = 3;
         h.zone_index = 4;
@@ -304,7 +304,7 @@ class InfectionDressing : public ZonePass {
 protected:
     void SetUp() override {
         ZonePass::SetUp();
-        game_mode = 1;
+        game_mode = GameMode::infection;
         landscape->island_count = 6;
         LandscapeIsland& is = landscape->islands[5];
         is.radius = 10.0f;
@@ -315,7 +315,7 @@ protected:
         }
     }
     void TearDown() override {
-        game_mode = 0;
+        game_mode = GameMode::goal;
         ZonePass::TearDown();
     }
 };

@@ -80,7 +80,7 @@ struct BuiltLevel {
     Vec2 ship_heading;
     float ship_position[2] = {};
     float ship_height = 0.0f, ship_radius = 0.0f;
-    int32_t camera_type = 0;
+    CameraType camera_type = CameraType::none;
     float zoom = 0.0f;
     int32_t level_after = 0;
     uint8_t live_rand_after = 1;
@@ -110,11 +110,11 @@ inline BuiltLevel build_level_now(int32_t level_number) {
     b.infection_candidates = world.infection_candidates;
     b.infections_target = world.infections_target;
     b.goal = world.goal;
-    b.ship_heading = world.ship.ship_heading;
-    b.ship_position[0] = world.ship.ship_position[0];
-    b.ship_position[1] = world.ship.ship_position[1];
-    b.ship_height = world.ship.ship_height;
-    b.ship_radius = world.ship.ship_radius;
+    b.ship_heading = world.ship.pose.ship_heading;
+    b.ship_position[0] = world.ship.pose.ship_position.x;
+    b.ship_position[1] = world.ship.pose.ship_position.y;
+    b.ship_height = world.ship.pose.ship_height;
+    b.ship_radius = world.ship.pose.ship_radius;
     b.camera_type = world.camera_type;
     b.zoom = view_zoom;
     b.level_after = level;

@@ -166,10 +166,10 @@ TEST_F(Lighting, BridgeDamagePresetDoublesLightOnesGreenUnclamped) {
 }
 
 TEST_F(Lighting, FramePresetMovesTheCentreAboveTheShip) {
-    world.ship.in_zone_frame = 0;
-    world.ship.ship_position[0] = 12.0f;
-    world.ship.ship_position[1] = -4.0f;
-    world.ship.ship_height = 100.0f;
+    world.ship.pose.in_zone_frame = 0;
+    world.ship.pose.ship_position.x = 12.0f;
+    world.ship.pose.ship_position.y = -4.0f;
+    world.ship.pose.ship_height = 100.0f;
     look_at_point.z = -1.0f;
     float centre[3] = {7, 7, 7};
     const float zero[3] = {0, 0, 0};
@@ -183,12 +183,12 @@ TEST_F(Lighting, FramePresetMovesTheCentreAboveTheShip) {
 }
 
 TEST_F(Lighting, FramePresetInZoneFrameExits) {
-    world.ship.in_zone_frame = 1;
+    world.ship.pose.in_zone_frame = 1;
     float centre[3] = {0, 0, 0};
     const float zero[3] = {0, 0, 0};
     EXPECT_FATAL_EXIT(apply_lighting_preset(&world, 11, centre, zero, 1.0f, 0, zero, 1), 1212,
                       "frame light set with the ship in its zone's frame");
-    world.ship.in_zone_frame = 0;
+    world.ship.pose.in_zone_frame = 0;
 }
 
 TEST_F(Lighting, RecordedPresetBecomesALightSetupAndAnOp) {

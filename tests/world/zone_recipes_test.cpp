@@ -125,7 +125,7 @@ TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
 
 TEST_F(RecipeTest, WorldTypeSettings) {
     start_level(0);
-    EXPECT_EQ(game_mode, 1);
+    EXPECT_EQ(game_mode, GameMode::infection);
     EXPECT_EQ(zone_shader_table[0].maze_prog, 4);
     EXPECT_EQ(zone_shader_table[1].maze_prog, 1);
     EXPECT_EQ(zone_shader_table[3].zone_prog, 10);
@@ -167,7 +167,7 @@ struct InfectionTest : ::testing::Test {
         zone->landscape = land.get();
         world.zone_slots[0] = zone.get();
         world.zone_states[0].active = 1;
-        game_mode = 1;
+        game_mode = GameMode::infection;
     }
     void TearDown() override {
         zone->landscape = nullptr;
@@ -204,10 +204,10 @@ TEST_F(InfectionTest, TargetIsHalfTheInfectedIslandsUpToEight) {
     count_infection_target(&world);
     EXPECT_EQ(world.infections_target, 0);
     world.zone_states[0].active = 1;
-    game_mode = 0;
+    game_mode = GameMode::goal;
     count_infection_target(&world);
     EXPECT_EQ(world.infection_candidates, 0);
-    game_mode = 1;
+    game_mode = GameMode::infection;
 }
 
 // Zone population: the templates of zone 0 from a bare zone in the World's slot.
@@ -239,7 +239,7 @@ TEST_F(PopulationTest, MixedKindSixSplitsTheTemplates) {
     EXPECT_EQ(draws(), 7 * 3 + 7);  // colours, then one strong-craft draw each
     for (int32_t i = 0; i < 7; ++i) {
         const ZoneActor& a = world.zone_actors[0][i];
-        EXPECT_EQ(a.kind, i < 3 ? 4 : 5);
+        EXPECT_EQ(a.kind, i < 3 ? CraftKind::chaser : CraftKind::fleer);
         if (a.health != 4000) {
             EXPECT_EQ(a.health, i < 3 ? 20 : 1);
         }
@@ -272,11 +272,11 @@ TEST_F(PopulationTest, RingCraftAreDrawnUntilTheirNumber) {
     for (int32_t i = 0; i < 40; ++i) {
         const ZoneActor& a = world.zone_actors[0][i];
         if (!a.ring_reserved) {
-            EXPECT_EQ(a.kind, 5);
+            EXPECT_EQ(a.kind, CraftKind::fleer);
             continue;
         }
         ++rings;
-        EXPECT_EQ(a.kind, 7);
+        EXPECT_EQ(a.kind, CraftKind::platform_ring);
         EXPECT_EQ(a.radius, 8.0f);
         EXPECT_EQ(a.appearance, 13);
         EXPECT_EQ(a.health, 1);

@@ -1,4 +1,4 @@
-#include "game/ship_zone_test.h"
+#include "game/ship_zone.h"
 
 #include <algorithm>
 
@@ -57,12 +57,12 @@ Contact test_vertical_step(Zone* zone, Craft* slot, double h, double v, double r
 Craft* prepare_player_slot(Zone* zone, const PlayerShip& ship) {
     Craft* slot = &zone->craft[std::max(zone->craft_count, 0)];
     slot->zone = zone;
-    slot->position = Vec2{ship.ship_position[0], ship.ship_position[1]};
-    slot->height = ship.ship_height;
-    slot->ground_height = ship.ground_height;
-    slot->velocity = Vec2{ship.ship_velocity[0], ship.ship_velocity[1]};
-    slot->impulse = Vec2{ship.ship_impulse[0], ship.ship_impulse[1]};
-    slot->radius = ship.ship_radius;
+    slot->position = ship.pose.ship_position;
+    slot->height = ship.pose.ship_height;
+    slot->ground_height = ship.support.ground_height;
+    slot->velocity = ship.pose.ship_velocity;
+    slot->impulse = ship.pose.ship_impulse;
+    slot->radius = ship.pose.ship_radius;
     slot->health = proxy_health;
     slot->drag_exponent = 1.0f;
     slot->template_values[0] = slot->template_values[1] = slot->template_values[2] = 1.0f;
@@ -76,39 +76,39 @@ Craft* prepare_player_slot(Zone* zone, const PlayerShip& ship) {
 void test_ship_zones(World* w) {
     PlayerShip& ship = w->ship;
     w->ship_was_outside_zones = w->ship_outside_zones;
-    ship.previous_zone = ship.ship_zone;
-    ship.in_zone_frame = 0;
+    ship.pose.previous_zone = ship.pose.ship_zone;
+    ship.pose.in_zone_frame = 0;
     w->ship_outside_zones = 1;
-    ship.supported = 0;
-    ship.ship_zone = 0;
-    const float saved_v = ship.vertical_speed;
-    const double r = ship.ship_radius;
+    ship.support.supported = 0;
+    ship.pose.ship_zone = 0;
+    const float saved_v = ship.pose.vertical_speed;
+    const double r = ship.pose.ship_radius;
     for (int32_t k = 0; k < zone_count; ++k) {
         ZoneState& state = w->zone_states[k];
         state.holds_player = 0;
         Zone* zone = w->zone_slots[k];
-        if (!state.active || !zone || (game_mode == 1 && !state.shown)) continue;
+        if (!state.active || !zone || (game_mode == GameMode::infection && !state.shown)) continue;
         const float* origin = zone->header.origin;
         const RectRecord& a = state.arena_rect;
         const float x0 = std::min(a.c0.x, a.c2.x) + origin[0], x1 = std::max(a.c0.x, a.c2.x) + origin[0];
         const float y0 = std::min(a.c0.y, a.c1.y) + origin[1], y1 = std::max(a.c0.y, a.c1.y) + origin[1];
         const float reach = static_cast<float>(3.0 * r);
-        const float sx = ship.ship_position[0], sy = ship.ship_position[1];
+        const float sx = ship.pose.ship_position.x, sy = ship.pose.ship_position.y;
         const bool within = sx >= x0 - reach && sx <= x1 + reach && sy >= y0 - reach && sy <= y1 + reach;
         if (within) {
-            ship.ship_position[0] -= origin[0];
-            ship.ship_position[1] -= origin[1];
-            ship.in_zone_frame = 1;
+            ship.pose.ship_position.x -= origin[0];
+            ship.pose.ship_position.y -= origin[1];
+            ship.pose.in_zone_frame = 1;
         }
         Craft* slot = prepare_player_slot(zone, ship);
-        const Vec2 local{ship.ship_position[0], ship.ship_position[1]};
+        const Vec2 local{ship.pose.ship_position.x, ship.pose.ship_position.y};
         float f = 0.0f;
         if (zone->header.has_landscape && zone->header.landscape_variant && zone->landscape) {
             const Landscape& l = *zone->landscape;
-            f = sample_landscape_height(l, local, ship.ship_radius + 5.0f, l.rect, std::clamp(l.height_scale, 0.0f, 1000.0f),
+            f = sample_landscape_height(l, local, ship.pose.ship_radius + 5.0f, l.rect, std::clamp(l.height_scale, 0.0f, 1000.0f),
                                         -50.0f, true);
         }
-        const double h = ship.ship_height, v = ship.vertical_speed;
+        const double h = ship.pose.ship_height, v = ship.pose.vertical_speed;
         const double z0 = zone->header.base_height;
         bool taken = false;
         if (!(v + h > z0 + zone->header.height_scale - 1.1 * r)) {
@@ -120,21 +120,21 @@ void test_ship_zones(World* w) {
             }
             float target = 0.0f;
             const Contact c = test_vertical_step(zone, slot, h, v, r, f, &target);
-            if (c == Contact::maze || c == Contact::ground) ship.vertical_speed = target - ship.ship_height;
+            if (c == Contact::maze || c == Contact::ground) ship.pose.vertical_speed = target - ship.pose.ship_height;
             const bool in_range = h >= state.base_height && h <= state.base_height + zone->header.height_scale;
             const bool landed = c == Contact::maze || c == Contact::ground;
             taken = within && (landed || in_range || on_island);
         }
         if (taken) {
-            ship.ship_zone = k;
+            ship.pose.ship_zone = k;
             w->ship_outside_zones = 0;
         }
-        ship.ship_position[0] = sx;
-        ship.ship_position[1] = sy;
-        ship.in_zone_frame = 0;
+        ship.pose.ship_position.x = sx;
+        ship.pose.ship_position.y = sy;
+        ship.pose.in_zone_frame = 0;
     }
     if (!w->ship_outside_zones) {
-        const int32_t z = ship.ship_zone;
+        const int32_t z = ship.pose.ship_zone;
         w->zone_states[z].holds_player = 1;
         if (z != w->last_lift_zone) {
             for (Lift& lift : w->lifts)
@@ -142,5 +142,5 @@ void test_ship_zones(World* w) {
             w->last_lift_zone = z;
         }
     }
-    ship.vertical_speed = saved_v;
+    ship.pose.vertical_speed = saved_v;
 }
