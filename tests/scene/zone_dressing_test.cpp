@@ -170,7 +170,7 @@ protected:
     void TearDown() override {
         reset_particle_pool(&effect_particles);
         zone->landscape = nullptr;
-        std::free(landscape);
+        delete_landscape(landscape);
         RecordedPass::TearDown();
     }
     void set_seeded(int32_t key, int32_t value) {

@@ -92,7 +92,7 @@ protected:
         level = 0;
         frame_counter = 0;
         zone->landscape = nullptr;
-        std::free(landscape);
+        delete_landscape(landscape);
     }
     static void begin_recording() {
         reset_render_pass();
