@@ -9,23 +9,21 @@ title_seconds=${2:-60}
 play_seconds=${3:-90}
 source "$here/../tests/e2e/lib.sh"
 
-underruns() { grep -c "Implicit underrun of 'Audio Stream'" "$PULSE_DIR/log"; }
-
 e2e_start_sound_server
 e2e_start_display
 e2e_start_quelb "$binary"
 e2e_wait_window 300
 e2e_wait_title 300
-before=$(underruns)
+before=$(e2e_sound_underruns)
 sleep "$title_seconds"
-title=$(( $(underruns) - before ))
+title=$(( $(e2e_sound_underruns) - before ))
 e2e_build_level F1
 xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"
-before=$(underruns)
+before=$(e2e_sound_underruns)
 xdotool keydown Up keydown space
 sleep "$play_seconds"
 xdotool keyup Up keyup space
-play=$(( $(underruns) - before ))
+play=$(( $(e2e_sound_underruns) - before ))
 e2e_quit_cleanly 60
 sed -n 's/.*\(Requested tlength=.*\)/stream: \1/p' "$PULSE_DIR/log"
 echo "title: $title underruns in $title_seconds s"

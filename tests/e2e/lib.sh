@@ -223,6 +223,9 @@ e2e_start_sound_server() {
   e2e_fail "the sound server did not start: $(cat "$PULSE_DIR/out")"
 }
 
+# Underruns of the game's stream (SDL names it "Audio Stream") in the server's log so far.
+e2e_sound_underruns() { grep -c "Implicit underrun of 'Audio Stream'" "$PULSE_DIR/log"; }
+
 # Peak of the 16-bit samples the sink plays over $1 seconds.
 e2e_sink_peak() {
   local capture

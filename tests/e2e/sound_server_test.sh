@@ -11,7 +11,7 @@ e2e_start_quelb "$1"
 e2e_wait_window 300
 e2e_wait_title 300
 title_peak=$(e2e_sink_peak 4)
-at_title=$(grep -c "Implicit underrun of 'Audio Stream'" "$PULSE_DIR/log")
+at_title=$(e2e_sound_underruns)
 e2e_build_level F1
 xdotool windowfocus --sync "$QUELB_WINDOW" 2>/dev/null || xdotool windowfocus "$QUELB_WINDOW"
 xdotool keydown Up keydown space
@@ -21,7 +21,7 @@ e2e_quit_cleanly 60
 log=$PULSE_DIR/log
 # The game's is the one playback stream: "Requested tlength=46.44 ms, minreq=11.61 ms".
 tlengths=$(sed -n 's/.*Requested tlength=\([0-9.]*\) ms.*/\1/p' "$log")
-underruns=$(grep -c "Implicit underrun of 'Audio Stream'" "$log")
+underruns=$(e2e_sound_underruns)
 echo "stream asked for: ${tlengths:-nothing} ms; peaks: title $title_peak, play $play_peak;" \
   "underruns: $at_title at the title, $underruns in all"
 [ -n "$tlengths" ] || e2e_fail "the game opened no stream on the server"
