@@ -18,6 +18,7 @@
 #include "game/craft_respawn.h"
 #include "game/craft_death.h"
 #include "game/craft_hits.h"
+#include "game/platform_rules.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
 #include "hud/particle_drawing.h"
@@ -122,13 +123,11 @@ void set_subsystem_hooks() {
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
     object_hooks = ObjectHooks{
         .respawn_next_pool_craft = respawn_next_pool_craft,
-        .kill_craft_inside_circle = [](Zone* z, const float c[2], float r) {
-            kill_craft_inside_circle(z, Vec2{c[0], c[1]}, r);
-        },
-        .flag_craft_touching_circle = [](Zone* z, const float c[2], float r) {
-            flag_craft_touching_circle(z, Vec2{c[0], c[1]}, r);
-        },
+        .run_holding_pulse = run_holding_pulse,
+        .run_killing_pulse = run_killing_pulse,
         .play_craft_death_through = play_craft_death_through,
+        .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
+        .mark_ground_under = mark_ground_under,
     };
     set_ambient_batches_drawer(draw_particle_batches);
 }

@@ -11,6 +11,7 @@
 #include "gl/line_buffer.h"
 #include "game/game_frame.h"
 #include "game/zone_craft_step.h"
+#include "game/platform_rules.h"
 #include "game/player_step.h"
 #include "game/target_markers.h"
 #include "hud/particle_passes.h"
@@ -187,10 +188,11 @@ void draw_zone_passes(World* w) {
     for (int32_t k = 0; k < zone_count; ++k) {
         if (!zone_drawn(*w, k)) continue;
         const uint8_t ship_zone = w->zone_states[k].holds_player;
+        end_expired_platform_clears(w->zone_slots[k]);
         draw_zone_pass(w->zone_slots[k], 1, ship_zone, 0);
         if (!ship_zone) continue;
         open_render_job();
-        draw_and_fire_target_markers(w);
+        fire_target_markers(w, draw_target_markers(*w));
         close_render_job(job_lines, 1, 0);
     }
     worker_frame_times.zone_main_passes = plat::perf_counter() - mains;

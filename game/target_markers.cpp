@@ -144,35 +144,55 @@ void show_open_space_point(const World& w, Vec2 end, float marker_height, int32_
     }
 }
 
+TargetFiring find_target_firing(const World& w) {
+    TargetFiring f;
+    const TargetMarker* m = find_firing_marker(w);
+    if (!m) return f;
+    const Zone* zone = find_zone(m->zone);
+    if (!zone || m->hub < 0 || m->hub >= hub_slot_capacity) return f;
+    f.marker = static_cast<int32_t>(m - w.target_markers);
+    const Vec2 c = zone->maze.hub_outlines[m->hub].centre;
+    Vec2 heading = w.ship.pose.ship_heading;
+    normalize_vec2(&heading);
+    f.end = Vec2{c.x + beam_reach * heading.x, c.y + beam_reach * heading.y};
+    f.bridge = find_target_bridge(zone->maze, c, f.end);
+    return f;
+}
+
 }  // namespace
 
-void draw_and_fire_target_markers(World* w) {
-    w->point_force_active = 0;
-    draw_markers(*w);
-    const TargetMarker* m = find_firing_marker(*w);
-    if (!m) return;
-    Zone* zone = find_zone(m->zone);
-    if (!zone || m->hub < 0 || m->hub >= hub_slot_capacity) return;
-    const Vec2 c = zone->maze.hub_outlines[m->hub].centre;
-    Vec2 heading = w->ship.pose.ship_heading;
-    normalize_vec2(&heading);
-    const Vec2 end{c.x + beam_reach * heading.x, c.y + beam_reach * heading.y};
-    const int32_t b = find_target_bridge(zone->maze, c, end);
-    if (b >= 0) {
+TargetFiring draw_target_markers(const World& w) {
+    draw_markers(w);
+    const TargetFiring f = find_target_firing(w);
+    if (f.marker < 0) return f;
+    const TargetMarker& m = w.target_markers[f.marker];
+    const Zone& zone = *find_zone(m.zone);
+    const Vec2 c = zone.maze.hub_outlines[m.hub].centre;
+    if (f.bridge >= 0) {
         Vec2 a, e;
-        bridge_target_segment(zone->maze, b, &a, &e);
-        emit_beams(*zone, m->hub, c, a, e, m->position[2]);
-        wear_target_bridge(zone, b);
-        return;
+        bridge_target_segment(zone.maze, f.bridge, &a, &e);
+        emit_beams(zone, m.hub, c, a, e, m.position[2]);
+        return f;
     }
-    w->point_force_position[0] = end.x;
-    w->point_force_position[1] = end.y;
-    w->point_force_active = 1;
+    const Vec2 end = f.end;
     Vec2 left{-end.y, end.x}, right{end.y, -end.x};
     normalize_vec2(&left);
     normalize_vec2(&right);
     const Vec2 a{end.x + left.x * open_space_half_width, end.y + left.y * open_space_half_width};
     const Vec2 e{end.x + right.x * open_space_half_width, end.y + right.y * open_space_half_width};
-    emit_beams(*zone, m->hub, c, a, e, m->position[2]);
-    show_open_space_point(*w, end, m->position[2], m->zone);
+    emit_beams(zone, m.hub, c, a, e, m.position[2]);
+    show_open_space_point(w, end, m.position[2], m.zone);
+    return f;
+}
+
+void fire_target_markers(World* w, const TargetFiring& f) {
+    w->point_force_active = 0;
+    if (f.marker < 0) return;
+    if (f.bridge >= 0) {
+        wear_target_bridge(find_zone(w->target_markers[f.marker].zone), f.bridge);
+        return;
+    }
+    w->point_force_position[0] = f.end.x;
+    w->point_force_position[1] = f.end.y;
+    w->point_force_active = 1;
 }

@@ -1,5 +1,5 @@
 // Shared by the platform type drawers (this folder only): the platform's zone and view point,
-// the wall geometry of a box side, the panel placement and the two endings.
+// the wall geometry of a box side, the panel placement and the body ending.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +40,6 @@ void place_panel(Vec2 point, float z, float heading);
 
 // The near body list (far: the far one) under the current state, colour black.
 void draw_body_ending(Platform* p, bool far);
-// pulse_counter + 1; at pulse_length it returns to 0 and the pulse ends.
-void run_pulse_ending(Platform* p);
 
 // u(k) = k / 32767.
 inline float unit_of(int32_t k) { return static_cast<float>(k) / 32767.0f; }

@@ -10,6 +10,7 @@
 #include "math/random_stream.h"
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
+#include "objects/object_hooks.h"
 #include "objects/part_clock.h"
 #include "objects/platform_body.h"
 #include "objects/platform_drawers.h"
@@ -18,23 +19,6 @@
 #include "world/zone.h"
 
 namespace {
-
-// Moves the ship out of the circle of the platform to radius + 2 ship radii.
-void push_ship_to_rim(const Platform& p, PlayerShip& ship) {
-    const Vec2 c = p.outline.centre;
-    Vec2 v{ship.pose.ship_position.x - c.x, ship.pose.ship_position.y - c.y};
-    if (std::sqrt(v.x * v.x + v.y * v.y) < 1e-6f) v = Vec2{1.0f, 1.0f};
-    normalize_vec2(&v);  // a random unit vector below 1e-7 (unreachable after the line above)
-    const float reach = p.outline.radius + 2.0f * ship.pose.ship_radius;
-    ship.pose.ship_position.x = c.x + v.x * reach;
-    ship.pose.ship_position.y = c.y + v.y * reach;
-}
-
-float distance_to_ship(const Platform& p, const PlayerShip& ship) {
-    const float dx = ship.pose.ship_position.x - p.outline.centre.x;
-    const float dy = ship.pose.ship_position.y - p.outline.centre.y;
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 bool on_destroyed_bridge(const Platform& p, const Zone* zone) {
     if (!p.attached || p.on_hub || !p.on_bridge || !zone) return false;
@@ -48,16 +32,7 @@ void draw_platform(Platform* p) {
     const PartClock clock(part_platforms, p);
     using enum PlatformType;
     if (p->type == empty) return;
-    PlayerShip& ship = world.ship;
-    // A repelling platform touched by the ship stays cleared until its end frame has passed.
-    if (p->emitter && p->cleared && static_cast<uint32_t>(p->effect_end_frame) < frame_counter) {
-        p->cleared = 0;
-        p->triggered = 0;
-    }
-    if ((p->emitter || p->type == guarded_pad) && ship.pose.ship_zone == p->zone_index && !ship.pose.airborne &&
-        distance_to_ship(*p, ship) < p->outline.radius)
-        push_ship_to_rim(*p, ship);
-    if (p->type == code_box && distance_to_ship(*p, ship) < 0.5f * p->outline.radius) push_ship_to_rim(*p, ship);
+    if (object_hooks.push_ship_off_platform) object_hooks.push_ship_off_platform(*p);
 
     Zone* zone = find_zone(p->zone_index);
     if (on_destroyed_bridge(*p, zone)) return;
@@ -161,14 +136,6 @@ void place_panel(Vec2 point, float z, float heading) {
 void draw_body_ending(Platform* p, bool far) {
     static const float black[3] = {0.0f, 0.0f, 0.0f};
     draw_platform_body(&p->outline, true, false, black, false, false, far, true);
-}
-
-void run_pulse_ending(Platform* p) {
-    p->anim_step += 1;
-    if (p->anim_step == p->anim_length) {
-        p->anim_step = 0;
-        p->animating = 0;
-    }
 }
 
 void call_branching_list(const ModelLibrary* library, int32_t kind, int32_t variant, int32_t bank_selector) {

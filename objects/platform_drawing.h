@@ -1,12 +1,15 @@
 // Platform drawing: one Platform of a zone per call, by its type, on the scene worker inside
-// a recorded pass. Besides drawing it carries out the platform's side of play: it pushes the
-// ship off repelling platforms, expires their cleared state, runs the pulses that flag or kill
-// craft and request dome sprites, respawns pool craft and marks landscape cells.
-// Play state it changes: the ship's position (pushed to a repelling or guarded pad's rim), the
-// platform's cleared, triggered and pulse fields; craft only through the game's operations of
-// object_hooks, each at its place among the drawer's random draws: flag_craft_touching_circle
-// (an emitter pad's pulse), kill_craft_inside_circle (a sphere pad's pulse) and
-// respawn_next_pool_craft (an infected island's tentacles, towards the ship).
+// a recorded pass. The play that must keep its place among the drawing's random draws runs as
+// the game's rules, called through object_hooks:
+// - push_ship_off_platform (first, for every platform that is not empty): the ship's position;
+// - run_holding_pulse (an emitter pad's running pulse, drawn frames only): craft held, the
+//   platform's animating and anim_step;
+// - run_killing_pulse (a sphere pad's running pulse, drawn frames only): craft killed, the
+//   platform's animating and anim_step;
+// - respawn_next_pool_craft (an infected island's tentacles, towards the ship): a pool craft;
+// - mark_ground_under (an island's beam pair and tentacle parts): a landscape cell marked.
+// What the drawers change besides is drawing's own: particles, dome sprite requests, a cleared
+// island's growth counter, the beam pair's wave.
 #pragma once
 
 #include <cstdint>

@@ -42,9 +42,7 @@ constexpr int32_t respawns_per_frame = 3;
 
 // Marks the landscape cell under a zone point unless it is marked already.
 void mark_cell_under(Landscape* land, Vec2 point) {
-    int32_t i = 0, j = 0;
-    get_landscape_cell_coords(*land, point, &i, &j);
-    if (!(land->cells[landscape_index(i, j)].flags & cell_marked)) mark_landscape_cell(land, i, j);
+    if (object_hooks.mark_ground_under) object_hooks.mark_ground_under(land, point);
 }
 
 // The island's parts, or null when a step that needs them has nothing to work with.

@@ -166,10 +166,8 @@ void draw_crown_platform(const PlatformFrame& f) {
     }
     if (p.animating) {
         const float radius = seeded_unit_value(&model_library, static_cast<uint32_t>(k.os), 0) * k.r * 4.0f + k.r * 4.5f;
-        const float centre[2] = {k.c.x, k.c.y};
-        if (object_hooks.flag_craft_touching_circle) object_hooks.flag_craft_touching_circle(f.zone, centre, radius);
         request_dome_sprite(f, k, lod, radius);
-        run_pulse_ending(&p);
+        if (object_hooks.run_holding_pulse) object_hooks.run_holding_pulse(f.zone, &p, k.c, radius);
     }
 }
 
@@ -246,9 +244,7 @@ void draw_sphere_platform(const PlatformFrame& f) {
         scale_matrix(radius, radius, 1.0f);
         call_ribbon_list(k.os + 666);
         pop_matrix();
-        const float centre[2] = {k.c.x, k.c.y};
-        if (object_hooks.kill_craft_inside_circle) object_hooks.kill_craft_inside_circle(f.zone, centre, radius);
-        run_pulse_ending(&p);
+        if (object_hooks.run_killing_pulse) object_hooks.run_killing_pulse(f.zone, &p, k.c, radius);
     }
 }
 

@@ -243,6 +243,8 @@ void draw_spawner_ring(const Zone& z) {
 
 }  // namespace
 
+int32_t first_drawn_platform(const Zone& z) { return z.rerolled ? z.kept_platform_count : 0; }
+
 void draw_zone_main_pass(Zone* z, uint8_t player_zone) {
     const ZoneHeader& h = z->header;
     if (z->rerolled && z->landscape) {
@@ -255,8 +257,7 @@ void draw_zone_main_pass(Zone* z, uint8_t player_zone) {
 
     if (!z->rerolled) draw_or_build_zone_maze(&z->maze, 1);
     if (h.has_maze_grid && shown) draw_maze_grid(z, game_mode == GameMode::infection ? 0 : 1);
-    for (int32_t i = z->rerolled ? z->kept_platform_count : 0; i < z->platform_count; ++i)
-        draw_platform(&z->platforms[i]);
+    for (int32_t i = first_drawn_platform(*z); i < z->platform_count; ++i) draw_platform(&z->platforms[i]);
     if (z->radial_spawner.active && player_zone) draw_spawner_ring(*z);
     draw_zone_dressing(z, shown);
     if (!z->rerolled) draw_zone_items(z);

@@ -28,6 +28,8 @@ void draw_zone_pass(Zone* zone, uint8_t scenery, uint8_t player_zone, uint8_t pr
 // the ship's zone inside it, after the zone's craft.
 void begin_zone_frame(Zone* zone);
 void end_zone_frame();
+// The first platform the main pass draws: past the kept ones in a re-rolled zone, else 0.
+int32_t first_drawn_platform(const Zone& zone);
 // The craft pass inside the zone's frame: the pickup markers (not for a re-rolled zone), then
 // draw_craft for every craft in index order.
 void draw_zone_craft_pass(Zone* zone);

@@ -22,6 +22,9 @@
 
 namespace {
 
+// A frame's marker work as the scene worker runs it: the drawer, then the step.
+void draw_and_fire() { fire_target_markers(&world, draw_target_markers(world)); }
+
 struct TargetMarkerTest : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
     Zone* saved_slot = nullptr;
@@ -93,7 +96,7 @@ TEST_F(TargetMarkerTest, EveryActiveMarkerIsDrawnAsADiscWithLightingOff) {
     add_marker(3, 1);
     add_marker(0, 1).active = 0;
     world.ship.pose.ship_position.x = 500.0f;  // nothing fires
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     int32_t discs = 0, lighting_off = 0, lighting_on = 0;
     for (uint32_t i = 0; i < queue_length.load(); ++i) {
         const RenderOp& op = render_queue[i];
@@ -122,10 +125,43 @@ TEST_F(TargetMarkerTest, TheShipFiresAMarkerOfItsZoneFromBelow20) {
         zone->maze.bridges[0].hit_points = 500;
         world.ship.pose.ship_position.x = k.ship_x;
         world.ship.pose.ship_zone = k.ship_zone;
-        draw_and_fire_target_markers(&world);
+        draw_and_fire();
         EXPECT_EQ(hit_points(), k.hit_points) << k.ship_x << " zone " << k.ship_zone;
         EXPECT_EQ(world.point_force_active, 0);
     }
+}
+
+// The drawer aims and draws but changes nothing of play; the step that follows wears the
+// bridge or sets the point force from what the drawer aimed at, and records nothing.
+TEST_F(TargetMarkerTest, TheDrawerChangesNoPlayAndTheStepDrawsNothing) {
+    struct Case {
+        Vec2 heading;
+        int32_t bridge, hit_points_after;
+        uint8_t force_after;
+    } cases[] = {{Vec2{1, 0}, 0, 467, 0}, {Vec2{0, -1}, -1, 500, 1}};
+    for (const auto& k : cases) {
+        zone->maze.bridges[0].hit_points = 500;
+        world.ship.pose.ship_heading = k.heading;
+        world.point_force_active = 1;
+        reset_render_pass();
+        const TargetFiring f = draw_target_markers(world);
+        EXPECT_EQ(f.marker, 0);
+        EXPECT_EQ(f.bridge, k.bridge);
+        EXPECT_EQ(hit_points(), 500) << "the drawer wears nothing";
+        EXPECT_EQ(world.point_force_active, 1) << "the drawer leaves last frame's force";
+        EXPECT_FALSE(deck_a.sfx_played_this_frame[4] || deck_a.sfx_played_this_frame[16]);
+        const uint32_t drawn = queue_length.load();
+        EXPECT_GT(drawn, 1u);
+        fire_target_markers(&world, f);
+        EXPECT_EQ(queue_length.load(), drawn) << "the step records nothing";
+        EXPECT_EQ(hit_points(), k.hit_points_after);
+        EXPECT_EQ(world.point_force_active, k.force_after);
+    }
+    // Nothing fired: the step clears the force and touches no bridge.
+    world.point_force_active = 1;
+    fire_target_markers(&world, TargetFiring{});
+    EXPECT_EQ(world.point_force_active, 0);
+    EXPECT_EQ(hit_points(), 500);
 }
 
 TEST_F(TargetMarkerTest, TheWearGrowsWithTheLevelFrom33To100) {
@@ -135,21 +171,21 @@ TEST_F(TargetMarkerTest, TheWearGrowsWithTheLevelFrom33To100) {
     for (const auto& k : cases) {
         level = k.level;
         zone->maze.bridges[0].hit_points = 500;
-        draw_and_fire_target_markers(&world);
+        draw_and_fire();
         EXPECT_EQ(hit_points(), 500 - k.damage) << k.level;
     }
 }
 
 TEST_F(TargetMarkerTest, ABridgeWornToZeroIsDestroyedWithASoundAndAMusicJump) {
     zone->maze.bridges[0].hit_points = 33;
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     EXPECT_EQ(zone->maze.bridges[0].live, 0);
     EXPECT_EQ(zone->maze.lines_a[0].live, 0);
     EXPECT_TRUE(deck_a.sfx_played_this_frame[4] || deck_a.sfx_played_this_frame[16]);
     EXPECT_EQ(deck_a.action_request, 1);
     EXPECT_EQ(deck_a.action_kind, MUSIC_ACTION_JUMP_PATTERN);
     // The bridge is down: the next frame's beams find none and end in open space.
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     EXPECT_EQ(world.point_force_active, 1);
 }
 
@@ -158,7 +194,7 @@ TEST_F(TargetMarkerTest, APendingMusicActionIsLeftAsItIs) {
     deck_a.action_request = 1;
     deck_a.action_kind = 2;
     deck_a.action_value = 77;
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     EXPECT_EQ(zone->maze.bridges[0].live, 0);
     EXPECT_EQ(deck_a.action_kind, 2);
     EXPECT_EQ(deck_a.action_value, 77);
@@ -166,13 +202,13 @@ TEST_F(TargetMarkerTest, APendingMusicActionIsLeftAsItIs) {
 
 TEST_F(TargetMarkerTest, BeamsInOpenSpacePullCraftForThisFrameOnly) {
     world.ship.pose.ship_heading = Vec2{0, -2};  // away from the bridge; not a unit vector
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     EXPECT_EQ(world.point_force_active, 1);
     EXPECT_FLOAT_EQ(world.point_force_position[0], 0.0f);
     EXPECT_FLOAT_EQ(world.point_force_position[1], -1500.0f);
     EXPECT_EQ(hit_points(), 500);
     world.ship.pose.ship_position.x = 400.0f;
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     EXPECT_EQ(world.point_force_active, 0) << "cleared at the start of the next call";
 }
 
@@ -183,7 +219,7 @@ TEST_F(TargetMarkerTest, OfTwoMarkersInRangeTheLowerIndexFires) {
     add_marker(0, 0);
     world.ship.pose.ship_position.x = 0.0f, world.ship.pose.ship_position.y = 5.0f;
     world.ship.pose.ship_heading = Vec2{0, -1};
-    draw_and_fire_target_markers(&world);
+    draw_and_fire();
     ASSERT_EQ(world.point_force_active, 1);
     EXPECT_FLOAT_EQ(world.point_force_position[1], 10.0f - 1500.0f);
 }
@@ -225,14 +261,14 @@ TEST_F(TargetMarkerPicture, MarkersDrawnAtOnceAndReplayedGiveTheSamePixels) {
         glDisable(GL_DEPTH_TEST);
         zonetest::FixedDraws draws({32767, 0, 16000});
         if (!recorded) {
-            draw_and_fire_target_markers(&world);
+            draw_and_fire();
         } else {
             float m[16];
             glGetFloatv(GL_MODELVIEW_MATRIX, m);
             for (int i = 0; i < 16; ++i) current_matrix[i] = m[i];
             reset_render_pass();
             deferred_draw_mode = 1;
-            draw_and_fire_target_markers(&world);
+            draw_and_fire();
             replay_render_queue_until(nullptr);
             deferred_draw_mode = 0;
             glMatrixMode(GL_MODELVIEW);

@@ -1,6 +1,6 @@
 // Platform drawing in recorded mode: the visibility rules and levels of detail of every type,
-// the op stream of each type in each state, and the play that the drawer carries out (pushes,
-// cleared states, pulses, dome sprites, island respawns and marks).
+// the op stream of each type in each state, and the game's rules it calls at their places
+// (pushes, pulses, island respawns and marks), which change nothing here; dome sprites.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,17 +36,22 @@ constexpr int32_t near_list = 901, far_list = 902, cap_list = 907;
 constexpr int32_t platform_prog = 7, island_prog = 9;
 constexpr float base_height = 10.0f;
 
+// The game's rules the drawer calls, recorded in order: they change nothing here.
 struct CraftCall {
-    int kind;  // 0 respawn, 1 kill, 2 flag
+    int kind;  // 0 respawn, 1 killing pulse, 2 holding pulse
     float x, y, radius;
 };
 std::vector<CraftCall> craft_calls;
+std::vector<const Platform*> pushes;
+std::vector<Vec2> marks;
 
 void fake_respawn(Zone*, const float p[3], const float*, float, const float*, int32_t) {
     craft_calls.push_back({0, p[0], p[1], 0.0f});
 }
-void fake_kill(Zone*, const float c[2], float r) { craft_calls.push_back({1, c[0], c[1], r}); }
-void fake_flag(Zone*, const float c[2], float r) { craft_calls.push_back({2, c[0], c[1], r}); }
+void fake_kill(Zone*, Platform*, Vec2 c, float r) { craft_calls.push_back({1, c.x, c.y, r}); }
+void fake_hold(Zone*, Platform*, Vec2 c, float r) { craft_calls.push_back({2, c.x, c.y, r}); }
+void fake_push(const Platform& p) { pushes.push_back(&p); }
+void fake_mark(Landscape*, Vec2 point) { marks.push_back(point); }
 
 class PlatformDrawing : public ::testing::Test {
 protected:
@@ -80,10 +85,16 @@ protected:
         kept.keep(zone_shader_table[0]);
         zone_shader_table[0].platform_prog = platform_prog;
         zone_shader_table[0].platform_detail_prog = island_prog;
-        object_hooks = ObjectHooks{fake_respawn, fake_kill, fake_flag, nullptr};
+        object_hooks = ObjectHooks{.respawn_next_pool_craft = fake_respawn,
+                                   .run_holding_pulse = fake_hold,
+                                   .run_killing_pulse = fake_kill,
+                                   .push_ship_off_platform = fake_push,
+                                   .mark_ground_under = fake_mark};
         view.emplace();
         view->put_eye_above(100.0f, 50.0f, base_height, 1000.0f);
         craft_calls.clear();
+        pushes.clear();
+        marks.clear();
         kept.keep(world.ship);
         world.ship.pose.ship_position.x = world.ship.pose.ship_position.y = 9000.0f;
         world.ship.pose.ship_zone = 0;
@@ -334,89 +345,47 @@ TEST_F(PlatformDrawing, IslandLayersThinOutWithDistance) {
     }
 }
 
-// ---- Play carried out by the drawer -----------------------------------------------------------
+// ---- The game's rules the drawer calls ----------------------------------------------------------
 
-TEST_F(PlatformDrawing, ClearedRepellingPlatformsExpireAfterTheirEndFrame) {
-    struct Case {
-        uint8_t emitter;
-        int32_t end_frame;
-        uint8_t cleared_after;
-    };
-    for (const Case& c : {Case{1, 1000, 1}, Case{1, 999, 0}, Case{0, 999, 1}, Case{1, 1001, 1}}) {
-        make(T::emitter_pad);
-        p->emitter = c.emitter;
-        p->cleared = p->triggered = 1;
-        p->effect_end_frame = c.end_frame;
-        draw();
-        EXPECT_EQ(p->cleared, c.cleared_after) << c.end_frame;
-        EXPECT_EQ(p->triggered, c.cleared_after) << c.end_frame;
-    }
-}
-
-TEST_F(PlatformDrawing, RimPushMovesTheShipOutOfRepellingPlatforms) {
-    struct Case {
-        T type;
-        uint8_t emitter;
-        float x, y;
-        int32_t ship_zone;
-        uint8_t airborne;
-        float to_x, to_y;
-    };
-    const float reach = 120.0f + 2.0f * 20.0f;
-    const float diagonal = reach / std::sqrt(2.0f);
-    const Case cases[] = {
-        // Exactly on the centre: along (1, 1).
-        {T::emitter_pad, 1, 100, 50, 0, 0, 100 + diagonal, 50 + diagonal},
-        {T::emitter_pad, 1, 130, 50, 0, 0, 100 + reach, 50},
-        {T::guarded_pad, 0, 100, 20, 0, 0, 100, 50 - reach},
-        // Not repelling, airborne, another zone, outside: not moved.
-        {T::emitter_pad, 0, 130, 50, 0, 0, 130, 50},
-        {T::emitter_pad, 1, 130, 50, 0, 1, 130, 50},
-        {T::emitter_pad, 1, 130, 50, 3, 0, 130, 50},
-        {T::emitter_pad, 1, 221, 50, 0, 0, 221, 50},
-        // The inner push of the double box: any zone, airborne or not, inside half the radius.
-        {T::code_box, 0, 150, 50, 3, 1, 100 + reach, 50},
-        {T::code_box, 0, 161, 50, 0, 0, 161, 50},
-    };
-    for (const Case& c : cases) {
-        make(c.type);
-        p->emitter = c.emitter;
-        world.ship.pose.ship_position.x = c.x;
-        world.ship.pose.ship_position.y = c.y;
-        world.ship.pose.ship_zone = c.ship_zone;
-        world.ship.pose.airborne = c.airborne;
-        draw();
-        EXPECT_NEAR(world.ship.pose.ship_position.x, c.to_x, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
-        EXPECT_NEAR(world.ship.pose.ship_position.y, c.to_y, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
-    }
-}
-
-TEST_F(PlatformDrawing, PlatformsOnDestroyedBridgesAreNotDrawnButStillExpire) {
+// Every platform that is not empty asks the game to push the ship first, even one that is not
+// drawn on a destroyed bridge; a cleared state is the game's to end, never the drawer's.
+TEST_F(PlatformDrawing, EveryPlatformAsksForThePushAndLeavesItsClearedState) {
     zone->maze.bridge_count = 3;
     zone->maze.bridges[2].destroyed = 1;
     struct Case {
+        T type;
         uint8_t on_bridge, on_hub;
         int32_t index;
         bool drawn;
     };
-    for (const Case& c : {Case{1, 0, 2, false}, Case{1, 0, 1, true}, Case{1, 1, 2, true}, Case{0, 0, 2, true}}) {
-        make(T::emitter_pad);
+    for (const Case& c : {Case{T::emitter_pad, 1, 0, 2, false}, Case{T::emitter_pad, 1, 0, 1, true},
+                          Case{T::code_box, 1, 1, 2, true}, Case{T::guarded_pad, 0, 0, 2, true},
+                          Case{T::empty, 0, 0, 2, false}}) {
+        make(c.type);
         p->attached = 1;
         p->on_bridge = c.on_bridge;
         p->on_hub = c.on_hub;
         p->attach_index = c.index;
-        p->emitter = p->cleared = 1;
+        p->emitter = p->cleared = p->triggered = 1;
         p->effect_end_frame = 10;
+        world.ship.pose.ship_position = Vec2{100.0f, 50.0f};  // on the centre
+        pushes.clear();
         draw();
         EXPECT_EQ(ops() > 0, c.drawn) << c.index << " " << int(c.on_hub);
-        EXPECT_EQ(p->cleared, 0);
+        ASSERT_EQ(pushes.size(), c.type == T::empty ? 0u : 1u) << int(c.type);
+        if (!pushes.empty()) {
+            EXPECT_EQ(pushes[0], p);
+        }
+        EXPECT_EQ(world.ship.pose.ship_position.x, 100.0f) << "moved only by the game's rule";
+        EXPECT_EQ(p->cleared, 1);
+        EXPECT_EQ(p->triggered, 1);
     }
     zone->maze.bridges[2].destroyed = 0;
     zone->maze.bridge_count = 0;
 }
 
-// A crown pad's pulse flags craft on a circle and asks for a dome each drawn frame; it runs
-// for its length of drawn frames and is not advanced while culled.
+// A crown pad's running pulse asks for a dome and hands the game its circle each drawn frame,
+// none while culled; the game's rule advances the pulse, not the drawer.
 TEST_F(PlatformDrawing, CrownPulseFlagsCraftAndRequestsDomes) {
     make(T::emitter_pad);
     p->animating = 1;
@@ -456,10 +425,8 @@ TEST_F(PlatformDrawing, CrownPulseFlagsCraftAndRequestsDomes) {
         EXPECT_FLOAT_EQ(s.position[1], 2050.0f);
         EXPECT_FLOAT_EQ(s.position[2], base_height + 1.0f + 30.0f);
     }
-    EXPECT_EQ(p->animating, 0);
+    EXPECT_EQ(p->animating, 1);
     EXPECT_EQ(p->anim_step, 0);
-    draw();
-    EXPECT_EQ(craft_calls.size(), 3u);
 }
 
 // More than five domes in a frame: the sixth overwrites the record of the first.
@@ -479,16 +446,15 @@ TEST_F(PlatformDrawing, TheSixthDomeRequestReusesTheFirstRecord) {
     for (const auto& r : hud_sprite_records) EXPECT_EQ(r.request, 1);
 }
 
-// The sphere pad's pulse kills craft inside a circle growing from r to R0 x 0.99 + r.
+// The sphere pad's running pulse hands the game a circle growing from r to R0 x 0.99 + r.
 TEST_F(PlatformDrawing, SpherePulseKillsInsideAGrowingCircle) {
     struct Case {
         int32_t step, length;
         float radius;
-        uint8_t animating_after;
     };
     const float r0 = std::max(120.0f + 200.0f, 120.0f + 150.0f);
-    for (const Case& c : {Case{0, 100, 120.0f, 1}, Case{50, 100, r0 * 0.5f + 120.0f, 1},
-                          Case{99, 100, r0 * 0.99f + 120.0f, 0}, Case{0, 0, 120.0f, 1}}) {
+    for (const Case& c : {Case{0, 100, 120.0f}, Case{50, 100, r0 * 0.5f + 120.0f},
+                          Case{99, 100, r0 * 0.99f + 120.0f}, Case{0, 0, 120.0f}}) {
         make(T::sphere_pad);
         p->animating = 1;
         p->anim_step = c.step;
@@ -498,7 +464,8 @@ TEST_F(PlatformDrawing, SpherePulseKillsInsideAGrowingCircle) {
         ASSERT_EQ(craft_calls.size(), 1u);
         EXPECT_EQ(craft_calls[0].kind, 1);
         EXPECT_NEAR(craft_calls[0].radius, c.radius, 1e-3f) << c.step << "/" << c.length;
-        EXPECT_EQ(p->animating, c.animating_after) << c.step;
+        EXPECT_FLOAT_EQ(craft_calls[0].x, 100.0f);
+        EXPECT_EQ(p->anim_step, c.step) << "advanced by the game's rule only";
     }
     // No pulse: no kill.
     make(T::sphere_pad);
@@ -590,16 +557,18 @@ TEST_F(IslandParts, AShipOutOfReachGetsNoCraftAndNoMark) {
     const uint32_t cursor = land->marked_cursor;
     draw();
     EXPECT_TRUE(craft_calls.empty());
-    EXPECT_EQ(land->marked_cursor, cursor);
-    // Off the respawn frame the tentacles mark the cell under a part.
-    ++frame_counter;
-    draw();
-    EXPECT_TRUE(craft_calls.empty());
-    EXPECT_EQ(land->marked_cursor, cursor + 1);
-    // The same cell again: marked already, not marked twice.
-    ++frame_counter;
-    draw();
-    EXPECT_EQ(land->marked_cursor, cursor + 1);
+    EXPECT_TRUE(marks.empty());
+    // Off the respawn frame the tentacles ask the game to mark the ground under a part (every
+    // draw 0: the same point each frame).
+    for (int32_t frame = 1; frame <= 2; ++frame) {
+        ++frame_counter;
+        draw();
+        EXPECT_TRUE(craft_calls.empty());
+        ASSERT_EQ(marks.size(), size_t(frame));
+        EXPECT_FLOAT_EQ(marks.back().x, marks.front().x);
+        EXPECT_FLOAT_EQ(marks.back().y, marks.front().y);
+    }
+    EXPECT_EQ(land->marked_cursor, cursor) << "marked by the game's rule only";
 }
 
 TEST_F(IslandParts, DustGrowsWithThePartsGone) {
