@@ -18,6 +18,7 @@
 #include "game/craft_respawn.h"
 #include "game/craft_death.h"
 #include "game/craft_hits.h"
+#include "game/craft_motion.h"
 #include "game/platform_rules.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
@@ -125,6 +126,7 @@ void set_subsystem_hooks() {
         .respawn_next_pool_craft = respawn_next_pool_craft,
         .run_holding_pulse = run_holding_pulse,
         .run_killing_pulse = run_killing_pulse,
+        .count_craft_action_frame = count_craft_action_frame,
         .play_craft_death_through = play_craft_death_through,
         .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
         .mark_ground_under = mark_ground_under,

@@ -206,3 +206,11 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
     else if (length < 0.01f * c->radius) move = Vec2{};
     c->move = move;
 }
+
+void count_craft_action_frame(Craft* c, bool line_drawn) {
+    if (line_drawn) ++c->action_timer;
+    if (c->action_active && c->action_duration < c->action_timer) {
+        c->action_active = 0;
+        c->action_timer = 0;
+    }
+}

@@ -20,6 +20,10 @@ inline Vec2 unit_vec2_of(Vec2 v) {
 // Kind by kind, only with the player present; nothing while the craft is dying.
 void step_craft_ai(Craft* craft, bool with_player, Craft* player_slot, Vec2 ship_position, float ship_height,
                    float ship_radius);
+// Scene worker, second pass, through ObjectHooks from draw_craft, after the craft is drawn and
+// before its death step: a frame that drew the craft's line action counts towards the action's
+// duration; an action past its duration ends (the ship is hit only while it runs).
+void count_craft_action_frame(Craft* craft, bool line_drawn);
 // Path, events, impulse, drag and the move planned for this step (time step 0.6).
 void integrate_craft_motion(Craft* craft, bool player_slot);
 

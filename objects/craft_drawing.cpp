@@ -104,8 +104,7 @@ void draw_appear_animation(Craft& c) {
     ++c.fan_step;
 }
 
-void draw_line_effect(Craft& c) {
-    ++c.action_timer;
+void draw_line_effect(const Craft& c) {
     const float origin[2] = {c.position.x, c.position.y};
     const float vector[2] = {c.action_vector.x, c.action_vector.y};
     open_render_job();
@@ -424,6 +423,7 @@ void draw_craft(Craft& c) {
                                               float(c.seed) * 6.283f / 32767.0f)
                            : 0.0f;
 
+    bool line_drawn = false;
     if (visible) {
         disable_lighting_guarded();
         push_matrix();
@@ -432,16 +432,16 @@ void draw_craft(Craft& c) {
         const bool dying = c.death_animating != 0;
         if (dying) push_shader_state(death_prog_first + take_random_int() % death_prog_count, 1, 0.0f, 0.0f);
         draw_craft_look(c, distance_class, zone_seed);
-        if (c.action_mode == 1 && c.action_active) draw_line_effect(c);
+        if (c.action_mode == 1 && c.action_active) {
+            draw_line_effect(c);
+            line_drawn = true;
+        }
         pop_matrix();
         enable_lighting_guarded();
         if (dying) pop_shader_state();
     }
 
-    if (c.action_active && c.action_duration < c.action_timer) {
-        c.action_active = 0;
-        c.action_timer = 0;
-    }
+    if (object_hooks.count_craft_action_frame) object_hooks.count_craft_action_frame(&c, line_drawn);
     if (c.hit_flash && c.hit_type == craft_hit_weapon) draw_hit_ring(c);
     if (object_hooks.play_craft_death_through) object_hooks.play_craft_death_through(&c);
     if (bobs) draw_object_column(c, z0, bob);

@@ -25,11 +25,13 @@ struct HiddenColumnLog {
 };
 extern HiddenColumnLog hidden_column_log;
 
-// Draws one craft and runs its picture's timers: writes its scale, appear-animation, hit-ring
-// and line-effect fields. Play state changes only in the game's death step, which it calls for
-// every craft it does not hide, culled or not, after the hit ring and before the object column
-// (object_hooks.play_craft_death_through, game/craft_death.h): the death fields, the reward
-// and the respawn frame.
+// Draws one craft and runs its picture's timers: writes its scale, appear-animation and
+// hit-ring fields. Play state changes only in the game's rules that it calls through
+// object_hooks for every craft it does not hide, culled or not: after the look,
+// count_craft_action_frame (game/craft_motion.h: the line action's timer and its end, counted
+// by the frames that drew the line); after the hit ring, play_craft_death_through
+// (game/craft_death.h: the death fields, the reward and the respawn frame), before the object
+// column.
 void draw_craft(Craft& craft);
 
 // The look selected by craft_appearance at the current matrix (the zone frame raised by the

@@ -20,6 +20,8 @@ struct ObjectHooks {
     // zone-local circle (game/platform_rules.h).
     void (*run_holding_pulse)(Zone* zone, Platform* platform, Vec2 centre, float radius) = nullptr;
     void (*run_killing_pulse)(Zone* zone, Platform* platform, Vec2 centre, float radius) = nullptr;
+    // A craft's line action counted by the frames it is drawn (game/craft_motion.h).
+    void (*count_craft_action_frame)(Craft* craft, bool line_drawn) = nullptr;
     // A craft's death played through, its reward and respawn frame (game/craft_death.h).
     void (*play_craft_death_through)(Craft* craft) = nullptr;
     // The ship kept off a repelling pad or a code box (game/platform_rules.h).
@@ -32,7 +34,7 @@ extern ObjectHooks object_hooks;
 
 // True when every member is set (the shell's wiring is checked against it).
 constexpr bool object_hooks_complete(const ObjectHooks& h) {
-    static_assert(sizeof(ObjectHooks) == 6 * sizeof(void (*)()), "a new member is checked here too");
-    return h.respawn_next_pool_craft && h.run_holding_pulse && h.run_killing_pulse && h.play_craft_death_through &&
-           h.push_ship_off_platform && h.mark_ground_under;
+    static_assert(sizeof(ObjectHooks) == 7 * sizeof(void (*)()), "a new member is checked here too");
+    return h.respawn_next_pool_craft && h.run_holding_pulse && h.run_killing_pulse && h.count_craft_action_frame &&
+           h.play_craft_death_through && h.push_ship_off_platform && h.mark_ground_under;
 }

@@ -1012,3 +1012,30 @@ TEST_F(CraftStepTest, NearPlayerScatterLeavesACraftWhoseSpotIsTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line action lasts its duration + 1 frames that draw its line; frames that do not draw it
+// (culled, another action mode) do not count, and an action without a duration ends at once.
+TEST(CraftAction, ALineActionEndsAfterItsDurationPlusOneDrawnFrames) {
+    Craft c;
+    init_craft_record(&c);
+    c.action_active = 1;
+    c.action_duration = 3;
+    c.action_timer = 0;
+    for (bool drawn : {true, false, true, true}) {
+        count_craft_action_frame(&c, drawn);
+        EXPECT_EQ(c.action_active, 1) << "timer " << c.action_timer;
+    }
+    EXPECT_EQ(c.action_timer, 3);
+    count_craft_action_frame(&c, true);
+    EXPECT_EQ(c.action_active, 0);
+    EXPECT_EQ(c.action_timer, 0);
+    c.action_active = 1;
+    c.action_duration = -1;
+    c.action_timer = 0;
+    count_craft_action_frame(&c, false);
+    EXPECT_EQ(c.action_active, 0);
+}
+
+}  // namespace

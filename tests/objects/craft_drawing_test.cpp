@@ -68,6 +68,9 @@ void count_death_step(Craft* c) {
     stepped = c;
     draws_before_step = crt_rand_state;
 }
+// The game's count of a line action's frames, standing in: what the drawer reported, in order.
+std::vector<bool> action_frames;
+void note_action_frame(Craft*, bool line_drawn) { action_frames.push_back(line_drawn); }
 
 class CraftDrawing : public ::testing::Test {
 protected:
@@ -90,6 +93,8 @@ protected:
         death_steps = 0;
         stepped = nullptr;
         object_hooks.play_craft_death_through = count_death_step;
+        object_hooks.count_craft_action_frame = note_action_frame;
+        action_frames.clear();
     }
     void TearDown() override {
         view.reset();
@@ -440,6 +445,8 @@ TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
         draws.push_back(crt_rand_state);
         EXPECT_EQ(c.fan_step, 3) << "the appear animation waits";
         EXPECT_EQ(c.action_timer, 2) << "the line effect waits";
+        EXPECT_EQ(action_frames, std::vector<bool>{false}) << "a frame without the line";
+        action_frames.clear();
         EXPECT_EQ(c.hit_flash_frame, 1) << "the hit ring runs";
         EXPECT_EQ(death_steps, 1);
         EXPECT_NE(draws_before_step, crt_rand_state) << "the column's draws come after the step";
@@ -453,21 +460,34 @@ TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
     EXPECT_EQ(draws[2], draws[0]) << "a column outside the view takes its draws all the same";
 }
 
-TEST_F(CraftDrawing, LineEffectDrawsLengthPlusOneTimesAsALineJob) {
-    Craft c = make_craft(5);
-    c.action_active = 1;
-    c.action_mode = 1;
-    c.action_duration = 3;
-    c.action_vector = Vec2{30.0f, 0.0f};
-    int32_t jobs = 0;
-    for (int32_t frame = 0; frame < 10 && c.action_active; ++frame) {
-        reset_render_jobs();
-        record([&] { draw_craft(c); });
-        jobs += array_op_count == 1 && array_op_list[0].op == job_lines;
+// A running line action is drawn as a line job every frame and reported to the game's count as
+// drawn; the drawer itself neither counts nor ends it. Without the line (another action mode)
+// the frame is reported as not drawn.
+TEST_F(CraftDrawing, LineEffectDrawsAsALineJobAndLeavesTheCountToTheGame) {
+    const struct {
+        int32_t mode;
+        int32_t jobs;
+        bool drawn;
+    } rows[] = {{1, 4, true}, {2, 0, false}};
+    for (const auto& row : rows) {
+        Craft c = make_craft(5);
+        c.action_active = 1;
+        c.action_mode = row.mode;
+        c.action_duration = 3;
+        c.action_timer = 1;
+        c.action_vector = Vec2{30.0f, 0.0f};
+        action_frames.clear();
+        int32_t jobs = 0;
+        for (int32_t frame = 0; frame < 4; ++frame) {
+            reset_render_jobs();
+            record([&] { draw_craft(c); });
+            jobs += array_op_count == 1 && array_op_list[0].op == job_lines;
+        }
+        EXPECT_EQ(jobs, row.jobs) << row.mode;
+        EXPECT_EQ(action_frames, std::vector<bool>(4, row.drawn)) << row.mode;
+        EXPECT_EQ(c.action_active, 1) << row.mode;
+        EXPECT_EQ(c.action_timer, 1) << row.mode;
     }
-    EXPECT_EQ(jobs, 4);
-    EXPECT_EQ(c.action_active, 0);
-    EXPECT_EQ(c.action_timer, 0);
 }
 
 TEST_F(CraftDrawing, SizeEasesTowardsItsTargetAndRestsWithoutAHold) {
