@@ -143,6 +143,17 @@ constexpr LoadingScreenHooks shell_loading_screen_hooks{
 };
 static_assert(loading_screen_hooks_complete(shell_loading_screen_hooks));
 
+constexpr ObjectHooks shell_object_hooks{
+    .respawn_next_pool_craft = respawn_next_pool_craft,
+    .run_holding_pulse = run_holding_pulse,
+    .run_killing_pulse = run_killing_pulse,
+    .count_craft_action_frame = count_craft_action_frame,
+    .play_craft_death_through = play_craft_death_through,
+    .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
+    .mark_ground_under = mark_ground_under,
+};
+static_assert(object_hooks_complete(shell_object_hooks));
+
 }  // namespace
 
 void generate_level_texture_of_frame(int half) {
@@ -158,15 +169,7 @@ void set_subsystem_hooks() {
     loading_screen_hooks = shell_loading_screen_hooks;
     replay_hooks = shell_replay_hooks;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
-    object_hooks = ObjectHooks{
-        .respawn_next_pool_craft = respawn_next_pool_craft,
-        .run_holding_pulse = run_holding_pulse,
-        .run_killing_pulse = run_killing_pulse,
-        .count_craft_action_frame = count_craft_action_frame,
-        .play_craft_death_through = play_craft_death_through,
-        .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
-        .mark_ground_under = mark_ground_under,
-    };
+    object_hooks = shell_object_hooks;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }
