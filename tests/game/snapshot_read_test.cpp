@@ -92,6 +92,7 @@ protected:
     // no target, and checks each frame's readers and, at the end, every entry against a model
     // of the ring filled by plain reads.
     void check_ring(int frames, int skipped) {
+        land_snapshot_read();  // what an earlier test's last frame still owes
         for (unsigned char* entry : model_library.snapshot_ring) std::memset(entry, 0, k_snapshot_bytes);
         std::array<Snapshot, k_snapshot_ring_size> ring;
         ring.fill(Snapshot(k_snapshot_bytes, 0));
