@@ -95,56 +95,14 @@ void draw_banner(const char* words, int32_t length) {
     draw_screen_text(line, length, 0.4f, 0.45f, 0);
 }
 
-// Whether the GL reads pixels into buffer objects (2.1, or the extension before it).
-bool gl_has_pack_buffers() {
-    static const bool listed = [] {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        int major = 0, minor = 0;
-        if (version && std::sscanf(version, "%d.%d", &major, &minor) == 2 && (major > 2 || (major == 2 && minor >= 1)))
-            return true;
-        const char* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        return names && std::strstr(names, "GL_ARB_pixel_buffer_object") != nullptr;
-    }();
-    return listed && ext::glGenBuffersARB && ext::glBindBufferARB && ext::glBufferDataARB && ext::glMapBufferARB &&
-           ext::glUnmapBufferARB;
-}
-
-// The snapshot's pack buffer, made on the first read; 0 where the GL has none.
-GLuint snapshot_pack_buffer() {
-    if (!gl_has_pack_buffers()) return 0;
-    if (model_library.snapshot_pack_buffer == 0) {
-        GLuint id = 0;
-        ext::glGenBuffersARB(1, &id);
-        ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, id);
-        ext::glBufferDataARB(GL_PIXEL_PACK_BUFFER_ARB, k_snapshot_bytes, nullptr, GL_STREAM_READ_ARB);
-        ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
-        model_library.snapshot_pack_buffer = id;
-    }
-    return model_library.snapshot_pack_buffer;
-}
-
-// The centre 100 x 100 of this frame goes to ring entry frame_counter mod 10. With a pack
-// buffer the read only queues: the frame's glFinish completes it, and the next game frame
-// lands it in its entry before any reader runs. Without one the read waits for the frame's
-// drawing so far (no flush before it).
+// The read-back finishes the frame's drawing so far; no flush before it.
 void read_snapshot() {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
-    const int32_t entry = int32_t(frame_counter % k_snapshot_ring_size);
-    model_library.snapshot_pending_entry = -1;
-    unsigned char* target = model_library.snapshot_ring[entry];
+    unsigned char* target = model_library.snapshot_ring[frame_counter % k_snapshot_ring_size];
     if (!target) return;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    const GLint x = (viewport[2] - 100) / 2, y = (viewport[3] - 100) / 2;
-    const GLuint buffer = snapshot_pack_buffer();
-    if (buffer == 0) {
-        glReadPixels(x, y, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, target);
-        return;
-    }
-    ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, buffer);
-    glReadPixels(x, y, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
-    model_library.snapshot_pending_entry = entry;
+    glReadPixels((viewport[2] - 100) / 2, (viewport[3] - 100) / 2, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, target);
 }
 
 void end_camera_hold(World* w) {
@@ -299,23 +257,8 @@ void reset_fallen_ship(World* w) {
     s.pose.ship_height = z->header.base_height;
 }
 
-void land_snapshot_read() {
-    const int32_t entry = model_library.snapshot_pending_entry;
-    if (entry < 0) return;
-    model_library.snapshot_pending_entry = -1;
-    unsigned char* target = model_library.snapshot_ring[entry];
-    if (!target || model_library.snapshot_pack_buffer == 0 || !gl_has_pack_buffers()) return;
-    ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, model_library.snapshot_pack_buffer);
-    if (const void* pixels = ext::glMapBufferARB(GL_PIXEL_PACK_BUFFER_ARB, GL_READ_ONLY_ARB)) {
-        std::memcpy(target, pixels, k_snapshot_bytes);
-        ext::glUnmapBufferARB(GL_PIXEL_PACK_BUFFER_ARB);
-    }
-    ext::glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
-}
-
 void run_game_frame(World* w) {
     step_done(frame_step_begin);
-    land_snapshot_read();
     const bool first_frame = frame_counter == 0;
     if (first_frame) {
         set_live_rand(true);

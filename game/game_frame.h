@@ -39,9 +39,6 @@ constexpr uint32_t banner_frames = 45;
 
 // The game frame proper; main thread, GL current, called once per frame in the game state.
 void run_game_frame(World* w);
-// Copies the last frame's snapshot read from its pack buffer into its ring entry, if one is
-// owed; the next game frame does it before any reader runs.
-void land_snapshot_read();
 
 // Steps of the frame that tests reach on their own.
 // The state the frame's drawing starts from: depth test and fog on, lighting, blending and the

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gl/gl_ext.h"
 #include "math/random_stream.h"
 #include "models/object_library.h"
 #include "platform/platform.h"
@@ -63,8 +62,6 @@ ModelLibrary* construct_model_library(ModelLibrary* library, int capacity) {
         if (!buffer) plat::fatal_exit(plat::ExitPlace::snapshot_buffer_not_allocated);
         plat::lock_memory(buffer, k_snapshot_bytes);
     }
-    library->snapshot_pack_buffer = 0;
-    library->snapshot_pending_entry = -1;
     for (auto& row : library->lift_list_ids)
         for (int32_t& id : row) id = -1;
     return library;
@@ -79,12 +76,6 @@ void destroy_model_library(ModelLibrary* library) {
         std::free(buffer);
         buffer = nullptr;
     }
-    library->snapshot_pending_entry = -1;
-    if (library->snapshot_pack_buffer != 0 && plat::has_gl_context() && ext::glDeleteBuffersARB) {
-        const GLuint id = library->snapshot_pack_buffer;
-        ext::glDeleteBuffersARB(1, &id);
-    }
-    library->snapshot_pack_buffer = 0;
     for (int32_t* name : {&library->level_texture.texture_name_a, &library->level_texture.texture_name_b}) {
         const GLuint id = GLuint(*name);
         if (id != 0 && plat::has_gl_context()) glDeleteTextures(1, &id);

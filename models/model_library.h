@@ -159,10 +159,6 @@ struct ModelLibrary {
     RectRecord sample_bounds[k_sample_slots];
     int32_t sample_count;
     unsigned char* snapshot_ring[k_snapshot_ring_size];
-    // The pixel-pack buffer the snapshot is read into (0 until the first read, and where the
-    // GL has none) and the ring entry its last read still owes (-1 when none).
-    uint32_t snapshot_pack_buffer;
-    int32_t snapshot_pending_entry;
     int32_t branching_list_ids[2][5][30];
     int32_t lift_list_ids[20][8];
     // [style][group]; [level]; [level][shape] twice; [ring][variant]
@@ -203,7 +199,7 @@ inline void show_model_progress(int32_t code) {
 // Builds the record (no GL calls): clears the tables, seeds the value table, allocates the
 // pixel buffers and the snapshot ring. Exits 83746 / 87324 when an allocation fails.
 ModelLibrary* construct_model_library(ModelLibrary* library, int capacity);
-// The exit handler: frees the buffers and deletes nonzero level-texture and pack-buffer names.
+// The exit handler: frees the buffers and deletes nonzero level-texture names.
 void destroy_model_library(ModelLibrary* library);
 
 // Entry for `a` scaled to 0..1, with a repeatable sign when `is_signed`.
