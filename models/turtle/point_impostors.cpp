@@ -19,8 +19,6 @@
 #include "platform/platform.h"
 
 int16_t (*impostor_key_reader)(int vk) = plat::get_async_key_state;
-void (*impostor_wait_text_hook)() = nullptr;
-void (*model_present_hook)() = nullptr;
 
 namespace {
 
@@ -124,10 +122,10 @@ void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     set_gl_color(1.0f, 1.0f, 0.0f);
-    if (impostor_wait_text_hook) impostor_wait_text_hook();
+    if (model_hooks.draw_wait_text) model_hooks.draw_wait_text();
     set_gl_color(0.0f, 0.0f, 0.0f);
     glMatrixMode(GL_PROJECTION);
-    if (model_present_hook) model_present_hook();
+    if (model_hooks.present_frame) model_hooks.present_frame();
     // The interval counts from the end of this redraw, whatever the redraw cost.
     const uint32_t end = plat::time_ms();
     *last_ms = end == 0 ? 1 : end;

@@ -39,10 +39,3 @@ void choose_impostor_lists(ModelLibrary* lib);
 
 // Reads F10 as GetAsyncKeyState does; tests replace it.
 extern int16_t (*impostor_key_reader)(int vk);
-
-// The wait screen between objects lives above this folder: the shell sets the hooks at
-// start-up. `impostor_wait_text_hook` draws "please wait" and the logo in the current colour
-// into the window; `model_present_hook` swaps the window's buffers. Unset, nothing is drawn
-// or presented.
-extern void (*impostor_wait_text_hook)();
-extern void (*model_present_hook)();
