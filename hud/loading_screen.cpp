@@ -10,6 +10,7 @@
 
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
+#include "gl/view_state.h"
 #include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
@@ -21,6 +22,7 @@
 uint32_t loading_screen_last_ms = 0;
 int32_t loading_screen_last_code = 0;
 int32_t loading_screen_redraws = 0;
+int32_t loading_screen_repeats = 0;
 float loading_screen_pulse = 0.0f;
 LoadingClock loading_clock = plat::time_ms;
 LoadingKeyReader loading_key_reader = plat::get_async_key_state;
@@ -69,9 +71,18 @@ uint8_t gamepad_game() { return hooks.gamepad_mode && hooks.gamepad_mode() ? 1 :
 // The step every progress frame shares: F10 held ends the process; then, drawing at once,
 // lighting and depth test off, cleared to black, the picture, glFinish, one pending window
 // message taken off the queue (not dispatched), presented, depth test back on.
+void quit_on_f10() {
+    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+}
+
+void take_one_message() {
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);
+}
+
 template <typename DrawPicture>
 void run_splash_frame(DrawPicture draw_picture) {
-    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+    quit_on_f10();
     if (!plat::has_gl_context() || !gl_calls_allowed()) return;
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -79,10 +90,38 @@ void run_splash_frame(DrawPicture draw_picture) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_picture();
     glFinish();
-    plat::WindowMessage message;
-    plat::peek_message(&message, true);
+    take_one_message();
     if (hooks.present_frame) hooks.present_frame();
     glEnable(GL_DEPTH_TEST);
+}
+
+// Everything the stage screen or the splash shows. A redraw whose picture equals the one still on
+// screen (nothing presented since) would present the very same pixels, so it is left out.
+struct ShownPicture {
+    int32_t code, level_number;
+    bool title, gamepad;
+    char level_code[4];
+    int32_t width, height, disc_list;
+    int64_t swaps;  // plat::swap_count() once it was presented
+
+    bool operator==(const ShownPicture&) const = default;
+};
+
+bool picture_on_screen = false;
+ShownPicture shown_picture{};
+
+ShownPicture picture_of(int32_t code) {
+    ShownPicture p{};
+    p.code = code;
+    p.level_number = level;
+    p.title = in_title_mode();
+    p.gamepad = gamepad_game() != 0;
+    std::memcpy(p.level_code, level_code_text, sizeof p.level_code);
+    p.width = viewport_width;
+    p.height = viewport_height;
+    p.disc_list = handed_disc_list;
+    p.swaps = plat::swap_count();
+    return p;
 }
 
 }  // namespace
@@ -145,6 +184,14 @@ void show_loading_screen(int32_t code) {
     loading_screen_last_code = code;
     loading_screen_pulse += 0.01f;
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
+    const ShownPicture picture = picture_of(code);
+    if (picture_on_screen && picture == shown_picture) {
+        quit_on_f10();
+        take_one_message();
+        ++loading_screen_repeats;
+        loading_screen_last_ms = loading_clock();
+        return;
+    }
     ++loading_screen_redraws;
     run_splash_frame([code] {
         if (code == progress_splash)
@@ -152,6 +199,8 @@ void show_loading_screen(int32_t code) {
         else
             draw_loading_stage_screen(code);
     });
+    shown_picture = picture_of(code);
+    picture_on_screen = true;
     loading_screen_last_ms = loading_clock();
 }
 
@@ -165,6 +214,7 @@ void draw_wave_splash(int table) {
     // Throttled as the loading screen, from the end of its own last frame.
     if (wave_splash_drawn && loading_clock() - wave_splash_last_ms < loading_redraw_interval_ms) return;
     wave_splash_drawn = true;
+    picture_on_screen = false;
     run_splash_frame([table] {
         glColor3f(1.0f, 1.0f, 0.0f);
         const char* count = format_wave_splash_count(table);
@@ -183,5 +233,7 @@ void reset_loading_screen() {
     loading_screen_last_ms = 0;
     loading_screen_last_code = 0;
     loading_screen_redraws = 0;
+    loading_screen_repeats = 0;
+    picture_on_screen = false;
     loading_screen_pulse = 0.0f;
 }
