@@ -1,5 +1,6 @@
 // The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms of
-// work; and the wave splash, which shares its frame step and its throttle.
+// work, and left undrawn while the same picture is still on screen; and the wave splash, which
+// shares its frame step and its throttle.
 #include "hud/loading_screen.h"
 
 #include <GL/gl.h>
@@ -68,18 +69,19 @@ void draw_halo_line(const char* text, float fx, float fy, float r, float g, floa
 bool in_title_mode() { return hooks.title_mode ? hooks.title_mode() : true; }
 uint8_t gamepad_game() { return hooks.gamepad_mode && hooks.gamepad_mode() ? 1 : 0; }
 
-// The step every progress frame shares: F10 held ends the process; then, drawing at once,
-// lighting and depth test off, cleared to black, the picture, glFinish, one pending window
-// message taken off the queue (not dispatched), presented, depth test back on.
 void quit_on_f10() {
     if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
 }
 
+// One pending window message taken off the queue, not dispatched.
 void take_one_message() {
     plat::WindowMessage message;
     plat::peek_message(&message, true);
 }
 
+// The step every progress frame shares: F10 held ends the process; then, drawing at once,
+// lighting and depth test off, cleared to black, the picture, glFinish, one pending window
+// message taken off the queue, presented, depth test back on.
 template <typename DrawPicture>
 void run_splash_frame(DrawPicture draw_picture) {
     quit_on_f10();
