@@ -10,6 +10,7 @@
 #include "gl/render_replay.h"
 #include "math/random_stream.h"
 #include "app/workers.h"
+#include "audio/audio_hooks.h"
 #include "audio/audio_thread.h"
 #include "audio/deck.h"
 #include "audio/resource_cells.h"
@@ -24,6 +25,7 @@
 #include "hud/particle_passes.h"
 #include "hud/vector_font.h"
 #include "hud/screen_lists.h"
+#include "models/model_hooks.h"
 #include "models/model_library.h"
 #include "models/object_library.h"
 #include "models/shapes/logo_picture.h"
@@ -34,8 +36,10 @@
 #include "objects/lift_star.h"
 #include "objects/object_hooks.h"
 #include "world/world.h"
+#include "world/world_hooks.h"
 #include "objects/platform_body.h"
 #include "scene/zone_maze_build.h"
+#include "view/lighting.h"
 #include "world/level_codes.h"
 #include "world/outline_lists.h"
 #include "world/zones.h"
@@ -93,12 +97,49 @@ bool gamepad_game() { return gamepad_mode != 0; }
 void play_deck_a_sound_effect(int32_t id, int32_t volume_step) {
     play_game_sound(static_cast<SoundEffectId>(id), volume_step, sfx_plain);
 }
+static_assert(library_built_sound == int32_t(SoundEffectId::launch));
 
 // The impostor bake's wait screen, in the current colour.
 void draw_impostor_wait_text() {
     draw_screen_text("please wait", 11, 0.1f, 0.1f, 0);
     draw_list_at_screen_point(logo_list, 0.1f, 0.8f);
 }
+
+// The tables the lower folders call upward through, each whole.
+constexpr ModelHooks shell_model_hooks{
+    .show_progress = show_loading_screen,
+    .compile_lift_lists = compile_lift_display_lists,
+    .play_sound_effect = play_deck_a_sound_effect,
+    .draw_wait_text = draw_impostor_wait_text,
+    .present_frame = swap_app_buffers,
+};
+static_assert(model_hooks_complete(shell_model_hooks));
+
+constexpr WorldHooks shell_world_hooks{
+    .draw_platform_body = draw_platform_body,
+    .release_frame = draw_fade_frame,
+};
+static_assert(world_hooks_complete(shell_world_hooks));
+
+constexpr AudioHooks shell_audio_hooks{
+    .fade_frame = draw_fade_frame,
+    .wavetable_progress = draw_wave_splash,
+};
+static_assert(audio_hooks_complete(shell_audio_hooks));
+
+constexpr ReplayHooks shell_replay_hooks{
+    .execute_lighting_preset = execute_recorded_light,
+    .draw_ambient_batches = draw_particle_batches,
+    .read_eye_position = read_eye_position,
+};
+static_assert(replay_hooks_complete(shell_replay_hooks));
+
+constexpr LoadingScreenHooks shell_loading_screen_hooks{
+    .present_frame = swap_app_buffers,
+    .title_mode = title_mode,
+    .gamepad_mode = gamepad_game,
+};
+static_assert(loading_screen_hooks_complete(shell_loading_screen_hooks));
 
 }  // namespace
 
@@ -107,18 +148,13 @@ void generate_level_texture_of_frame(int half) {
 }
 
 void set_subsystem_hooks() {
-    fade_frame_hook = draw_fade_frame;
-    zone_release_frame_hook = draw_fade_frame;
-    wavetable_progress_hook = draw_wave_splash;
-    loading_screen_hook = show_loading_screen;
-    lift_lists_hook = compile_lift_display_lists;
-    model_sound_effect_hook = play_deck_a_sound_effect;
-    impostor_wait_text_hook = draw_impostor_wait_text;
-    model_present_hook = swap_app_buffers;
+    model_hooks = shell_model_hooks;
+    world_hooks = shell_world_hooks;
+    audio_hooks = shell_audio_hooks;
     worker_hooks.level_texture_half = generate_level_texture_of_frame;
     set_worker_pass_hooks();
-    set_loading_screen_hooks(LoadingScreenHooks{swap_app_buffers, title_mode, gamepad_game});
-    draw_platform_body_hook = draw_platform_body;
+    loading_screen_hooks = shell_loading_screen_hooks;
+    replay_hooks = shell_replay_hooks;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
     object_hooks = ObjectHooks{
         .respawn_next_pool_craft = respawn_next_pool_craft,
@@ -130,7 +166,6 @@ void set_subsystem_hooks() {
         },
         .play_craft_death_through = play_craft_death_through,
     };
-    set_ambient_batches_drawer(draw_particle_batches);
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

@@ -228,13 +228,14 @@ void run_effect_particles() { run_particle_pass(&effect_particles, 0, 0, 1); }
 void run_ambient_particles() { run_particle_pass(&ambient_particles, 1, 0, 1); }
 void run_blended_effects() { draw_blended_effects(&model_library.level_texture); }
 void animate_creatures() { animate_creature_set(&world_ref->creature_set, frame_counter % 50u == 0); }
+
+}  // namespace
+
 void read_eye_position(float out[3]) {
     out[0] = eye_position.x;
     out[1] = eye_position.y;
     out[2] = eye_position.z;
 }
-
-}  // namespace
 
 void move_ship_to_zone_frame() {
     World* w = world_ref;
@@ -282,8 +283,8 @@ void set_worker_pass_hooks() {
     worker_hooks.scene_pass_2_blended = run_blended_effects;
     worker_hooks.simulation_creatures = animate_creatures;
     worker_hooks.simulation_particles = run_ambient_batch_pass;
-    game_frame_hooks.start_workers = start_worker_frame;
-    game_frame_hooks.run_scene_pass = run_recorded_scene_pass;
-    set_lighting_preset_executor(execute_recorded_light);
-    set_eye_position_reader(read_eye_position);
+    game_frame_hooks = GameFrameHooks{
+        .start_workers = start_worker_frame,
+        .run_scene_pass = run_recorded_scene_pass,
+    };
 }

@@ -74,8 +74,10 @@ struct WorkerFrameTimes {
 extern WorkerFrameTimes worker_frame_times;
 
 // The game's pass bodies and simulation steps into worker_hooks, the hand-offs into the game
-// frame's hooks and the recorded lighting into the replay (start-up).
+// frame's hooks (start-up).
 void set_worker_pass_hooks();
+// The camera eye for the replay's eye uniforms.
+void read_eye_position(float out[3]);
 
 // The pass bodies, reached by tests on their own.
 void move_ship_to_zone_frame();

@@ -4,13 +4,13 @@
 #include <atomic>
 
 #include "math/float_convert.h"
+#include "audio/audio_hooks.h"
 #include "audio/controls.h"
 #include "audio/note_trigger.h"
 #include "audio/song_requests.h"
 #include "platform/sound_device.h"
 
 std::atomic<bool> sequencer_title_mode{true};
-void (*fade_frame_hook)() = nullptr;
 
 namespace {
 
@@ -326,7 +326,7 @@ void fade_out_tracks(Deck* deck) {
     plat::WaitableTimer timer;
     int step = 0;
     for (int32_t v = 0; v > -10000; v -= 10, ++step) {
-        if (step % 100 == 0 && fade_frame_hook) fade_frame_hook();
+        if (step % 100 == 0 && audio_hooks.fade_frame) audio_hooks.fade_frame();
         for (plat::SoundBuffer* buffer : deck->track_buffers8)
             if (buffer) plat::set_sound_volume(buffer, v);
         const int64_t left = start + (step + 1) * step_ns - plat::perf_counter();

@@ -43,9 +43,6 @@ void run_sequencer_tick(Deck* deck, bool try_lock);
 // lock. The shell's frame state writes it; the audio thread reads it at every step.
 extern std::atomic<bool> sequencer_title_mode;
 
-// Run between fade steps on the main thread: the shell sets it at start-up to take one
-// window message and draw a black frame.
-extern void (*fade_frame_hook)();
 // Lowers the eight track volumes from 0 to -9,990 in 1,000 steps of 1 ms, running the fade
-// frame hook every 100 steps; then back to full volume.
+// frame hook (audio_hooks.fade_frame) every 100 steps; then back to full volume.
 void fade_out_tracks(Deck* deck);

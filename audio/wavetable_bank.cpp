@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/audio_hooks.h"
 #include "platform/platform.h"
 
 float* wavetable_bank = nullptr;
-void (*wavetable_progress_hook)(int table) = nullptr;
 
 namespace {
 
@@ -183,7 +183,7 @@ void generate_wavetables() {
     plat::lock_memory(bank, WAVETABLE_BANK_BYTES);
     for (int i = 0; i < WAVETABLE_COUNT; i += WAVETABLE_FILL_GROUP) {
         for (int t = i; t < i + WAVETABLE_FILL_GROUP; ++t)
-            if (wavetable_progress_hook) wavetable_progress_hook(t);
+            if (audio_hooks.wavetable_progress) audio_hooks.wavetable_progress(t);
         fill_wavetables(bank, i, WAVETABLE_FILL_GROUP);
     }
 }

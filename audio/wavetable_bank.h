@@ -19,12 +19,9 @@ inline size_t wavetable_index(int32_t table, int32_t row, int32_t column) {
     return size_t(table) * WAVETABLE_TABLE_FLOATS + size_t(row) * WAVETABLE_COLUMNS + size_t(column);
 }
 
-// Allocates, locks and fills the bank, running the progress hook before each table is filled (main
-// thread, GL context current). Ends the process with 87345 when the memory cannot be had.
+// Allocates, locks and fills the bank, running audio_hooks.wavetable_progress before each
+// table is filled (main thread, GL context current). Ends the process with 87345 when the memory cannot be had.
 void generate_wavetables();
-// The progress of generate_wavetables: the shell sets it at start-up to the splash frame of
-// table `table` (which may end the program); null shows nothing.
-extern void (*wavetable_progress_hook)(int table);
 // Fills table `table` of a bank block (its rows and columns in parallel; the result does
 // not depend on the thread count).
 void fill_wavetable(float* bank, int table);

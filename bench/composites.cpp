@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     crt_srand(123456);
     build_shape_lists();
     make_stand_in_objects(&model_library);
-    lift_lists_hook = compile_lift_display_lists;
+    model_hooks.compile_lift_lists = compile_lift_display_lists;
     print_best_step_times(
         step_count, runs, [] { crt_srand(909808); }, [](int i) { steps[i].build(&model_library); },
         [](int i) { return steps[i].name; });

@@ -521,7 +521,7 @@ int main(int argc, char** argv) {
     build_level(&world);
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
-    game_frame_hooks.step_done = on_step;
+    game_frame_step_probe = on_step;
     hidden_column_log.record_hidden = true;
     for (int i = 0; i < int(banner_frames) + frames; ++i) {
         script_frame = uint32_t(i);

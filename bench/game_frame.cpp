@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     std::printf("level %d built in %.1f s\n", level_number, seconds_since(build_start));
     frame_key_reader = scripted_keys;
     app_focus_forced = true;
-    game_frame_hooks.step_done = stamp_step;
+    game_frame_step_probe = stamp_step;
     scene_part_times.on = true;
     Figures parts[scene_part_count];
     Figures main_thread, recording, stepping, simulation, half;

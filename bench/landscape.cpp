@@ -114,7 +114,7 @@ int main() {
         prepare_zone(zone.get(), seed);
         reset_mesh_table();
         step_times.clear();
-        landscape_step_hook = record_step;
+        landscape_step_probe = record_step;
         const Clock::time_point t0 = Clock::now();
         const std::clock_t cpu0 = std::clock();
         step_start = t0;
@@ -125,7 +125,7 @@ int main() {
         record_step("mask read-back");
         const double total = seconds_since(t0);
         const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
-        landscape_step_hook = nullptr;
+        landscape_step_probe = nullptr;
         const Landscape& l = *zone->landscape;
         if (warm_up) {
             release_zone(zone.get());

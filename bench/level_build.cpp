@@ -244,10 +244,10 @@ int main(int argc, char** argv) {
     // lists) and the title.
     app.run_frame(window);
     std::printf("after the first frame: resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
-    level_build_step_hook = record_step;
-    inner_loading_hook = loading_screen_hook;
-    loading_screen_hook = timed_loading_screen;
-    landscape_step_hook = record_landscape_step;
+    level_build_step_probe = record_step;
+    inner_loading_hook = model_hooks.show_progress;
+    model_hooks.show_progress = timed_loading_screen;
+    landscape_step_probe = record_landscape_step;
     std::vector<LevelTime> times;
     // Levels past the table advance the code of the level before, so those before FIRST pass
     // through the code choice without a build.

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     }
     bind_gl_thread();
     load_gl_entry_points(plat::gl_proc_address);
-    draw_platform_body_hook = draw_platform_body;
+    world_hooks.draw_platform_body = draw_platform_body;
     maze_extras_flag = 1;
     world.zone_states[0].zone_style = 2;
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t hit_mark_period = 20;
 constexpr int32_t explosion_steps = 100;
-constexpr int32_t explosion_mode = 3;
 
 // The midpoint of a line A end and the nearer end of line B (its start on a tie).
 Vec2 bridge_end(Vec2 a, const OutlineSegment& b) {
@@ -87,7 +86,7 @@ void destroy_bridge(Zone* zone, int32_t bridge_index, bool with_markers) {
     const int32_t z = zone->header.zone_index;
     for (float t = 0.0f; t < 1.0f; t += 0.1f) {
         const float at[3] = {e0.x + span.x * t, e0.y + span.y * t, zone->header.base_height};
-        spawn_particle_burst(&model_library, at, radius, explosion_steps, explosion_mode, z);
+        spawn_particle_burst(&model_library, at, radius, explosion_steps, BurstMode::sparks, z);
     }
     if (!markers) return;
     const int32_t n = take_random_int() % 10 + 1;

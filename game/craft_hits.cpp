@@ -100,7 +100,7 @@ void apply_bomb_blast(Zone* zone, Vec2 centre, float radius, bool bridges, bool 
                                (game_mode == GameMode::infection ? infection_regrow_extra : 0);
             hub.down = 1;
             const float at[3] = {hub.centre.x, hub.centre.y, zone->header.base_height};
-            spawn_particle_burst(&model_library, at, hub.radius, 250, 3, z);
+            spawn_particle_burst(&model_library, at, hub.radius, 250, BurstMode::sparks, z);
         }
     }
     if (!bridges) return;

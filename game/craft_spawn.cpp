@@ -71,7 +71,7 @@ void init_craft_from_template(Craft* c, const ZoneActor& a) {
     c->template_byte = a.aux_flag;
     c->reward_kind = a.reward_kind;
     c->shows_health = a.shows_damage;
-    c->craft_appearance = a.appearance;
+    c->craft_appearance = static_cast<int32_t>(a.appearance);
     c->path_shape = a.path_shape;
     c->zone = a.zone;
     c->slot_index = a.slot_index;

@@ -33,6 +33,7 @@
 #include "world/zone.h"
 
 GameFrameHooks game_frame_hooks;
+void (*game_frame_step_probe)(int32_t step) = nullptr;
 
 namespace {
 
@@ -66,7 +67,7 @@ void write_creature_header(World* w) {
 }
 
 void step_done(GameFrameStep step) {
-    if (game_frame_hooks.step_done) game_frame_hooks.step_done(step);
+    if (game_frame_step_probe) game_frame_step_probe(step);
 }
 
 void run_pass(int32_t pass) {

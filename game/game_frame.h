@@ -25,14 +25,22 @@ enum GameFrameStep : int32_t {
     game_frame_step_count
 };
 
-// The worker hand-offs live in the shell: it sets these at start-up. Unset, the workers are
-// not woken and a scene pass records nothing.
+// The worker hand-offs live in the shell: it sets the whole table at start-up. Unset, the
+// workers are not woken and a scene pass records nothing.
 struct GameFrameHooks {
-    void (*start_workers)();             // wakes the simulation and half workers
-    void (*run_scene_pass)(int32_t pass);  // one recorded pass, replayed on this thread
-    void (*step_done)(int32_t step);     // a GameFrameStep has ended; a benchmark's clock
+    void (*start_workers)() = nullptr;               // wakes the simulation and half workers
+    void (*run_scene_pass)(int32_t pass) = nullptr;  // one recorded pass, replayed on this thread
 };
 extern GameFrameHooks game_frame_hooks;
+
+// True when every member is set (the shell's wiring is checked against it).
+constexpr bool game_frame_hooks_complete(const GameFrameHooks& h) {
+    static_assert(sizeof(GameFrameHooks) == 2 * sizeof(void (*)()), "a new member is checked here too");
+    return h.start_workers && h.run_scene_pass;
+}
+
+// Called when a GameFrameStep has ended: a benchmark's clock, set by no one in the program.
+extern void (*game_frame_step_probe)(int32_t step);
 
 // Frames the welcome and the game-over banners run.
 constexpr uint32_t banner_frames = 45;

@@ -40,7 +40,7 @@ void burst_platform(Zone* zone, Platform* p, float ship_height) {
     const float above[3] = {centre.x, centre.y, ship_height};
     emit_object_particles(above, 100, 200.0f, 1, z);
     const float ground[3] = {centre.x, centre.y, zone->header.base_height};
-    spawn_particle_burst(&model_library, ground, p->outline.radius, 60, 5, z);
+    spawn_particle_burst(&model_library, ground, p->outline.radius, 60, BurstMode::objects, z);
     p->cleared = 1;
     p->collision_off = 1;
 }

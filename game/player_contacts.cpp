@@ -69,8 +69,8 @@ void burst_platform(PlayerShip* ship, Zone* zone, Platform* p, int32_t kind) {
     p->collision_off = 0;
     const Vec2 c = p->outline.centre;
     const float point[3] = {c.x, c.y, zone->header.base_height};
-    spawn_particle_burst(&model_library, point, p->outline.radius, kind == reaction_power ? 250 : 150, 3,
-                         zone->header.zone_index);
+    spawn_particle_burst(&model_library, point, p->outline.radius, kind == reaction_power ? 250 : 150,
+                         BurstMode::sparks, zone->header.zone_index);
     p->triggered = 1;
     if (kind != reaction_burst) {
         Vec2 away{ship->pose.ship_position.x - c.x, ship->pose.ship_position.y - c.y};

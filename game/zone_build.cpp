@@ -354,7 +354,7 @@ void choose_level_goal(World* w, int32_t first, int32_t count) {
 }  // namespace
 
 ZoneListBuilders zone_list_builders = {reset_maze_for_build, build_no_maze_lists};
-void (*level_build_step_hook)(const char* step, int32_t zone) = nullptr;
+void (*level_build_step_probe)(const char* step, int32_t zone) = nullptr;
 
 void finish_zone_build(Zone* z, const ZoneActor* templates) {
     z->contact_step = 0;

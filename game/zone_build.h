@@ -21,10 +21,10 @@ struct ZoneListBuilders {
 extern ZoneListBuilders zone_list_builders;
 
 // Run after each step of a level build with the step's name and its zone (-1 for the level's
-// own steps); the level build's benchmark times the steps with it.
-extern void (*level_build_step_hook)(const char* step, int32_t zone);
+// own steps): a benchmark's clock, set by no one in the program.
+extern void (*level_build_step_probe)(const char* step, int32_t zone);
 inline void mark_level_build_step(const char* step, int32_t zone) {
-    if (level_build_step_hook) level_build_step_hook(step, zone);
+    if (level_build_step_probe) level_build_step_probe(step, zone);
 }
 
 // Builds zones first .. first + count - 1 from their recipes. Exits 118295 (no zones),

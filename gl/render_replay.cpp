@@ -16,14 +16,13 @@
 #include "gl/stencil_pass.h"
 #include "platform/platform.h"
 
+ReplayHooks replay_hooks;
+
 namespace {
 
 plat::Event* scene_done = nullptr;
 // How long the replay spins for the recorder before it sleeps.
 constexpr double idle_spin_seconds = 0.0002;
-LightingPresetExecutor lighting_preset_executor = nullptr;
-AmbientBatchesDrawer ambient_batches_drawer = nullptr;
-EyePositionReader eye_position_reader = nullptr;
 
 void set_tex_enable(int32_t value) {
     if (ext::glUniform1iARB && uniform_set_takes_effect()) ext::glUniform1iARB(tex_enable_location, value);
@@ -184,7 +183,7 @@ void execute_replayed(int16_t op) {
             break;
         case apply_lighting:
             glPushAttrib(GL_LIGHTING_BIT);
-            if (lighting_preset_executor) lighting_preset_executor(light_setup_list[light_replay_index]);
+            if (replay_hooks.execute_lighting_preset) replay_hooks.execute_lighting_preset(light_setup_list[light_replay_index]);
             break;
         case pop_attrib: glPopAttrib(); break;
         case bind_texture: glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(e.param)); break;
@@ -229,7 +228,7 @@ void execute_replayed(int16_t op) {
         case draw_meshes_indexed: draw_meshes_with_key(e.param, 3); break;
         case draw_meshes_points: draw_meshes_with_key(e.param, 0); break;
         case draw_ambient_batches:
-            if (ambient_batches_drawer) ambient_batches_drawer();
+            if (replay_hooks.draw_ambient_batches) replay_hooks.draw_ambient_batches();
             break;
         case pop_to_base_shader: return_to_base_shader(); break;
         default: break;
@@ -399,17 +398,10 @@ void begin_render_frame() {
     array_op_count = 0;
     apply_base_shader_program();
     float eye[3] = {0.0f, 0.0f, 0.0f};
-    if (eye_position_reader) eye_position_reader(eye);
+    if (replay_hooks.read_eye_position) replay_hooks.read_eye_position(eye);
     float clip_eye[3];
     eye_in_clip_space(eye, clip_eye);
     set_eye_uniforms(clip_eye);
     if (shader_stack_depth != 0) plat::fatal_exit(plat::ExitPlace::shader_stack_open_at_frame_start);
 }
 
-void set_lighting_preset_executor(LightingPresetExecutor executor) {
-    lighting_preset_executor = executor;
-}
-
-void set_ambient_batches_drawer(AmbientBatchesDrawer drawer) { ambient_batches_drawer = drawer; }
-
-void set_eye_position_reader(EyePositionReader reader) { eye_position_reader = reader; }

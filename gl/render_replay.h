@@ -39,21 +39,25 @@ void set_scene_done_event(plat::Event* done);
 // Exits 3451234 (base mode outside 0..3) and 555212 (shader states still pushed).
 void begin_render_frame();
 
-// ---- Services of other subsystems that the replay calls --------------------------------
-// Each is a plain function pointer that its owner sets at start-up; while unset the op
-// does nothing (apply_lighting still pushes GL_LIGHTING_BIT, which its pop_attrib undoes).
+// ---- What the replay calls in the program above it ---------------------------------------
+// The shell sets the whole table at start-up; a call through an unset member does nothing
+// (apply_lighting still pushes GL_LIGHTING_BIT, which its pop_attrib undoes).
+struct ReplayHooks {
+    // Sets up the GL lights of a recorded preset (execute = 1).
+    void (*execute_lighting_preset)(const LightSetup& setup) = nullptr;
+    // Draws the collected batches of the ambient particle pool.
+    void (*draw_ambient_batches)() = nullptr;
+    // Reads the camera eye position for the eye uniforms; (0, 0, 0) while unset.
+    void (*read_eye_position)(float out[3]) = nullptr;
+};
 
-// Sets up the GL lights of a recorded preset (execute = 1).
-using LightingPresetExecutor = void (*)(const LightSetup& setup);
-void set_lighting_preset_executor(LightingPresetExecutor executor);
+extern ReplayHooks replay_hooks;
 
-// Draws the collected batches of the ambient particle pool.
-using AmbientBatchesDrawer = void (*)();
-void set_ambient_batches_drawer(AmbientBatchesDrawer drawer);
-
-// Reads the camera eye position for the eye uniforms; (0, 0, 0) while unset.
-using EyePositionReader = void (*)(float out[3]);
-void set_eye_position_reader(EyePositionReader reader);
+// True when every member is set (the shell's wiring is checked against it).
+constexpr bool replay_hooks_complete(const ReplayHooks& h) {
+    static_assert(sizeof(ReplayHooks) == 3 * sizeof(void (*)()), "a new member is checked here too");
+    return h.execute_lighting_preset && h.draw_ambient_batches && h.read_eye_position;
+}
 
 // Texture on and off: GL_TEXTURE_2D together with the "texEnable" uniform (main thread).
 void gl_texture_on();

@@ -31,9 +31,9 @@ LoadingKeyReader loading_key_reader = plat::get_async_key_state;
 const char* const WAVE_SPLASH_BANNER =
     "drevix music machine^tuning the oscillators, one moment^drevix version 0.665";
 
-namespace {
+LoadingScreenHooks loading_screen_hooks;
 
-LoadingScreenHooks hooks{};
+namespace {
 
 const char release_notice[] =
     "quelb - a probabilistic maze game^free release , not for sale^every picture and sound is "
@@ -66,8 +66,8 @@ void draw_halo_line(const char* text, float fx, float fy, float r, float g, floa
     draw_halo_text(text, text_length(text), fx, fy, r, g, b);
 }
 
-bool in_title_mode() { return hooks.title_mode ? hooks.title_mode() : true; }
-uint8_t gamepad_game() { return hooks.gamepad_mode && hooks.gamepad_mode() ? 1 : 0; }
+bool in_title_mode() { return loading_screen_hooks.title_mode ? loading_screen_hooks.title_mode() : true; }
+uint8_t gamepad_game() { return loading_screen_hooks.gamepad_mode && loading_screen_hooks.gamepad_mode() ? 1 : 0; }
 
 void quit_on_f10() {
     if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
@@ -93,7 +93,7 @@ void run_splash_frame(DrawPicture draw_picture) {
     draw_picture();
     glFinish();
     take_one_message();
-    if (hooks.present_frame) hooks.present_frame();
+    if (loading_screen_hooks.present_frame) loading_screen_hooks.present_frame();
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -127,8 +127,6 @@ ShownPicture picture_of(int32_t code) {
 }
 
 }  // namespace
-
-void set_loading_screen_hooks(const LoadingScreenHooks& h) { hooks = h; }
 
 const char* format_loading_stage_line(int32_t level_number, int32_t code) {
     static char line[64];

@@ -11,15 +11,23 @@
 
 #include <cstdint>
 
-// What the screens take from the program's shell, set at start-up: presenting a frame
-// (SwapBuffers through the window's device context) and the modes the stage screen shows.
-// Unset, nothing is presented and the modes read as the title of a keyboard game.
+// What the screens take from the program's shell: presenting a frame (SwapBuffers through the
+// window's device context) and the modes the stage screen shows. The shell sets the whole
+// table at start-up; unset, nothing is presented and the modes read as the title of a
+// keyboard game.
 struct LoadingScreenHooks {
-    void (*present_frame)();
-    bool (*title_mode)();
-    bool (*gamepad_mode)();
+    void (*present_frame)() = nullptr;
+    bool (*title_mode)() = nullptr;
+    bool (*gamepad_mode)() = nullptr;
 };
-void set_loading_screen_hooks(const LoadingScreenHooks& hooks);
+
+extern LoadingScreenHooks loading_screen_hooks;
+
+// True when every member is set (the shell's wiring is checked against it).
+constexpr bool loading_screen_hooks_complete(const LoadingScreenHooks& h) {
+    static_assert(sizeof(LoadingScreenHooks) == 3 * sizeof(void (*)()), "a new member is checked here too");
+    return h.present_frame && h.title_mode && h.gamepad_mode;
+}
 
 constexpr uint32_t loading_redraw_interval_ms = 100;
 

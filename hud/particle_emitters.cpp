@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t burst_spark_mode = 3;
-constexpr int32_t burst_object_mode = 5;
 constexpr int32_t floor_cell_try_limit = 50;
 constexpr int32_t spiral_steps = 500;
 
@@ -248,10 +246,10 @@ void emit_object_particles(const float point[3], int32_t count, float speed, int
     }
 }
 
-void spawn_particle_burst(ModelLibrary*, const float point[3], float radius, int32_t steps, int32_t mode,
+void spawn_particle_burst(ModelLibrary*, const float point[3], float radius, int32_t steps, BurstMode mode,
                           int32_t zone) {
-    if (mode != burst_spark_mode && mode != burst_object_mode) return;
-    const bool sparks = mode == burst_spark_mode;
+    if (mode != BurstMode::sparks && mode != BurstMode::objects) return;
+    const bool sparks = mode == BurstMode::sparks;
     using K = ParticleKind;
     const K kinds[3] = {sparks ? K::cross : K::flicker_object, sparks ? K::fading_point : K::cross,
                         sparks ? K::fading_point : K::cross};

@@ -32,10 +32,14 @@ void emit_particle_spiral(const float origin[3], const float direction[3], float
 // `count` kind-10 streaks within `speed` of the point, falling through it; `flag` set: grey
 // colours, else red or blue.
 void emit_object_particles(const float point[3], int32_t count, float speed, int32_t flag, int32_t zone);
-// `steps` waves of three particles around the point within `radius`: mode 3 white sparks,
-// mode 5 coloured flickering objects; any other mode or fewer than one wave adds nothing.
-// The library is not read.
-void spawn_particle_burst(ModelLibrary* library, const float point[3], float radius, int32_t steps, int32_t mode,
+// What a particle burst throws.
+enum class BurstMode : int32_t {
+    sparks = 3,   // white crosses and fading points
+    objects = 5,  // coloured flickering library objects, with crosses
+};
+// `steps` waves of three particles around the point within `radius`; any other mode or fewer
+// than one wave adds nothing. The library is not read.
+void spawn_particle_burst(ModelLibrary* library, const float point[3], float radius, int32_t steps, BurstMode mode,
                           int32_t zone);
 // 34 pairs of kind-3 sparks on a curve turned by step / period of a full turn around the
 // centre, deep under the zone. Sets the current colour to a dark grey. `ignored` is not read.

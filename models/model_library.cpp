@@ -10,8 +10,6 @@
 #include "platform/platform.h"
 
 ModelLibrary model_library;
-void (*loading_screen_hook)(int32_t code) = nullptr;
-void (*lift_lists_hook)(ModelLibrary* lib) = nullptr;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "math/rect.h"
+#include "models/model_hooks.h"
 #include "models/textures/level_texture.h"
 
 // 10 x 1000 values of crt_rand after crt_srand(1); key a reads (a mod 10) x 1000 + (a mod 1000).
@@ -189,11 +190,9 @@ inline int32_t seeded_value(int32_t key) {
     return seeded_entry(model_library.seeded_table, static_cast<uint32_t>(key));
 }
 
-// The loading screen lives above this folder: the shell sets the hook at start-up. Builders
-// call show_model_progress between their lists; without a hook it does nothing.
-extern void (*loading_screen_hook)(int32_t code);
+// Builders call this between their lists: the loading screen through the shell's hook.
 inline void show_model_progress(int32_t code) {
-    if (loading_screen_hook) loading_screen_hook(code);
+    if (model_hooks.show_progress) model_hooks.show_progress(code);
 }
 
 // Builds the record (no GL calls): clears the tables, seeds the value table, allocates the

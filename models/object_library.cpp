@@ -17,7 +17,6 @@
 #include "models/turtle/turtle_program.h"
 #include "platform/platform.h"
 
-void (*model_sound_effect_hook)(int32_t id, int32_t volume_step) = nullptr;
 
 namespace {
 
@@ -195,7 +194,7 @@ void build_object_groups(ModelLibrary* lib, ObjectGroupStats* stats) {
 }
 
 void play_object_library_sound() {
-    if (model_sound_effect_hook) model_sound_effect_hook(15, 10);
+    if (model_hooks.play_sound_effect) model_hooks.play_sound_effect(library_built_sound, full_volume_step);
 }
 
 void load_point_shapes_after_seed(ModelLibrary* lib) {

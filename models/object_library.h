@@ -21,11 +21,10 @@ void build_swarm_lists(ModelLibrary* lib);
 void generate_textures(ModelLibrary* lib);
 void build_object_trail_lists(ModelLibrary* lib);
 void build_branching_lists(ModelLibrary* lib);
-// The lift bodies are drawn by the object renderers, above this folder: the shell sets the
-// hook at start-up. Without a hook no lift list is built.
-extern void (*lift_lists_hook)(ModelLibrary* lib);
+// The lift bodies are drawn by the object renderers, above this folder: through the shell's
+// hook. Without it no lift list is built.
 inline void build_lift_display_lists(ModelLibrary* lib) {
-    if (lift_lists_hook) lift_lists_hook(lib);
+    if (model_hooks.compile_lift_lists) model_hooks.compile_lift_lists(lib);
 }
 void build_piece_lists(ModelLibrary* lib);
 void build_ribbon_chain_lists(ModelLibrary* lib);
@@ -59,7 +58,7 @@ struct ObjectGroupStats {
 };
 // Groups 0..6 in order (stats may be null).
 void build_object_groups(ModelLibrary* lib, ObjectGroupStats* stats);
-// 2. Sound effect 15 at full volume on deck A.
+// 2. library_built_sound at full volume on deck A.
 void play_object_library_sound();
 // 3. bake_point_impostors (models/turtle/point_impostors.h).
 // 4. srand(909808), progress 100, the point-shape store (exit 53662 without a sample).
@@ -73,7 +72,3 @@ struct ModelBuilderStep {
 constexpr int model_builder_step_count = 17;
 extern const ModelBuilderStep model_builder_steps[model_builder_step_count];
 void run_model_builder_step(ModelLibrary* lib, const ModelBuilderStep& step);
-
-// The music machine lies above this folder: the shell routes sound effects here (effect id,
-// volume step 0..10, on deck A). Unset, nothing plays.
-extern void (*model_sound_effect_hook)(int32_t id, int32_t volume_step);

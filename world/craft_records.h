@@ -164,7 +164,7 @@ struct ZoneActor {
     uint8_t aux_flag;
     int32_t reward_kind;
     uint8_t shows_damage;
-    int32_t appearance;  // a CraftLook
+    CraftLook appearance;
     int32_t path_shape;
     Zone* zone;
     int32_t slot_index;

@@ -184,5 +184,6 @@ void build_tile_lists(Zone* zone);
 void build_landscape(Zone* zone, bool flat);
 // Its steps without GL: record, heights, flattening, meshes, islands and shore cells.
 void build_landscape_ground(Zone* zone, bool flat);
-// Called after each step of build_landscape with the step's name (benchmarks time them).
-extern void (*landscape_step_hook)(const char* step);
+// Called after each step of build_landscape with the step's name: a benchmark's clock, set by
+// no one in the program.
+extern void (*landscape_step_probe)(const char* step);

@@ -66,12 +66,12 @@ T* allocate_scratch(size_t count, plat::ExitPlace place) {
 }
 
 void finish_step(const char* step) {
-    if (landscape_step_hook) landscape_step_hook(step);
+    if (landscape_step_probe) landscape_step_probe(step);
 }
 
 }  // namespace
 
-void (*landscape_step_hook)(const char* step) = nullptr;
+void (*landscape_step_probe)(const char* step) = nullptr;
 
 int32_t find_landscape_islands(Landscape* l, uint16_t (*stack)[2], int32_t reject_limit) {
     int32_t k = 0;

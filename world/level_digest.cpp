@@ -303,7 +303,7 @@ uint64_t digest_level(const World& w, int32_t base) {
         for (int32_t i = 0; i < std::clamp(p.actor_count, 0, zone_actor_limit); ++i) {
             const ZoneActor& a = w.zone_actors[k][i];
             d.i32(static_cast<int32_t>(a.kind)), d.i32(a.respawn_delay), d.u8(a.ring_reserved), d.u8(a.aux_flag), d.u8(a.shows_damage);
-            d.i32(a.appearance), d.i32(a.path_shape), d.f32(a.radius), d.f32(a.height), d.floats(a.motion_factors, 4);
+            d.i32(static_cast<int32_t>(a.appearance)), d.i32(a.path_shape), d.f32(a.radius), d.f32(a.height), d.floats(a.motion_factors, 4);
             d.i32(a.health), d.i32(a.health_max), d.floats(a.colour, 3);
         }
         const Zone* z = w.zone_slots[k];

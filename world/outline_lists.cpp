@@ -9,8 +9,6 @@
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
 
-PlatformBodyDrawer draw_platform_body_hook = nullptr;
-
 namespace {
 
 GLenum gl_primitive(uint32_t primitive) {
@@ -96,8 +94,8 @@ void build_outline_lists(Outline* o, bool tint, const float colour[3], bool tall
                              [&] { draw_outline_strips(*o, shaded, o->centre, o->radius, true); });
     }
     compile_outline_list(o, second_list ? outline_second_body_list : outline_body_list, [&] {
-        if (draw_platform_body_hook)
-            draw_platform_body_hook(o, false, tint, colour, tall_sides, centre_object, second_list, edge_lines);
+        if (world_hooks.draw_platform_body)
+            world_hooks.draw_platform_body(o, false, tint, colour, tall_sides, centre_object, second_list, edge_lines);
     });
 }
 

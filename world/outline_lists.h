@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "world/outline.h"
+#include "world/world_hooks.h"
 
 enum OutlinePrimitive : uint32_t { outline_quads, outline_quad_strip, outline_line_strip };
 
@@ -56,10 +57,7 @@ bool trace_outline_wall(Outline* outline, bool no_opening, OutlineDrawing* out);
 
 // ---- Lists (main thread, GL current, deferred drawing off) ---------------------------------------
 
-// The object renderers' body drawer, set at start-up; without it body lists stay empty.
-using PlatformBodyDrawer = void (*)(Outline* outline, bool call_list, bool tint, const float colour[3],
-                                    bool tall_sides, bool centre_object, bool second_list, bool edge_lines);
-extern PlatformBodyDrawer draw_platform_body_hook;
+// Body lists are drawn by the object renderers through world_hooks.draw_platform_body.
 
 // Sends traced geometry to GL.
 void emit_outline_drawing(const OutlineDrawing& drawing);

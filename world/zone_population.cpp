@@ -46,7 +46,7 @@ void place_template_common(ZoneActor* a, Zone* zone, float height, float radius)
 
 void set_look(ZoneActor* a, const Look& look, int32_t path_shape) {
     a->kind = look.kind;
-    a->appearance = static_cast<int32_t>(look.appearance);
+    a->appearance = look.appearance;
     a->health = a->health_max = look.health;
     a->shows_damage = look.shows_damage;
     a->path_shape = path_shape;
@@ -108,7 +108,7 @@ void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int3
             a->health = a->health_max = 4000;
         } else if (a->kind == CraftKind::fleer) {
             a->health = a->health_max = 4000;
-            a->appearance = static_cast<int32_t>(CraftLook::radial_rings);
+            a->appearance = CraftLook::radial_rings;
         }
     }
     zone->ring_pool_count = 0;
@@ -122,7 +122,7 @@ void populate_zone_actors(World* w, int32_t population_kind, int32_t count, int3
         place_template_common(a, zone, height, 8.0f);
         a->kind = CraftKind::platform_ring;
         a->ring_reserved = 1;
-        a->appearance = static_cast<int32_t>(CraftLook::ribbon_circle);
+        a->appearance = CraftLook::ribbon_circle;
         a->health = a->health_max = 1;
         a->shows_damage = 0;
         a->path_shape = 0;

@@ -6,9 +6,8 @@
 #include "models/progress_codes.h"
 #include "platform/platform.h"
 #include "world/world.h"
+#include "world/world_hooks.h"
 #include "world/zone.h"
-
-void (*zone_release_frame_hook)() = nullptr;
 
 void allocate_zones(World* w) {
     for (int32_t i = 0; i < zone_count; ++i) {
@@ -23,10 +22,10 @@ void allocate_zones(World* w) {
 
 namespace {
 
-bool delete_zones(World* w) {
+bool delete_zones(World* w, bool frames) {
     bool freed = false;
     for (Zone*& slot : w->zone_slots) {
-        if (zone_release_frame_hook) zone_release_frame_hook();
+        if (frames && world_hooks.release_frame) world_hooks.release_frame();
         if (slot == nullptr) continue;
         destroy_zone(slot);
         delete slot;
@@ -41,13 +40,12 @@ bool delete_zones(World* w) {
 void free_zones(World* w) {
     // The driver's display lists leave the heap full of small free blocks: hand their pages
     // back, or each level built after this one keeps the last one's memory resident.
-    if (delete_zones(w)) plat::release_free_memory();
+    if (delete_zones(w, true)) plat::release_free_memory();
 }
 
 void release_world_at_exit(World* w) {
     // No frames at exit: the window may be gone before the exit handlers run.
-    zone_release_frame_hook = nullptr;
-    delete_zones(w);
+    delete_zones(w, false);
     destroy_mark_rings(&w->mark_ring);
     w->picked_keys.clear();
 }

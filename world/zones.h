@@ -6,14 +6,11 @@
 
 struct World;
 
-// Run between the zones that are freed: the shell sets it to take one window message off the
-// queue and show a black frame. Without it nothing is drawn.
-extern void (*zone_release_frame_hook)();
-
 // Allocates and constructs the ten zones (loading-screen code 21 before each), resetting
 // each zone's state. Every slot must be empty. Exit 4321 when a zone cannot be allocated.
 void allocate_zones(World* w);
-// Destroys and frees every zone, with a black frame before each slot; all slots end empty.
+// Destroys and frees every zone, with a black frame before each slot (world_hooks.release_frame);
+// all slots end empty.
 void free_zones(World* w);
 // The World's exit handler: the zones, the mark rings and the picked set.
 void release_world_at_exit(World* w);

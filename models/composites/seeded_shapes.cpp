@@ -15,7 +15,6 @@
 #include "models/progress_codes.h"
 #include "models/shapes/shape_library.h"
 #include "models/shapes/textured_sphere.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -70,11 +69,10 @@ const int32_t* chain_objects(const ModelLibrary* lib, int32_t level) {
     return level == 0 ? &lib->object_list_ids[0][0] : &lib->impostor_list_ids[level - 1][0];
 }
 
-void draw_shell_chain(const ModelLibrary* lib, const int32_t* ids, int32_t shape, int32_t level,
-                      const SphereSectionWindows& windows) {
-    glPushAttrib(GL_CURRENT_BIT);
+// The shells of a chain of the level, smallest first: fn(scale p, quarter, decorated).
+template <class Fn>
+void for_each_shell(int32_t level, Fn fn) {
     const float d = 1.0f / float((10 - level) * 10);
-    Matrix3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     float p = 0.0f;
     do {
         // Quarters include both ends; the first match wins.
@@ -85,12 +83,21 @@ void draw_shell_chain(const ModelLibrary* lib, const int32_t* ids, int32_t shape
                 break;
             }
         }
+        fn(p, quarter, p + d > 0.25f * float(quarter + 1));
+        p += d;
+    } while (p < 1.0f);
+}
+
+void draw_shell_chain(const ModelLibrary* lib, const int32_t* ids, int32_t shape, int32_t level,
+                      const SphereSectionWindows& windows) {
+    glPushAttrib(GL_CURRENT_BIT);
+    Matrix3 m{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
+    for_each_shell(level, [&](float p, int32_t quarter, bool decorate) {
         const float start = 0.25f * float(quarter);
         const uint32_t k1 = uint32_t(3 * quarter + 1);
         Vec3 axis{signed_value(lib, walk(lib, shape, k1, 0)), signed_value(lib, walk(lib, shape, k1 + 1, 0)),
                   signed_value(lib, walk(lib, shape, k1 + 2, 0))};
         normalize_vec3(&axis);
-        const bool decorate = p + d > 0.25f * float(quarter + 1);
         const float local = p - start;
         if (double(local) > 0.0001) {
             Matrix3 r;
@@ -107,9 +114,15 @@ void draw_shell_chain(const ModelLibrary* lib, const int32_t* ids, int32_t shape
         set_gl_color(grey, grey, grey);
         draw_textured_sphere_section(windows, ids, &lib->object_bounds[0], decorate ? 1 : 0);
         pop_matrix();
-        p += d;
-    } while (p < 1.0f);
+    });
     glPopAttrib();
+}
+
+// The draws of a chain of the level, without drawing it.
+void take_shell_chain_draws(int32_t level, const SphereSectionWindows& windows) {
+    for_each_shell(level, [&](float, int32_t, bool decorate) {
+        take_textured_sphere_section_draws(windows, decorate ? 1 : 0);
+    });
 }
 
 // A shell chain kept as what its compile reads: the draw stream where it starts, the objects it
@@ -153,8 +166,7 @@ void build_lists(ModelLibrary* lib, bool hold_chains) {
     const auto compile_column = [&](int32_t i, int32_t j) {
         compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
     };
-    // Held chains: the columns first. GL packs a list's vertices into the buffer of the lists
-    // before it, so a column compiled after an emptied chain would keep that chain's buffer.
+    // Held chains: the columns' lists first, then the chains' empty ones.
     if (hold_chains)
         for (int32_t c = 0; c < levels * shapes; ++c) compile_column(c / shapes, c % shapes);
     for (int32_t i = 0; i < levels; ++i) {
@@ -166,13 +178,11 @@ void build_lists(ModelLibrary* lib, bool hold_chains) {
                                    [&] { draw_shell_chain(lib, chain_objects(lib, i), j, i, windows[size_t(j)]); });
                 continue;
             }
-            // Compiled for its draws, then emptied until first asked for.
+            // Its draws taken, its list left empty until first asked for.
             held_chains.start[i][j] = stream_point();
             held_chains.held[i][j] = true;
-            compile_shape_list(&lib->shell_chain_list_ids[i][j],
-                               [&] { draw_shell_chain(lib, held_chains.objects[i], j, i, windows[size_t(j)]); });
-            reopen_shape_list(lib->shell_chain_list_ids[i][j]);
-            close_shape_list();
+            take_shell_chain_draws(i, windows[size_t(j)]);
+            compile_shape_list(&lib->shell_chain_list_ids[i][j], [] {});
         }
     }
     if (hold_chains) held_chains.windows = std::move(windows);
@@ -191,8 +201,6 @@ void build_seeded_shape_lists_held(ModelLibrary* lib) {
     for (int32_t i = 0; i < levels; ++i)
         std::copy_n(chain_objects(lib, i), library_group_objects, held_chains.objects[i]);
     build_lists(lib, true);
-    // The emptied chains' memory is spread through the heap.
-    plat::release_free_memory();
 }
 
 int32_t shell_chain_list(ModelLibrary* lib, int32_t level, int32_t shape) {

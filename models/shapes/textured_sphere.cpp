@@ -57,6 +57,22 @@ float fit_scale(float half_edge, float extent) {
     return static_cast<float>(static_cast<double>(half_edge) * 2.4 / static_cast<double>(extent));
 }
 
+// A placed object's normal: six draws.
+Vec3 take_window_normal() {
+    Vec2 rxy;
+    make_random_vec2(&rxy, 1.0f, true);
+    Vec3 normal{rxy.x, rxy.y, take_random_signed(1.0f)};
+    normalize_vec3(&normal);
+    return normal;
+}
+
+// The texture offsets of a section: two draws.
+Vec2 take_section_offsets() {
+    const float ds = take_random_unit() * 0.5f;
+    const float dt = take_random_unit() * 0.5f;
+    return Vec2{ds, dt};
+}
+
 // Places object i on the window of cell (b, l), its half edge q.
 void place_window_object(const SphereGrid& grid, int32_t b, int32_t l, float q, int32_t i,
                          const int32_t* list_ids, const RectRecord* bounds, bool direct) {
@@ -80,10 +96,7 @@ void place_window_object(const SphereGrid& grid, int32_t b, int32_t l, float q, 
     translate_matrix(p.x, p.y, p.z);
     rotate_matrix(angle * k_radians_to_degrees, axis.x, axis.y, axis.z);
     scale_matrix(sx, sy, 1.0f);
-    Vec2 rxy;
-    make_random_vec2(&rxy, 1.0f, true);
-    Vec3 normal{rxy.x, rxy.y, take_random_signed(1.0f)};
-    normalize_vec3(&normal);
+    const Vec3 normal = take_window_normal();
     if (direct) glNormal3f(normal.x, normal.y, normal.z);
     call_display_list(list_ids[i]);
     pop_matrix();
@@ -120,8 +133,8 @@ void draw_textured_sphere_section(const SphereSectionWindows& windows, const int
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
-    const float ds = take_random_unit() * 0.5f;
-    const float dt = take_random_unit() * 0.5f;
+    const Vec2 offsets = take_section_offsets();
+    const float ds = offsets.x, dt = offsets.y;
     // Quadrant offsets of the four corners.
     constexpr float offset_s[4] = {0.0f, 0.5f, 0.5f, 0.0f};
     constexpr float offset_t[4] = {0.0f, 0.0f, 0.5f, 0.5f};
@@ -152,4 +165,10 @@ void draw_textured_sphere_section(int32_t phase_value, const int32_t* list_ids, 
     SphereSectionWindows windows;
     plan_sphere_section_windows(phase_value, &windows);
     draw_textured_sphere_section(windows, list_ids, bounds, decorate);
+}
+
+void take_textured_sphere_section_draws(const SphereSectionWindows& windows, uint8_t decorate) {
+    take_section_offsets();
+    if (!decorate) return;
+    for (size_t c = 0; c < windows.cells.size(); ++c) take_window_normal();
 }

@@ -32,3 +32,5 @@ void plan_sphere_section_windows(int32_t phase_value, SphereSectionWindows* out)
 // The section of planned windows: the same calls and draws as from the phase value.
 void draw_textured_sphere_section(const SphereSectionWindows& windows, const int32_t* list_ids,
                                   const RectRecord* bounds, uint8_t decorate);
+// The draws of that section alone, without drawing it: what a list compiled later must find.
+void take_textured_sphere_section_draws(const SphereSectionWindows& windows, uint8_t decorate);

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "gl/gl_wrappers.h"
@@ -14,8 +13,6 @@ namespace {
 uint8_t repeat_staging_image[staging_image_pixels * 4];
 uint8_t clamp_staging_image[staging_image_pixels * 4];
 
-constexpr size_t large_copy_bytes = size_t(4096) * 4096 * 4 + 1;
-
 // Whether red, green and blue are equal in every pixel.
 bool test_grey_image(const uint8_t* pixels, int32_t width, int32_t height) {
     const size_t n = size_t(width) * size_t(height) * 4;
@@ -24,9 +21,32 @@ bool test_grey_image(const uint8_t* pixels, int32_t width, int32_t height) {
     return true;
 }
 
+// A grey image handed to GL as the luminance and alpha it keeps (two bytes a pixel), which it
+// stores as they are instead of converting the RGBA image. They are packed into a static
+// buffer, or for a larger image into a block of huge pages made for the call.
+void load_grey_image(const uint8_t* pixels, int32_t width, int32_t height) {
+    static uint8_t packed_staging[staging_image_pixels * 2];
+    const size_t count = size_t(width) * size_t(height);
+    const size_t large_bytes = count > size_t(staging_image_pixels) ? count * 2 : 0;
+    uint8_t* packed = packed_staging;
+    if (large_bytes) {
+        packed = static_cast<uint8_t*>(plat::map_zeroed_block(large_bytes));
+        if (!packed) plat::fatal_exit(plat::ExitPlace::large_texture_copy_not_allocated);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        packed[2 * i] = pixels[4 * i];
+        packed[2 * i + 1] = pixels[4 * i + 3];
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE8_ALPHA8, width, height, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 packed);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    if (large_bytes) plat::unmap_block(packed, large_bytes);
+}
+
 // Texturing on, bind, wrap and filters, the image, texturing off. GL calls only on the thread
 // that owns the context. A grey image is kept as luminance and alpha: half the memory, and
-// sampled as the RGBA image would be.
+// sampled as the RGBA image would be; it is handed over in that form, which GL stores as it is.
 void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int32_t height, GLint wrap) {
     record_render_op(texture_on, nullptr, 0, 0, 0, nullptr, 0);
     if (gl_calls_allowed()) {
@@ -35,9 +55,12 @@ void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int3
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        const GLint format = pixels && test_grey_image(pixels, width, height) ? GL_LUMINANCE8_ALPHA8 : GL_RGBA8;
-        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        if (pixels && test_grey_image(pixels, width, height)) {
+            load_grey_image(pixels, width, height);
+        } else {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        }
     }
     record_render_op(texture_off, nullptr, 0, 0, 0, nullptr, 0);
 }
@@ -60,11 +83,7 @@ void upload_texture_clamp(ModelLibrary*, int32_t name, const uint8_t* pixels, in
 }
 
 void upload_texture_4096(ModelLibrary*, int32_t name, const uint8_t* pixels) {
-    uint8_t* copy = static_cast<uint8_t*>(std::malloc(large_copy_bytes));
-    if (!copy) plat::fatal_exit(plat::ExitPlace::large_texture_copy_not_allocated);
-    std::memcpy(copy, pixels, large_copy_bytes - 1);
-    load_texture_image(name, copy, 4096, 4096, GL_REPEAT);
-    std::free(copy);
+    load_texture_image(name, pixels, 4096, 4096, GL_REPEAT);
 }
 
 void upload_texture_512(ModelLibrary*, int32_t name, const uint8_t* pixels) {

@@ -14,7 +14,8 @@ constexpr int32_t staging_image_pixels = 1024 * 1024;
 void upload_texture_repeat(ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t width, int32_t height);
 // Through a second staging copy, GL_CLAMP.
 void upload_texture_clamp(ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t width, int32_t height);
-// 4096 x 4096 through a copy made for the call (exit 34725 when it cannot be made), GL_REPEAT.
+// 4096 x 4096 straight from the caller's image, GL_REPEAT; a grey one is packed into a block
+// made for the call (exit 34725 when it cannot be made).
 void upload_texture_4096(ModelLibrary* lib, int32_t name, const uint8_t* pixels);
 // 512 x 512 straight from the caller's image, GL_REPEAT.
 void upload_texture_512(ModelLibrary* lib, int32_t name, const uint8_t* pixels);

@@ -19,8 +19,6 @@
 #include "platform/platform.h"
 
 int16_t (*impostor_key_reader)(int vk) = plat::get_async_key_state;
-void (*impostor_wait_text_hook)() = nullptr;
-void (*model_present_hook)() = nullptr;
 
 namespace {
 
@@ -46,9 +44,11 @@ void load_centred_ortho(int32_t w, int32_t h) {
     glOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, 0.0, k_ortho_depth);
 }
 
+}  // namespace
+
 // Seconds for `calls` calls of a list, the block bracketed by glFinish, scaled to the
 // tables' units; the counter values and the frequency go through float32.
-float time_list_calls(int32_t list_id, int32_t calls) {
+float time_impostor_list_calls(int32_t list_id, int32_t calls) {
     glFinish();
     const int64_t t0 = plat::perf_counter();
     for (int32_t n = 0; n < calls; ++n) call_display_list(list_id);
@@ -56,6 +56,10 @@ float time_list_calls(int32_t list_id, int32_t calls) {
     const int64_t t1 = plat::perf_counter();
     return (float(t1) - float(t0)) / float(plat::perf_frequency()) * k_timing_scale;
 }
+
+float (*impostor_list_timer)(int32_t list_id, int32_t calls) = time_impostor_list_calls;
+
+namespace {
 
 struct BakeBuffers {
     float* positions;
@@ -99,11 +103,23 @@ void compile_impostor_levels(ModelLibrary* lib, int32_t k, int32_t n, const Bake
 // Every block ends in a glFinish that waits for the renderer's threads, the bake's main
 // cost: the blocks are the only draws between the read-backs (a list's first call costs no
 // more than the next on Mesa, so the point lists are timed from their first call).
+// The levels are timed in order until one draws no slower than the full list. The choice
+// takes each level's running minimum, so every later level keeps its point list whatever it
+// would measure: those take that minimum untimed, and the choice is the one of timing them all.
 void time_object_lists(ModelLibrary* lib, int32_t k) {
-    lib->full_list_times[k] =
-        time_list_calls(lib->object_list_ids[k / library_group_objects][k % library_group_objects], k_full_list_calls);
-    for (int32_t j = 0; j < impostor_levels; ++j)
-        lib->impostor_times[j][k] = time_list_calls(lib->impostor_list_ids[j][k], k_level_list_calls);
+    const float full = impostor_list_timer(
+        lib->object_list_ids[k / library_group_objects][k % library_group_objects], k_full_list_calls);
+    lib->full_list_times[k] = full;
+    float fastest = 0.0f;
+    for (int32_t j = 0; j < impostor_levels; ++j) {
+        if (j == 0 || full < fastest) {
+            const float t = impostor_list_timer(lib->impostor_list_ids[j][k], k_level_list_calls);
+            if (j == 0 || t < fastest) fastest = t;
+            lib->impostor_times[j][k] = t;
+        } else {
+            lib->impostor_times[j][k] = fastest;
+        }
+    }
 }
 
 // Between objects: one window message taken off the queue; when wait_screen_interval_ms have
@@ -124,10 +140,10 @@ void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32
                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
     ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     set_gl_color(1.0f, 1.0f, 0.0f);
-    if (impostor_wait_text_hook) impostor_wait_text_hook();
+    if (model_hooks.draw_wait_text) model_hooks.draw_wait_text();
     set_gl_color(0.0f, 0.0f, 0.0f);
     glMatrixMode(GL_PROJECTION);
-    if (model_present_hook) model_present_hook();
+    if (model_hooks.present_frame) model_hooks.present_frame();
     // The interval counts from the end of this redraw, whatever the redraw cost.
     const uint32_t end = plat::time_ms();
     *last_ms = end == 0 ? 1 : end;

@@ -1,6 +1,6 @@
 // Point impostors of the library objects: each object drawn once into a 128 x 128 offscreen
 // target, read back, and compiled into seven GL_POINTS lists of decreasing density (level j
-// keeps every (j + 1)-th point). Each level is timed against the full list; where the full
+// keeps every (j + 1)-th point). The levels are timed against the full list; where the full
 // list draws faster it takes the level's slot.
 #pragma once
 
@@ -37,12 +37,11 @@ int32_t scan_impostor_points(const float* rgba, const ImpostorFit& fit, float* p
 // is deleted and its time becomes the full list's).
 void choose_impostor_lists(ModelLibrary* lib);
 
+// The timing of `calls` calls of a list in the tables' units (a block bracketed by glFinish).
+// The bake times an object's full list, then its levels in order until one draws no slower
+// than the full list; each later level takes the lowest time so far untimed. Tests replace it.
+extern float (*impostor_list_timer)(int32_t list_id, int32_t calls);
+float time_impostor_list_calls(int32_t list_id, int32_t calls);
+
 // Reads F10 as GetAsyncKeyState does; tests replace it.
 extern int16_t (*impostor_key_reader)(int vk);
-
-// The wait screen between objects lives above this folder: the shell sets the hooks at
-// start-up. `impostor_wait_text_hook` draws "please wait" and the logo in the current colour
-// into the window; `model_present_hook` swaps the window's buffers. Unset, nothing is drawn
-// or presented.
-extern void (*impostor_wait_text_hook)();
-extern void (*model_present_hook)();

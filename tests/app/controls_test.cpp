@@ -17,6 +17,7 @@
 #include "models/model_library.h"
 #include "platform/platform.h"
 #include "world/world.h"
+#include "support/sound_played.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     FrameInputs in = read_frame_inputs(true);
     handle_weapon_select_keys(&in);
     EXPECT_EQ(world.ship.weapons.ship_weapon, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[18], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::emitter_select), 1);
     int moved = 0;
     for (const Pattern& p : song.patterns)
         for (const NoteEvent& e : p.events) {
@@ -340,7 +341,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     held_keys = {plat::vk::RSHIFT};
     handle_weapon_select_keys(&in);
     EXPECT_EQ(world.ship.weapons.ship_weapon, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[2], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::ride), 1);
     EXPECT_EQ(std::memcmp(&song, &deck_a.pristine_songs[6], sizeof(Song)), 0);
     // With automation playing the shifts sound and select but leave the song alone.
     deck_a.automation_playing = 1;
@@ -348,7 +349,7 @@ TEST_F(ControlsTest, ShiftsSelectTheWeaponAndScrambleOrRestoreTheSong) {
     held_keys = {plat::vk::LSHIFT};
     handle_weapon_select_keys(&in);
     EXPECT_EQ(world.ship.weapons.ship_weapon, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[18], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::emitter_select), 1);
     EXPECT_EQ(std::memcmp(&song, &deck_a.pristine_songs[6], sizeof(Song)), 0);
     deck_a.automation_playing = 0;
     deck_a.current_song = -1;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio_hooks.h"
 #include "audio/note_trigger.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
@@ -479,9 +480,9 @@ TEST(SequencerFade, LowersTheTracksInThousandStepsWithTenFrames) {
     TestDecks decks;
     fade_watched = decks.a->track_buffers8[4];
     fade_volumes_seen.clear();
-    fade_frame_hook = record_fade_frame;
+    audio_hooks.fade_frame = record_fade_frame;
     fade_out_tracks(decks.a.get());
-    fade_frame_hook = nullptr;
+    audio_hooks.fade_frame = nullptr;
     // A frame before steps 0, 100, ..., 900: the volume of the step before.
     ASSERT_EQ(fade_volumes_seen.size(), 10u);
     EXPECT_EQ(fade_volumes_seen[0], 0);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/audio_hooks.h"
 #include "audio/wavetable_bank.h"
 #include "support/fatal_exit_line.h"
 
@@ -156,7 +157,7 @@ TEST(WavetableBankDeathTest, ProgressHookRunsBeforeEachTable) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     static int next_table = 0;
     auto generate_until_table_40 = [] {
-        wavetable_progress_hook = [](int table) {
+        audio_hooks.wavetable_progress = [](int table) {
             bool ok = table == next_table++ && wavetable_bank != nullptr &&
                       wavetable_bank[wavetable_index(table, 5, 5)] == 0.0f;
             // Every table of the groups before this one is filled.

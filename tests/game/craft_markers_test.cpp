@@ -25,7 +25,7 @@ struct FixedDraws {
 ZoneActor make_template(int32_t path_shape) {
     ZoneActor a{};
     a.kind = CraftKind::absorbable;
-    a.appearance = 7;
+    a.appearance = CraftLook::branching;
     a.path_shape = path_shape;
     a.radius = 20.0f;
     a.height = 5.0f;

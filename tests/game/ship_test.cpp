@@ -23,6 +23,7 @@
 #include "objects/lift_star.h"
 #include "platform/platform.h"
 #include "support/view_setting.h"
+#include "support/sound_played.h"
 #include "world/broadphase.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
@@ -59,7 +60,7 @@ TEST_F(StatusTest, UpgradePickupsCycleTheirLevel) {
             clear_sfx_frame(&deck_a);
             apply_pickup_to_player(&s, kind, 0);
             EXPECT_EQ(s.gauges.upgrades[kind - 1][2], level) << kind;
-            EXPECT_EQ(deck_a.sfx_played_this_frame[11], 1);
+            EXPECT_EQ(sfx_played(SoundEffectId::upgrade_pickup), 1);
         }
     }
 }
@@ -70,20 +71,20 @@ TEST_F(StatusTest, BombAndHealthPickupsClampAndFlash) {
     apply_pickup_to_player(&s, 4, 0);
     EXPECT_EQ(s.gauges.bombs, 50);
     EXPECT_EQ(s.gauges.flash_timers[flash_bombs_gain], 215u);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[8], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::bomb_pickup), 1);
     s.gauges.health = 99990;
     apply_pickup_to_player(&s, 5, 400);
     EXPECT_EQ(s.gauges.health, 100000);
     EXPECT_EQ(s.gauges.flash_timers[flash_health_gain], 215u);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[7], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::health_pickup), 1);
     // Value 0 is a gain: no hurt sound.
     clear_sfx_frame(&deck_a);
     s.gauges.flash_timers[flash_health_loss] = 7;
     add_player_health(&s, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[10], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::hurt), 0);
     EXPECT_EQ(s.gauges.flash_timers[flash_health_loss], 0u);
     add_player_health(&s, -5);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[10], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::hurt), 1);
     EXPECT_EQ(s.gauges.flash_timers[flash_health_loss], 215u);
     EXPECT_EQ(s.gauges.flash_timers[flash_health_gain], 0u);
     // Unknown kinds do nothing.
@@ -383,13 +384,13 @@ TEST_F(ContactTest, CodedWallOpensOnlyForTheMatchingCode) {
     ship.support.wall_contact_pending = 1, ship.support.contact_wall = 0, ship.support.contact_zone = 4;
     resolve_player_contacts(&ship);
     EXPECT_EQ(w.open, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[17], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::code_match), 0);
     EXPECT_EQ(ship.support.wall_contact_pending, 0);
     ship.gauges.upgrades[0][2] = 1;  // code (2, 1, 1)
     ship.support.wall_contact_pending = 1, ship.support.contact_wall = 0, ship.support.contact_zone = 4;
     resolve_player_contacts(&ship);
     EXPECT_EQ(w.open, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[17], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::code_match), 1);
 }
 
 TEST_F(ContactTest, BurstPushesOnceAndPowerLastsByLevel) {
@@ -401,7 +402,7 @@ TEST_F(ContactTest, BurstPushesOnceAndPowerLastsByLevel) {
     EXPECT_EQ(p.anim_length, 100);
     EXPECT_EQ(p.effect_end_frame, 1500);
     EXPECT_FLOAT_EQ(ship.pose.ship_impulse.x, -500.0f);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[9], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::burst), 1);
     // Used: nothing more.
     ship.pose.ship_impulse.x = 0.0f;
     touch_platform(0);
@@ -429,7 +430,7 @@ TEST_F(ContactTest, CodedPlatformWithTheWrongCodeDoesNothing) {
     for (auto& t : ship.gauges.upgrades) t[2] = 2;
     touch_platform(0);
     EXPECT_EQ(p.triggered, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[17], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::code_match), 1);
     for (int32_t v : p.code) {
         EXPECT_GE(v, 1);
         EXPECT_LE(v, 3);
@@ -440,7 +441,7 @@ TEST_F(ContactTest, TeleportWithoutATargetOnlySounds) {
     add_platform(10);
     ship.pose.ship_position.x = 7.0f;
     touch_platform(0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[5], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::teleport), 1);
     EXPECT_FLOAT_EQ(ship.pose.ship_position.x, 7.0f);
     // A live type-3 platform takes the ship beside it.
     Platform& t = add_platform(14);
@@ -503,7 +504,7 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_EQ(lift.target_stop, 5);
     EXPECT_EQ(lift.moving, 1);
     EXPECT_EQ(world.ship.pose.riding, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[2], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::ride), 1);
     EXPECT_EQ(deck_a.position.change_pending, 1);
     EXPECT_EQ(deck_a.position.change_start_step, 37 - 5 + 15);
     EXPECT_EQ(deck_a.position.change_end_step, 37 - 5 + 15 + 16);
@@ -548,7 +549,7 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
     EXPECT_EQ(deck_a.position.change_pending, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[2], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::ride), 0);
     // At 5 (the top) U does nothing; D rides to 2 with the alternate speeds.
     lift.current_stop = 5;
     world.ship.pose.ship_position.x = 50.0f;
@@ -953,25 +954,25 @@ TEST_F(ActionTest, SuckSpendsItsLastWindThenStops) {
     apply_suck_wind(&world);
     EXPECT_EQ(s.gauges.wind, 0);
     EXPECT_EQ(s.weapons.suck_active, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[3], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::wind), 1);
     clear_sfx_frame(&deck_a);
     s.weapons.suck_active = 0;
     apply_suck_wind(&world);
     EXPECT_EQ(s.weapons.suck_active, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[3], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::wind), 0);
     // The goal mode's blow key sucks (sound 4).
     s.gauges.wind = 100;
     apply_blow_wind(&world);
     EXPECT_EQ(s.weapons.suck_active, 1);
     EXPECT_EQ(s.weapons.blow_active, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::blast), 1);
 }
 
 TEST_F(ActionTest, BombsNeedABombAZoneAndAFreeCamera) {
     PlayerShip& s = world.ship;
     s.gauges.bombs = 0;
     drop_bomb(&s);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::blast), 0);
     s.gauges.bombs = 2;
     world.camera_hold = 1;
     drop_bomb(&s);
@@ -979,7 +980,7 @@ TEST_F(ActionTest, BombsNeedABombAZoneAndAFreeCamera) {
     world.camera_hold = 0;
     drop_bomb(&s);
     EXPECT_EQ(s.gauges.bombs, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::blast), 1);
 }
 
 TEST_F(ActionTest, TheLazerHitsAWallMarksItAndGrowsTheMarkOnTheNextHit) {
@@ -990,7 +991,7 @@ TEST_F(ActionTest, TheLazerHitsAWallMarksItAndGrowsTheMarkOnTheNextHit) {
     EXPECT_EQ(s.weapons.lazer_hit, 1);
     EXPECT_EQ(s.weapons.lazer_active, 1);
     EXPECT_NEAR(s.weapons.hit_distance, 50.0f, 20.5f);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[0], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::lazer_fire), 1);
     ASSERT_EQ(marks_in_use(), 1);
     const MarkEntry& m = world.mark_ring.entries[2][0];
     EXPECT_EQ(m.kind, 2);

@@ -25,6 +25,7 @@
 #include "world/landscape_queries.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
+#include "support/sound_played.h"
 
 namespace {
 
@@ -531,7 +532,7 @@ TEST_F(PlatformPartsTest, TheLastPartClearsThePlatformAndCountsOnce) {
         EXPECT_EQ(island->appendage->hits_left, std::max(3 - hit, 0)) << hit;
         EXPECT_EQ(island->cleared, hit >= 3) << hit;
         EXPECT_EQ(world.infections_destroyed, hit >= 3 ? 1 : 0) << hit;
-        EXPECT_EQ(deck_a.sfx_played_this_frame[6], hit == 3) << hit;
+        EXPECT_EQ(sfx_played(SoundEffectId::drain), hit == 3) << hit;
     }
     EXPECT_EQ(island->triggered, 1);
     EXPECT_EQ(island->anim_length, 30);
@@ -581,7 +582,7 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(island->appendage->hits_left, 2);
     EXPECT_EQ(shot.dead, 1);
     EXPECT_EQ(shot.death_style, craft_death_plain);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[16], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::part_cleared), 1);
     EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
     EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
     // A platform that is no island part is not hit.
@@ -729,11 +730,11 @@ TEST_F(WeaponsTest, KindsOtherThanOneAndTwoWearBridgesWithoutMarksOrSound) {
     EXPECT_EQ(b.hit_points, -50);
     EXPECT_EQ(b.live, 1);
     EXPECT_EQ(b.effect_count, 0);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[1], 0);
+    EXPECT_EQ(sfx_played(SoundEffectId::bridge_hit), 0);
     damage_bridge(zone.get(), 1, 0, Vec2{0.5f, 0}, Vec2{200, 25});
     EXPECT_EQ(b.live, 0) << "the next kind-1 impact of any length destroys it";
     EXPECT_EQ(b.destroyed, 1);
-    EXPECT_EQ(deck_a.sfx_played_this_frame[4], 1);
+    EXPECT_EQ(sfx_played(SoundEffectId::blast), 1);
 }
 
 TEST_F(WeaponsTest, BridgeHitMarksStopAt25ButTheSoundStillPlays) {
@@ -746,7 +747,7 @@ TEST_F(WeaponsTest, BridgeHitMarksStopAt25ButTheSoundStillPlays) {
         c.velocity = Vec2{7, 7};
         damage_bridge(zone.get(), 0, 0, Vec2{3, 4}, Vec2{200, 25});
         EXPECT_EQ(b.effect_count, std::min(hit, 25));
-        EXPECT_EQ(deck_a.sfx_played_this_frame[1], 1) << hit;
+        EXPECT_EQ(sfx_played(SoundEffectId::bridge_hit), 1) << hit;
         EXPECT_EQ(c.velocity.x, 0.0f);
     }
     EXPECT_EQ(b.hit_points, 500 - 26 * 5);
@@ -775,7 +776,7 @@ TEST_F(WeaponsTest, BridgeHitSoundReachesThreeThousand) {
         clear_sfx_frame(&deck_a);
         world.ship.pose.ship_position.x = k.ship_x, world.ship.pose.ship_position.y = 0, world.ship.pose.ship_height = 0;
         damage_bridge(zone.get(), 0, 0, Vec2{1, 0}, Vec2{0, 0});
-        EXPECT_EQ(deck_a.sfx_played_this_frame[1], k.heard) << k.ship_x;
+        EXPECT_EQ(sfx_played(SoundEffectId::bridge_hit), k.heard) << k.ship_x;
     }
 }
 

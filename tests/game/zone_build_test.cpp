@@ -149,9 +149,9 @@ TEST_F(ZoneBuildTest, NoCraftTakeNoPlacementDrawsButTheRestIsBuilt) {
     zone().header.arena_rect = arena;
     const uint32_t from = crt_rand_state;
     state_after_placement = ~from;
-    level_build_step_hook = note_placement;
+    level_build_step_probe = note_placement;
     finish_zone_build(&zone(), world.zone_actors[0]);
-    level_build_step_hook = nullptr;
+    level_build_step_probe = nullptr;
     EXPECT_EQ(leveltest::count_draws_between(from, state_after_placement), 0);
     // The landscape (its reset alone draws 256 values) and the mask are still made.
     EXPECT_GT(leveltest::count_draws_between(from, crt_rand_state), 256);

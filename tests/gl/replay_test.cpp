@@ -483,7 +483,7 @@ void red_light(const LightSetup& s) {
 }
 
 TEST_F(GlReplay, LightingIsPushedAroundThePresetAndPoppedByItsOp) {
-    set_lighting_preset_executor(red_light);
+    replay_hooks.execute_lighting_preset = red_light;
     run_recorded_pass([] {
         LightSetup& s = light_setup_list[light_record_index];
         s = LightSetup{};
@@ -495,7 +495,7 @@ TEST_F(GlReplay, LightingIsPushedAroundThePresetAndPoppedByItsOp) {
         call_display_list(square_list);
         record_render_op(pop_attrib, nullptr, 0, 0, 0, nullptr, 0);
     });
-    set_lighting_preset_executor(nullptr);
+    replay_hooks.execute_lighting_preset = nullptr;
     EXPECT_EQ(seen_light.radius, 12.5f);
     EXPECT_EQ(seen_light.preset_type, 3);
     EXPECT_EQ(light_replay_index, 1u);
@@ -563,12 +563,12 @@ int ambient_draws = 0;
 void count_ambient_draw() { ++ambient_draws; }
 
 TEST_F(GlReplay, AmbientBatchesAreDrawnByTheirOwner) {
-    set_ambient_batches_drawer(count_ambient_draw);
+    replay_hooks.draw_ambient_batches = count_ambient_draw;
     run_recorded_pass([] {
         record_render_op(draw_ambient_batches, nullptr, 0, 0, 0, nullptr, 0);
         record_render_op(draw_ambient_batches, nullptr, 0, 0, 0, nullptr, 0);
     });
-    set_ambient_batches_drawer(nullptr);
+    replay_hooks.draw_ambient_batches = nullptr;
     EXPECT_EQ(ambient_draws, 2);
 }
 

@@ -317,9 +317,9 @@ TEST_F(GlShaderApply, FrameStartResetsJobsAndSetsTheEyeUniforms) {
     render_job_count[40] = 9;
     current_shader_state.base_shader_mode = 2;
     current_shader_state.base_prog_value = 3;
-    set_eye_position_reader(read_test_eye);
+    replay_hooks.read_eye_position = read_test_eye;
     begin_render_frame();
-    set_eye_position_reader(nullptr);
+    replay_hooks.read_eye_position = nullptr;
     EXPECT_EQ(render_job_counter, 31);
     EXPECT_EQ(line_buffer_index, 0);
     EXPECT_EQ(array_op_count, 0u);
@@ -401,11 +401,11 @@ TEST_F(GlShaderApply, VertexProgramFadesFromTheEyeGivenAtFrameStart) {
         glLoadIdentity();
         glTranslatef(-c.camera[0], -c.camera[1], -c.camera[2]);
         for (int i = 0; i < 3; ++i) eye_for_test[i] = c.eye[i];
-        set_eye_position_reader(read_test_eye);
+        replay_hooks.read_eye_position = read_test_eye;
         while (glGetError() != GL_NO_ERROR) {
         }
         begin_render_frame();
-        set_eye_position_reader(nullptr);
+        replay_hooks.read_eye_position = nullptr;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_EQ(current_program(), family_of(501));
         EXPECT_EQ(current_shader_state.current_shader_mode, 1);

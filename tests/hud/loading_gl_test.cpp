@@ -105,13 +105,13 @@ protected:
         title_mode = true;
         gamepad_mode = false;
         presented = 0;
-        set_loading_screen_hooks(LoadingScreenHooks{count_present, read_title_mode, read_gamepad_mode});
+        loading_screen_hooks = LoadingScreenHooks{count_present, read_title_mode, read_gamepad_mode};
     }
     void TearDown() override {
         loading_clock = plat::time_ms;
         loading_key_reader = plat::get_async_key_state;
         reset_loading_screen();
-        set_loading_screen_hooks(LoadingScreenHooks{});
+        loading_screen_hooks = LoadingScreenHooks{};
         set_current_level_code_text("");
         HudGl::TearDown();
     }
@@ -175,7 +175,7 @@ TEST_F(LoadingScreenGl, LevelCodeOnlyOutsideTheTitle) {
     read_back();
     EXPECT_GT(count(0.47f, 0.285f, 0.6f, 0.31f, is_red), 10);
     // Without the shell's hooks the screen reads the title mode of the program's start.
-    set_loading_screen_hooks(LoadingScreenHooks{});
+    loading_screen_hooks = LoadingScreenHooks{};
     show_loading_screen(302);
     read_back();
     EXPECT_EQ(count(0.47f, 0.285f, 0.6f, 0.31f, is_red), 0);

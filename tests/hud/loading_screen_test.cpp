@@ -120,7 +120,7 @@ bool read_test_gamepad() { return test_gamepad; }
 // A redraw whose picture (code, level, modes, level code) equals the one still on screen is
 // left out; it still restarts the interval.
 TEST_F(LoadingThrottle, PictureStillOnScreenIsNotDrawnAgain) {
-    set_loading_screen_hooks(LoadingScreenHooks{nullptr, read_test_title, read_test_gamepad});
+    loading_screen_hooks = LoadingScreenHooks{nullptr, read_test_title, read_test_gamepad};
     struct Step {
         uint32_t now;
         int32_t code, level_number;
@@ -152,7 +152,7 @@ TEST_F(LoadingThrottle, PictureStillOnScreenIsNotDrawnAgain) {
     // A wave splash frame in between replaces the picture on screen.
     draw_wave_splash(3);
     EXPECT_TRUE(call_at(5000, 25));
-    set_loading_screen_hooks(LoadingScreenHooks{});
+    loading_screen_hooks = LoadingScreenHooks{};
     set_current_level_code_text("");
     level = 0;
 }

@@ -55,8 +55,8 @@ TEST_F(ParticleEmitterTest, EveryEmitterSpawnsItsCountOfItsKindWithItsDraws) {
         {"dual ring", [&] { emit_dual_ring_particles(at3); }, 8, 14, 24, 8},
         {"orbit", [&] { emit_orbit_particles(3, 40, at2, 0.0f, 4); }, 68, 3, 136, 0},
         {"craft", [&] { emit_craft_particle(&craft); }, 1, 8, 2, 0},
-        {"sparks", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 4, 3, 4); }, 12, 0, 4 * 32, 0},
-        {"objects burst", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 4, 5, 4); }, 12, 0, 4 * 35, 0},
+        {"sparks", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 4, BurstMode::sparks, 4); }, 12, 0, 4 * 32, 0},
+        {"objects burst", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 4, BurstMode::objects, 4); }, 12, 0, 4 * 35, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -427,7 +427,7 @@ TEST_F(FloorCellTest, CandidatesOnTheBorderCountAndBlobsAndTheOutsideDoNot) {
 
 TEST_F(ParticleEmitterTest, SparkBurstMakesWavesOfACrossAndTwoPointsTheLastYellow) {
     const float centre[3] = {10.0f, 20.0f, 30.0f};
-    spawn_particle_burst(&model_library, centre, 40.0f, 2, 3, -1);
+    spawn_particle_burst(&model_library, centre, 40.0f, 2, BurstMode::sparks, -1);
     const std::vector<Particle> burst = live_particles(effect_particles);
     ASSERT_EQ(burst.size(), 6u);
     const int16_t kinds[6] = {3, 2, 2, 3, 2, 2};
@@ -450,7 +450,7 @@ TEST_F(ParticleEmitterTest, SparkBurstMakesWavesOfACrossAndTwoPointsTheLastYello
 
 TEST_F(ParticleEmitterTest, ObjectBurstLeadsWithAFlickerAndOnlyItsYellowPointHasAChild) {
     const float centre[3] = {0.0f, 0.0f, 0.0f};
-    spawn_particle_burst(&model_library, centre, 0.0f, 1, 5, -1);
+    spawn_particle_burst(&model_library, centre, 0.0f, 1, BurstMode::objects, -1);
     const std::vector<Particle> burst = live_particles(effect_particles);
     ASSERT_EQ(burst.size(), 3u);
     const int16_t kinds[3] = {9, 3, 3};
@@ -479,7 +479,7 @@ TEST_F(ParticleEmitterTest, BurstOfAnotherModeOrNoWavesAddsNothingAndTakesNoDraw
     };
     for (const Case c : {Case{5, 0}, Case{5, 4}, Case{0, 3}, Case{-1, 5}}) {
         TableDraws draws;
-        spawn_particle_burst(&model_library, centre, 10.0f, c.waves, c.mode, -1);
+        spawn_particle_burst(&model_library, centre, 10.0f, c.waves, static_cast<BurstMode>(c.mode), -1);
         EXPECT_EQ(draws.taken(), 0u);
         EXPECT_EQ(effect_particles.live_count, 0);
     }
@@ -490,7 +490,7 @@ TEST_F(ParticleEmitterTest, BurstIntoANearlyFullPoolStoresOnlyItsFirstParticle) 
     for (int32_t i = 0; i < particle_pool_capacity - 1; ++i) spawn_particle(&effect_particles, &filler, -1);
     TableDraws draws;
     const float centre[3] = {0.0f, 0.0f, 0.0f};
-    spawn_particle_burst(&model_library, centre, 10.0f, 1, 3, -1);
+    spawn_particle_burst(&model_library, centre, 10.0f, 1, BurstMode::sparks, -1);
     EXPECT_EQ(draws.taken(), 32u);
     EXPECT_EQ(effect_particles.live_count, particle_pool_capacity);
     EXPECT_EQ(effect_particles.particles[particle_pool_capacity - 1].kind, ParticleKind::cross);

@@ -93,7 +93,7 @@ protected:
         saved_sprite = model_library.sprite_texture_32;
         saved_ring = model_library.ring_sprite_texture_32;
         model_library.sprite_texture_32 = model_library.ring_sprite_texture_32 = int32_t(sprite);
-        set_ambient_batches_drawer(draw_particle_batches);
+        replay_hooks.draw_ambient_batches = draw_particle_batches;
         view.emplace();
         saved_mode = game_mode;
         game_mode = GameMode::goal;
@@ -105,7 +105,7 @@ protected:
         reset_particle_pools();
         game_mode = saved_mode;
         view.reset();
-        set_ambient_batches_drawer(nullptr);
+        replay_hooks.draw_ambient_batches = nullptr;
         model_library.sprite_texture_32 = saved_sprite;
         model_library.ring_sprite_texture_32 = saved_ring;
         glDeleteTextures(1, &sprite);

@@ -211,8 +211,8 @@ TEST_F(ParticlePassTest, EachEmittersParticlesDrawInTheEffectPass) {
         {"objects", [&] { emit_object_particles(at3, 100, 200.0f, 1, 4); }, 0, 100},
         {"orbit", [&] { emit_orbit_particles(3, 40, at2, 0.0f, 4); }, 0, 68},
         {"craft", [&] { emit_craft_particle(&craft); }, 0, 4},
-        {"sparks", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 2, 3, 4); }, 4, 2},
-        {"objects burst", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 2, 5, 4); }, 0, 6},
+        {"sparks", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 2, BurstMode::sparks, 4); }, 4, 2},
+        {"objects burst", [&] { spawn_particle_burst(&model_library, at3, 50.0f, 2, BurstMode::objects, 4); }, 0, 6},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -125,8 +125,8 @@ inline const Built& composites() {
     glcap::resume_capture();
     fill_stand_in_objects(b.lib);
     glcap::set_list_filter(keep_list);
-    void (*saved_hook)(int32_t) = loading_screen_hook;
-    loading_screen_hook = record_progress;
+    void (*saved_hook)(int32_t) = model_hooks.show_progress;
+    model_hooks.show_progress = record_progress;
     set_live_rand(true);
     // As in the game's library build: the driver's scratch blocks from the heap.
     const plat::HeapScratchBlocks list_scratch;
@@ -136,7 +136,7 @@ inline const Built& composites() {
         builders[k].build(b.lib);
         b.draws[k] = count_live_steps(composite_seed, crt_rand_state);
     }
-    loading_screen_hook = saved_hook;
+    model_hooks.show_progress = saved_hook;
     glcap::set_list_filter(nullptr);
     glcap::stop_capture();
     return b;

@@ -235,11 +235,11 @@ protected:
         GlTest::SetUp();
         if (HasFatalFailure()) return;
         gltest::load_ortho_view(4, 4);
-        loading_screen_hook = count_progress;
+        model_hooks.show_progress = count_progress;
         progress_calls = 0;
     }
     void TearDown() override {
-        loading_screen_hook = nullptr;
+        model_hooks.show_progress = nullptr;
         GlTest::TearDown();
     }
     static void count_progress(int32_t code) {

@@ -39,14 +39,14 @@ const BuiltLibrary& built_library() {
     lib->bturtles_size = bturtles.size;
     built.lib = lib;
     recording = &built;
-    void (*saved_progress)(int32_t) = loading_screen_hook;
-    void (*saved_sound)(int32_t, int32_t) = model_sound_effect_hook;
-    loading_screen_hook = record_progress;
-    model_sound_effect_hook = record_sound;
+    void (*saved_progress)(int32_t) = model_hooks.show_progress;
+    void (*saved_sound)(int32_t, int32_t) = model_hooks.play_sound_effect;
+    model_hooks.show_progress = record_progress;
+    model_hooks.play_sound_effect = record_sound;
     set_live_rand(true);
     build_model_library_into(lib, &built.stats);
-    loading_screen_hook = saved_progress;
-    model_sound_effect_hook = saved_sound;
+    model_hooks.show_progress = saved_progress;
+    model_hooks.play_sound_effect = saved_sound;
     recording = nullptr;
     return built;
 }

@@ -164,7 +164,7 @@ TEST(ObjectLibraryLimit, AGroupEndsTheProcessOnItsRunAfterTwoThousand) {
     EXPECT_EXIT(
         {
             progress_calls = 0;
-            loading_screen_hook = reseed_before_each_run;
+            model_hooks.show_progress = reseed_before_each_run;
             build_object_group(fresh_library(), 5, nullptr);
         },
         ::testing::ExitedWithCode(plat::exit_status_for(774316)),

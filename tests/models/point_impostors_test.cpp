@@ -125,6 +125,65 @@ TEST_F(ImpostorGlTest, FullListTakesTheLevelsItDrawsFasterThan) {
     EXPECT_FLOAT_EQ(lib->impostor_times[3][0], 0.2f);
 }
 
+// The bake times an object's full list, then its levels in order until one draws no slower
+// than the full list: the choice is the one of timing every level, with fewer blocks.
+struct ScriptedTimes {
+    float full;
+    float levels[7];
+    int32_t timed_levels;  // level blocks the bake runs
+};
+constexpr ScriptedTimes scripted_times[] = {
+    {0.5f, {0.9f, 0.2f, 0.7f, 0.3f, 0.1f, 0.1f, 0.4f}, 2},   // level 1 beats the full list
+    {0.05f, {0.4f, 0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f}, 7},  // no level does
+    {2.0f, {0.4f, 0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f}, 1},   // level 0 does
+    {0.3f, {0.3f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f}, 1},   // a tie keeps the point list
+    {0.25f, {0.9f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.2f}, 7},  // only the last level does
+};
+constexpr int32_t scripted_rows = int32_t(std::size(scripted_times));
+
+struct TimerLog {
+    int32_t object = -1, level = 0;
+    int32_t level_blocks[1050] = {};
+};
+TimerLog timer_log;
+
+// The blocks come as the bake runs them: an object's full list (5 calls), then its levels.
+float scripted_timer(int32_t, int32_t calls) {
+    if (calls == 5) {
+        ++timer_log.object;
+        timer_log.level = 0;
+        return scripted_times[timer_log.object % scripted_rows].full;
+    }
+    timer_log.level_blocks[timer_log.object] += 1;
+    return scripted_times[timer_log.object % scripted_rows].levels[timer_log.level++];
+}
+
+TEST_F(ImpostorGlTest, TimesLevelsOnlyUntilOneIsNoSlowerThanTheFullListAndChoosesAsTimingAll) {
+    ModelLibrary* lib = objlibtest::fresh_library();
+    timer_log = TimerLog{};
+    impostor_list_timer = scripted_timer;
+    bake_point_impostors(lib, true);
+    impostor_list_timer = time_impostor_list_calls;
+    ASSERT_EQ(timer_log.object, 1049);
+    for (int32_t k = 0; k < 1050; ++k) {
+        SCOPED_TRACE(testing::Message() << "object " << k);
+        const ScriptedTimes& row = scripted_times[k % scripted_rows];
+        EXPECT_EQ(timer_log.level_blocks[k], row.timed_levels);
+        // The choice is the one of every level timed; an untimed level's time is the lowest
+        // one timed.
+        float fastest = row.levels[0], fastest_timed = row.levels[0];
+        for (int32_t j = 0; j < 7; ++j) {
+            fastest = std::min(fastest, row.levels[j]);
+            if (j < row.timed_levels) fastest_timed = std::min(fastest_timed, row.levels[j]);
+            const bool full = row.full < fastest;
+            const int32_t id = lib->impostor_list_ids[j][k];
+            EXPECT_EQ(id == lib->object_list_ids[k / 150][k % 150], full) << "level " << j;
+            if (!full) EXPECT_TRUE(glIsList(GLuint(id))) << "level " << j;
+            EXPECT_FLOAT_EQ(lib->impostor_times[j][k], full ? row.full : fastest_timed) << "level " << j;
+        }
+    }
+}
+
 // An empty library bakes seven empty lists per object, none replaced; a viewport below 10
 // pixels reads as 640 x 480.
 TEST_F(ImpostorGlTest, EmptyObjectsGetSevenEmptyListsAndSmallViewportsReadAs640By480) {

@@ -367,6 +367,38 @@ TEST_F(TextureUploadTest, GreyImagesTakeHalfTheMemoryAndSampleAlike) {
     glDeleteTextures(3, names);
 }
 
+// Grey images of every upload's size (an odd row length, the staging size, the large one) are
+// stored as luminance and alpha and read back as they were given.
+TEST_F(TextureUploadTest, GreyImagesOfEverySizeReadBackAsGiven) {
+    struct Case {
+        int32_t width, height;
+        void (*upload)(ModelLibrary*, int32_t, const uint8_t*, int32_t, int32_t);
+    };
+    const Case cases[] = {{3, 5, upload_texture_clamp},
+                          {1024, 1024, upload_texture_repeat},
+                          {4096, 4096, [](ModelLibrary* lib, int32_t name, const uint8_t* pixels, int32_t, int32_t) {
+                               upload_texture_4096(lib, name, pixels);
+                           }}};
+    for (const Case& c : cases) {
+        const size_t count = size_t(c.width) * size_t(c.height);
+        std::vector<uint8_t> grey(count * 4);
+        for (size_t p = 0; p < count; ++p) {
+            grey[4 * p] = grey[4 * p + 1] = grey[4 * p + 2] = uint8_t(p * 37 + p / 4093);
+            grey[4 * p + 3] = uint8_t(p * 11 + p / 251);
+        }
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        c.upload(&model_library, int32_t(name), grey.data(), c.width, c.height);
+        GLint format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(format, GL_LUMINANCE8_ALPHA8) << c.width;
+        const textest::TextureImage t = textest::read_texture(int32_t(name));
+        ASSERT_EQ(t.pixels.size(), grey.size()) << c.width;
+        EXPECT_EQ(0, std::memcmp(t.pixels.data(), grey.data(), grey.size())) << c.width;
+        glDeleteTextures(1, &name);
+    }
+}
+
 TEST_F(TextureUploadTest, NameZeroLoadsTheDefaultTexture) {
     const uint8_t pixels[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     upload_texture_repeat(&model_library, 0, pixels, 2, 2);

@@ -123,13 +123,13 @@ inline void run_texture_set(TextureSetRun* run, int threads, bool made_ahead = f
     const int saved_threads = omp_get_max_threads();
     omp_set_num_threads(threads);
     recorded_codes = &run->codes;
-    loading_screen_hook = record_code;
+    model_hooks.show_progress = record_code;
     set_live_rand(true);
     crt_srand(909808);
     if (made_ahead) start_texture_prework();
     generate_textures(lib);
     run->draws = count_live_steps(909808, crt_rand_state, 200000000);
-    loading_screen_hook = nullptr;
+    model_hooks.show_progress = nullptr;
     omp_set_num_threads(saved_threads);
     run->texture_count = lib->texture_count;
     run->large_image_freed = lib->large_texture_pixels == nullptr;

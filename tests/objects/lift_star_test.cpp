@@ -135,9 +135,9 @@ TEST_F(LiftStarTest, ArmsPostsAndDoodlesFollowTheSeed) {
 TEST_F(LiftStarTest, TwentyShapesAtEightLevelsAreCompiled) {
     for (auto& row : model_library.lift_list_ids)
         for (int32_t& id : row) id = -1;
-    lift_lists_hook = compile_lift_display_lists;
+    model_hooks.compile_lift_lists = compile_lift_display_lists;
     EXPECT_EQ(draws_of([] { build_lift_display_lists(&model_library); }), 92020);  // 20 x 4,601
-    lift_lists_hook = nullptr;
+    model_hooks.compile_lift_lists = nullptr;
     for (auto& row : model_library.lift_list_ids)
         for (int32_t id : row) EXPECT_GT(id, 0);
     EXPECT_EQ(list_compile_guard, 0);

@@ -79,7 +79,7 @@ protected:
         model_library.bturtles_data = shapes.data;
         model_library.bturtles_size = shapes.size;
         build_model_library_into(&model_library, nullptr, false);
-        draw_platform_body_hook = draw_platform_body;
+        world_hooks.draw_platform_body = draw_platform_body;
         if (world.zone_slots[0] == nullptr) world.zone_slots[0] = new Zone();
         zone = world.zone_slots[0];
         zone->item_count = 0;

@@ -13,6 +13,7 @@
 #include "scene/drawing_support.h"
 #include "scene/maze_grid_drawing.h"
 #include "world/zone.h"
+#include "support/sound_played.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST_F(MazeGridDrawing, TrapsTake500HealthOnlyUnderTheirConditions) {
         const bool hurt = c.health_after != c.health_before;
         EXPECT_EQ(world.ship.gauges.flash_timers[flash_health_loss], hurt ? 115u : 0u) << c.name;
         EXPECT_EQ(world.ship.gauges.flash_timers[flash_health_gain], hurt ? 0u : 7u) << c.name;
-        EXPECT_EQ(deck_a.sfx_played_this_frame[10], hurt ? 1 : 0) << c.name;
+        EXPECT_EQ(sfx_played(SoundEffectId::hurt), hurt ? 1 : 0) << c.name;
         EXPECT_EQ(matrix_stack_depth, 0) << c.name;
         cell(2, 6).state = maze_cell_plain;
     }
@@ -285,7 +286,7 @@ TEST_F(MazeGridDrawing, BlobCellsThrowTheShipOnlyInItsOwnZone) {
         world.zone_states[zone_slot].holds_player = c.holds_player;
         world.ship.support.ground_height = c.ground;
         draw_maze_grid(zone.get(), c.traps);
-        EXPECT_EQ(deck_a.sfx_played_this_frame[15], c.jump ? 1 : 0) << int(c.holds_player) << int(c.traps) << c.ground;
+        EXPECT_EQ(sfx_played(SoundEffectId::launch), c.jump ? 1 : 0) << int(c.holds_player) << int(c.traps) << c.ground;
     }
 }
 

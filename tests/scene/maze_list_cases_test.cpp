@@ -266,7 +266,7 @@ TEST_F(MazeListCases, HubBodyListsFollowLiftStopAndBent) {
     g->hub_count = 3;
     body_calls.clear();
     body_maze = g.get();
-    draw_platform_body_hook = record_body_call;
+    world_hooks.draw_platform_body = record_body_call;
     build_hub_outline_lists(g.get());
     ASSERT_EQ(body_calls.size(), 6u);
     for (int32_t i = 0; i < 3; ++i) {

@@ -154,12 +154,12 @@ protected:
         deferred_draw_mode = 0;
         list_compile_guard = 0;
         maze_extras_flag = 1;
-        draw_platform_body_hook = draw_platform_body;
+        world_hooks.draw_platform_body = draw_platform_body;
     }
     void TearDown() override {
         list_compile_guard = 0;
         maze_extras_flag = 0;
-        draw_platform_body_hook = nullptr;
+        world_hooks.draw_platform_body = nullptr;
         delete_cached_lists();
         set_live_rand(true);
         gltest::GlProgramTest::TearDown();

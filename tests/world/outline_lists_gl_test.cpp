@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         list_compile_guard = 0;
-        draw_platform_body_hook = nullptr;
+        world_hooks.draw_platform_body = nullptr;
         GlTest::TearDown();
     }
     // Lit pixels after drawing a list alone.
@@ -63,7 +63,7 @@ TEST_F(OutlineListsGl, RoundHubWithBand) {
     o->helix_top = 30.0f;
     o->top_height = 10.0f;
     o->helix_pitch = 10.0f;
-    draw_platform_body_hook = body_square;
+    world_hooks.draw_platform_body = body_square;
     const float colour[3] = {1, 1, 1};
     build_outline_lists(o.get(), false, colour, true, true, true, false, true);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -82,7 +82,7 @@ TEST_F(OutlineListsGl, RectangleTopStripsAndSecondBody) {
     auto o = fresh();
     make_rect_outline(o.get(), Vec2{-15, 0}, Vec2{15, 0}, 10.0f, 0);
     o->top_rim = 1;
-    draw_platform_body_hook = body_square;
+    world_hooks.draw_platform_body = body_square;
     const float colour[3] = {1, 0, 0};
     build_outline_lists(o.get(), true, colour, false, false, false, true, false);
     EXPECT_EQ(o->list_ids[outline_band_list], 0);
@@ -101,7 +101,7 @@ TEST_F(OutlineListsGl, RectangleTopStripsAndSecondBody) {
 TEST_F(OutlineListsGl, BuildingTwiceReplacesTheLists) {
     auto o = fresh();
     make_polygon_outline(o.get(), Vec2{}, 15, 20.0f, 0);
-    draw_platform_body_hook = body_square;
+    world_hooks.draw_platform_body = body_square;
     const float colour[3] = {1, 1, 1};
     build_outline_lists(o.get(), false, colour, false, false, false, true, false);
     const GLuint first_top = static_cast<GLuint>(o->list_ids[outline_plain_top_list]);

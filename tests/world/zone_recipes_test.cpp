@@ -278,7 +278,7 @@ TEST_F(PopulationTest, RingCraftAreDrawnUntilTheirNumber) {
         ++rings;
         EXPECT_EQ(a.kind, CraftKind::platform_ring);
         EXPECT_EQ(a.radius, 8.0f);
-        EXPECT_EQ(a.appearance, 13);
+        EXPECT_EQ(a.appearance, CraftLook::ribbon_circle);
         EXPECT_EQ(a.health, 1);
     }
     EXPECT_EQ(rings, 5);
@@ -297,7 +297,7 @@ TEST_F(PopulationTest, NoTemplateOfTheFirstHundredLevelsHasLookFour) {
         for (int32_t kind = 0; kind < 8; ++kind) {
             crt_srand(uint32_t(1000 + 8 * l + kind));
             populate_zone_actors(&world, kind, zone_actor_limit, 0, 0.0f);
-            for (const ZoneActor& a : world.zone_actors[0]) looks.insert(a.appearance);
+            for (const ZoneActor& a : world.zone_actors[0]) looks.insert(static_cast<int32_t>(a.appearance));
         }
     }
     EXPECT_EQ(looks, (std::set<int32_t>{2, 7, 8, 9, 10, 12, 13, 14}));

@@ -6,6 +6,7 @@
 
 #include "support/gl_fixture.h"
 #include "world/zone.h"
+#include "world/world_hooks.h"
 #include "world/zones.h"
 #include "zone_test_support.h"
 
@@ -120,16 +121,16 @@ TEST_F(ZoneRecordGlTest, ZoneSlotsAllocateAndFreeTheTen) {
         EXPECT_EQ(w->zone_states[k].active, 0);
     }
     int frames = 0;
-    zone_release_frame_hook = [] {};
+    world_hooks.release_frame = [] {};
     free_zones(w);
     for (Zone* z : w->zone_slots) EXPECT_EQ(z, nullptr);
     // Empty slots: nothing to free, but each still gets its frame.
     static int counted = 0;
     counted = 0;
-    zone_release_frame_hook = [] { ++counted; };
+    world_hooks.release_frame = [] { ++counted; };
     free_zones(w);
     frames = counted;
-    zone_release_frame_hook = nullptr;
+    world_hooks.release_frame = nullptr;
     EXPECT_EQ(frames, 10);
 }
 
@@ -139,11 +140,11 @@ TEST_F(ZoneRecordGlTest, ReleaseAtExitDrawsNoFrames) {
     allocate_zones(w);
     static int frames = 0;
     frames = 0;
-    zone_release_frame_hook = [] { ++frames; };
+    world_hooks.release_frame = [] { ++frames; };
     release_world_at_exit(w);
     for (Zone* z : w->zone_slots) EXPECT_EQ(z, nullptr);
     EXPECT_EQ(frames, 0);
-    EXPECT_EQ(zone_release_frame_hook, nullptr);
+    world_hooks.release_frame = nullptr;
 }
 
 }  // namespace

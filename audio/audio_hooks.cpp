@@ -1,0 +1,3 @@
+#include "audio/audio_hooks.h"
+
+AudioHooks audio_hooks;

@@ -1,0 +1,3 @@
+#include "models/model_hooks.h"
+
+ModelHooks model_hooks;
