@@ -4,7 +4,8 @@
 // weapons in turns, firing now and then), each a whole main-loop turn with its buffer swap.
 // Prints the median and worst per frame of the main thread, of the scene worker's recording
 // and stepping (and the craft step within it) and of the simulation and half workers; then
-// the main thread's frame split into its steps, each with its share of the median frame; then
+// the main thread's frame split into its steps, each with its share of the median frame and the
+// main thread's processor time in it (a step whose clock runs far past that waits); then
 // per scene pass the worker's recording, the main thread's replay and the ops recorded, pass
 // 1's recording split into the zone pre-passes and main passes, and the worker's drawers.
 // With `digest` after TITLE_FRAMES the random tables take a fixed seed, the flight is over level
@@ -50,9 +51,21 @@ namespace {
 // The drawable the frames fill.
 constexpr int frame_width = 1280, frame_height = 720;
 
-// The main thread's clock at the end of each frame step; -1 for a step the frame skipped.
+// Processor time, which other work on the machine stretches far less than the wall clock.
+double cpu_seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The main thread's clock and processor time at the end of each frame step; a clock of -1 for
+// a step the frame skipped.
 int64_t step_stamps[game_frame_step_count];
-void stamp_step(int32_t step) { step_stamps[step] = plat::perf_counter(); }
+double step_cpu_stamps[game_frame_step_count];
+void stamp_step(int32_t step) {
+    step_stamps[step] = plat::perf_counter();
+    step_cpu_stamps[step] = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+}
 
 
 double ticks_to_seconds(int64_t t) { return double(t) / double(plat::perf_frequency()); }
@@ -80,13 +93,6 @@ struct FrameVertexCount {
         *primitives = double(v[1]);
     }
 };
-
-// Processor time, which other work on the machine stretches far less than the wall clock.
-double cpu_seconds(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 rusage thread_usage() {
     rusage u{};
@@ -141,6 +147,8 @@ int main(int argc, char** argv) {
     // The main thread's frame by step: before the game frame (the swap, the clear, the keys, the
     // camera), each step of the frame, and after it (the fps line and the glFinish).
     Figures before_frame, steps[game_frame_step_count], after_frame;
+    // The main thread's processor time in each step: a step whose clock runs far past it waits.
+    Figures step_cpu[game_frame_step_count];
     // Processor time a frame: the whole process (Mesa's rasteriser threads with it) and the main thread.
     Figures process_cpu, main_cpu;
     // The main thread's system time and page faults a frame: fresh mappings of the heap cost both.
@@ -179,10 +187,13 @@ int main(int argc, char** argv) {
         main_faults.add(1e-3 * double(main_usage.ru_minflt - main_usage_start.ru_minflt));  // printed as a count
         if (step_stamps[frame_step_begin] >= 0) before_frame.add(ticks_to_seconds(step_stamps[frame_step_begin] - t));
         int64_t last = step_stamps[frame_step_begin];
+        double last_cpu = step_cpu_stamps[frame_step_begin];
         for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k) {
             if (step_stamps[k] < 0 || last < 0) continue;
             steps[k].add(ticks_to_seconds(step_stamps[k] - last));
+            step_cpu[k].add(step_cpu_stamps[k] - last_cpu);
             last = step_stamps[k];
+            last_cpu = step_cpu_stamps[k];
         }
         if (last >= 0) after_frame.add(ticks_to_seconds(t_end - last));
         recording.add(ticks_to_seconds(worker_frame_times.scene_recording));
@@ -215,7 +226,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s median %8.0f      worst %8.0f\n", "  page faults, main thread", main_faults.ms[main_faults.ms.size() / 2],
                 main_faults.ms.back());
     const double whole = main_thread.median();
-    std::printf("main thread by step (share of the median frame):\n");
+    std::printf("main thread by step (share of the median frame; its processor time at the median):\n");
     static const char* step_names[game_frame_step_count] = {
         "",
         "  frame set-up and zone tests",
@@ -231,8 +242,12 @@ int main(int argc, char** argv) {
         "  camera hold, level completion",
     };
     if (!before_frame.ms.empty()) before_frame.print_share("  swap, clear, keys, camera", whole);
-    for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k)
-        if (!steps[k].ms.empty()) steps[k].print_share(step_names[k], whole);
+    for (int k = frame_step_begin + 1; k < game_frame_step_count; ++k) {
+        if (steps[k].ms.empty()) continue;
+        const double m = steps[k].median();
+        std::printf("%-34s median %8.2f ms   worst %8.2f ms   %5.1f%%   processor %8.2f ms\n", step_names[k], m,
+                    steps[k].ms.back(), 100.0 * m / whole, step_cpu[k].median());
+    }
     if (!after_frame.ms.empty()) after_frame.print_share("  fps line, glFinish", whole);
     // Per scene pass: the worker records while the main thread replays, so a pass takes about
     // the longer of the two; the replay also waits for the recording to finish.
