@@ -158,6 +158,7 @@ LevelTime build_and_report(int32_t level_number) {
     const double main_cpu_start = step_main_cpu, process_cpu_start = step_process_cpu;
     step_resident_kb = resident_kb();
     const int32_t redraws_before = loading_screen_redraws;
+    const int32_t repeats_before = loading_screen_repeats;
     loading_seconds = 0.0;
     loading_timed = 0;
     build_level(&world);
@@ -197,8 +198,10 @@ LevelTime build_and_report(int32_t level_number) {
     std::printf("  processor time of the build: main thread %.2f s, all threads %.2f s\n",
                 cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_cpu_start,
                 cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_cpu_start);
-    std::printf("  loading screen: %d redraws; %d of the landscape's took %.1f ms\n",
-                loading_screen_redraws - redraws_before, loading_timed, 1e3 * loading_seconds);
+    std::printf("  loading screen: %d redraws, %d more left out with their picture still on screen; %d of the "
+                "landscape's took %.1f ms\n",
+                loading_screen_redraws - redraws_before, loading_screen_repeats - repeats_before, loading_timed,
+                1e3 * loading_seconds);
     std::printf("  draws after the seed %lld\n", static_cast<long long>(count_draws(level_seed(level_number), end_state)));
     std::printf("  resident %ld MB, peak %ld MB\n", resident_kb() / 1024, peak_kb() / 1024);
     std::printf("level %d digest %016llx\n", level_number,

@@ -1,5 +1,6 @@
 // The loading screen: the splash and the stage screen, throttled to one redraw per 100 ms of
-// work; and the wave splash, which shares its frame step and its throttle.
+// work, and left undrawn while the same picture is still on screen; and the wave splash, which
+// shares its frame step and its throttle.
 #include "hud/loading_screen.h"
 
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
+#include "gl/view_state.h"
 #include "hud/help_texts.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"
@@ -21,6 +23,7 @@
 uint32_t loading_screen_last_ms = 0;
 int32_t loading_screen_last_code = 0;
 int32_t loading_screen_redraws = 0;
+int32_t loading_screen_repeats = 0;
 float loading_screen_pulse = 0.0f;
 LoadingClock loading_clock = plat::time_ms;
 LoadingKeyReader loading_key_reader = plat::get_async_key_state;
@@ -66,12 +69,22 @@ void draw_halo_line(const char* text, float fx, float fy, float r, float g, floa
 bool in_title_mode() { return loading_screen_hooks.title_mode ? loading_screen_hooks.title_mode() : true; }
 uint8_t gamepad_game() { return loading_screen_hooks.gamepad_mode && loading_screen_hooks.gamepad_mode() ? 1 : 0; }
 
+void quit_on_f10() {
+    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+}
+
+// One pending window message taken off the queue, not dispatched.
+void take_one_message() {
+    plat::WindowMessage message;
+    plat::peek_message(&message, true);
+}
+
 // The step every progress frame shares: F10 held ends the process; then, drawing at once,
 // lighting and depth test off, cleared to black, the picture, glFinish, one pending window
-// message taken off the queue (not dispatched), presented, depth test back on.
+// message taken off the queue, presented, depth test back on.
 template <typename DrawPicture>
 void run_splash_frame(DrawPicture draw_picture) {
-    if (loading_key_reader(plat::vk::fkey(10)) & 0x8000) plat::quit_process();
+    quit_on_f10();
     if (!plat::has_gl_context() || !gl_calls_allowed()) return;
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
@@ -79,10 +92,38 @@ void run_splash_frame(DrawPicture draw_picture) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_picture();
     glFinish();
-    plat::WindowMessage message;
-    plat::peek_message(&message, true);
+    take_one_message();
     if (loading_screen_hooks.present_frame) loading_screen_hooks.present_frame();
     glEnable(GL_DEPTH_TEST);
+}
+
+// Everything the stage screen or the splash shows. A redraw whose picture equals the one still on
+// screen (nothing presented since) would present the very same pixels, so it is left out.
+struct ShownPicture {
+    int32_t code, level_number;
+    bool title, gamepad;
+    char level_code[4];
+    int32_t width, height, disc_list;
+    int64_t swaps;  // plat::swap_count() once it was presented
+
+    bool operator==(const ShownPicture&) const = default;
+};
+
+bool picture_on_screen = false;
+ShownPicture shown_picture{};
+
+ShownPicture picture_of(int32_t code) {
+    ShownPicture p{};
+    p.code = code;
+    p.level_number = level;
+    p.title = in_title_mode();
+    p.gamepad = gamepad_game() != 0;
+    std::memcpy(p.level_code, level_code_text, sizeof p.level_code);
+    p.width = viewport_width;
+    p.height = viewport_height;
+    p.disc_list = handed_disc_list;
+    p.swaps = plat::swap_count();
+    return p;
 }
 
 }  // namespace
@@ -143,6 +184,14 @@ void show_loading_screen(int32_t code) {
     loading_screen_last_code = code;
     loading_screen_pulse += 0.01f;
     if (loading_screen_pulse > 1.0f) loading_screen_pulse = 0.0f;
+    const ShownPicture picture = picture_of(code);
+    if (picture_on_screen && picture == shown_picture) {
+        quit_on_f10();
+        take_one_message();
+        ++loading_screen_repeats;
+        loading_screen_last_ms = loading_clock();
+        return;
+    }
     ++loading_screen_redraws;
     run_splash_frame([code] {
         if (code == progress_splash)
@@ -150,6 +199,8 @@ void show_loading_screen(int32_t code) {
         else
             draw_loading_stage_screen(code);
     });
+    shown_picture = picture_of(code);
+    picture_on_screen = true;
     loading_screen_last_ms = loading_clock();
 }
 
@@ -163,6 +214,7 @@ void draw_wave_splash(int table) {
     // Throttled as the loading screen, from the end of its own last frame.
     if (wave_splash_drawn && loading_clock() - wave_splash_last_ms < loading_redraw_interval_ms) return;
     wave_splash_drawn = true;
+    picture_on_screen = false;
     run_splash_frame([table] {
         glColor3f(1.0f, 1.0f, 0.0f);
         const char* count = format_wave_splash_count(table);
@@ -181,5 +233,7 @@ void reset_loading_screen() {
     loading_screen_last_ms = 0;
     loading_screen_last_code = 0;
     loading_screen_redraws = 0;
+    loading_screen_repeats = 0;
+    picture_on_screen = false;
     loading_screen_pulse = 0.0f;
 }

@@ -3,8 +3,10 @@
 //
 // show_loading_screen redraws a full-screen progress picture when 100 ms have passed since the
 // end of its last redraw, and presents it at once; progress_splash (1000) shows the splash, any
-// other code the stage screen with that code. F10 held at a redraw ends the process with code
-// 0. Recording off.
+// other code the stage screen with that code. A picture equal to the one still on screen (the
+// same code, level, modes and window, nothing presented since) is not drawn again: the call
+// only restarts the interval. F10 held at a redraw ends the process with code 0, and each
+// redraw, drawn or not, takes one pending window message. Recording off.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ constexpr uint32_t loading_redraw_interval_ms = 100;
 extern uint32_t loading_screen_last_ms;  // clock at the end of the last redraw
 extern int32_t loading_screen_last_code;
 extern int32_t loading_screen_redraws;   // redraws so far
+extern int32_t loading_screen_repeats;   // redraws left out: their picture was still on screen
 extern float loading_screen_pulse;       // 0..1, +0.01 per redraw
 
 // Draws one progress frame for a stage code, at most every 100 ms.

@@ -165,6 +165,8 @@ bool has_gl_context();
 // Shows the window maximised and queues one size message.
 void show_window_maximised(WindowHandle window);
 void swap_buffers(WindowHandle window);
+// Frames presented by swap_buffers so far.
+int64_t swap_count();
 void* gl_proc_address(const char* name);
 void window_client_size(WindowHandle window, int* width, int* height);
 void destroy_window(WindowHandle window);

@@ -276,9 +276,17 @@ void show_window_maximised(WindowHandle window) {
     queue_size_message(window);
 }
 
-void swap_buffers(WindowHandle window) {
-    if (window && gl_context) SDL_GL_SwapWindow(window->sdl);
+namespace {
+int64_t swaps_done = 0;
 }
+
+void swap_buffers(WindowHandle window) {
+    if (!window || !gl_context) return;
+    SDL_GL_SwapWindow(window->sdl);
+    ++swaps_done;
+}
+
+int64_t swap_count() { return swaps_done; }
 
 void* gl_proc_address(const char* name) { return SDL_GL_GetProcAddress(name); }
 

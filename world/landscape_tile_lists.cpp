@@ -349,24 +349,33 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
         rotate_matrix(v.x * 360.0f, 0.0f, 0.0f, 1.0f);
         rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
     };
-    // Near piece.
+    // Near piece. Its last object needs no matrix of its own: the pop after it restores the
+    // cell's, so it is drawn without a push and pop of its own.
+    struct NearObject {
+        int32_t group;
+        int64_t index;
+        float w, h;
+    };
     grey(std::fabs(std::sin(v.x * 6.283f)));
     push_matrix();
     translate_matrix(x, y, z - 10.0f);
+    NearObject last{};
     if (big) {
         big_turn();
-        object_pop(level, 3, h1 / div, s * c.f3 + 10.0f, tall);
+        last = {3, h1 / div, s * c.f3 + 10.0f, tall};
     } else {
         rotate_matrix(c.f2 * 360.0f, axis.x, axis.y, axis.z);
         object_pop(level, 5, h2, s, s);
         translate_matrix(3.0f * sd.x, 3.0f * sd.y, 0.99f);
-        object_pop(level, 5, static_cast<int64_t>(h2) + 808, s, s);
+        last = {5, static_cast<int64_t>(h2) + 808, s, s};
     }
     if (c.textured) {
+        object_pop(level, last.group, last.index, last.w, last.h);
         object_pop(level, 5, static_cast<int64_t>(h2) + 1, 1.5f * s, 1.5f * s);
         translate_matrix(-3.0f * sd.x, -3.0f * sd.y, -0.99f);
-        object_pop(level, 5, static_cast<int64_t>(h2) + 2, 1.5f * s, 2.0f * s);
+        last = {5, static_cast<int64_t>(h2) + 2, 1.5f * s, 2.0f * s};
     }
+    object(level, last.group, last.index, last.w, last.h);
     pop_matrix();
     // Far piece.
     const float g = unit(h3);

@@ -143,6 +143,27 @@ TEST_F(LoadingScreenGl, StageScreenShowsDiscAndTextRows) {
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
 }
 
+// A redraw whose picture is still on screen presents nothing; once anything else has been
+// presented, the same picture is drawn and presented again.
+TEST_F(LoadingScreenGl, PictureStillOnScreenIsPresentedOnce) {
+    ASSERT_NE(gltest::gl_test_window(), nullptr);
+    title_mode = false;
+    level = 3;
+    show_loading_screen(130);
+    ASSERT_EQ(presented, 1);
+    glClear(GL_COLOR_BUFFER_BIT);  // left as it is by a redraw that is left out
+    show_loading_screen(130);
+    read_back();
+    EXPECT_EQ(presented, 1);
+    EXPECT_EQ(loading_screen_repeats, 1);
+    EXPECT_EQ(count(0.0f, 0.0f, 1.0f, 1.0f, is_lit), 0);
+    plat::swap_buffers(gltest::gl_test_window());
+    show_loading_screen(130);
+    read_back();
+    EXPECT_EQ(presented, 2);
+    EXPECT_GT(count(0.25f, 0.5f, 0.6f, 0.53f, is_yellow), 40);
+}
+
 TEST_F(LoadingScreenGl, LevelCodeOnlyOutsideTheTitle) {
     set_current_level_code_text("abcd");
     title_mode = true;

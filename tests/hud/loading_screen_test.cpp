@@ -8,6 +8,7 @@
 #include "hud/loading_screen.h"
 #include "hud/vector_font.h"
 #include "platform/platform.h"
+#include "world/world.h"
 
 namespace {
 
@@ -90,8 +91,10 @@ TEST_F(LoadingThrottle, SlowRedrawsDoNotRedrawEveryCall) {
             show_loading_screen(30 + call % 4);
             fake_now += c.work_ms_per_call;
         }
-        EXPECT_GE(loading_screen_redraws, c.min_redraws) << c.redraw_ms << " ms redraws";
-        EXPECT_LE(loading_screen_redraws, c.max_redraws) << c.redraw_ms << " ms redraws";
+        // Redraws left out with their picture on screen take their turn too.
+        const int32_t turns = loading_screen_redraws + loading_screen_repeats;
+        EXPECT_GE(turns, c.min_redraws) << c.redraw_ms << " ms redraws";
+        EXPECT_LE(turns, c.max_redraws) << c.redraw_ms << " ms redraws";
     }
 }
 
@@ -108,6 +111,60 @@ TEST_F(LoadingThrottle, WaveSplashThrottledFromTheEndOfItsLastFrame) {
         if (table % 32 == 31) fake_now += 120;  // a group of tables filled
     }
     EXPECT_EQ(drawn, 4);
+}
+
+bool test_title = true, test_gamepad = false;
+bool read_test_title() { return test_title; }
+bool read_test_gamepad() { return test_gamepad; }
+
+// A redraw whose picture (code, level, modes, level code) equals the one still on screen is
+// left out; it still restarts the interval.
+TEST_F(LoadingThrottle, PictureStillOnScreenIsNotDrawnAgain) {
+    loading_screen_hooks = LoadingScreenHooks{nullptr, read_test_title, read_test_gamepad};
+    struct Step {
+        uint32_t now;
+        int32_t code, level_number;
+        bool title, gamepad;
+        const char* level_code;
+        bool drawn, repeat;
+    };
+    const Step steps[] = {
+        {1000, 24, 0, false, false, "abcd", true, false},
+        {1100, 24, 0, false, false, "abcd", false, true},   // the same picture
+        {1150, 25, 0, false, false, "abcd", false, false},  // within the restarted interval
+        {1200, 25, 0, false, false, "abcd", true, false},   // another code
+        {1300, 25, 1, false, false, "abcd", true, false},   // another level
+        {1400, 25, 1, true, false, "abcd", true, false},    // the title
+        {1500, 25, 1, true, true, "abcd", true, false},     // the gamepad text
+        {1600, 25, 1, true, true, "efgh", true, false},     // another level code
+        {1700, 25, 1, true, true, "efgh", false, true},
+    };
+    for (const Step& s : steps) {
+        level = s.level_number;
+        test_title = s.title;
+        test_gamepad = s.gamepad;
+        set_current_level_code_text(s.level_code);
+        const int32_t repeats = loading_screen_repeats;
+        EXPECT_EQ(call_at(s.now, s.code), s.drawn) << s.now;
+        EXPECT_EQ(loading_screen_repeats, repeats + (s.repeat ? 1 : 0)) << s.now;
+        if (s.drawn || s.repeat) EXPECT_EQ(loading_screen_last_code, s.code) << s.now;
+    }
+    // A wave splash frame in between replaces the picture on screen.
+    draw_wave_splash(3);
+    EXPECT_TRUE(call_at(5000, 25));
+    loading_screen_hooks = LoadingScreenHooks{};
+    set_current_level_code_text("");
+    level = 0;
+}
+
+TEST_F(LoadingThrottle, F10HeldAtALeftOutRedrawEndsWithCodeZero) {
+    EXPECT_EXIT(
+        {
+            call_at(1000, 5);
+            loading_key_reader = f10_held;
+            call_at(1100, 5);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LoadingThrottle, FirstCallDrawsEvenAtClockZero) {

@@ -58,6 +58,8 @@ bool has_framebuffers() {
 
 }  // namespace
 
+plat::WindowHandle gl_test_window() { return test_window; }
+
 bool ensure_gl_context() {
     if (context_made) return plat::has_gl_context();
     if (context_failed) return false;

@@ -17,6 +17,7 @@
 #include "gl/gl_ext.h"
 #include "gl/gl_setup.h"
 #include "gl/shader_programs.h"
+#include "platform/platform.h"
 
 namespace gltest {
 
@@ -27,6 +28,8 @@ struct Rgba8 {
 // Makes the hidden window and its GL context on first use. True when a context is current
 // on the calling thread.
 bool ensure_gl_context();
+// The hidden window (nullptr before ensure_gl_context made it).
+plat::WindowHandle gl_test_window();
 
 // Reads a rectangle of the current read framebuffer as RGBA8, bottom row first.
 std::vector<uint8_t> read_pixels_rgba(int x, int y, int width, int height);
