@@ -304,16 +304,25 @@ best_shot() {
 # just after the resume (the line adds about 870 pixels at 640 x 480, the level's own grey there
 # 8 to 33).
 pause_line_in() { [ "$(pause_band "$1")" -gt $((resumed_line + $(scaled 1200))) ]; }
-# Resumes a game that shows paused (one press, read by exactly one frame; the last change lies
-# more than 15 frames back); fails when the line stays.
+# Resumes a game that shows paused (one press; the last change lies more than 15 frames back);
+# fails when the line stays. Pausing has no hold-off: where the press's release reaches the
+# program only after the next frame has read the key (the sender descheduled on a busy machine),
+# that frame pauses the game anew. So the game must still run 4 frames later; if not, P is
+# pressed again once the hold-off has passed.
 resume_if_paused() {
-  local shot
+  local shot attempt
   shot=$(mktemp --suffix=.png)
   e2e_shot "$shot"
   pause_line_in "$shot" || { rm -f "$shot"; return; }
-  step "the game shows paused: P resumes it"
-  press_pause_until "$shot" '! pause_line_in "$shot"' || e2e_fail "P did not resume the game"
-  rm -f "$shot"
+  for attempt in 1 2 3; do
+    step "the game shows paused: P resumes it"
+    press_pause_until "$shot" '! pause_line_in "$shot"' || e2e_fail "P did not resume the game"
+    wait_frames 4
+    e2e_shot "$shot"
+    pause_line_in "$shot" || { rm -f "$shot"; return; }
+    wait_frames 20
+  done
+  e2e_fail "the game paused again after each of three resumes"
 }
 # Pauses the game: one press; the line's band gains its grey.
 pause_game() {
