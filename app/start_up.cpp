@@ -107,7 +107,14 @@ void draw_impostor_wait_text() {
     draw_list_at_screen_point(logo_list, 0.1f, 0.8f);
 }
 
-// The tables the lower folders call upward through, each whole.
+// The tables the lower folders call upward through, each whole: checked when the program
+// compiles, except under UndefinedBehaviorSanitizer, where a function's address is no constant
+// (the tests check the tables after the start-up wiring in every build).
+#if QUELB_UBSAN
+#define SHELL_TABLE_COMPLETE(check) static_assert(true)
+#else
+#define SHELL_TABLE_COMPLETE(check) static_assert(check)
+#endif
 constexpr ModelHooks shell_model_hooks{
     .show_progress = show_loading_screen,
     .compile_lift_lists = compile_lift_display_lists,
@@ -115,33 +122,33 @@ constexpr ModelHooks shell_model_hooks{
     .draw_wait_text = draw_impostor_wait_text,
     .present_frame = swap_app_buffers,
 };
-static_assert(model_hooks_complete(shell_model_hooks));
+SHELL_TABLE_COMPLETE(model_hooks_complete(shell_model_hooks));
 
 constexpr WorldHooks shell_world_hooks{
     .draw_platform_body = draw_platform_body,
     .release_frame = draw_fade_frame,
 };
-static_assert(world_hooks_complete(shell_world_hooks));
+SHELL_TABLE_COMPLETE(world_hooks_complete(shell_world_hooks));
 
 constexpr AudioHooks shell_audio_hooks{
     .fade_frame = draw_fade_frame,
     .wavetable_progress = draw_wave_splash,
 };
-static_assert(audio_hooks_complete(shell_audio_hooks));
+SHELL_TABLE_COMPLETE(audio_hooks_complete(shell_audio_hooks));
 
 constexpr ReplayHooks shell_replay_hooks{
     .execute_lighting_preset = execute_recorded_light,
     .draw_ambient_batches = draw_particle_batches,
     .read_eye_position = read_eye_position,
 };
-static_assert(replay_hooks_complete(shell_replay_hooks));
+SHELL_TABLE_COMPLETE(replay_hooks_complete(shell_replay_hooks));
 
 constexpr LoadingScreenHooks shell_loading_screen_hooks{
     .present_frame = swap_app_buffers,
     .title_mode = title_mode,
     .gamepad_mode = gamepad_game,
 };
-static_assert(loading_screen_hooks_complete(shell_loading_screen_hooks));
+SHELL_TABLE_COMPLETE(loading_screen_hooks_complete(shell_loading_screen_hooks));
 
 constexpr ObjectHooks shell_object_hooks{
     .respawn_next_pool_craft = respawn_next_pool_craft,
@@ -152,7 +159,7 @@ constexpr ObjectHooks shell_object_hooks{
     .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
     .mark_ground_under = mark_ground_under,
 };
-static_assert(object_hooks_complete(shell_object_hooks));
+SHELL_TABLE_COMPLETE(object_hooks_complete(shell_object_hooks));
 
 }  // namespace
 

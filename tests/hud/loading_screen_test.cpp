@@ -147,7 +147,9 @@ TEST_F(LoadingThrottle, PictureStillOnScreenIsNotDrawnAgain) {
         const int32_t repeats = loading_screen_repeats;
         EXPECT_EQ(call_at(s.now, s.code), s.drawn) << s.now;
         EXPECT_EQ(loading_screen_repeats, repeats + (s.repeat ? 1 : 0)) << s.now;
-        if (s.drawn || s.repeat) EXPECT_EQ(loading_screen_last_code, s.code) << s.now;
+        if (s.drawn || s.repeat) {
+            EXPECT_EQ(loading_screen_last_code, s.code) << s.now;
+        }
     }
     // A wave splash frame in between replaces the picture on screen.
     draw_wave_splash(3);

@@ -178,7 +178,9 @@ TEST_F(ImpostorGlTest, TimesLevelsOnlyUntilOneIsNoSlowerThanTheFullListAndChoose
             const bool full = row.full < fastest;
             const int32_t id = lib->impostor_list_ids[j][k];
             EXPECT_EQ(id == lib->object_list_ids[k / 150][k % 150], full) << "level " << j;
-            if (!full) EXPECT_TRUE(glIsList(GLuint(id))) << "level " << j;
+            if (!full) {
+                EXPECT_TRUE(glIsList(GLuint(id))) << "level " << j;
+            }
             EXPECT_FLOAT_EQ(lib->impostor_times[j][k], full ? row.full : fastest_timed) << "level " << j;
         }
     }
