@@ -20,6 +20,7 @@ CachedListEntry& entry_of(uint32_t group, int32_t item) {
 void open_guarded_list(uint32_t id, bool and_execute) {
     if (list_compile_guard) plat::fatal_exit(plat::ExitPlace::list_opened_inside_list);
     list_compile_guard = 1;
+    plat::advise_heap_huge_pages();
     glNewList(static_cast<GLuint>(id), and_execute ? GL_COMPILE_AND_EXECUTE : GL_COMPILE);
 }
 

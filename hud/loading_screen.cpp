@@ -86,6 +86,7 @@ template <typename DrawPicture>
 void run_splash_frame(DrawPicture draw_picture) {
     quit_on_f10();
     if (!plat::has_gl_context() || !gl_calls_allowed()) return;
+    plat::advise_heap_huge_pages();
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -102,6 +102,11 @@ void lock_memory(const void* address, size_t bytes);
 void unlock_memory(const void* address, size_t bytes);
 // Hands the pages of freed heap memory back to the system.
 void release_free_memory();
+// Asks for huge pages under the heap grown since the last call: where the system gives them
+// on request, a page fault (costly here) then takes 2 MB at once. Main thread, before work
+// that grows the heap by much: display-list compiles, texture uploads, redraws of the loading
+// screen.
+void advise_heap_huge_pages();
 // While one is alive, blocks up to a few MB come from the heap instead of mappings of their
 // own: for runs of display-list compiles, where the GL driver takes and frees a 1 MB scratch
 // block per list. Main thread; they nest.

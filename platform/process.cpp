@@ -27,12 +27,20 @@ constexpr int mapped_block_bytes = 128 * 1024;
 // mapping bound many times a frame, and each hand-back of the top is a page-table change that
 // stops every processor the process runs on. Freed zones hand memory back explicitly.
 constexpr int trimmed_top_bytes = 64 * 1024 * 1024;
+// The heap grows by at least this much past each request, so that the pages above the
+// break are still untouched when huge pages are asked for under them.
+constexpr int heap_top_pad_bytes = 32 * 1024 * 1024;
+constexpr uintptr_t huge_page_bytes = uintptr_t(2) << 20;
+uintptr_t huge_page_floor(uintptr_t a) { return a & ~(huge_page_bytes - 1); }
 struct LargeBlocksMapped {
     LargeBlocksMapped() {
         mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
         mallopt(M_TRIM_THRESHOLD, trimmed_top_bytes);
+        mallopt(M_TOP_PAD, heap_top_pad_bytes);
     }
 } large_blocks_mapped;
+// The heap below this was there before the process's own code ran; it is left as it is.
+uintptr_t heap_advised_end = huge_page_floor(reinterpret_cast<uintptr_t>(sbrk(0)) + huge_page_bytes - 1);
 int heap_scratch_depth = 0;
 
 constexpr int max_shutdown_hooks = 16;
@@ -123,6 +131,13 @@ void lock_memory(const void* address, size_t bytes) {
 
 void release_free_memory() { malloc_trim(0); }
 
+void advise_heap_huge_pages() {
+    const uintptr_t end = huge_page_floor(reinterpret_cast<uintptr_t>(sbrk(0)));
+    if (end <= heap_advised_end) return;
+    (void)madvise(reinterpret_cast<void*>(heap_advised_end), end - heap_advised_end, MADV_HUGEPAGE);
+    heap_advised_end = end;
+}
+
 // Without it each scratch block is a fresh mapping: a map, page faults and an unmap per list.
 // The heap's kept top (above) holds a freed block, so it is not handed back and taken again.
 HeapScratchBlocks::HeapScratchBlocks() {
@@ -134,12 +149,6 @@ HeapScratchBlocks::~HeapScratchBlocks() {
     if (--heap_scratch_depth > 0) return;
     mallopt(M_MMAP_THRESHOLD, mapped_block_bytes);
 }
-
-namespace {
-
-constexpr size_t huge_page_bytes = size_t(2) << 20;
-
-}  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under AddressSanitizer the blocks come from its heap, whose red zones catch a run past a record.

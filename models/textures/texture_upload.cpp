@@ -55,6 +55,7 @@ void load_texture_image(int32_t name, const uint8_t* pixels, int32_t width, int3
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        plat::advise_heap_huge_pages();
         if (pixels && test_grey_image(pixels, width, height)) {
             load_grey_image(pixels, width, height);
         } else {

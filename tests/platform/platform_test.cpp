@@ -3,6 +3,7 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -288,6 +289,46 @@ TEST(PlatformMemory, LocksStayWithinTheSoftLimit) {
 #endif
     // In a child: the limit stays lowered for the rest of its life.
     EXPECT_EXIT(lock_under_a_low_limit(), ::testing::ExitedWithCode(0), "large 0 small 256");
+}
+
+// The VmFlags of the mapping that holds `address`, from /proc/self/smaps; empty if none does.
+std::string mapping_flags(uintptr_t address) {
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return {};
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            inside = address >= from && address < to;
+        } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(f);
+    return flags;
+}
+
+// Heap grown by blocks below the mapping bound since the last advice is asked for huge pages
+// by the next; the heap below stays as it was.
+TEST(PlatformMemory, HeapGrownSinceTheLastAdviceIsMarkedForHugePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' heap does not grow the break";
+#endif
+    if (access("/sys/kernel/mm/transparent_hugepage/enabled", R_OK) != 0) GTEST_SKIP() << "no huge pages";
+    plat::advise_heap_huge_pages();
+    const uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) blocks.push_back(std::malloc(100 * 1024));
+    const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    ASSERT_GT(after - before, size_t(64) << 20) << "the blocks did not come from the heap";
+    const uintptr_t middle = ((before + after) / 2) & ~((uintptr_t(2) << 20) - 1);
+    EXPECT_EQ(mapping_flags(middle).find(" hg"), std::string::npos) << "advised before the call";
+    plat::advise_heap_huge_pages();
+    EXPECT_NE(mapping_flags(middle).find(" hg"), std::string::npos) << mapping_flags(middle);
+    for (void* b : blocks) std::free(b);
 }
 
 // A block of map_zeroed_block: zero, on a huge page's boundary; taking its pages keeps what
