@@ -25,8 +25,6 @@ std::atomic<std::thread::id> gl_owner_thread{std::this_thread::get_id()};
 
 int32_t point_disc_list = 0;
 
-bool recording() { return deferred_draw_mode != 0; }
-
 }  // namespace
 
 void bind_gl_thread() { gl_owner_thread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
@@ -34,6 +32,10 @@ void bind_gl_thread() { gl_owner_thread.store(std::this_thread::get_id(), std::m
 bool gl_calls_allowed() {
     return gl_owner_thread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
+
+bool recording_draws() { return deferred_draw_mode != 0; }
+
+bool drawing_at_once() { return deferred_draw_mode == 0 && gl_calls_allowed(); }
 
 // ---- Matrix helpers --------------------------------------------------------------------
 
@@ -88,8 +90,14 @@ void make_rotation_matrix(float angle_degrees, float x, float y, float z, float 
 
 // ---- Wrappers --------------------------------------------------------------------------
 
+void set_gl_grey(float g) { set_gl_color(g, g, g); }
+
+void set_gl_line_width(float width) {
+    if (drawing_at_once()) glLineWidth(width);
+}
+
 void set_gl_color(float r, float g, float b) {
-    if (recording()) {
+    if (recording_draws()) {
         current_color[0] = r;
         current_color[1] = g;
         current_color[2] = b;
@@ -99,7 +107,7 @@ void set_gl_color(float r, float g, float b) {
 }
 
 void set_gl_color4(float r, float g, float b, float a) {
-    if (recording()) {
+    if (recording_draws()) {
         current_color[0] = r;
         current_color[1] = g;
         current_color[2] = b;
@@ -110,42 +118,42 @@ void set_gl_color4(float r, float g, float b, float a) {
 }
 
 void enable_gl_cap(uint32_t capability) {
-    if (recording())
+    if (recording_draws())
         record_render_op(enable_cap, nullptr, 0, 0, static_cast<int32_t>(capability), nullptr, 0);
     else if (gl_calls_allowed())
         glEnable(capability);
 }
 
 void disable_gl_cap(uint32_t capability) {
-    if (recording())
+    if (recording_draws())
         record_render_op(disable_cap, nullptr, 0, 0, static_cast<int32_t>(capability), nullptr, 0);
     else if (gl_calls_allowed())
         glDisable(capability);
 }
 
 void select_modelview_matrix() {
-    if (recording())
+    if (recording_draws())
         record_render_op(modelview_mode, nullptr, 0, 0, 0, nullptr, 0);
     else if (gl_calls_allowed())
         glMatrixMode(GL_MODELVIEW);
 }
 
 void enable_depth_write() {
-    if (recording())
+    if (recording_draws())
         record_render_op(depth_write_on, nullptr, 0, 0, 0, nullptr, 0);
     else if (gl_calls_allowed())
         glDepthMask(GL_TRUE);
 }
 
 void disable_depth_write() {
-    if (recording())
+    if (recording_draws())
         record_render_op(depth_write_off, nullptr, 0, 0, 0, nullptr, 0);
     else if (gl_calls_allowed())
         glDepthMask(GL_FALSE);
 }
 
 void set_color_mask(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    if (recording()) {
+    if (recording_draws()) {
         uint8_t flags[render_op_extra_size] = {r, g, b, a};
         record_render_op(color_mask, nullptr, 0, 0, 0, flags, 1);
     } else if (gl_calls_allowed()) {
@@ -154,7 +162,7 @@ void set_color_mask(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 
 void push_matrix() {
-    if (recording()) {
+    if (recording_draws()) {
         if (matrix_stack_depth >= matrix_stack_capacity) plat::fatal_exit(plat::ExitPlace::matrix_stack_overflow);
         std::memcpy(matrix_stack[matrix_stack_depth], current_matrix, sizeof current_matrix);
         ++matrix_stack_depth;
@@ -164,7 +172,7 @@ void push_matrix() {
 }
 
 void pop_matrix() {
-    if (recording()) {
+    if (recording_draws()) {
         if (matrix_stack_depth <= 0) plat::fatal_exit(plat::ExitPlace::matrix_stack_underflow);
         --matrix_stack_depth;
         std::memcpy(current_matrix, matrix_stack[matrix_stack_depth], sizeof current_matrix);
@@ -185,14 +193,14 @@ void load_identity_current_matrix() {
 }
 
 void load_identity_matrix() {
-    if (recording())
+    if (recording_draws())
         load_identity_current_matrix();
     else if (gl_calls_allowed())
         glLoadIdentity();
 }
 
 void translate_matrix(float x, float y, float z) {
-    if (recording()) {
+    if (recording_draws()) {
         float t[16];
         make_translation_matrix(x, y, z, t);
         multiply_current_matrix(t);
@@ -204,7 +212,7 @@ void translate_matrix(float x, float y, float z) {
 void translate_matrix_vec3(Vec3 v) { translate_matrix(v.x, v.y, v.z); }
 
 void rotate_matrix(float angle_degrees, float x, float y, float z) {
-    if (recording()) {
+    if (recording_draws()) {
         float r[16];
         make_rotation_matrix(angle_degrees, x, y, z, r);
         multiply_current_matrix(r);
@@ -214,7 +222,7 @@ void rotate_matrix(float angle_degrees, float x, float y, float z) {
 }
 
 void scale_matrix(float x, float y, float z) {
-    if (recording()) {
+    if (recording_draws()) {
         float s[16];
         make_scale_matrix(x, y, z, s);
         multiply_current_matrix(s);

@@ -14,6 +14,10 @@
 // until bind_gl_thread names another.
 void bind_gl_thread();
 bool gl_calls_allowed();
+// True while ops are recorded rather than drawn (deferred_draw_mode set).
+bool recording_draws();
+// True when a wrapper calls GL now: not recording, on the GL-owning thread.
+bool drawing_at_once();
 
 // ---- Software state -------------------------------------------------------------------
 constexpr int matrix_stack_capacity = 128;
@@ -27,6 +31,9 @@ extern int32_t lighting_off_guard;  // 1 while lighting is off through the guard
 
 // ---- Wrappers ---------------------------------------------------------------------------
 void set_gl_color(float r, float g, float b);
+void set_gl_grey(float g);  // set_gl_color(g, g, g)
+// glLineWidth when drawing at once; a recording leaves the width alone.
+void set_gl_line_width(float width);
 // Sets all four components: glColor4f at once, current_color while recording.
 void set_gl_color4(float r, float g, float b, float a);
 void enable_gl_cap(uint32_t capability);

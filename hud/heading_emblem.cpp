@@ -20,11 +20,6 @@ constexpr int32_t emblem_group = 2;
 constexpr int32_t emblem_object = 65;
 constexpr float emblem_degrees = 57.29747f;
 
-// glLineWidth only when drawing at once on the GL thread; a recording leaves it alone.
-void set_line_width_at_once(float width) {
-    if (deferred_draw_mode == 0 && gl_calls_allowed()) glLineWidth(width);
-}
-
 float ratio_or_zero(int32_t a, int32_t b) { return b == 0 ? 0.0f : float(a) / float(b); }
 
 }  // namespace
@@ -48,7 +43,7 @@ void draw_heading_emblem(Vec2 position, Vec2 heading, float, int32_t total, int3
     }
     const float t = std::acos(std::clamp(heading.y, -1.0f, 1.0f)) * emblem_degrees;
     const float turn = heading.x >= 0.0f ? -t : 360.0f + t;
-    set_line_width_at_once(2.0f);
+    set_gl_line_width(2.0f);
     const float u = 1.0f - ratio_or_zero(progress, total);
     const int32_t list = model_library.object_list_ids[emblem_group][emblem_object];
     push_matrix();
@@ -60,7 +55,7 @@ void draw_heading_emblem(Vec2 position, Vec2 heading, float, int32_t total, int3
     scale_matrix(-1.0f, 1.0f, 1.0f);
     call_display_list(list);
     pop_matrix();
-    set_line_width_at_once(1.0f);
+    set_gl_line_width(1.0f);
     ++emblem_ring_counter;
 }
 

@@ -35,12 +35,6 @@ constexpr double picture_eye_depth = 2500.0;
 constexpr float picture_column_pitch = 13.0f, picture_row_pitch = 15.0f;
 
 // Direct GL (lines, points, widths, uniforms) only where GL may be called now.
-bool drawing_at_once() { return deferred_draw_mode == 0 && gl_calls_allowed(); }
-
-void set_line_width(float width) {
-    if (drawing_at_once()) glLineWidth(width);
-}
-
 void set_prog_uniform(int32_t value) {
     if (drawing_at_once() && ext::glUniform1iARB && prog_location >= 0) set_prog_value(value);
 }
@@ -343,7 +337,7 @@ void draw_spiral_and_aim(const OverlayFrame& f) {
     set_gl_color(0.2f, 0.2f, 0.2f);
     call_display_list(disc_list_large[0]);
     set_gl_color(1.0f, 1.0f, 0.0f);
-    set_line_width(1.2f);
+    set_gl_line_width(1.2f);
     if (drawing_at_once()) {
         static float spiral[overlay_spiral_capacity][3];
         const int32_t n = build_overlay_spiral(f.radius, spiral);
@@ -359,7 +353,7 @@ void draw_spiral_and_aim(const OverlayFrame& f) {
         glEnd();
     }
     pop_matrix();
-    set_line_width(1.0f);
+    set_gl_line_width(1.0f);
 }
 
 void draw_lazer(const OverlayFrame& f) {
@@ -412,7 +406,7 @@ void draw_wind_emblem(const OverlayFrame& f, uint8_t* on, int32_t* frames, float
 }
 
 void draw_outline_ring(const OverlayFrame& f, float width, float grey, float lift) {
-    set_line_width(width);
+    set_gl_line_width(width);
     set_gl_color(grey, grey, grey);
     push_ship_frame(f);
     translate_matrix(0.0f, 0.0f, lift);
@@ -544,7 +538,7 @@ void draw_player_overlay(PlayerShip& ship) {
     }
     draw_outline_ring(f, 10.0f, 0.0f, 6.0f);
     draw_outline_ring(f, 3.0f, 1.0f, 8.0f);
-    set_line_width(1.0f);
+    set_gl_line_width(1.0f);
     draw_trail(f);
     if (ship.pose.turbo) draw_turbo_flame(f);
     draw_nose(f, theta);

@@ -13,13 +13,6 @@
 #include "math/random_stream.h"
 #include "math/vector_math.h"
 
-namespace {
-
-// Immediate-mode lines only where GL may be called now.
-bool drawing_at_once() { return deferred_draw_mode == 0 && gl_calls_allowed(); }
-
-}  // namespace
-
 int32_t take_particle_seed() { return std::clamp(take_random_int(), 1, 32767); }
 
 Particle make_effect_puff_particle() {

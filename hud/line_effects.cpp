@@ -19,8 +19,6 @@
 
 namespace {
 
-bool drawing_at_once() { return deferred_draw_mode == 0 && gl_calls_allowed(); }
-
 // A job of the frame, or none when the frame's jobs are used up (the effect is dropped).
 bool open_job_if_free() {
     if (render_job_counter >= render_job_slots - 1) return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "hud/lazer_sparks.h"
 #include "math/random_stream.h"
 
 plat::CriticalSection particle_pool_lock;
@@ -14,12 +15,6 @@ constexpr size_t quad_vertex_bytes = size_t(particle_batch_quads) * 4 * 3 * size
 constexpr size_t quad_colour_bytes = size_t(particle_batch_quads) * 4 * 4;
 constexpr size_t point_vertex_bytes = size_t(particle_batch_points) * 3 * sizeof(float);
 constexpr size_t point_colour_bytes = size_t(particle_batch_points) * 4;
-
-int32_t take_particle_seed() {
-    const int32_t s = take_random_int();
-    if (s <= 0) return 1;
-    return s > 32767 ? 32767 : s;
-}
 
 // Every field but kind and child_turn at its default; the seed is drawn.
 void write_particle_defaults(Particle* p) {

@@ -11,12 +11,10 @@
 
 namespace {
 
-bool recording() { return deferred_draw_mode != 0; }
-
 // Keeps the view: from GL when drawing at once; while recording the modelview is the
 // identity just loaded and the projection and viewport stay as the camera kept them.
 void keep_view() {
-    if (!recording() && gl_calls_allowed()) {
+    if (!recording_draws() && gl_calls_allowed()) {
         keep_view_state();
         return;
     }

@@ -16,12 +16,6 @@ int32_t text_items_drawn = 0;
 
 namespace {
 
-bool recording() { return deferred_draw_mode != 0; }
-
-void set_line_width(float w) {
-    if (!recording() && gl_calls_allowed()) glLineWidth(w);
-}
-
 void draw_item_text(const TextItem& t, int32_t style, float model_z) {
     const int32_t length = std::min(t.length, text_item_text_size);
     if (t.screen_anchored)
@@ -32,7 +26,7 @@ void draw_item_text(const TextItem& t, int32_t style, float model_z) {
 
 void draw_halo_pass(const TextItem& t, int32_t style) {
     set_gl_color(0.1f, 0.1f, 0.1f);
-    set_line_width(5.0f);
+    set_gl_line_width(5.0f);
     draw_item_text(t, style, 0.0f);
 }
 
@@ -102,7 +96,7 @@ void draw_text_item(int32_t index) {
             const int32_t style = t.kind == text_kind_halo ? font_outline_style : font_cell_style;
             draw_halo_pass(t, style);
             set_dimmed_colour(t);
-            set_line_width(1.0f);
+            set_gl_line_width(1.0f);
             draw_item_text(t, style, 0.0f);
             break;
         }
@@ -110,7 +104,7 @@ void draw_text_item(int32_t index) {
             draw_halo_pass(t, font_outline_style);
             const float k = float(take_random_int()) / 32767.0f * 0.5f + 0.5f;
             set_gl_color(k, k, k);
-            set_line_width(1.0f);
+            set_gl_line_width(1.0f);
             draw_item_text(t, font_outline_style, 0.0f);
             break;
         }

@@ -84,13 +84,6 @@ bool cell_on(const int32_t* g, int i, int j) {
     return g[i * font_grid + j] != 0;
 }
 
-bool recording() { return deferred_draw_mode != 0; }
-
-// Line width takes effect only when drawing at once.
-void set_line_width(float w) {
-    if (!recording() && gl_calls_allowed()) glLineWidth(w);
-}
-
 float cell_size_of(int32_t style) { return style == font_cell_style ? font_large_cell_size : font_outline_cell_size; }
 int32_t list_base_of(int32_t style) { return font_list_bases[style == font_cell_style ? 1 : 0]; }
 
@@ -255,9 +248,9 @@ void draw_halo_text(const char* text, int32_t length, float fx, float fy, float 
     walk_text(text, length, a[0], a[1], font_outline_cell_size, [&](int32_t index, float px, float py) {
         translate_matrix(px, py, a[2]);
         set_gl_color(0.1f, 0.1f, 0.1f);
-        set_line_width(5.0f);
+        set_gl_line_width(5.0f);
         call_display_list(base + index);
-        set_line_width(1.0f);
+        set_gl_line_width(1.0f);
         set_gl_color(r, g, b);
         call_display_list(base + index);
         translate_matrix(-px, -py, -a[2]);

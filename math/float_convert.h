@@ -20,3 +20,9 @@ inline int64_t truncate_to_int64(double x) {
 }
 
 inline int64_t truncate_to_int64(float x) { return truncate_to_int64(static_cast<double>(x)); }
+
+// A colour component in [0, 1] as a byte: truncated, then clamped to 0..255.
+inline uint8_t unit_to_byte(float v) {
+    const int32_t b = truncate_to_int32(v * 255.0f);
+    return uint8_t(b < 0 ? 0 : b > 255 ? 255 : b);
+}

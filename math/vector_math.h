@@ -27,11 +27,14 @@ constexpr float k_half_turn = 3.1415f;
 constexpr float k_quarter_turn = 1.57075f;
 // Radians to degrees for rotate_matrix (180 / 3.1415).
 constexpr float k_radians_to_degrees = 57.29746943f;
+constexpr double k_radians_to_degrees_d = 57.29746943134569;  // 360 / 6.283 in double
 
 Vec2 init_vec2(Vec2* v);
 Vec3 init_vec3(Vec3* v);
 
 inline Vec3 sub3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
+constexpr Vec3 black3{0.0f, 0.0f, 0.0f};
+inline Vec3 grey3(float g) { return Vec3{g, g, g}; }
 inline float length3(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 inline float distance3(Vec3 a, Vec3 b) { return length3(sub3(a, b)); }
 inline float dot2(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }

@@ -190,6 +190,12 @@ inline int32_t seeded_value(int32_t key) {
     return seeded_entry(model_library.seeded_table, static_cast<uint32_t>(key));
 }
 
+// A library's SeededTable entry of a key, and its cell at row and column.
+inline int32_t table_key(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
+inline int32_t table_cell(const ModelLibrary* lib, uint32_t row, uint32_t column) {
+    return seeded_cell(lib->seeded_table, row, column);
+}
+
 // Builders call this between their lists: the loading screen through the shell's hook.
 inline void show_model_progress(int32_t code) {
     if (model_hooks.show_progress) model_hooks.show_progress(code);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double radians_to_degrees = 57.29746943134569;
 constexpr float inverse_sqrt3 = 0.57735026f;
 constexpr int32_t gate_light_preset = 4;
 constexpr float lit_gate_near = 600.0f;
@@ -57,7 +56,7 @@ Vec3 gate_colour(const DamageEffect& e, const float (*grid)[3]) {
 void push_effect_frame(const DamageEffect& e) {
     push_matrix();
     translate_matrix(e.position.x, e.position.y, e.position.z);
-    rotate_matrix(static_cast<float>(e.angle * radians_to_degrees), e.axis.x, e.axis.y, e.axis.z);
+    rotate_matrix(static_cast<float>(e.angle * k_radians_to_degrees_d), e.axis.x, e.axis.y, e.axis.z);
 }
 
 void emit_gate_windows(const GateQuad& g, Vec3 first_colour) {

@@ -27,7 +27,6 @@
 #include "world/world.h"
 #include "world/zone.h"
 
-
 HiddenColumnLog hidden_column_log;
 
 namespace {
@@ -48,7 +47,6 @@ constexpr float craft_height_offset = 0.0f;
 
 float ratio_or_zero(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 float seed_unit(int32_t s) { return float(s) / 32767.0f; }
-void grey(float g) { set_gl_color(g, g, g); }
 int32_t mod_positive(int64_t a, int32_t n) { return int32_t(((a % n) + n) % n); }
 
 float health_ratio(const Craft& c) { return ratio_or_zero(float(c.health), float(c.max_health)); }
@@ -160,7 +158,7 @@ void draw_object_column(const Craft& c, float z0, float bob) {
     float size = 6.0f;
     for (int32_t k = 0; k < column_layers; ++k) {
         scale_matrix(0.8f, 0.8f, 1.0f);
-        grey(std::min(1.0f, take_random_unit() + 0.5f));
+        set_gl_grey(std::min(1.0f, take_random_unit() + 0.5f));
         const int32_t index = take_random_int();
         if (shown) draw_library_object_pop(&model_library, 0, 3, index, size * c.radius, size * c.radius);
         translate_matrix(0.0f, 0.0f, -7.0f);
@@ -191,7 +189,7 @@ void draw_ribbon_look(Craft& c, int32_t distance_class) {
     translate_matrix(x, y, 0.0f);
     rotate_matrix(360.0f * p, 0.0f, 0.0f, 1.0f);
     scale_matrix(r, r, 30.0f);
-    grey(g);
+    set_gl_grey(g);
     call_display_list(model_library.ribbon_chain_list_ids[m][2][mod_positive(s, 20)]);
     pop_matrix();
     const float health = health_ratio(c);  // this copy fades with health whatever shows_health says
@@ -199,7 +197,7 @@ void draw_ribbon_look(Craft& c, int32_t distance_class) {
     translate_matrix(x, y, 30.0f);
     rotate_matrix(360.0f * p + 180.0f, 0.0f, 0.0f, 1.0f);
     scale_matrix(r, r, 30.0f);
-    grey(g * health);
+    set_gl_grey(g * health);
     call_display_list(model_library.ribbon_chain_list_ids[m][5][mod_positive(int64_t(s) + 808, 20)]);
     pop_matrix();
     const float size[3] = {0.6f * r, 0.6f * r, 67.5f};
@@ -226,7 +224,7 @@ void draw_spinning_impostors_look(Craft& c, int32_t distance_class) {
     const float wy = scale_to_size(r, ey) * 1.5f * sc;
     const float g = std::clamp(1.0f - sc, 0.3f, 1.0f);
     set_gl_color(g, g, 0.0f);
-    if (roll_chance(0.05f)) grey(1.0f);
+    if (roll_chance(0.05f)) set_gl_grey(1.0f);
     const int32_t list = model_library.impostor_list_ids[m][slot];
     // Two copies stood up about x (the first three times as tall), then one about y; the
     // last two in blue.
@@ -261,7 +259,7 @@ void draw_ribbon_circle_look(Craft& c, int32_t distance_class) {
     call_ribbon_list(take_random_int());
     scale_matrix(1.1f, 1.1f, 1.0f);
     call_ribbon_list(take_random_int());
-    if (ring_craft) grey(1.0f);
+    if (ring_craft) set_gl_grey(1.0f);
     else set_gl_color(1.0f, 0.0f, 0.0f);
     call_display_list(circle_outline_list[0]);
     pop_matrix();

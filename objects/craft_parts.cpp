@@ -22,7 +22,6 @@ constexpr double part_degrees = 57.29746943134569;  // 360 / 6.283
 constexpr int32_t sprinkle_points = 15;
 constexpr int32_t spark_attempts = 30;
 
-void grey(float g) { set_gl_color(g, g, g); }
 void colour_times(const float c[3], float f) { set_gl_color(f * c[0], f * c[1], f * c[2]); }
 float degrees(float radians) { return float(double(radians) * part_degrees); }
 int32_t frame_index(int64_t a) { return int32_t(((a % 20) + 20) % 20); }
@@ -33,7 +32,7 @@ void sprinkle_points_at(float x, float y, float z, float grey_scale, float sprea
     const bool at_once = deferred_draw_mode == 0 && gl_calls_allowed();
     if (at_once) glBegin(GL_POINTS);
     for (int32_t i = 0; i < sprinkle_points; ++i) {
-        grey(take_random_unit() * 0.8f * grey_scale);
+        set_gl_grey(take_random_unit() * 0.8f * grey_scale);
         float dx = take_random_unit() * spread;
         float dy = take_random_unit() * spread;
         if (take_random_unit() * 100.0f < 50.0f) dx = -dx;
@@ -72,7 +71,7 @@ void spawn_arch_spark(float x, float y, int32_t zone) {
 void draw_ringed_disc_part(float b, float x, float y, const float c[3]) {
     push_matrix();
     translate_matrix(x, y, 0.0f);
-    grey(0.2f * b);
+    set_gl_grey(0.2f * b);
     call_display_list(disc_list_large[0]);
     colour_times(c, b);
     translate_matrix(0.0f, 0.0f, 1.3f);
@@ -85,7 +84,7 @@ void draw_circle_disc_part(float x, float y, float s, const float c[3]) {
     push_matrix();
     translate_matrix(x, y, 0.0f);
     scale_matrix(s, s, 1.0f);
-    grey(0.2f);
+    set_gl_grey(0.2f);
     call_display_list(disc_list[0]);
     set_gl_color(c[0], c[1], c[2]);
     translate_matrix(0.0f, 0.0f, 1.3f);
@@ -123,9 +122,9 @@ void draw_rippling_arch_part(float b, const float size[3], float x, float y, con
         push_matrix();
         translate_matrix(x, y, 0.0f);
         scale_matrix(0.5f * size[0], 0.5f * size[1], 0.5f * size[2]);
-        grey(0.0f);
+        set_gl_grey(0.0f);
         call_display_list(disc_list[0]);
-        grey(1.0f);
+        set_gl_grey(1.0f);
         translate_matrix(0.0f, 0.0f, 0.01f);
         call_display_list(circle_outline_list[0]);
         pop_matrix();
@@ -156,13 +155,13 @@ void draw_rippling_arch_part(float b, const float size[3], float x, float y, con
 }
 
 void draw_star_glyph_part(float x, float y, const float size[3]) {
-    grey(0.0f);
+    set_gl_grey(0.0f);
     push_matrix();
     translate_matrix(x, y, 5.0f);
     scale_matrix(0.5f * size[0], 0.5f * size[1], size[2]);
     call_display_list(disc_list[0]);
     pop_matrix();
-    grey(1.0f);
+    set_gl_grey(1.0f);
     push_matrix();
     translate_matrix(x, y, 8.0f);
     draw_library_object(&model_library, 1, 2, take_random_int(), 0.5f * size[0], 0.5f * size[1]);
@@ -181,14 +180,14 @@ void draw_spiral_sphere_part(float x, float y, float r, float h, const float c[3
     push_matrix();
     translate_matrix(x, y, 10.0f);
     rotate_matrix(degrees(a0), 0.0f, 0.0f, 1.0f);
-    grey(0.7f);
+    set_gl_grey(0.7f);
     scale_matrix(1.15f * r, 1.15f * r, h);
     call_display_list(spiral_line_list[0]);
     pop_matrix();
     push_matrix();
     translate_matrix(x, y, 5.0f);
     scale_matrix(1.25f * r, 1.25f * r, 0.5f * r);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     call_display_list(wire_sphere_list[0]);
     pop_matrix();
     Vec3 axis{1.0f, 1.0f, 1.0f};
@@ -217,14 +216,14 @@ void draw_tilted_ring_part(float b, float x, float y, const float ca[3], const f
     scale_matrix(r, r, 1.0f);
     colour_times(ca, b);
     call_display_list(disc_list_large[0]);
-    grey(0.5f);
+    set_gl_grey(0.5f);
     translate_matrix(0.0f, 0.0f, 2.0f);
     call_display_list(circle_list[0]);
     colour_times(cb, b);
     translate_matrix(0.0f, 0.0f, -2.5f);
     call_display_list(radial_ring_list[0]);
     pop_matrix();
-    grey(0.4f);
+    set_gl_grey(0.4f);
     push_matrix();
     scale_matrix(0.05f, 0.05f, 1.0f);
     scale_matrix(r, r, 1.0f);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double radians_to_degrees = 57.29746943134569;
 constexpr int32_t rim_model_count = 24;
 constexpr float rim_pair_angle = 0.3926875f;  // 6.283 / 16
 constexpr int32_t burst_particles = 10;
@@ -58,7 +57,6 @@ HubView view_hub(const Outline& o) {
 
 float key_unit(int32_t k) { return unit_from_draw(seeded_value(k)); }
 float wave(float u, float phase) { return std::sin(6.283f * u + 6.283f * phase); }
-void grey(float g) { set_gl_color(g, g, g); }
 void colour(const float rgb[3]) { set_gl_color(rgb[0], rgb[1], rgb[2]); }
 
 void draw_rim_models(const HubView& h, int32_t lod) {
@@ -109,7 +107,7 @@ void draw_band_column(const HubView& h, const Outline& o, int32_t u_lod, uint8_t
         push_matrix();
         translate_matrix(h.c.x, h.c.y, 0.5f * top * f + 0.5f * base);
         scale_matrix(r8, r8, height * f);
-        grey(0.2f);
+        set_gl_grey(0.2f);
         call_display_list(band_cylinder_lods_a[u_lod]);
         pop_matrix();
         push_matrix();
@@ -136,7 +134,7 @@ void draw_band_column(const HubView& h, const Outline& o, int32_t u_lod, uint8_t
     translate_matrix(h.c.x, h.c.y, 0.5f * top * q + 0.5f * base);
     rotate_matrix(spin ? turn + 360.0f * phase1 : turn, 0.0f, 0.0f, 1.0f);
     scale_matrix(r8, r8, height * q);
-    grey(0.2f * w);
+    set_gl_grey(0.2f * w);
     call_display_list(band_cylinder_lods_a[band]);
     pop_matrix();
     auto turned_list = [&](float sxy, float sz, int32_t list) {
@@ -202,7 +200,7 @@ void draw_bent_hub_burst(const HubView& h, const Outline& o, int32_t lod) {
     const float az = take_random_signed(1.0f);
     Vec3 axis{ax, ay, az};
     normalize_vec3(&axis);
-    grey(g);
+    set_gl_grey(g);
     for (int32_t i = 0; i < burst_trails; ++i) {
         push_matrix();
         translate_matrix(h.c.x, h.c.y, 1.5f * h.column_base * take_random_unit() + 5.0f);
@@ -246,7 +244,7 @@ void draw_markers(const HubView& h, Outline* o, uint8_t panel, const int32_t cod
     }
     if (point_ring && lod >= 0 && lod <= point_ring_last_lod) {
         const float g = std::clamp(std::fabs(0.5f * std::sin(6.283f * (h.u_seed + animation_phase[1]))) + 0.5f, 0.0f, 1.0f);
-        grey(g);
+        set_gl_grey(g);
         push_matrix();
         translate_matrix(h.c.x, h.c.y, height_offset_plus_5 + 2.0f);
         rotate_matrix(static_cast<float>(h.seed % 360), 0.0f, 0.0f, 1.0f);
@@ -263,7 +261,7 @@ void draw_oriented_model(int32_t list, Vec3 position, Vec3 scale, Vec3 axis, flo
                          int32_t texture, float alpha, bool blend) {
     push_matrix();
     translate_matrix(position.x, position.y, position.z);
-    if (rotate) rotate_matrix(static_cast<float>(angle * radians_to_degrees), axis.x, axis.y, axis.z);
+    if (rotate) rotate_matrix(static_cast<float>(angle * k_radians_to_degrees_d), axis.x, axis.y, axis.z);
     scale_matrix(scale.x, scale.y, scale.z);
     record_render_op(blend ? begin_blend_texgen : begin_texgen, nullptr, 0, 0, texture, nullptr, 0);
     if (blend)

@@ -22,15 +22,13 @@ constexpr int32_t lift_levels = 8;
 constexpr double spiral_end = 125.66;
 constexpr double spiral_radius_per_turn = 0.00795798186546468;  // 1 / 125.66
 
-void grey(float g) { set_gl_color(g, g, g); }
-
 // A flat spiral strip of twenty turns widening to radius 1 at height z, band wide, with one
 // draw per step for its grey when `draw_greys` is set (else grey 0).
 void draw_flat_spiral(double step_length, double band, float z, bool draw_greys) {
     glBegin(GL_QUAD_STRIP);
-    if (!draw_greys) grey(0.0f);
+    if (!draw_greys) set_gl_grey(0.0f);
     for (float t = 0.0f; double(t) < spiral_end; t = float(double(t) + step_length)) {
-        if (draw_greys) grey(0.2f + take_random_unit() * 0.3f);
+        if (draw_greys) set_gl_grey(0.2f + take_random_unit() * 0.3f);
         const double r = double(t) * spiral_radius_per_turn;
         const double s = std::sin(t), c = std::cos(t);
         glVertex3f(float(s * r), float(c * r), z);
@@ -66,23 +64,23 @@ void draw_lift_star_shape(const ModelLibrary* lib, Vec3 position, Vec3 scale, in
         push_matrix();
         translate_matrix(x, y, 0.5f * scale.z);
         scale_matrix(0.1f, 0.1f, 1.0f);
-        grey(0.1f);
+        set_gl_grey(0.1f);
         call_display_list(band_cylinder_lods_c[lod]);
         pop_matrix();
         if (!doodles) continue;
         push_matrix();
-        grey(0.0f);
+        set_gl_grey(0.0f);
         translate_matrix(x, y, 0.0f);
         scale_matrix(0.003f, 0.003f, 0.0012f);
         call_display_list(doodle_lists[4]);
-        grey(0.3f);
+        set_gl_grey(0.3f);
         rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
         scale_matrix(0.8f, 0.8f, 0.6f);
         call_display_list(doodle_lists[3]);
-        grey(0.0f);
+        set_gl_grey(0.0f);
         rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
         call_display_list(doodle_lists[6]);
-        grey(0.2f);
+        set_gl_grey(0.2f);
         rotate_matrix(90.0f, 0.0f, 0.0f, 1.0f);
         call_display_list(doodle_lists[8]);
         pop_matrix();
@@ -90,14 +88,14 @@ void draw_lift_star_shape(const ModelLibrary* lib, Vec3 position, Vec3 scale, in
     // Broken ring: alternate black and grey bands between the arm feet, not closed.
     glBegin(GL_QUAD_STRIP);
     for (int32_t a = 0; a < n; ++a) {
-        grey(a % 2 == 0 ? 0.0f : 0.4f);
+        set_gl_grey(a % 2 == 0 ? 0.0f : 0.4f);
         const float x = float(1.03 * double(std::sin(arms[a]))), y = float(1.03 * double(std::cos(arms[a])));
         glVertex3f(x, y, 0.0f);
         glVertex3f(x, y, 0.05f);
     }
     glEnd();
     glBegin(GL_QUAD_STRIP);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     for (int32_t a = 0; a < n; ++a) {
         const float x = std::sin(arms[a]), y = std::cos(arms[a]);
         glVertex3f(x, y, 0.0f);

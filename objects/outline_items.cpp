@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double radians_to_degrees = 57.29577951308402;
+constexpr double degrees_per_radian = 57.29577951308402;
 
 struct RimStyle {
     bool sparse;  // only every third segment (unless the outline is bent)
@@ -65,7 +65,7 @@ void add_outline_items(const BodyBuild& b) {
             item.position[2] = h * 0.5f + height_offset_minus_5 - 4.0f;
             item.rotation_axis[0] = axis.x, item.rotation_axis[1] = axis.y, item.rotation_axis[2] = axis.z;
             item.copy_offset[0] = -inward.x, item.copy_offset[1] = -inward.y, item.copy_offset[2] = 0.0f;
-            item.rotation_angle = static_cast<float>(static_cast<double>(angle) * radians_to_degrees);
+            item.rotation_angle = static_cast<float>(static_cast<double>(angle) * degrees_per_radian);
             item.object_index = static_cast<int16_t>(take_random_int() % library_group_objects);
             const RectRecord& bounds = model_library.object_bounds[3 * library_group_objects + item.object_index];
             item.corners = bounds;

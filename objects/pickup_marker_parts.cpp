@@ -15,7 +15,6 @@
 namespace {
 
 constexpr double marker_degrees = 57.29746943134569;
-void grey(float g) { set_gl_color(g, g, g); }
 void call(const int32_t* list) { call_display_list(list[0]); }
 
 }  // namespace
@@ -25,7 +24,7 @@ void draw_marker_stack(float x, float y, float ground, const float colour[3], fl
     const float n = float(frame_count);
     push_matrix();
     translate_matrix(x, y, ground);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     call_display_list(tick_grid_lists[take_random_int() % 10]);
     translate_matrix(0.0f, 0.0f, 35.0f);
     rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
@@ -40,13 +39,13 @@ void draw_marker_stack(float x, float y, float ground, const float colour[3], fl
     call_display_list(model_library.impostor_list_ids[0][slot]);
     pop_matrix();
     scale_matrix(1.1f, 1.1f, 1.0f);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     call(circle_list);
     scale_matrix(1.25f, 1.25f, 1.0f);
-    grey(take_random_unit());
+    set_gl_grey(take_random_unit());
     call(stippled_circle_list);
     rotate_matrix(90.0f, 0.0f, 1.0f, 0.0f);
-    grey(take_random_unit());
+    set_gl_grey(take_random_unit());
     call(stippled_circle_list);
     rotate_matrix(2.0f * n + 45.0f, 0.0f, 0.0f, 1.0f);
     scale_matrix(1.25f, 1.25f, 1.0f);
@@ -88,7 +87,7 @@ void draw_wave_marker_part(float x, float y, float ground, const float k[3], con
         set_gl_color(inverse[0], inverse[1], inverse[2]);
         call_display_list(point_ring_lists[std::clamp(detail_level, 0, 9)]);
         scale_matrix(0.25f, 0.25f, 1.0f);
-        grey(0.5f);
+        set_gl_grey(0.5f);
         call_display_list(sine_wave_lists[frame_counter % 20]);
         pop_matrix();
     }
@@ -121,7 +120,7 @@ void draw_marker_lattice(float x, float y, float ground, int32_t detail_level, i
     scale_matrix(20.0f, 20.0f, 40.0f);
     const float greys[3] = {0.0f, 0.15f, 0.25f};
     for (int32_t family = 0; family < 3; ++family) {
-        grey(greys[family]);
+        set_gl_grey(greys[family]);
         call_display_list(line_lattice_lists[family * 8 + m]);
     }
     pop_matrix();
@@ -142,7 +141,7 @@ void draw_marker_lattice(float x, float y, float ground, int32_t detail_level, i
     translate_matrix(x, y, ground + 2.0f);
     rotate_matrix(-d, 0.0f, 0.0f, 1.0f);
     scale_matrix(30.0f, 30.0f, 1.0f);
-    grey(0.2f * p);
+    set_gl_grey(0.2f * p);
     call_display_list(ribbon_lists[((seed % 20) + 20) % 20]);
     pop_matrix();
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-void grey(float g) { set_gl_color(g, g, g); }
-
 void vertex(Vec2 p, float z) { glVertex3f(p.x, p.y, z); }
 
 // A grey computed in double precision and stored as a float.
@@ -34,10 +32,10 @@ void draw_side_bands(const BodyBuild& b, float s) {
     const bool band_100 = band_50 && !b.crown_active;
     const bool top_band = !b.crown_active && (o.top_rim || b.tall_bands);
     const auto band = [&](Vec2 p, Vec2 q, float z0, float z1, float g_p, float g_q) {
-        grey(g_p), vertex(p, z0 + base);
-        grey(g_q), vertex(q, z0 + base);
-        grey(g_p), vertex(q, z1 + base);
-        grey(g_q), vertex(p, z1 + base);
+        set_gl_grey(g_p), vertex(p, z0 + base);
+        set_gl_grey(g_q), vertex(q, z0 + base);
+        set_gl_grey(g_p), vertex(q, z1 + base);
+        set_gl_grey(g_q), vertex(p, z1 + base);
     };
     glBegin(GL_QUADS);
     for (int32_t i = 0; i < o.segment_count; ++i) {
@@ -81,7 +79,7 @@ void draw_hair_lines(const BodyBuild& b) {
         glBegin(GL_LINES);
         for (float t = 0.0f; t <= length; t += k) {
             const Vec2 x = add_vec2(seg.start, scale_vec2(e, t));
-            grey(0.2f + take_random_signed(1.0f) * 0.3f);
+            set_gl_grey(0.2f + take_random_signed(1.0f) * 0.3f);
             vertex(x, 0.0f);
             take_random_int();
             take_random_int();
@@ -151,7 +149,7 @@ void draw_crown(const BodyBuild& b) {
     const int32_t* tex = model_library.texture_ids;
     if (!b.far) {
         glEnable(GL_STENCIL_TEST);
-        grey(0.0f);
+        set_gl_grey(0.0f);
         push_matrix();
         translate_matrix(o.centre.x, o.centre.y, h6);
         scale_matrix(1.25f * r, 1.25f * r, third);
@@ -168,7 +166,7 @@ void draw_crown(const BodyBuild& b) {
     if (unit_from_draw(seeded_value(o.seed)) > 0.5f) {
         bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         set_object_planes(1.5f);
-        grey(0.2f);
+        set_gl_grey(0.2f);
         push_matrix();
         translate_matrix(o.centre.x, o.centre.y, h6);
         scale_matrix(scale, scale, third);
@@ -199,11 +197,11 @@ void draw_crown(const BodyBuild& b) {
         bind(tex[dense_interference_slot + 2 * (o.seed % interference_pairs)]);
         call_display_list(wedge_shell_lods[base + 1]);
         scale_matrix(0.97f, 0.97f, 1.0f);
-        grey(0.2f);
+        set_gl_grey(0.2f);
         bind(tex[pair[0]]);
         call_display_list(half_shell_lods[base + 1]);
         bind(tex[pair[1]]);
-        grey(0.5f);
+        set_gl_grey(0.5f);
         scale_matrix(0.77f, 0.77f, 1.25f);
         call_display_list(half_shell_lods[base + 1]);
         pop_matrix();
@@ -219,7 +217,7 @@ void draw_crown(const BodyBuild& b) {
 void draw_top_or_crown(const BodyBuild& b) {
     const Outline& o = *b.outline;
     if (o.top_rim && !o.blocked && !b.crown_active) {
-        grey(0.0f);
+        set_gl_grey(0.0f);
         push_matrix();
         translate_matrix(0.0f, 0.0f, o.top_height);
         call_display_list(o.list_ids[outline_shaded_top_list]);
@@ -231,7 +229,7 @@ void draw_top_or_crown(const BodyBuild& b) {
 
 void draw_base(const BodyBuild& b) {
     const Outline& o = *b.outline;
-    grey(o.blocked ? 0.6f : 0.0f);
+    set_gl_grey(o.blocked ? 0.6f : 0.0f);
     push_matrix();
     translate_matrix(0.0f, 0.0f, height_offset_minus_5);
     call_display_list(o.list_ids[outline_plain_top_list]);
@@ -242,7 +240,7 @@ void draw_corner_lines(const BodyBuild& b) {
     const Outline& o = *b.outline;
     const float top = o.top_rim ? o.top_height : o.top_height / 2.0f;
     glBegin(GL_LINES);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     for (int32_t i = 0; i < o.segment_count; ++i) {
         const OutlineSegment& seg = o.segments[i];
         if (!seg.live) continue;

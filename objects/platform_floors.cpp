@@ -36,8 +36,6 @@ void sample_zone_colour_grid(const float (*grid)[3], float x, float y, float out
 
 namespace {
 
-void grey(float g) { set_gl_color(g, g, g); }
-
 Vec2 on_circle(Vec2 c, float r, float t) { return Vec2{c.x + r * std::sin(t), c.y + r * std::cos(t)}; }
 
 Vec3 at(Vec2 p, float z) { return Vec3{p.x, p.y, z}; }
@@ -77,7 +75,7 @@ void draw_flat_pad(const BodyBuild& b) {
             tile(quad, 3.0f, 3.0f, k1, 0.2f);
         }
     }
-    grey(0.0f);
+    set_gl_grey(0.0f);
     push_matrix();
     translate_matrix(c.x, c.y, -10.0f);
     scale_matrix(r, r, 1.0f);
@@ -88,7 +86,7 @@ void draw_flat_pad(const BodyBuild& b) {
 void draw_sphere_pad(const BodyBuild& b) {
     const Vec2 c = b.outline->centre;
     const float r = b.outline->radius, z = height_offset_minus_5 - 2.5f;
-    grey(0.1f);
+    set_gl_grey(0.1f);
     push_matrix();
     translate_matrix(c.x, c.y, z);
     scale_matrix(r, r, -r * 0.16666667f);
@@ -203,7 +201,7 @@ void draw_body_floor_disc(const BodyBuild& b) {
     if (!o.show_top || o.ray_top || o.blocked) return;
     const Vec2 c = o.centre;
     const float r = o.radius, z = height_offset_minus_5 - 2.5f;
-    grey(0.1f);
+    set_gl_grey(0.1f);
     glBegin(GL_POLYGON);
     for (float t = 0.0f; t < k_full_turn - b.step / 2.0f; t += b.step) {
         const Vec2 v = on_circle(c, r, t);
@@ -223,7 +221,7 @@ void draw_body_floor_disc(const BodyBuild& b) {
     translate_matrix(c.x, c.y, height_offset_minus_5 - 5.0f);
     scale_matrix(r, r, 1.0f);
     for (int32_t i = 0; i < 5; ++i) {
-        grey(0.2f * static_cast<float>(i) + 0.1f);
+        set_gl_grey(0.2f * static_cast<float>(i) + 0.1f);
         call_display_list(jitter_circle_lists[(o.seed + i) % 8]);
     }
     pop_matrix();
@@ -234,7 +232,7 @@ void draw_body_lid(const BodyBuild& b) {
     if (b.flat_pad || !o.show_top || !o.round) return;
     const float z = height_offset_minus_5 - 2.5f + o.top_height;
     glEnable(GL_STENCIL_TEST);
-    grey(0.0f);
+    set_gl_grey(0.0f);
     glBegin(GL_POLYGON);
     for (float t = 0.0f; t < k_full_turn - b.step / 2.0f; t += b.step) {
         const Vec2 v = on_circle(o.centre, o.radius, t);
@@ -291,7 +289,7 @@ void draw_body_scatter(const BodyBuild& b) {
     if (!o.show_top || b.far) return;
     const Vec2 c = o.centre;
     const float r = o.radius, lr = std::log(r), rho = r - lr;
-    grey(0.5f);
+    set_gl_grey(0.5f);
     for (int32_t n = 0; n < 50; ++n) {
         push_matrix();
         const float t = unit_from_draw(take_random_int()) * k_full_turn;

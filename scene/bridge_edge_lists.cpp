@@ -16,14 +16,6 @@
 
 namespace {
 
-constexpr Vec3 black{0.0f, 0.0f, 0.0f};
-
-void grid_vertex(const MazeGraph& maze, Vec2 p, float z) {
-    const float* c = arena_grid_colour(maze, p);
-    set_gl_color(c[0], c[1], c[2]);
-    glVertex3f(p.x, p.y, z);
-}
-
 void draw_doodle_post(const OutlineSegment& a, Vec2 p, int32_t seed) {
     compile_grey_enable(1);
     push_matrix();
@@ -67,10 +59,10 @@ void draw_floor_and_frames(const MazeGraph& maze, const MazeSettings& s, const F
         const Vec2 n3 = scale_vec2(n, 3.0f);
         const float top = 1.5f * std::sqrt(s.deck_height);
         const auto frame = [&](Vec2 p, Vec2 q) {
-            set_colour(black), glVertex3f(p.x, p.y, 0.0f);
+            set_colour(black3), glVertex3f(p.x, p.y, 0.0f);
             set_gl_color(0.8f, 0.8f, 0.8f), glVertex3f(p.x, p.y, top);
             glVertex3f(q.x, q.y, top);
-            set_colour(black), glVertex3f(q.x, q.y, 0.0f);
+            set_colour(black3), glVertex3f(q.x, q.y, 0.0f);
         };
         frame(sub_vec2(f.as, n3), sub_vec2(f.ae, n3));
         frame(add_vec2(f.b1, n3), add_vec2(f.b0, n3));
@@ -92,8 +84,8 @@ void draw_side_rows(const FloorCorners& f, float z, float length, float step, fl
     Vec2 na, nb;
     compute_edge_normal_towards(f.as, f.ae, f.b0, &na);
     compute_edge_normal_towards(f.b0, f.b1, f.as, &nb);
-    draw_fringe_strokes_ramped(f.as, f.ae, Vec2{-na.x, -na.y}, z, length, step, jitter, false, black);
-    draw_fringe_strokes_ramped(f.b0, f.b1, Vec2{-nb.x, -nb.y}, z, length, step, jitter, false, black);
+    draw_fringe_strokes_ramped(f.as, f.ae, Vec2{-na.x, -na.y}, z, length, step, jitter, false, black3);
+    draw_fringe_strokes_ramped(f.b0, f.b1, Vec2{-nb.x, -nb.y}, z, length, step, jitter, false, black3);
 }
 
 }  // namespace
@@ -115,8 +107,8 @@ void build_bridge_edge_lists(MazeGraph* maze) {
         if (!br.gated) {
             const bool cap = s.bridge_decor || s.wall_cap_flag;
             const bool posts = cap || s.wall_posts_flag;
-            if (maze->walls_a) draw_bridge_wall_strip(maze->lines_a, i, s.layered_walls, cap, posts, t, black, black);
-            if (maze->walls_b) draw_bridge_wall_strip(maze->lines_b, i, s.layered_walls, cap, posts, t, black, black);
+            if (maze->walls_a) draw_bridge_wall_strip(maze->lines_a, i, s.layered_walls, cap, posts, t, black3, black3);
+            if (maze->walls_b) draw_bridge_wall_strip(maze->lines_b, i, s.layered_walls, cap, posts, t, black3, black3);
         }
         const Vec2 post = br.same_direction ? midpoint2(a.start, b.start) : midpoint2(a.start, b.end);
         draw_doodle_post(a, post, br.seed);
@@ -126,9 +118,9 @@ void build_bridge_edge_lists(MazeGraph* maze) {
         bridge_corner_tables[1][i] = at_height(f.ae, h0 + 2.0f);
         bridge_corner_tables[2][i] = at_height(f.b1, h0 + 2.0f);
         bridge_corner_tables[3][i] = at_height(f.b0, h0 + 2.0f);
-        if (s.end_fringe_flag && !s.floor_quad_chance_flag) draw_start_rows(*maze, f, h0 + 3.0f, 5.0f, false, black);
+        if (s.end_fringe_flag && !s.floor_quad_chance_flag) draw_start_rows(*maze, f, h0 + 3.0f, 5.0f, false, black3);
         if (s.wall_posts_flag || (s.bridge_decor && i % read_decor_period(s) == 0)) {
-            const Vec3 colour = s.bridge_decor ? take_random_grid_colour(*maze) : black;
+            const Vec3 colour = s.bridge_decor ? take_random_grid_colour(*maze) : black3;
             draw_start_rows(*maze, f, h0 + t + 3.0f, 10.0f, true, colour);
         }
         draw_side_rows(f, h0 + 3.0f, 15.0f, 3.0f, 20.0f);

@@ -19,12 +19,6 @@
 
 namespace {
 
-void grid_vertex(const MazeGraph& maze, Vec2 p, float z) {
-    const float* c = arena_grid_colour(maze, p);
-    set_gl_color(c[0], c[1], c[2]);
-    glVertex3f(p.x, p.y, z);
-}
-
 void draw_pedestal(Vec3 centre, float radius, float z) {
     push_matrix();
     translate_matrix(centre.x, centre.y, z);

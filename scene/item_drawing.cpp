@@ -80,8 +80,6 @@ void emit_bounds_quad(const Item& it, uint32_t texture, float window, Vec3 colou
                             Vec3{b.c3.x, b.c3.y, 0.0f}, Vec3{b.c1.x, b.c1.y, 0.0f}, window, it.seed, colour, 1.0f);
 }
 
-Vec3 grey(float g) { return Vec3{g, g, g}; }
-
 // Library object s of the Item's group, stretched to the Item's own bounds.
 void draw_rescaled(const ItemContext& c, int32_t s, Vec3 colour, bool own) {
     const Item& it = *c.item;
@@ -135,15 +133,15 @@ void draw_item_kind(const ItemContext& c) {
             pulse_colour(it);
             if (take_random_int() % 120 == 0) set_gl_color(1.0f, 1.0f, 0.0f);
             draw_object(c);
-            emit_bounds_quad(it, seeded_texture(c), 1.0f, grey(c.g));
+            emit_bounds_quad(it, seeded_texture(c), 1.0f, grey3(c.g));
             pop_matrix();
             break;
         case 3:
-            draw_sandwich(c, c.g, [&] { emit_bounds_quad(it, seeded_texture(c), 1.0f, grey(c.g)); });
+            draw_sandwich(c, c.g, [&] { emit_bounds_quad(it, seeded_texture(c), 1.0f, grey3(c.g)); });
             break;
         case 4:
             draw_sandwich(c, 1.0f, [&] {
-                emit_bounds_quad(it, interference_texture(silhouette_slot, c.level), 0.5f, grey(1.0f));
+                emit_bounds_quad(it, interference_texture(silhouette_slot, c.level), 0.5f, grey3(1.0f));
                 Vec3 colour;
                 make_random_vec3(&colour);
                 const RectRecord& b = it.corners;
@@ -153,7 +151,7 @@ void draw_item_kind(const ItemContext& c) {
             });
             break;
         case 5:
-            draw_sandwich(c, 1.0f, [&] { emit_bounds_quad(it, interference_texture(black_dots_slot, c.level), 0.01f, grey(c.g)); });
+            draw_sandwich(c, 1.0f, [&] { emit_bounds_quad(it, interference_texture(black_dots_slot, c.level), 0.01f, grey3(c.g)); });
             break;
         case 6: {
             const uint32_t index = static_cast<uint32_t>(it.object_index);
@@ -163,7 +161,7 @@ void draw_item_kind(const ItemContext& c) {
         }
         case 7: {
             draw_rescaled(c, take_random_int() % library_group_objects, Vec3{}, true);
-            draw_rescaled(c, take_random_int() % library_group_objects, grey(1.0f), false);
+            draw_rescaled(c, take_random_int() % library_group_objects, grey3(1.0f), false);
             break;
         }
         case 8:
@@ -172,7 +170,7 @@ void draw_item_kind(const ItemContext& c) {
             draw_object(c);
             pop_matrix();
             open_main_frame(it, 1.0f);
-            emit_bounds_quad(it, seeded_texture(c), 0.01f, grey(c.g));
+            emit_bounds_quad(it, seeded_texture(c), 0.01f, grey3(c.g));
             pop_matrix();
             for (float m : {2.0f, -4.0f}) {
                 open_frame(it, m, sx, unit_seed * 2.0f * sy, sz);
@@ -204,7 +202,7 @@ void draw_item_kind(const ItemContext& c) {
         case 11:
         case 12:
             open_main_frame(it, 1.0f);
-            emit_bounds_quad(it, seeded_texture(c), 1.0f, it.draw_kind == 11 ? grey(c.g) : grey(1.0f));
+            emit_bounds_quad(it, seeded_texture(c), 1.0f, it.draw_kind == 11 ? grey3(c.g) : grey3(1.0f));
             pop_matrix();
             open_frame(it, 2.0f, w * sx, h * sy, sz);
             draw_mirrored(c, it.object_index);

@@ -35,6 +35,8 @@ void close_maze_list();
 // The zone_colour_grid cell of a point of the arena: row from x, column from y, each factor
 // kept within 0..99.
 const float* arena_grid_colour(const MazeGraph& maze, Vec2 p);
+// A vertex at height z in the colour of its grid cell.
+void grid_vertex(const MazeGraph& maze, Vec2 p, float z);
 // A random grid cell: two draws, row first.
 Vec3 take_random_grid_colour(const MazeGraph& maze);
 

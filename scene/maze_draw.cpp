@@ -74,7 +74,6 @@ struct MazeFrame {
     int32_t k;      // body stride
 };
 
-Vec3 grey3(float g) { return Vec3{g, g, g}; }
 
 void revive_bridge(MazeGraph* maze, int32_t i) {
     Bridge& br = maze->bridges[i];

@@ -42,6 +42,12 @@ const float* arena_grid_colour(const MazeGraph& maze, Vec2 p) {
     return maze.zone_colour_grid[row * 100 + column];
 }
 
+void grid_vertex(const MazeGraph& maze, Vec2 p, float z) {
+    const float* c = arena_grid_colour(maze, p);
+    set_gl_color(c[0], c[1], c[2]);
+    glVertex3f(p.x, p.y, z);
+}
+
 Vec3 take_random_grid_colour(const MazeGraph& maze) {
     const int32_t d = take_random_int(), r = take_random_int();
     const float* c = maze.zone_colour_grid[(d % 100) * 100 + r % 100];
@@ -80,7 +86,6 @@ CentreLine centre_line(const MazeGraph& maze, int32_t i) {
     return c;
 }
 
-constexpr Vec3 black{0.0f, 0.0f, 0.0f};
 constexpr Vec3 white{1.0f, 1.0f, 1.0f};
 
 // ---- Cached lists -------------------------------------------------------------------------
@@ -178,7 +183,7 @@ void centre_quad(const BodyContext& b, float offset, Vec3* q) {
 void emit_centre_window(const BodyContext& b) {
     Vec3 q[4];
     centre_quad(b, 0.0f, q);
-    emit_quad_seeded_window(seeded_value, slot_texture(wave_slot), q[0], q[1], q[2], q[3], 0.02f, b.seed, black, 1.0f);
+    emit_quad_seeded_window(seeded_value, slot_texture(wave_slot), q[0], q[1], q[2], q[3], 0.02f, b.seed, black3, 1.0f);
 }
 
 void emit_slab(const BodyContext& b, float offset, uint32_t tex, Vec3 colour) {
@@ -201,7 +206,7 @@ void panel_frame(const BodyContext& b, float side, Contents contents) {
     pop_matrix();
 }
 
-void walk(int32_t key, Vec2 start, bool colour_line = false, Vec3 line_colour = black) {
+void walk(int32_t key, Vec2 start, bool colour_line = false, Vec3 line_colour = black3) {
     RectRecord bounds;
     const TrailWalk trail{50, 3, 0.02f, false, key, true, start, false, 1, false, colour_line, line_colour};
     draw_object_trail_path(&model_library, trail, &bounds);
@@ -227,14 +232,14 @@ void draw_body_slabs(const BodyContext& b, int32_t pass) {
         if (pass == 0) {
             for (int k = 0; k < 3; ++k) {
                 const float offset = first + side * 2.5f * static_cast<float>(k);
-                emit_slab(b, offset, pair_a, black);
-                emit_slab(b, offset, pair_b, black);
+                emit_slab(b, offset, pair_a, black3);
+                emit_slab(b, offset, pair_b, black3);
             }
-            emit_slab(b, first + side * 7.5f, close_a, black);
-            emit_slab(b, first + side * 7.5f, close_b, black);
+            emit_slab(b, first + side * 7.5f, close_a, black3);
+            emit_slab(b, first + side * 7.5f, close_b, black3);
         } else {
-            emit_slab(b, first, close_a, black);
-            emit_slab(b, first, close_b, black);
+            emit_slab(b, first, close_a, black3);
+            emit_slab(b, first, close_b, black3);
         }
     }
 }
@@ -255,7 +260,7 @@ void draw_body_kind(const BodyContext& b, int32_t kind, int32_t pass, uint32_t z
             panel_frame(b, -3.0f, [&] {
                 set_gl_color(world.fog_colour[0], world.fog_colour[1], world.fog_colour[2]);
                 walk(s + (kind == 1 ? 505 : 123), Vec2{0.5f, -0.5f});
-                set_colour(black);
+                set_colour(black3);
                 walk(s + (kind == 1 ? 606 : 456), Vec2{-0.5f, -0.5f});
                 if (kind == 4) set_colour(white), scatter(s);
             });
@@ -265,20 +270,20 @@ void draw_body_kind(const BodyContext& b, int32_t kind, int32_t pass, uint32_t z
         case 5:
             emit_centre_window(b);
             panel_frame(b, 0.0f, [&] {
-                set_colour(black);
+                set_colour(black3);
                 walk(s + 303, seeded_start(s, 0));
                 walk(s + 808, seeded_start(s, 2));
                 walk(s + 909, seeded_start(s, 4));
             });
             break;
         case 6: {
-            emit_slab(b, 0.0f, zone_texture, black);
+            emit_slab(b, 0.0f, zone_texture, black3);
             emit_slab(b, -2.5f, zone_texture, white);
-            emit_slab(b, -5.0f, zone_texture, black);
+            emit_slab(b, -5.0f, zone_texture, black3);
             static const int32_t keys[5] = {303, 808, 909, 1909, 2909};
             static const float greys[5] = {0.0f, 0.1f, 0.2f, 0.0f, 0.2f};
             panel_frame(b, 0.0f, [&] {
-                set_colour(black);
+                set_colour(black3);
                 for (int k = 0; k < 5; ++k)
                     walk(s + keys[k], seeded_start(s, 2 * k), true, Vec3{greys[k], greys[k], greys[k]});
             });
@@ -345,10 +350,10 @@ void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
                   at_height(quad[(r + 3) % 4], z), colour, 1.0f);
         z -= 5.0f;
     };
-    layer(zone_texture, black, false);
+    layer(zone_texture, black3, false);
     layer(zone_texture, white, false);
-    layer(zone_texture, black, false);
-    layer(detail, black, false);
+    layer(zone_texture, black3, false);
+    layer(detail, black3, false);
     Vec3 primary;
     pick_primary_colour(&primary);
     layer(detail, primary, true);
@@ -386,7 +391,7 @@ void compile_pair_connector(MazeGraph* maze, int32_t i, int32_t* slot) {
         push_matrix();
         translate_matrix(point.x, point.y, top);
         scale_matrix(50.0f, 50.0f, 1.0f);
-        walk(303 + i + k, Vec2{}, true, black);
+        walk(303 + i + k, Vec2{}, true, black3);
         pop_matrix();
     }
     close_maze_list();

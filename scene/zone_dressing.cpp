@@ -36,13 +36,11 @@ constexpr float seed_angle = 0.0001917478f;  // 6.283 / 32,767
 
 int32_t S(int32_t key) { return seeded_value(key); }
 float unit_of(int32_t v) { return unit_from_draw(v); }
-Vec3 grey(float g) { return Vec3{g, g, g}; }
 // A colour as the scatters take it.
 struct Rgb {
     float c[3];
 };
 Rgb rgb(Vec3 v) { return Rgb{{v.x, v.y, v.z}}; }
-
 
 // ---- Goal mode -----------------------------------------------------------------------------
 
@@ -67,12 +65,12 @@ void draw_goal_mode_ground(const Zone& z) {
     const RectRecord& r = h.arena_rect;
     push_matrix();
     translate_matrix(0.0f, 0.0f, -15.0f);
-    scatter_doodle_shrubs(rgb(grey(0.5f)).c, 800, r, true, true);
+    scatter_doodle_shrubs(rgb(grey3(0.5f)).c, 800, r, true, true);
     pop_matrix();
     const Vec3 black{};
     append_quad_command(r, black, black, black, black, -20.0f,
                         static_cast<uint32_t>(model_library.detail_texture_4096), 1.0f, 1);
-    const Vec3 light = grey(0.8f);
+    const Vec3 light = grey3(0.8f);
     append_quad_command(r, light, light, light, light, -30.0f, slot_texture(white_slot), 1.0f, 0);
     for (int32_t m = 0; m < 3; ++m) {
         const float f = (unit_of(S(h.seed + m)) + 0.5f) * 525.0f;
@@ -126,17 +124,17 @@ void draw_kind_dressing(const Zone& z, int32_t kind, bool shown) {
     }
     pop_matrix();
     switch (kind) {
-        case 0: scatter_swaying_doodles(rgb(grey(0.2f)).c, r); break;
+        case 0: scatter_swaying_doodles(rgb(grey3(0.2f)).c, r); break;
         case 1: {
             const float centre[2] = {0.0f, 0.0f};
             emit_orbit_particles(static_cast<int32_t>(frame_counter), 150, centre, 0.0f, h.zone_index);
             break;
         }
         case 4:
-            scatter_doodle_shrubs(rgb(grey(0.5f)).c, 100, r, false, false);
+            scatter_doodle_shrubs(rgb(grey3(0.5f)).c, 100, r, false, false);
             draw_tethered_scatter(z);
             break;
-        case 7: scatter_doodle_shrubs(rgb(grey(0.5f)).c, 500, r, true, false); break;
+        case 7: scatter_doodle_shrubs(rgb(grey3(0.5f)).c, 500, r, true, false); break;
         case 8: {
             const float* c = z.maze.zone_colour_grid[8877];
             scatter_doodle_shrubs(c, 200, r, true, false);
@@ -405,16 +403,16 @@ void draw_phantom_surface(const Zone& z) {
         append_tiling(r, palette, -50.0f, wave, 1.0f, 0);
     } else {
         append_tiling(r, palette, -50.0f, wave, 2.0f, 1);
-        append_tiling(r, all_corners(grey(0.8f)), -55.0f, wave, 2.0f, 1);
+        append_tiling(r, all_corners(grey3(0.8f)), -55.0f, wave, 2.0f, 1);
     }
-    oriented_quad(h, r, -45.0f, grey(0.2f));
+    oriented_quad(h, r, -45.0f, grey3(0.2f));
     const float e = static_cast<float>(sd) * seed_angle + animation_phase[1] * 6.283f;
-    oriented_quad(h, move_rect(r, 3.33f * std::cos(e), 3.33f * std::sin(e)), -48.0f, grey(0.8f));
+    oriented_quad(h, move_rect(r, 3.33f * std::cos(e), 3.33f * std::sin(e)), -48.0f, grey3(0.8f));
     float g = unit_of(S(sd)) * 6.283f;
     if (unit_of(S(sd + S(sd))) > 0.5f) g = -g;
     g += animation_phase[1] * 6.283f;
     const RectRecord moved = move_rect(r, 3.33f * std::cos(g), 3.33f * std::sin(g));
-    oriented_quad(h, moved, -54.0f, grey(0.4f));
+    oriented_quad(h, moved, -54.0f, grey3(0.4f));
     disable_gl_cap(GL_STENCIL_TEST);
     record_stencil_pass(0, 0, r, 0.0f);
     float k_value = 0.0f, height = -60.0f;
@@ -422,7 +420,7 @@ void draw_phantom_surface(const Zone& z) {
         for (int32_t n = 0; n < 2; ++n) {
             const float gk = std::sqrt(k_value) + k_value + animation_phase[1] * k_value;
             push_shader_state(500 + (sd + m) % 4, 1, gk, gk * gk + gk);
-            oriented_quad(h, moved, height, grey(n == 0 ? 0.0f : 1.0f));
+            oriented_quad(h, moved, height, grey3(n == 0 ? 0.0f : 1.0f));
             pop_shader_state();
             k_value += 0.8f;
             height -= 8.0f;
@@ -449,7 +447,7 @@ void draw_fading_stack(const Zone& z) {
         push_shader_state(program, 1, 0.0f, 0.0f);
         Vec3 p[4];
         overlay_corners(h.arena_rect, 0.0f, 0.0f, -45.0f - 5.0f * static_cast<float>(i), p);
-        emit_quad_oriented(0, tex, p[0], p[1], p[2], p[3], grey(g), 1.0f);
+        emit_quad_oriented(0, tex, p[0], p[1], p[2], p[3], grey3(g), 1.0f);
         pop_shader_state();
     };
     const uint32_t shore = h.landscape_textures[landscape_shore_slot];
@@ -505,8 +503,8 @@ void draw_infection_dressing(Zone* zone) {
     draw_level_overlay(z);
     emit_overflow_sparks(z);
     const uint32_t field = static_cast<uint32_t>(model_library.field_texture_4096);
-    append_tiling(h.arena_rect, all_corners(grey(1.0f)), -15.0f, field, 0.75f, 1);
-    append_tiling(grow_rect(h.arena_rect, 200.0f), all_corners(grey(0.3f)), -25.0f, field, 0.75f, 1);
+    append_tiling(h.arena_rect, all_corners(grey3(1.0f)), -15.0f, field, 0.75f, 1);
+    append_tiling(grow_rect(h.arena_rect, 200.0f), all_corners(grey3(0.3f)), -25.0f, field, 0.75f, 1);
     if (!h.has_maze_grid && !h.landscape_variant) draw_islands(z);
     Vec3 p[4];
     overlay_corners(h.arena_rect, 0.0f, 0.0f, -40.0f, p);

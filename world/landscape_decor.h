@@ -35,7 +35,6 @@ inline int32_t table_at(int32_t i, int32_t j) { return table().values[(i % 10) *
 // A float product or sum formed in double and rounded back.
 inline float in_double(double v) { return static_cast<float>(v); }
 
-inline void grey(float g) { set_gl_color(g, g, g); }
 inline void object(int32_t style, int32_t group, int64_t index, float w, float h) {
     draw_library_object(&model_library, style, group, static_cast<int32_t>(index % library_group_objects), w, h);
 }

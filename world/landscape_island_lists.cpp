@@ -85,11 +85,11 @@ void emit_textured_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p
     push_matrix();
     translate_matrix(f.x(c.i), f.y(c.j), l.heights[landscape_index(c.i, c.j)]);
     if (c.shore) {
-        grey(in_double(static_cast<double>(u) * 0.4 + 0.3));
+        set_gl_grey(in_double(static_cast<double>(u) * 0.4 + 0.3));
         stand_up();
         object(p, 3, k, 2.0f * f.cw, 0.5f * f.ch);
     } else {
-        grey(u * 0.5f + 0.5f);
+        set_gl_grey(u * 0.5f + 0.5f);
         object(p, 3, static_cast<int64_t>(k) + c.o, 2.0f * f.cw, 2.0f * f.ch);
     }
     pop_matrix();
@@ -112,7 +112,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
             translate_matrix(x, y, 0.8f);
             scale_matrix(w333, h333, 20.0f / sz);
         }
-        grey(g * 0.5f);
+        set_gl_grey(g * 0.5f);
         call(model_library.lattice_walk_lists[std::clamp(p + 2, 2, 7)][o % 3][(o + i + j) % 20]);
         pop_matrix();
     }
@@ -136,7 +136,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
         push_matrix();
         translate_matrix(x, y, zz);
         scale_matrix(4.0f * f.cw, 4.0f * f.ch, 20.0f / sz);
-        grey(g * 0.5f);
+        set_gl_grey(g * 0.5f);
         call(random_line_lists[10 * std::clamp(p + 2, 0, 7) + set]);
         pop_matrix();
     } else if (kind == 1 && c.shore) {
@@ -145,14 +145,14 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
             push_matrix();
             translate_matrix(x, y, 1.0f);
             scale_matrix(5.0f * f.cw, 5.0f * f.ch, 1.0f);
-            grey(g * 0.5f);
+            set_gl_grey(g * 0.5f);
             call(textured_bar_lists[(i + j) % 10]);
             pop_matrix();
         } else if (st(i + j + 808) % 3 == 0) {
             compile_grey_enable(1);
             push_matrix();
             translate_matrix(x, y, 0.5f);
-            grey((i + j) % 2 == 0 ? in_double(static_cast<double>(g) * 0.3) : g);
+            set_gl_grey((i + j) % 2 == 0 ? in_double(static_cast<double>(g) * 0.3) : g);
             stand_up();
             object(p, 3, static_cast<int64_t>(k) + j + i, g * 15.0f + 15.0f, 1.0f);
             pop_matrix();
@@ -166,7 +166,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
             push_matrix();
             translate_matrix(x, y, 1.0f);
             scale_matrix(in_double(3.33 * f.cw * s1), in_double(3.33 * f.ch * s2), in_double(-30.0 * s3 / sz));
-            grey(s1 * 0.5f);
+            set_gl_grey(s1 * 0.5f);
             call(random_line_lists[10 * std::clamp(p + 3, 0, 7) + set]);
             pop_matrix();
             compile_grey_enable(0);
@@ -179,7 +179,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
             if (st(j + i + 909) % 2 == 0)
                 set_gl_color(0.0f, 0.0f, 0.0f);
             else
-                grey(0.8f);
+                set_gl_grey(0.8f);
             call(tube_list[0]);
             pop_matrix();
             compile_grey_enable(0);
@@ -190,7 +190,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
         black_quad(4.0f);
         push_matrix();
         translate_matrix(x, y, 3.0f / sz + 1.0f);
-        grey(g * 0.5f + 0.5f);
+        set_gl_grey(g * 0.5f + 0.5f);
         object(p, unit(static_cast<int64_t>(o) + k) < 0.5f ? 3 : 5, static_cast<int64_t>(c.h3) + o + k, 4.0f * f.cw,
                4.0f * f.ch);
         pop_matrix();
@@ -199,7 +199,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
         black_quad(4.0f);
         push_matrix();
         translate_matrix(x, y, 3.0f / sz + 1.0f);
-        grey(g * 0.5f + 0.5f);
+        set_gl_grey(g * 0.5f + 0.5f);
         object(p, o % 2, static_cast<int64_t>(k) + o, 4.0f * f.cw, 4.0f * f.ch);
         pop_matrix();
     } else {
@@ -207,7 +207,7 @@ void emit_decorated_cell(const Landscape& l, const Frame& f, int32_t k, int32_t 
         if (greyed) compile_grey_enable(1);
         push_matrix();
         translate_matrix(x, y, 1.0f);
-        grey(g * 0.5f + 0.5f);
+        set_gl_grey(g * 0.5f + 0.5f);
         object_pop(p, (k + o) % 5, static_cast<int64_t>(k) + o, 4.0f * f.cw, 4.0f * f.ch);
         object(p, 3, ijk, 4.0f * f.cw, 4.0f * f.ch);
         pop_matrix();
@@ -256,7 +256,7 @@ void emit_plain_cell(const Landscape& l, const Frame& f, int32_t k, int32_t p, c
         }
         pop_matrix();
     }
-    grey(g);
+    set_gl_grey(g);
     rotate_matrix(720.0f * g, 0.0f, 0.0f, 1.0f);
     rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
     if (even) {
@@ -295,7 +295,7 @@ void emit_shore_piece(const Landscape& l, const Frame& f, int32_t k, int32_t p, 
     const float us = unit(s % 1234);
     const float w333 = in_double(3.33 * f.cw);
     if (a % 4 == 0) {
-        grey(us);
+        set_gl_grey(us);
         push_matrix();
         translate_matrix_vec3(at);
         stand_up();
@@ -320,7 +320,7 @@ void emit_shore_piece(const Landscape& l, const Frame& f, int32_t k, int32_t p, 
             case 1: set_gl_color(g6, 0.0f, 0.0f); break;
             case 2: set_gl_color(0.0f, 0.0f, g6); break;
             case 3: set_gl_color(g6, g6, 0.0f); break;
-            default: grey(g6); break;
+            default: set_gl_grey(g6); break;
         }
         if (cc % 13 == 0) {
             scale_matrix(5.0f, 5.0f, 3.0f);
@@ -329,13 +329,13 @@ void emit_shore_piece(const Landscape& l, const Frame& f, int32_t k, int32_t p, 
             call(tube_list_short[0]);
         } else {
             scale_matrix(3.3f, 3.3f, 1.0f);
-            grey(g6);
+            set_gl_grey(g6);
             call(model_library.mirrored_object_lists[1][0][cc % library_group_objects]);
         }
         pop_matrix();
     }
     if (a % 3 == 1 || b % 3 == 1) {
-        grey(in_double(static_cast<double>(us) * 0.555));
+        set_gl_grey(in_double(static_cast<double>(us) * 0.555));
         const float w = unit((a + s) % 1234) * 20.0f + 15.0f;
         push_matrix();
         translate_matrix_vec3(at);

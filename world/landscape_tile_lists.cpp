@@ -63,7 +63,7 @@ void emit_pieces(const ClusterPiece* pieces, size_t count, int32_t level) {
     for (const ClusterPiece& c : std::span(pieces, count)) {
         push_matrix();
         translate_matrix_vec3(c.at);
-        grey(c.grey);
+        set_gl_grey(c.grey);
         if (c.style_step < 0) {
             scale_matrix(c.w, c.w, c.h);
             call(c.index);
@@ -225,7 +225,7 @@ void emit_sculptures(Landscape* l, const TileFrame& f, int32_t ti, int32_t tj) {
         const int32_t spiral = q % 8;
         for (int32_t u = 0; u < spiral; ++u) {
             push_matrix();
-            grey(u % 2 == 0 ? s : fq);
+            set_gl_grey(u % 2 == 0 ? s : fq);
             const float fu = static_cast<float>(u);
             translate_matrix(x, y, in_double((static_cast<double>(fu * s) * 6.66 + static_cast<double>(big_h) * 0.5) - 40.0));
             rotate_matrix(fu / static_cast<float>(spiral) * turn * 360.0f, 0.0f, 0.0f, 1.0f);
@@ -239,7 +239,7 @@ void emit_sculptures(Landscape* l, const TileFrame& f, int32_t ti, int32_t tj) {
             translate_matrix(x, y, big_h - 30.0f);
             rotate_matrix(static_cast<float>(u) / static_cast<float>(ring_count) * turn * 360.0f, 0.0f, 0.0f, 1.0f);
             rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
-            grey(u % 2 == 0 ? s : fq);
+            set_gl_grey(u % 2 == 0 ? s : fq);
             object(0, 5, q + m, s * 80.0f + 20.0f, s * 80.0f + 20.0f);
             pop_matrix();
         }
@@ -257,7 +257,7 @@ void emit_sculptures(Landscape* l, const TileFrame& f, int32_t ti, int32_t tj) {
         translate_matrix(x, y, big_h * 0.5f - 20.0f);
         scale_matrix(big_w * 0.5f, big_w * 0.5f, big_h * 0.1f);
         if (q % 2 == 0) {
-            grey(in_double(static_cast<double>(unit_from_draw(v1)) * 0.1));
+            set_gl_grey(in_double(static_cast<double>(unit_from_draw(v1)) * 0.1));
             call(ring.mark_blob_lists[v1 % 6][v2 % 32]);
         }
         set_gl_color(0.0f, 0.0f, 0.0f);
@@ -356,7 +356,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
         int64_t index;
         float w, h;
     };
-    grey(std::fabs(std::sin(v.x * 6.283f)));
+    set_gl_grey(std::fabs(std::sin(v.x * 6.283f)));
     push_matrix();
     translate_matrix(x, y, z - 10.0f);
     NearObject last{};
@@ -418,7 +418,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
         push_matrix();
         translate_matrix(x, y, z_low);
         scale_matrix(2.0f * f.hw, 2.0f * f.hh, 1.0f);
-        grey(g * 0.5f + 0.5f);
+        set_gl_grey(g * 0.5f + 0.5f);
         call(circle_outline_list[0]);
         pop_matrix();
         if (static_cast<double>(unit(h1)) < 0.3) {
@@ -437,7 +437,7 @@ void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, co
         push_matrix();
         translate_matrix(top.x, top.y, top.z);
         rotate_matrix(v.x * 360.0f, 0.0f, 0.0f, 1.0f);
-        grey(g);
+        set_gl_grey(g);
         object(level, 3, h1, 15.0f, 15.0f);
         pop_matrix();
         const Segment seg{Vec3{x, y, z}, top};
@@ -521,7 +521,7 @@ void emit_marker(Landscape* l, const Zone& z, const TileFrame& f, int32_t v, con
     const MarkRing& ring = world.mark_ring;
     Vec2 at{m.x + 4.0f * f.hw, m.y + 4.0f * f.hh};
     push_matrix();
-    grey(in_double(0.2 + 0.8 * static_cast<double>(unit(m.key))));
+    set_gl_grey(in_double(0.2 + 0.8 * static_cast<double>(unit(m.key))));
     translate_matrix(at.x, at.y, m.h);
     object(v + 5, 3, z.header.seed % library_group_objects + m.key % 20, 8.0f * f.hw, 8.0f * f.hh);
     pop_matrix();
@@ -545,7 +545,7 @@ void emit_marker(Landscape* l, const Zone& z, const TileFrame& f, int32_t v, con
         translate_matrix(at.x, at.y, m.h);
         scale_matrix(32.0f * f.hw, 32.0f * f.hw, 0.1f);
         if (v % 2 == 0) {
-            grey(in_double(static_cast<double>(unit_from_draw(v1)) * 0.3));
+            set_gl_grey(in_double(static_cast<double>(unit_from_draw(v1)) * 0.3));
             call(ring.mark_blob_lists[v1 % 6][v2 % 32]);
         }
         set_gl_color(0.0f, 0.0f, 0.0f);

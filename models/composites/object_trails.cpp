@@ -22,11 +22,6 @@ constexpr int32_t trail_point_capacity = 10000;
 constexpr int32_t trail_sets = 5;
 constexpr int32_t trail_items = 40;
 
-int32_t table_key(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
-int32_t table_cell(const ModelLibrary* lib, uint32_t row, uint32_t column) {
-    return seeded_cell(lib->seeded_table, row, column);
-}
-
 // One step of the walk: its two offsets and its object key.
 struct TrailStep {
     float hx, hy;

@@ -27,11 +27,6 @@ constexpr int32_t swarm_variants = 50;
 constexpr uint32_t swarm_first_row = 304, swarm_first_column = 809;
 constexpr float ribbon_inner = 0.85f;
 
-int32_t table_key(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
-int32_t table_cell(const ModelLibrary* lib, uint32_t row, uint32_t column) {
-    return seeded_cell(lib->seeded_table, row, column);
-}
-
 void draw_piece(const ModelLibrary* lib, int32_t level, int32_t group, int32_t variant) {
     const bool seeded_count = group == 0 || group == 2 || group == 3;
     const bool seeded_height = group <= 4;

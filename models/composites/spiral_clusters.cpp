@@ -21,8 +21,6 @@ constexpr int32_t bumpy_levels = 8;
 constexpr int32_t rings = 20;
 constexpr int32_t ring_variants = 8;
 
-int32_t table_key(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
-
 // The field of one of the interference pairs.
 uint32_t pick_texture(const int32_t* ids, int32_t value) {
     return uint32_t(ids[interference_slot + 2 * (value % interference_pairs)]);

@@ -30,7 +30,7 @@ RandomBar make_random_bar(float scale) {
 
 namespace {
 
-void emit_vertex(Vec3 v) { glVertex3f(v.x, v.y, v.z); }
+void segment_vertex(Vec3 v) { glVertex3f(v.x, v.y, v.z); }
 
 // One list of cloud segments, one for every step of s from 0 while s < end.
 void compile_cloud_list(int32_t* slot, int32_t step, int32_t end) {
@@ -39,8 +39,8 @@ void compile_cloud_list(int32_t* slot, int32_t step, int32_t end) {
     for (int32_t s = 0; s < end; s += step) {
         Vec3 a, b;
         make_cloud_segment(&a, &b);
-        emit_vertex(a);
-        emit_vertex(b);
+        segment_vertex(a);
+        segment_vertex(b);
     }
     glEnd();
     close_shape_list();
@@ -119,8 +119,8 @@ void build_burst_lines_list() {
         // angle of its x and its y separately.
         const Vec3 a = make_jitter_ring_point(t);
         const Vec3 b = make_jitter_ring_point(t + 0.3f);
-        emit_vertex(a);
-        emit_vertex(b);
+        segment_vertex(a);
+        segment_vertex(b);
         const Vec3 c = make_jitter_ring_point(t);
         Vec3 d;
         const float j1 = take_random_signed(0.1f);
@@ -128,8 +128,8 @@ void build_burst_lines_list() {
         const float j2 = take_random_signed(0.1f);
         d.y = jitter_ring_y(t + j2 + 0.3f);
         d.z = jitter_ring_height();
-        emit_vertex(c);
-        emit_vertex(d);
+        segment_vertex(c);
+        segment_vertex(d);
         t += 0.3f;
     } while (t < k_full_turn);
     glEnd();
@@ -147,8 +147,8 @@ void build_yellow_point_ring_list() {
         // A negative grey shows black.
         const float v = take_random_signed(1.0f);
         set_gl_color(v, v, 0.0f);
-        emit_vertex(a);
-        emit_vertex(b);
+        segment_vertex(a);
+        segment_vertex(b);
     }
     glEnd();
     close_shape_list();

@@ -28,7 +28,7 @@ constexpr int32_t picture_count = 4;
 Prepared* prepared[picture_count] = {};
 plat::Thread* prework_thread = nullptr;
 int64_t prework_start = 0;
-TexturePreworkTimes times;
+TexturePreworkTimes prework_times;
 
 double seconds_since_start() {
     return double(plat::perf_counter() - prework_start) / double(plat::perf_frequency());
@@ -68,7 +68,7 @@ unsigned run_prework(void*) {
     plat::set_thread_priority(nullptr, -1);
     for (int32_t i = 0; i < picture_count; ++i) {
         make_picture(PreparedPicture(i), prepared[i]);
-        if (i == picture_count - 1) times.made_seconds = seconds_since_start();
+        if (i == picture_count - 1) prework_times.made_seconds = seconds_since_start();
         plat::set_event(prepared[i]->ready);
     }
     return 0;
@@ -103,7 +103,7 @@ void start_texture_prework() {
         p = new Prepared;
         p->ready = plat::create_event(true, false);
     }
-    times = TexturePreworkTimes{};
+    prework_times = TexturePreworkTimes{};
     prework_start = plat::perf_counter();
     prework_thread = plat::create_thread(run_prework, nullptr, false);
 }
@@ -118,11 +118,11 @@ const uint8_t* take_prepared_picture(PreparedPicture which) {
         ready = plat::wait_event(p->ready, 20);
         show_kept_codes(p);
     }
-    times.waited_seconds += double(plat::perf_counter() - waiting) / double(plat::perf_frequency());
+    prework_times.waited_seconds += double(plat::perf_counter() - waiting) / double(plat::perf_frequency());
     return p->pixels.data();
 }
 
-TexturePreworkTimes texture_prework_times() { return times; }
+TexturePreworkTimes texture_prework_times() { return prework_times; }
 
 void release_prepared_pictures() {
     if (!prepared[0]) return;

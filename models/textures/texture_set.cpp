@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gl/gl_ext.h"
+#include "math/float_convert.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
 #include "models/object_library.h"
@@ -66,8 +67,6 @@ void upload_tiny(ModelLibrary* lib, int32_t name) { upload_texture_repeat(lib, n
 // A draw modulo the store's size (at least 1).
 int32_t pick_sample(const ModelLibrary* lib, int32_t modulus) { return take_random_int() % std::max(modulus, 1); }
 
-uint8_t colour_byte(float v) { return uint8_t(std::clamp(truncate_to_int32(v * 255.0f), 0, 255)); }
-
 // ---- Slots 0 to 10 --------------------------------------------------------------------------
 
 // 8 x 8 cells of 128 pixels, cell columns outer: fn(cell row top, cell column left).
@@ -88,7 +87,7 @@ void make_atlas_slot(ModelLibrary* lib) {
         const int32_t s = m % lib->sample_count;
         m = s + 1;
         plot_sample_shape(lib, s, 128, top + 64, left + 64, [&](int32_t at, const SamplePoint& p) {
-            w[at] = pack_rgba(colour_byte(p.r), colour_byte(p.g), colour_byte(p.b), 255);
+            w[at] = pack_rgba(unit_to_byte(p.r), unit_to_byte(p.g), unit_to_byte(p.b), 255);
         });
     });
     upload_texture_slot(lib, atlas_slot);

@@ -34,11 +34,6 @@ constexpr double k_ortho_depth = 15000.0;
 float readback_pixels[impostor_size * impostor_size * 4];
 bool readback_locked = false;
 
-uint8_t colour_byte(float v) {
-    const int32_t b = truncate_to_int32(v * 255.0f);
-    return uint8_t(b < 0 ? 0 : b > 255 ? 255 : b);
-}
-
 void load_centred_ortho(int32_t w, int32_t h) {
     glLoadIdentity();
     glOrtho(-w / 2.0, w / 2.0, -h / 2.0, h / 2.0, 0.0, k_ortho_depth);
@@ -90,7 +85,7 @@ void compile_impostor_levels(ModelLibrary* lib, int32_t k, int32_t n, const Bake
         for (int32_t p = 0; p < n; p += j + 1) {
             if (coloured) {
                 const float* c = buffers.colours + 3 * p;
-                glColor3ub(colour_byte(c[0]), colour_byte(c[1]), colour_byte(c[2]));
+                glColor3ub(unit_to_byte(c[0]), unit_to_byte(c[1]), unit_to_byte(c[2]));
             }
             // z 0 and w 1 without storing z: the lists hold millions of points.
             glVertex2f(buffers.positions[2 * p], buffers.positions[2 * p + 1]);

@@ -49,17 +49,12 @@ void widen_by_segment(Box* box, const TurtleSegment& s, TurtleSegmentKind kind) 
     }
 }
 
-uint8_t colour_byte(float v) {
-    const int32_t b = truncate_to_int32(v * 255.0f);
-    return uint8_t(b < 0 ? 0 : b > 255 ? 255 : b);
-}
-
 void emit_colour(const TurtleSegment& s, uint8_t uncoloured, uint8_t snap_colours) {
     if (uncoloured) return;
     if (deferred_draw_mode) plat::fatal_exit(plat::ExitPlace::turtle_colour_while_recording);
     Vec3 c{s.colour[0], s.colour[1], s.colour[2]};
     if (snap_colours) snap_to_primary_colour(&c);
-    glColor3ub(colour_byte(c.x), colour_byte(c.y), colour_byte(c.z));
+    glColor3ub(unit_to_byte(c.x), unit_to_byte(c.y), unit_to_byte(c.z));
 }
 
 // Each record of one kind in store order: its colour, then what `emit` draws of it.

@@ -10,15 +10,10 @@
 #include "audio/deck.h"
 #include "hud/vector_font.h"
 #include "models/shapes/logo_picture.h"
+#include "models/texture_test_support.h"
 #include "support/gl_fixture.h"
 
 namespace {
-
-uint64_t fnv1a(const void* data, size_t size, uint64_t h = 1469598103934665603ull) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 class StartUpTest : public gltest::GlTest {
 protected:
@@ -43,7 +38,7 @@ protected:
         for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0 ? 1 : 0;
         EXPECT_GT(lit, 50u) << "the lists drew nothing";
         uint32_t state = crt_rand_state;
-        return fnv1a(&state, sizeof state, fnv1a(pixels.data(), pixels.size()));
+        return textest::fnv1a(&state, sizeof state, textest::fnv1a(pixels.data(), pixels.size()));
     }
 };
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-using textest::fnv1a;
-
 struct TitleDigests {
     uint64_t fresh, feedback;
 };
@@ -39,8 +37,8 @@ protected:
         for (float phase : {0.3f, 0.301f}) {
             animation_phase[2] = phase;
             generate_title_textures();
-            out.push_back({fnv1a(title_fresh_pixels, sizeof title_fresh_pixels),
-                           fnv1a(title_feedback_pixels, sizeof title_feedback_pixels)});
+            out.push_back({textest::fnv1a(title_fresh_pixels, sizeof title_fresh_pixels),
+                           textest::fnv1a(title_feedback_pixels, sizeof title_feedback_pixels)});
         }
         return out;
     }

@@ -70,7 +70,7 @@ Image make_automation_image(int32_t events, int32_t start_pattern, int32_t start
     return image;
 }
 
-std::unique_ptr<Deck> make_deck(uint8_t owns) {
+std::unique_ptr<Deck> make_song_deck(uint8_t owns) {
     std::unique_ptr<Deck> deck(new Deck());
     construct_deck(deck.get(), owns);
     return deck;
@@ -224,7 +224,7 @@ protected:
 };
 
 TEST_F(SongLoading, DeckAGetsEverySongAndItsAutomation) {
-    std::unique_ptr<Deck> deck = make_deck(1);
+    std::unique_ptr<Deck> deck = make_song_deck(1);
     load_deck_songs(deck.get());
     for (int i = 0; i < SONG_CELLS; ++i) {
         EXPECT_EQ(std::memcmp(&deck->songs[i], songs_a_[i].data(), sizeof(Song)), 0) << i;
@@ -248,7 +248,7 @@ TEST_F(SongLoading, DeckAGetsEverySongAndItsAutomation) {
 }
 
 TEST_F(SongLoading, DeckBGetsOnlyItsOwnForms) {
-    std::unique_ptr<Deck> deck = make_deck(0);
+    std::unique_ptr<Deck> deck = make_song_deck(0);
     load_deck_songs(deck.get());
     for (int i : {0, 6, 7, 8, 9, 10, 11}) {
         EXPECT_EQ(deck->songs[i].tempo, 150 + i);
@@ -266,7 +266,7 @@ TEST_F(SongLoading, DeckBGetsOnlyItsOwnForms) {
 TEST_F(SongLoading, MissingCellsLeaveSlotsEmpty) {
     resource_cells.songs_a[7] = plat::ResourceBytes{};
     resource_cells.automation_a[7] = plat::ResourceBytes{};
-    std::unique_ptr<Deck> deck = make_deck(1);
+    std::unique_ptr<Deck> deck = make_song_deck(1);
     load_deck_songs(deck.get());
     EXPECT_TRUE(song_is_empty(deck->songs[7]));
     EXPECT_EQ(deck->automation_records[7].event_count, 0);
@@ -275,16 +275,16 @@ TEST_F(SongLoading, MissingCellsLeaveSlotsEmpty) {
 
 TEST_F(SongLoading, BadSongSizeEndsTheProcess) {
     resource_cells.songs_b[9].size -= 1;
-    std::unique_ptr<Deck> deck = make_deck(0);
+    std::unique_ptr<Deck> deck = make_song_deck(0);
     EXPECT_FATAL_EXIT(load_deck_songs(deck.get()), 428840, "song image of the wrong size");
     resource_cells.songs_b[9].size += 1;
     resource_cells.automation_a[0].size += 8;
-    std::unique_ptr<Deck> deck_a_like = make_deck(1);
+    std::unique_ptr<Deck> deck_a_like = make_song_deck(1);
     EXPECT_FATAL_EXIT(load_deck_songs(deck_a_like.get()), 49616, "automation image of the wrong size");
 }
 
 TEST_F(SongLoading, RestoreKeyBringsBackTheLoadedSongInEverySlot) {
-    std::unique_ptr<Deck> deck = make_deck(1);
+    std::unique_ptr<Deck> deck = make_song_deck(1);
     load_deck_songs(deck.get());
     for (int i = 0; i < DECK_RANDOM_VALUES; ++i) deck->deck_random_table[i] = 1000 + i;
     for (int slot : {0, 3, 7, 11}) {
@@ -298,7 +298,7 @@ TEST_F(SongLoading, RestoreKeyBringsBackTheLoadedSongInEverySlot) {
 }
 
 TEST_F(SongLoading, ScrambleDrawsOneValuePerEventModuloNine) {
-    std::unique_ptr<Deck> deck = make_deck(1);
+    std::unique_ptr<Deck> deck = make_song_deck(1);
     load_deck_songs(deck.get());
     for (int i = 0; i < DECK_RANDOM_VALUES; ++i) deck->deck_random_table[i] = i * 7 + 3;
     deck->current_song = 8;
@@ -312,7 +312,7 @@ TEST_F(SongLoading, ScrambleDrawsOneValuePerEventModuloNine) {
 }
 
 TEST_F(SongLoading, KeysLeaveTheSongAloneWhileAutomationPlaysOrNoSongIsCurrent) {
-    std::unique_ptr<Deck> deck = make_deck(1);
+    std::unique_ptr<Deck> deck = make_song_deck(1);
     load_deck_songs(deck.get());
     for (int i = 0; i < DECK_RANDOM_VALUES; ++i) deck->deck_random_table[i] = 5;
     deck->current_song = 6;

@@ -13,13 +13,13 @@
 namespace {
 
 // Table mode with the given next draws.
-struct FixedDraws {
-    explicit FixedDraws(const std::vector<int32_t>& values) {
+struct MarkerDraws {
+    explicit MarkerDraws(const std::vector<int32_t>& values) {
         set_live_rand(false);
         set_random_cursor(0);
         for (size_t i = 0; i < values.size(); ++i) random_stream.random_table[i + 1] = values[i];
     }
-    ~FixedDraws() { set_live_rand(true); }
+    ~MarkerDraws() { set_live_rand(true); }
 };
 
 ZoneActor make_template(int32_t path_shape) {
@@ -49,7 +49,7 @@ struct CraftTest : ::testing::Test {
 
 TEST_F(CraftTest, FromTemplateClampsTheSeedAndCopies) {
     for (const auto& c : {std::pair{0, 1}, std::pair{-3, 1}, std::pair{50000, 32767}, std::pair{9, 9}}) {
-        FixedDraws draws({c.first});
+        MarkerDraws draws({c.first});
         init_craft_from_template(craft.get(), make_template(0));
         EXPECT_EQ(craft->seed, c.second);
         EXPECT_EQ(get_random_cursor(), 1u);  // shape 0: no path draws

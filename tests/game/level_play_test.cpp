@@ -33,10 +33,11 @@ protected:
     void SetUp() override {
         GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
-        if (world.zone_slots[0] == nullptr) leveltest::build_level_now(0);
+        // Level 0, built again where an earlier test left another (the banner's rectangle
+        // holds no grey of level 0's own).
+        if (world.zone_slots[0] == nullptr || level != 0) leveltest::build_level_now(0);
         world.ship.gauges.health = world.ship.gauges.health_max > 0 ? world.ship.gauges.health_max : 100;
-        // Whichever level the program built last: one platform left to clear, so that no
-        // frame completes it unless a test asks.
+        // One platform left to clear, so that no frame completes it unless a test asks.
         world.infections_target = 1;
         world.infections_destroyed = 0;
     }

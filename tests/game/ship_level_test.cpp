@@ -23,8 +23,8 @@
 
 namespace {
 
-std::set<int> held;
-int16_t fake_keys(int vk) { return held.count(vk) ? int16_t(0x8000) : 0; }
+std::set<int> held_keys;
+int16_t fake_keys(int vk) { return held_keys.count(vk) ? int16_t(0x8000) : 0; }
 
 struct ShipLevelTest : gameframe::GameFrameTest {
     KeyReader saved_reader = nullptr;
@@ -54,7 +54,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         saved_inputs = plat::input_readers;
         frame_key_reader = fake_keys;
         plat::input_readers.key_state = fake_keys;
-        held.clear();
+        held_keys.clear();
         saved_gamepad = gamepad_mode;
         saved_zoom = view_zoom;
         gamepad_mode = 0;
@@ -88,7 +88,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
         reset_render_pass();
         frame_key_reader = saved_reader;
         plat::input_readers = saved_inputs;
-        held.clear();
+        held_keys.clear();
         gamepad_mode = saved_gamepad;
         reset_control_cells();
         view_zoom = saved_zoom;
@@ -112,7 +112,7 @@ struct ShipLevelTest : gameframe::GameFrameTest {
     }
 
     // A whole game frame over the ship, its recording replayed; with `keys`, after the frame
-    // step's key handlers have read the keys held.
+    // step's key handlers have read the keys held_keys.
     void play_frame(bool keys = false) {
         deferred_draw_mode = 0;
         if (keys) run_keys_frame_over_ship();
@@ -286,7 +286,7 @@ TEST_F(ShipLevelTest, TheShipFallsAndLandsOnTheGroundAHubAndABridge) {
 TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
     place_ship(0, Vec2{}, world.zone_slots[0]->header.base_height);
     world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
-    held = {plat::vk::LEFT, plat::vk::UP};
+    held_keys = {plat::vk::LEFT, plat::vk::UP};
     for (int f = 0; f < 5; ++f) {
         FrameInputs in = read_frame_inputs(true);
         handle_steering_keys(&in);
@@ -303,7 +303,7 @@ TEST_F(ShipLevelTest, ArrowsTurnAndThrustTheShip) {
 
 // A coded wall, or where the level has none, a coded platform with standing walls: the ship,
 // facing the middle of the outline's longest segment from outside and pushed by the Up key, is
-// stopped at the outline by the frame's move and held there while its code is wrong; with the
+// stopped at the outline by the frame's move and held_keys there while its code is wrong; with the
 // right code the frame that touches answers the contact. An open outline lets the ship through.
 TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
     int32_t k = -1, index = 0;
@@ -359,7 +359,7 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
         set_ship_code(false);
         place_ship(k, add_vec2(mid, scale_vec2(out, 2.0f * r)), z->header.base_height);
         s.pose.ship_heading = scale_vec2(out, -1.0f);
-        held = {plat::vk::UP};
+        held_keys = {plat::vk::UP};
         float d = distance_out(), nearest = d, before = 0.0f;
         int frames = 0;
         do {
@@ -379,11 +379,11 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
         }
         EXPECT_LT(frames, 10) << "the ship comes to a stop";
         EXPECT_GE(nearest, r) << "stopped at the outline";
-        EXPECT_LT(d, 1.1f * r + 1.0f) << "held against the outline";
+        EXPECT_LT(d, 1.1f * r + 1.0f) << "held_keys against the outline";
         for (int i = 0; i < 3; ++i) EXPECT_EQ(code[i], code_before[i]) << "a wrong code leaves the outline as it was";
         set_ship_code(true);
         play_frame(true);
-        held.clear();
+        held_keys.clear();
         ASSERT_TRUE(answered());
         EXPECT_EQ(s.support.wall_contact_pending + s.support.platform_contact_pending, 0);
         if (use_wall) continue;
@@ -427,9 +427,9 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     // The opposite of what a ride up queues.
     deck_a.change_alternate_speeds = 1, deck_a.change_normal_speed = 0;
     deck_a.change_double_tempo = deck_a.change_halve_tempo = 1, deck_a.change_window = 0;
-    held = {'U'};
+    held_keys = {'U'};
     play_frame(true);
-    held.clear();
+    held_keys.clear();
     world.zone_states[from].active = 0, world.zone_states[to].active = 1;
     EXPECT_EQ(lift.current_stop, to);
     EXPECT_EQ(lift.moving, 1);

@@ -32,7 +32,7 @@ constexpr int W = 64, H = 64;
 GLuint triangle_list = 0, square_list = 0;
 GLuint checker_texture = 0;
 
-int32_t seeded_for_test(int32_t key) { return (key * 7919) % 32768; }
+int32_t replay_seeded_for_test(int32_t key) { return (key * 7919) % 32768; }
 
 void make_shared_gl_objects() {
     if (triangle_list) return;
@@ -173,11 +173,11 @@ void scene_quads() {
                             Vec3{0.0f, 0.0f, 0}, Vec3{0.0f, -0.5f, 0}, 0.5f, tint);
     emit_quad_jittered(checker_texture, Vec3{0.0f, -0.5f, 0}, Vec3{0.0f, 0.0f, 0},
                        Vec3{0.5f, 0.0f, 0}, Vec3{0.5f, -0.5f, 0}, white);
-    emit_quad_seeded_window(seeded_for_test, checker_texture, Vec3{0.5f, -0.5f, 0},
+    emit_quad_seeded_window(replay_seeded_for_test, checker_texture, Vec3{0.5f, -0.5f, 0},
                             Vec3{0.5f, 0.0f, 0}, Vec3{1.0f, 0.0f, 0}, Vec3{1.0f, -0.5f, 0}, 0.5f,
                             12, tint, 1.0f);
     enable_gl_cap(GL_DEPTH_TEST);
-    emit_quad_stack(seeded_for_test, checker_texture, Vec3{-1.0f, 0.0f, 0}, Vec3{-1.0f, 0.5f, 0},
+    emit_quad_stack(replay_seeded_for_test, checker_texture, Vec3{-1.0f, 0.0f, 0}, Vec3{-1.0f, 0.5f, 0},
                     Vec3{-0.5f, 0.5f, 0}, Vec3{-0.5f, 0.0f, 0}, 0.5f, 5, white, 3, 0.1f, -0.5f);
     disable_gl_cap(GL_DEPTH_TEST);
     RectRecord r;

@@ -23,7 +23,18 @@
 
 namespace {
 
-using GlSetupPrograms = gltest::GlProgramTest;
+// Programs built afresh for each test: other tests of this program change their uniforms and
+// the shader state, and these check the values of a start-up.
+class GlSetupPrograms : public gltest::GlProgramTest {
+protected:
+    void SetUp() override {
+        GlProgramTest::SetUp();
+        if (HasFatalFailure()) return;
+        ShaderSources sources;
+        load_shader_sources(&sources);
+        build_shader_programs(sources);
+    }
+};
 using GlSetupExits = gltest::GlTest;
 
 struct NamedUniform {

@@ -14,19 +14,19 @@
 
 namespace {
 
-constexpr int W = 64, H = 64;
+constexpr int mask_w = 64, mask_h = 64;
 using Mask = std::vector<uint8_t>;
 
 Mask read_stencil() {
-    Mask m(W * H);
+    Mask m(mask_w * mask_h);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, m.data());
+    glReadPixels(0, 0, mask_w, mask_h, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, m.data());
     return m;
 }
 
 std::vector<float> read_depth() {
-    std::vector<float> d(W * H);
-    glReadPixels(0, 0, W, H, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
+    std::vector<float> d(mask_w * mask_h);
+    glReadPixels(0, 0, mask_w, mask_h, GL_DEPTH_COMPONENT, GL_FLOAT, d.data());
     return d;
 }
 
@@ -36,11 +36,11 @@ size_t count_set(const Mask& m) {
     return n;
 }
 
-// The next code's quarter turn of a square mask: out(x, y) = in(W - 1 - y, x).
+// The next code's quarter turn of a square mask: out(x, y) = in(mask_w - 1 - y, x).
 Mask turned(const Mask& in) {
-    Mask out(W * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) out[y * W + x] = in[x * W + (W - 1 - y)];
+    Mask out(mask_w * mask_h);
+    for (int y = 0; y < mask_h; ++y)
+        for (int x = 0; x < mask_w; ++x) out[y * mask_w + x] = in[x * mask_w + (mask_w - 1 - y)];
     return out;
 }
 
@@ -56,8 +56,8 @@ protected:
         gluPerspective(60.0, 1.0, 1.0, 100.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        viewport_width = W;  // the window's size, as the shell keeps it
-        viewport_height = H;
+        viewport_width = mask_w;  // the window's size, as the shell keeps it
+        viewport_height = mask_h;
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClearDepth(0.5);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -86,15 +86,15 @@ protected:
 };
 
 TEST_F(GlStencil, StippleMaskLetsOnePixelInFourThrough) {
-    const auto colour_before = gltest::read_pixels_rgba(0, 0, W, H);
+    const auto colour_before = gltest::read_pixels_rgba(0, 0, mask_w, mask_h);
     const auto depth_before = read_depth();
     run_stencil_pass(0, 0, corner0, corner1, corner2, corner3);
     const Mask m = read_stencil();
     // The whole window, top row included: odd rows, every other column.
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) ASSERT_EQ(m[y * W + x], (y % 2 == 1 && x % 2 == 0) ? 1 : 0) << x << "," << y;
-    EXPECT_EQ(count_set(m), static_cast<size_t>(W * H / 4));
-    EXPECT_EQ(gltest::read_pixels_rgba(0, 0, W, H), colour_before);
+    for (int y = 0; y < mask_h; ++y)
+        for (int x = 0; x < mask_w; ++x) ASSERT_EQ(m[y * mask_w + x], (y % 2 == 1 && x % 2 == 0) ? 1 : 0) << x << "," << y;
+    EXPECT_EQ(count_set(m), static_cast<size_t>(mask_w * mask_h / 4));
+    EXPECT_EQ(gltest::read_pixels_rgba(0, 0, mask_w, mask_h), colour_before);
     EXPECT_EQ(read_depth(), depth_before);
 
     GLint func = 0, ref = 0, pass = 0;
@@ -115,7 +115,7 @@ TEST_F(GlStencil, StippleMaskLetsOnePixelInFourThrough) {
 TEST_F(GlStencil, FreeMaskCoversWhatIsDrawnBetweenItsCodes) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    const auto colour_before = gltest::read_pixels_rgba(0, 0, W, H);
+    const auto colour_before = gltest::read_pixels_rgba(0, 0, mask_w, mask_h);
     auto triangle = [] {
         glBegin(GL_TRIANGLES);
         glVertex3f(-2.0f, -2.0f, -5.0f);
@@ -127,7 +127,7 @@ TEST_F(GlStencil, FreeMaskCoversWhatIsDrawnBetweenItsCodes) {
     triangle();
     run_stencil_pass(101, 0, corner0, corner1, corner2, corner3);
     const Mask m = read_stencil();
-    EXPECT_EQ(gltest::read_pixels_rgba(0, 0, W, H), colour_before);
+    EXPECT_EQ(gltest::read_pixels_rgba(0, 0, mask_w, mask_h), colour_before);
     GLboolean mask[4];
     glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
@@ -138,9 +138,9 @@ TEST_F(GlStencil, FreeMaskCoversWhatIsDrawnBetweenItsCodes) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glColor4f(1, 1, 1, 1);
     triangle();
-    const auto drawn = gltest::read_pixels_rgba(0, 0, W, H);
+    const auto drawn = gltest::read_pixels_rgba(0, 0, mask_w, mask_h);
     size_t set = 0;
-    for (int i = 0; i < W * H; ++i) {
+    for (int i = 0; i < mask_w * mask_h; ++i) {
         ASSERT_EQ(m[i] != 0, drawn[4 * i] == 255) << i;
         set += m[i] != 0;
     }
@@ -162,9 +162,9 @@ TEST_F(GlStencil, TexturedCodesTurnTheMaskByQuarterTurns) {
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
     }
     // Code 1 lays the texture straight over p0..p3: texel (x / 8, y / 8) under pixel (x, y).
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            ASSERT_EQ(masks[0][y * W + x], opaque(x * 8 / W, y * 8 / H) ? 1 : 0) << x << "," << y;
+    for (int y = 0; y < mask_h; ++y)
+        for (int x = 0; x < mask_w; ++x)
+            ASSERT_EQ(masks[0][y * mask_w + x], opaque(x * 8 / mask_w, y * 8 / mask_h) ? 1 : 0) << x << "," << y;
     // Each further code turns it a quarter turn on: p0 takes the texture corner p1 had.
     for (int c = 0; c < 3; ++c) EXPECT_EQ(masks[c + 1], turned(masks[c])) << "code " << c + 2;
 }
@@ -176,7 +176,7 @@ TEST_F(GlStencil, Code103ChangesNothing) {
     glEnable(GL_STENCIL_TEST);
     run_stencil_pass(103, 0, corner0, corner1, corner2, corner3);
     run_stencil_pass(-4, 0, corner0, corner1, corner2, corner3);
-    EXPECT_EQ(read_stencil(), Mask(W * H, 5));
+    EXPECT_EQ(read_stencil(), Mask(mask_w * mask_h, 5));
     EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
     glDisable(GL_STENCIL_TEST);
 }
@@ -185,7 +185,7 @@ TEST_F(GlStencil, Code102TurnsTheStencilTestOff) {
     glEnable(GL_STENCIL_TEST);
     run_stencil_pass(102, 0, corner0, corner1, corner2, corner3);
     EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
-    EXPECT_EQ(count_set(read_stencil()), static_cast<size_t>(W * H / 4));
+    EXPECT_EQ(count_set(read_stencil()), static_cast<size_t>(mask_w * mask_h / 4));
 }
 
 TEST_F(GlStencil, BackdropShadesTheHalvesAndKeepsAnIdentityView) {
@@ -194,16 +194,16 @@ TEST_F(GlStencil, BackdropShadesTheHalvesAndKeepsAnIdentityView) {
     glTranslatef(3.0f, 2.0f, 1.0f);
     draw_backdrop_gradient(Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, 0});
     for (int i = 0; i < 16; ++i) EXPECT_EQ(view_modelview_matrix[i], (i % 5 == 0) ? 1.0 : 0.0) << i;
-    EXPECT_EQ(view_viewport[2], W);
-    EXPECT_EQ(view_viewport[3], H);
+    EXPECT_EQ(view_viewport[2], mask_w);
+    EXPECT_EQ(view_viewport[3], mask_h);
     GLfloat after[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, after);
     EXPECT_EQ(after[12], 3.0f);  // the matrix was pushed and popped
 
-    const gltest::Rgba8 top = gltest::read_pixel(W / 2, H - 2);
-    const gltest::Rgba8 upper_middle = gltest::read_pixel(W / 2, H / 2);
-    const gltest::Rgba8 lower_middle = gltest::read_pixel(W / 2, H / 2 - 2);
-    const gltest::Rgba8 bottom = gltest::read_pixel(W / 2, 0);
+    const gltest::Rgba8 top = gltest::read_pixel(mask_w / 2, mask_h - 2);
+    const gltest::Rgba8 upper_middle = gltest::read_pixel(mask_w / 2, mask_h / 2);
+    const gltest::Rgba8 lower_middle = gltest::read_pixel(mask_w / 2, mask_h / 2 - 2);
+    const gltest::Rgba8 bottom = gltest::read_pixel(mask_w / 2, 0);
     EXPECT_GT(top.r, 240);
     EXPECT_LT(upper_middle.r, 20);
     EXPECT_GT(lower_middle.b, 230);

@@ -24,7 +24,6 @@
 namespace {
 
 using overlaytest::calls_of;
-using overlaytest::TableDraws;
 
 constexpr int32_t disc_id = 11, large_disc_id = 12, ring_id = 13, arrow_id = 14;
 constexpr int32_t grid_tiny_id = 21, small_square_id = 22, nested_id = 23;
@@ -217,7 +216,7 @@ TEST_F(HudOverlays, GoalMarkerDrawsTwoFlickeringDiscsWithTwelveDraws) {
     for (const Case c : {Case{1, 40.0f, 50.0f}, Case{0, 40.0f, 40.0f}}) {
         reset_render_pass();
         // Blue 1, green negative, red 0; then blue 0, green 0.5, red 0.25 (signs off).
-        TableDraws draws({32767, 0, 16384, 20000, 0, 0, 0, 0, 16384, 100, 8192, 0});
+        overlaytest::OverlayTableDraws draws({32767, 0, 16384, 20000, 0, 0, 0, 0, 16384, 100, 8192, 0});
         Goal goal{{300.0f, -200.0f}, 50.0f, c.z, 3, c.valid};
         draw_goal_marker(goal);
         EXPECT_EQ(get_random_cursor(), 12u);

@@ -19,8 +19,8 @@
 namespace {
 
 // Spread table values: the program's table may be empty here.
-struct TableDraws : overlaytest::TableDraws {
-    TableDraws() : overlaytest::TableDraws({}, true) {}
+struct SpreadDraws : overlaytest::OverlayTableDraws {
+    SpreadDraws() : overlaytest::OverlayTableDraws({}, true) {}
 };
 
 std::vector<Particle> live_motes() {
@@ -86,7 +86,7 @@ TEST_F(LandscapeMotes, CellsVisitedByTileCountAndFrame) {
         reset_particle_pools();
         land->tile_cell_counts[0] = c.count;
         frame_counter = c.frame;
-        TableDraws draws;
+        SpreadDraws draws;
         emit();
         EXPECT_EQ(read_particle_live_count(ambient_particles), c.motes) << c.count << " " << c.frame;
         EXPECT_EQ(get_random_cursor(), uint32_t(c.motes) * 10u);
@@ -96,7 +96,7 @@ TEST_F(LandscapeMotes, CellsVisitedByTileCountAndFrame) {
     auto xs_of_frame = [&](uint32_t frame) {
         reset_particle_pools();
         frame_counter = frame;
-        TableDraws draws;
+        SpreadDraws draws;
         emit();
         std::vector<float> xs;
         for (const Particle& p : live_motes()) xs.push_back(p.position[0]);
@@ -115,7 +115,7 @@ TEST_F(LandscapeMotes, FarEyeEmitsNothingButTakesTheJitterDraws) {
     land->tile_cell_counts[0] = 4;
     for (const Vec3 eye : {Vec3{40.0f, 5000.0f, 0.0f}, Vec3{40.0f, 20.0f, 4200.0f}}) {
         eye_position = eye;
-        TableDraws draws;
+        SpreadDraws draws;
         emit();
         EXPECT_EQ(read_particle_live_count(ambient_particles), 0);
         EXPECT_EQ(get_random_cursor(), 16u);
@@ -123,7 +123,7 @@ TEST_F(LandscapeMotes, FarEyeEmitsNothingButTakesTheJitterDraws) {
     // The eye counts in the zone's coordinates.
     eye_position = Vec3{540.0f, 20.0f, 0.0f};
     world.draw_origin[0] = 500.0f;
-    TableDraws draws;
+    SpreadDraws draws;
     emit();
     EXPECT_EQ(read_particle_live_count(ambient_particles), 4);
 }
@@ -137,7 +137,7 @@ TEST_F(LandscapeMotes, GroupLimitIsTestedPerTile) {
     for (const Case c : {Case{landscape_mote_group_limit + 1, 0}, Case{landscape_mote_group_limit, 4}}) {
         reset_particle_pools();
         ambient_particles.group_live[particle_group_landscape] = c.live;
-        TableDraws draws;
+        SpreadDraws draws;
         emit();
         EXPECT_EQ(read_particle_live_count(ambient_particles), c.motes);
         EXPECT_EQ(get_random_cursor(), uint32_t(c.motes) * 10u);
@@ -152,7 +152,7 @@ TEST_F(LandscapeMotes, GroupLimitIsTestedPerTile) {
 TEST_F(LandscapeMotes, MoteFields) {
     land->tile_cell_counts[0] = 64;
     frame_counter = 0;
-    TableDraws draws;
+    SpreadDraws draws;
     for (int32_t f = 0; f < 4; ++f) {
         frame_counter = uint32_t(f);
         emit(0.01f * float(f));

@@ -17,7 +17,6 @@
 
 namespace {
 
-using overlaytest::TableDraws;
 
 struct Point {
     float x, y, z, r, g, b;
@@ -66,7 +65,7 @@ TEST_F(LineEffects, CraftHitRingsByStage) {
         reset_render_pass();
         reset_render_jobs();
         reset_particle_pools();
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         emit_craft_hit_rings(k.stage, c, b, 4);
         EXPECT_EQ(get_random_cursor(), k.draws);
         EXPECT_EQ(effect_particles.live_count, k.particles);
@@ -108,7 +107,7 @@ TEST_F(LineEffects, HitRingsWithTheFramesJobsUsedUpAreDropped) {
     emit_craft_hit_rings(2, c, 10.0f, 0);
     EXPECT_EQ(render_job_counter, render_job_slots - 1);
     reset_render_pass();
-    TableDraws draws;
+    overlaytest::OverlayTableDraws draws;
     const int32_t index = line_buffer_index;
     emit_craft_hit_rings(2, c, 10.0f, 0);
     EXPECT_EQ(get_random_cursor(), 32u);  // the draws are still taken
@@ -118,7 +117,7 @@ TEST_F(LineEffects, HitRingsWithTheFramesJobsUsedUpAreDropped) {
 
 TEST_F(LineEffects, LineVerticesAreThreeBentSparksAlongTheVector) {
     open_render_job();
-    TableDraws draws;
+    overlaytest::OverlayTableDraws draws;
     const float o[2] = {10.0f, 20.0f}, v[2] = {0.0f, 100.0f};
     emit_line_vertices(o, v);
     EXPECT_EQ(job_point_count, 12);
@@ -144,7 +143,7 @@ TEST_F(LineEffects, WaveLineIsOneStripOf202Points) {
     for (int32_t phase : {0, 37}) {
         reset_render_pass();
         reset_render_jobs();
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         const float p[3] = {0.0f, 0.0f, 40.0f}, q[3] = {300.0f, 400.0f, 0.0f};
         emit_wave_line_effect(p, q, phase);
         EXPECT_EQ(get_random_cursor(), 0u);
@@ -170,7 +169,7 @@ TEST_F(LineEffects, WaveLineIsOneStripOf202Points) {
 
 TEST_F(LineEffects, WavyLineStripPointsHeightsAndStipple) {
     open_render_job();
-    TableDraws draws;
+    overlaytest::OverlayTableDraws draws;
     const float s[2] = {0.0f, 0.0f}, v[2] = {315.0f, 0.0f}, colour[3] = {1.0f, 0.5f, 0.0f};
     emit_wavy_line_strip(s, v, colour, 0.0f, nullptr, false);
     EXPECT_EQ(job_point_count, 2 * wavy_line_pass_points);
@@ -195,7 +194,7 @@ TEST_F(LineEffects, WavyLineStripPointsHeightsAndStipple) {
 
 TEST_F(LineEffects, WavyLineOfAZeroVectorDrawsItsDirections) {
     open_render_job();
-    TableDraws draws;
+    overlaytest::OverlayTableDraws draws;
     const float s[2] = {5.0f, 5.0f}, v[2] = {0.0f, 0.0f}, colour[3] = {1.0f, 1.0f, 1.0f};
     emit_wavy_line_strip(s, v, colour, 0.0f, nullptr, false);
     // One direction before the passes and one per step of each: four draws each, and the pattern.

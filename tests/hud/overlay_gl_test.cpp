@@ -76,9 +76,9 @@ protected:
     }
 };
 
-bool is_white(const gltest::Rgba8& p) { return p.r > 220 && p.g > 220 && p.b > 220; }
-bool is_yellow(const gltest::Rgba8& p) { return p.r > 200 && p.g > 180 && p.b < 60; }
-bool is_red(const gltest::Rgba8& p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+bool overlay_white(const gltest::Rgba8& p) { return p.r > 220 && p.g > 220 && p.b > 220; }
+bool overlay_yellow(const gltest::Rgba8& p) { return p.r > 200 && p.g > 180 && p.b < 60; }
+bool overlay_red(const gltest::Rgba8& p) { return p.r > 200 && p.g < 60 && p.b < 60; }
 bool is_blue(const gltest::Rgba8& p) { return p.r < 60 && p.g < 60 && p.b > 200; }
 bool is_black(const gltest::Rgba8& p) { return p.r < 10 && p.g < 10 && p.b < 10; }
 bool is_sparkish(const gltest::Rgba8& p) { return p.r > 90 && p.g > 90 && p.b < 40; }
@@ -97,15 +97,15 @@ TEST_F(OverlayGl, HudOverlaysOnScreen) {
     EXPECT_EQ(matrix_stack_depth, 0);
     // The compass disc is black round a white arrow.
     EXPECT_GT(count(0.9f, 0.85f, 0.96f, 0.95f, is_black), 50);
-    EXPECT_GT(count(0.9f, 0.85f, 0.96f, 0.95f, is_white), 10);
+    EXPECT_GT(count(0.9f, 0.85f, 0.96f, 0.95f, overlay_white), 10);
     // The status panel's red, green and blue marks on row 1.
-    EXPECT_GT(count(0.0f, 0.8f, 0.2f, 0.9f, is_red), 3);
+    EXPECT_GT(count(0.0f, 0.8f, 0.2f, 0.9f, overlay_red), 3);
     EXPECT_GT(count(0.0f, 0.8f, 0.2f, 0.9f, is_blue), 3);
     // The help picture: the ship's yellow core and white ring right of the centre at the top.
-    EXPECT_GT(count(0.5f, 0.0f, 1.0f, 0.5f, is_yellow), 20);
-    EXPECT_EQ(count(0.0f, 0.0f, 0.45f, 0.5f, is_yellow), 0);
+    EXPECT_GT(count(0.5f, 0.0f, 1.0f, 0.5f, overlay_yellow), 20);
+    EXPECT_EQ(count(0.0f, 0.0f, 0.45f, 0.5f, overlay_yellow), 0);
     // Each gauge has its white needle and mark.
-    for (float fx : {0.89f, 0.93f, 0.97f}) EXPECT_GT(count(fx - 0.02f, 0.93f, fx + 0.02f, 1.0f, is_white), 3) << fx;
+    for (float fx : {0.89f, 0.93f, 0.97f}) EXPECT_GT(count(fx - 0.02f, 0.93f, fx + 0.02f, 1.0f, overlay_white), 3) << fx;
 }
 
 TEST_F(OverlayGl, PlayerOverlayOnScreen) {
@@ -139,7 +139,7 @@ TEST_F(OverlayGl, PlayerOverlayOnScreen) {
     EXPECT_EQ(lighting_off_guard, 0);
     // The yellow spiral round the ship in the middle of the picture, the sparks towards the
     // upper right, the black trail rings at the lower left.
-    EXPECT_GT(count(0.35f, 0.3f, 0.65f, 0.7f, is_yellow), 40);
+    EXPECT_GT(count(0.35f, 0.3f, 0.65f, 0.7f, overlay_yellow), 40);
     EXPECT_GT(count(0.5f, 0.0f, 1.0f, 0.5f, is_sparkish), 20);
     EXPECT_GT(count(0.0f, 0.4f, 0.45f, 1.0f, is_black), 30);
 }

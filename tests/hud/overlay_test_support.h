@@ -27,11 +27,11 @@ inline int32_t count_cap_ops(const std::vector<RenderOp>& ops, uint8_t code, int
 // Table mode from the start of the table, so get_random_cursor() counts the draws. `values`
 // become the first entries; with `spread` the next 4,000 entries get spread values of the
 // program's rule (the table may be empty in a test program). Everything comes back after.
-struct TableDraws {
+struct OverlayTableDraws {
     static constexpr int32_t spread_count = 4000;
     uint8_t saved_live;
     std::vector<int32_t> saved;
-    explicit TableDraws(const std::vector<int32_t>& values = {}, bool spread = false)
+    explicit OverlayTableDraws(const std::vector<int32_t>& values = {}, bool spread = false)
         : saved_live(random_stream.use_live_rand.load()) {
         set_live_rand(false);
         set_random_cursor(0);
@@ -43,7 +43,7 @@ struct TableDraws {
             random_stream.random_table[i + 1] = i < values.size() ? values[i] : int32_t((state >> 16) & 32767u);
         }
     }
-    ~TableDraws() {
+    ~OverlayTableDraws() {
         for (size_t i = 0; i < saved.size(); ++i) random_stream.random_table[i + 1] = saved[i];
         set_live_rand(saved_live != 0);
     }

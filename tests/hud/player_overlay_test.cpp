@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "hud/heading_emblem.h"
 #include "hud/hud_overlays.h"
 #include "hud/lazer_sparks.h"
 #include "hud/particle_pools.h"
@@ -24,9 +25,8 @@ namespace {
 
 using overlaytest::calls_of;
 using overlaytest::count_cap_ops;
-using overlaytest::TableDraws;
 
-constexpr int32_t disc_id = 11, large_disc_id = 12, ring_id = 13;
+constexpr int32_t player_disc_id = 11, player_large_disc_id = 12, player_ring_id = 13;
 constexpr int32_t ribbon_base = 7000, mirrored_base = 5000, chain_base = 6000, ripple_base = 8000, arc_base = 8100;
 
 int32_t count_calls(const std::vector<RenderOp>& ops, int32_t first, int32_t count = 1) {
@@ -54,9 +54,9 @@ protected:
 
     void SetUp() override {
         GlRecordingTest::SetUp();
-        disc_list[0] = disc_id;
-        disc_list_large[0] = large_disc_id;
-        circle_outline_list[0] = ring_id;
+        disc_list[0] = player_disc_id;
+        disc_list_large[0] = player_large_disc_id;
+        circle_outline_list[0] = player_ring_id;
         int32_t* ribbons = &model_library.ribbon_chain_list_ids[0][0][0];
         ribbons[ship_body_ribbon] = ribbon_base + ship_body_ribbon;
         ribbons[ship_keel_ribbon] = ribbon_base + ship_keel_ribbon;
@@ -67,6 +67,7 @@ protected:
             ripple_arc_lists[k] = arc_base + k;
         }
         reset_particle_pools();
+        emblem_ring_counter = 1;  // the wind emblems' ring is not due
         frame_counter = 100;
         animation_phase[0] = 0.1f;
         animation_phase[1] = 0.3f;
@@ -202,12 +203,12 @@ TEST_F(PlayerOverlay, ShadowDiscByWhereTheShipStands) {
         world.camera_hold = c.camera_hold;
         world.ship.support.on_bridge_or_hub = c.on_deck;
         world.ship.pose.ship_height = c.height;
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         const float g = unit_from_draw(random_stream.random_table[1]);
         const auto ops = draw();
         EXPECT_EQ(count_cap_ops(ops, enable_cap, GL_STENCIL_TEST) + count_cap_ops(ops, disable_cap, GL_STENCIL_TEST),
                   c.stencil_ops);
-        const auto discs = calls_of(ops, disc_id);
+        const auto discs = calls_of(ops, player_disc_id);
         ASSERT_EQ(int32_t(discs.size()), c.discs);
         if (c.discs == 0) continue;
         EXPECT_FLOAT_EQ(discs[0].matrix[14], c.disc_z);
@@ -281,7 +282,7 @@ TEST_F(PlayerOverlay, TrailRingsSkipPointsCloserThanFive) {
         s.pose.ship_position.y = 0.0f;
         s.pose.trail_cursor = 0;
         for (int32_t k = 0; k < ship_trail_length; ++k) s.pose.trail[k] = ShipTrailPoint{float(k) * c.spacing, 0.0f, {}};
-        const auto rings = calls_of(draw(), ring_id);
+        const auto rings = calls_of(draw(), player_ring_id);
         ASSERT_EQ(int32_t(rings.size()), 2 + c.rings) << c.spacing;  // two outline rings first
         EXPECT_FLOAT_EQ(rings[0].matrix[0], 22.0f);
         for (size_t i = 2; i < rings.size(); ++i) {
@@ -342,7 +343,7 @@ TEST_F(PlayerOverlay, BodyNoseAndFlame) {
         const int32_t k = int32_t(frame_counter % 20);
         EXPECT_EQ(int32_t(calls_of(ops, ripple_base + k).size()), 2 * turbo);
         EXPECT_EQ(int32_t(calls_of(ops, arc_base + k).size()), 2 * turbo);
-        EXPECT_EQ(int32_t(calls_of(ops, large_disc_id).size()), 9);  // the stack and the spiral's disc
+        EXPECT_EQ(int32_t(calls_of(ops, player_large_disc_id).size()), 9);  // the stack and the spiral's disc
     }
 }
 
@@ -355,7 +356,7 @@ TEST_F(PlayerOverlay, RandomDrawsOfAQuietFrame) {
     for (const Case c : {Case{0, 0, 4}, Case{1, 0, 3}, Case{0, 1, 7}}) {
         world.camera_hold = c.camera_hold;
         world.ship.pose.turbo = c.turbo;
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         draw();
         EXPECT_EQ(get_random_cursor(), c.draws);
     }
@@ -406,7 +407,7 @@ TEST_F(LazerSparks, BeamReturnsItsLengthAndDrawsByFrame) {
     const float start[2] = {40.0f, -60.0f};
     for (const Case& c : cases) {
         reset_particle_pools();
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         const float direction[2] = {0.0f, c.reach};
         EXPECT_NEAR(emit_beam_particles(start, direction, c.frame, 20.0f, c.multi, 77.0f, 3), c.length, 1e-3f);
         EXPECT_EQ(effect_particles.live_count, c.particles);
@@ -430,7 +431,7 @@ TEST_F(LazerSparks, HurtRingsDrawCountsAndBurst) {
     };
     for (const Case c : {Case{1, 50, 42 + 50 * 12}, Case{2, 0, 42}, Case{10, 0, 42}}) {
         reset_particle_pools();
-        TableDraws draws;
+        overlaytest::OverlayTableDraws draws;
         draw_hurt_rings(c.frame, 10, 0.5f, position, velocity, 20.0f, 9.0f);
         EXPECT_EQ(effect_particles.live_count, c.particles);
         EXPECT_EQ(get_random_cursor(), c.draws);
@@ -448,7 +449,7 @@ TEST_F(LazerSparks, FullPoolDropsTheParticlesButTakesTheDraws) {
     filler.life = 1.0f;
     for (int32_t i = 0; i < particle_pool_capacity; ++i) spawn_particle(&effect_particles, &filler, -1);
     ASSERT_EQ(effect_particles.live_count, particle_pool_capacity);
-    TableDraws draws;
+    overlaytest::OverlayTableDraws draws;
     const Vec2 position{0.0f, 0.0f}, velocity{0.0f, 0.0f};
     draw_hurt_rings(1, 10, 0.5f, position, velocity, 20.0f, 0.0f);
     EXPECT_EQ(get_random_cursor(), 42u + 50u * 12u);

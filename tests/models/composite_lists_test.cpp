@@ -9,6 +9,7 @@ namespace {
 
 using namespace comptest;
 using glcap::Op;
+using glcap::same_ops;
 
 std::vector<int32_t> calls_in(int32_t list) {
     std::vector<int32_t> out;
@@ -18,13 +19,6 @@ std::vector<int32_t> calls_in(int32_t list) {
 }
 
 int32_t table(const ModelLibrary* lib, uint32_t key) { return seeded_entry(lib->seeded_table, key); }
-
-bool same_ops(const std::vector<Op>& a, const std::vector<Op>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].kind != b[i].kind || a[i].u != b[i].u || std::memcmp(a[i].f, b[i].f, sizeof a[i].f) != 0) return false;
-    return true;
-}
 
 // ---- Mirrored objects ---------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace glcap {
@@ -59,5 +60,13 @@ Counts count_primitives(const std::vector<Block>& blocks);
 // The uniform calls the code makes through the extension pointer are recorded too: route
 // ext::glUniform1iARB through the capture (idempotent).
 void capture_uniform_calls();
+
+// Two captures with the same ops: kinds, values and float bits.
+inline bool same_ops(const std::vector<Op>& a, const std::vector<Op>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].u != b[i].u || std::memcmp(a[i].f, b[i].f, sizeof a[i].f) != 0) return false;
+    return true;
+}
 
 }  // namespace glcap

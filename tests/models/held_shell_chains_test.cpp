@@ -12,6 +12,7 @@
 namespace {
 
 using glcap::Op;
+using glcap::same_ops;
 
 struct Chain {
     int32_t level, shape;
@@ -24,13 +25,6 @@ bool chosen_chain(GLuint list) {
     for (const Chain& c : chains)
         if (GLuint(chain_lib->shell_chain_list_ids[c.level][c.shape]) == list) return true;
     return false;
-}
-
-bool same_ops(const std::vector<Op>& a, const std::vector<Op>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-        if (a[k].kind != b[k].kind || a[k].u != b[k].u || std::memcmp(a[k].f, b[k].f, sizeof a[k].f) != 0) return false;
-    return true;
 }
 
 class HeldShellChains : public shapetest::ShapeGlTest {};

@@ -87,21 +87,21 @@ TEST_F(LibraryObjectCalls, StyleGroupAndIndexPickTheListAndTheScaleStays) {
 
 // ---- The sheet ----------------------------------------------------------------------------------
 
-constexpr int cell = 44;
-constexpr int columns = 10;
-constexpr int sheet_w = cell * columns, sheet_h = cell * 7;
-constexpr int32_t sheet_styles[columns] = {0, 1, 2, 3, 4, 5, 6, -2, 8, 0};
+constexpr int library_cell = 44;
+constexpr int library_columns = 10;
+constexpr int sheet_w = library_cell * library_columns, sheet_h = library_cell * 7;
+constexpr int32_t sheet_styles[library_columns] = {0, 1, 2, 3, 4, 5, 6, -2, 8, 0};
 
 int32_t sheet_index(int32_t group, int32_t column) { return (column * 37 + group * 11) % 150 + (column == 9 ? 150 : 0); }
 
 // Row = group, column = style; the uncoloured groups take the caller's colour.
 void draw_sheet(const ModelLibrary* lib) {
     for (int32_t g = 0; g < 7; ++g) {
-        for (int32_t c = 0; c < columns; ++c) {
+        for (int32_t c = 0; c < library_columns; ++c) {
             push_matrix();
-            translate_matrix((c + 0.5f) * cell, (6 - g + 0.5f) * cell, 0.0f);
+            translate_matrix((c + 0.5f) * library_cell, (6 - g + 0.5f) * library_cell, 0.0f);
             set_gl_color4(0.9f, 0.8f - 0.1f * g, 0.3f + 0.05f * c, 1.0f);
-            const float size = 0.85f * cell;
+            const float size = 0.85f * library_cell;
             if (c % 2)
                 draw_library_object_pop(lib, sheet_styles[c], g, sheet_index(g, c), size, size * (c == 3 ? 0.6f : 1.0f));
             else
@@ -155,12 +155,12 @@ TEST_F(LibraryObjectSheet, EveryGroupAndStyleDrawsTheSameRecordedAndAtOnce) {
     size_t differing = 0;
     for (size_t i = 0; i < at_once.size(); ++i) differing += at_once[i] != recorded[i];
     EXPECT_EQ(differing, 0u);
-    // Every cell shows its object.
+    // Every library_cell shows its object.
     for (int32_t g = 0; g < 7; ++g) {
-        for (int32_t c = 0; c < columns; ++c) {
+        for (int32_t c = 0; c < library_columns; ++c) {
             int32_t lit = 0;
-            for (int y = (6 - g) * cell; y < (7 - g) * cell; ++y)
-                for (int x = c * cell; x < (c + 1) * cell; ++x) {
+            for (int y = (6 - g) * library_cell; y < (7 - g) * library_cell; ++y)
+                for (int x = c * library_cell; x < (c + 1) * library_cell; ++x) {
                     const uint8_t* p = &at_once[4 * (y * sheet_w + x)];
                     lit += p[0] != 51 || p[1] != 51 || p[2] != 51;
                 }

@@ -4,18 +4,18 @@
 
 namespace {
 
-const ModelLibrary& lib = model_library;
+const ModelLibrary& library = model_library;
 
 TEST(ModelLibrary, SeededTableAddressing) {
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 0), 41);
-    EXPECT_EQ(lib.seeded_table.values[1], 18467);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 0), 41);
+    EXPECT_EQ(library.seeded_table.values[1], 18467);
     // Key a reads entry (a mod 10) x 1000 + (a mod 1000).
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 7), 9129);
-    EXPECT_EQ(lib.seeded_table.values[7 * 1000 + 7], 9129);
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 1007), 9129);
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 123), 14248);
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 5123), 14248);
-    EXPECT_EQ(seeded_entry(lib.seeded_table, 0xFFFFFFFFu), 6430);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 7), 9129);
+    EXPECT_EQ(library.seeded_table.values[7 * 1000 + 7], 9129);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 1007), 9129);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 123), 14248);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 5123), 14248);
+    EXPECT_EQ(seeded_entry(library.seeded_table, 0xFFFFFFFFu), 6430);
 }
 
 TEST(ModelLibrary, SeededUnitValue) {
@@ -33,32 +33,32 @@ TEST(ModelLibrary, SeededUnitValue) {
         {0xFFFFFFFFu, 0.19623402f, -0.19623402f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(seeded_unit_value(&lib, c.key, 0), c.unsigned_value) << c.key;
-        EXPECT_FLOAT_EQ(seeded_unit_value(&lib, c.key, 1), c.signed_value) << c.key;
+        EXPECT_FLOAT_EQ(seeded_unit_value(&library, c.key, 0), c.unsigned_value) << c.key;
+        EXPECT_FLOAT_EQ(seeded_unit_value(&library, c.key, 1), c.signed_value) << c.key;
     }
 }
 
 TEST(ModelLibrary, WalkSeededChain) {
     // b - c further reads, each keyed by the previous value, then one more.
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 3, 3), 14058);
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 4, 3), 27124);
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 5, 3), 28026);
-    EXPECT_EQ(walk_seeded_chain(&lib, 5, 6, 3), 30867);
+    EXPECT_EQ(walk_seeded_chain(&library, 5, 3, 3), 14058);
+    EXPECT_EQ(walk_seeded_chain(&library, 5, 4, 3), 27124);
+    EXPECT_EQ(walk_seeded_chain(&library, 5, 5, 3), 28026);
+    EXPECT_EQ(walk_seeded_chain(&library, 5, 6, 3), 30867);
 }
 
 TEST(ModelLibrary, ConstructedState) {
-    for (const TurtleStep& s : lib.turtle_program) {
+    for (const TurtleStep& s : library.turtle_program) {
         ASSERT_EQ(s.opcode, -1);
         ASSERT_EQ(s.next_step, -1);
     }
-    for (auto& row : lib.lift_list_ids)
+    for (auto& row : library.lift_list_ids)
         for (int32_t id : row) ASSERT_EQ(id, -1);
-    EXPECT_EQ(lib.turtle_program_length, 500);
-    EXPECT_EQ(lib.turtle_opcode_count, 23);
-    ASSERT_NE(lib.texture_pixels, nullptr);
-    ASSERT_NE(lib.large_texture_pixels, nullptr);
-    EXPECT_EQ(lib.large_texture_pixels[k_large_texture_pixels_bytes - 1], 0);
-    for (unsigned char* b : lib.snapshot_ring) ASSERT_NE(b, nullptr);
+    EXPECT_EQ(library.turtle_program_length, 500);
+    EXPECT_EQ(library.turtle_opcode_count, 23);
+    ASSERT_NE(library.texture_pixels, nullptr);
+    ASSERT_NE(library.large_texture_pixels, nullptr);
+    EXPECT_EQ(library.large_texture_pixels[k_large_texture_pixels_bytes - 1], 0);
+    for (unsigned char* b : library.snapshot_ring) ASSERT_NE(b, nullptr);
 }
 
 TEST(ModelLibrary, DestroyFreesBuffersAndKeepsZeroTextureNames) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-ModelLibrary& lib = model_library;
+ModelLibrary& compiler_lib = model_library;
 
 TurtleSegment make_line(float x0, float y0, float x1, float y1, float r = 1, float g = 1, float b = 1,
                         bool stippled = false) {
@@ -55,14 +55,14 @@ TurtleSegment make_point(float x, float y) {
 }
 
 void store(std::initializer_list<TurtleSegment> segments) {
-    clear_turtle_segments(&lib);
-    for (const TurtleSegment& s : segments) lib.turtle_segments[lib.turtle_segment_count++] = s;
+    clear_turtle_segments(&compiler_lib);
+    for (const TurtleSegment& s : segments) compiler_lib.turtle_segments[compiler_lib.turtle_segment_count++] = s;
 }
 
 bool store_is_clear() {
     static const TurtleSegment zero{};
-    if (lib.turtle_segment_count != 0) return false;
-    for (const TurtleSegment& s : lib.turtle_segments)
+    if (compiler_lib.turtle_segment_count != 0) return false;
+    for (const TurtleSegment& s : compiler_lib.turtle_segments)
         if (std::memcmp(&s, &zero, sizeof s) != 0) return false;
     return true;
 }
@@ -97,15 +97,15 @@ TEST(TurtleShape, RejectionRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clear_turtle_segments(&lib);
-        for (const TurtleSegment& s : c.segments) lib.turtle_segments[lib.turtle_segment_count++] = s;
+        clear_turtle_segments(&compiler_lib);
+        for (const TurtleSegment& s : c.segments) compiler_lib.turtle_segments[compiler_lib.turtle_segment_count++] = s;
         RectRecord bounds{};
-        EXPECT_EQ(centre_turtle_shape(&lib, c.min_segments, &bounds), c.accepted);
+        EXPECT_EQ(centre_turtle_shape(&compiler_lib, c.min_segments, &bounds), c.accepted);
         if (!c.accepted) {
             EXPECT_TRUE(store_is_clear());
         }
     }
-    clear_turtle_segments(&lib);
+    clear_turtle_segments(&compiler_lib);
 }
 
 TEST(TurtleShape, CentresOnTheBoxAndKeepsLineHeights) {
@@ -113,7 +113,7 @@ TEST(TurtleShape, CentresOnTheBoxAndKeepsLineHeights) {
     up.start[2] = up.end[2] = 4.0f;
     store({make_point(0, 0), make_line(0, 100, 100, 100, 0, 1, 0, true), make_node(100, 0, 20), up});
     RectRecord b{};
-    ASSERT_TRUE(centre_turtle_shape(&lib, 1, &b));
+    ASSERT_TRUE(centre_turtle_shape(&compiler_lib, 1, &b));
     // The box is x 0..120 (the node's square reaches 120), y -20..100: centre (60, 40).
     EXPECT_FLOAT_EQ(b.c0.x, -60.0f);
     EXPECT_FLOAT_EQ(b.c0.y, 60.0f);
@@ -121,7 +121,7 @@ TEST(TurtleShape, CentresOnTheBoxAndKeepsLineHeights) {
     EXPECT_EQ(b.c1.y, -b.c0.y);
     EXPECT_EQ(b.c2.x, -b.c0.x);
     EXPECT_EQ(b.c3.y, -b.c0.y);
-    const TurtleSegment* s = lib.turtle_segments;
+    const TurtleSegment* s = compiler_lib.turtle_segments;
     EXPECT_NEAR(s[0].start[0], -60.0f, 1e-4f);
     EXPECT_NEAR(s[0].start[1], -40.0f, 1e-4f);
     EXPECT_NEAR(s[2].start[0], 40.0f, 1e-4f);
@@ -129,7 +129,7 @@ TEST(TurtleShape, CentresOnTheBoxAndKeepsLineHeights) {
     // Heights lose only the centroid's: 8 / 6 of the six points counted.
     EXPECT_NEAR(s[3].start[2], 4.0f - 8.0f / 6.0f, 1e-5f);
     EXPECT_NEAR(s[2].start[2], -8.0f / 6.0f, 1e-5f);
-    clear_turtle_segments(&lib);
+    clear_turtle_segments(&compiler_lib);
 }
 
 // ---- The compiled list ---------------------------------------------------------------------
@@ -150,7 +150,7 @@ protected:
         }
     }
     void TearDown() override {
-        clear_turtle_segments(&lib);
+        clear_turtle_segments(&compiler_lib);
         GlTest::TearDown();
     }
     // Object x or y to window coordinates of the 64-pixel target.
@@ -162,11 +162,11 @@ protected:
 TEST_F(TurtleShapeGl, DrawsLinesNodesStippledLinesThenPoints) {
     store({make_point(0, 0), make_line(0, 100, 100, 100, 0, 1, 0, true), make_node(100, 0, 20, dot_list),
            make_line(0, 0, 0, 100, 0.5f, 0.2f, 0.1f)});
-    const int32_t id = compile_turtle_shape(&lib, 4, 2, 17, 0, 0);
+    const int32_t id = compile_turtle_shape(&compiler_lib, 4, 2, 17, 0, 0);
     ASSERT_NE(id, 0);
     EXPECT_TRUE(store_is_clear());
     EXPECT_EQ(list_compile_guard, 0);
-    const RectRecord& b = lib.object_bounds[2 * 150 + 17];
+    const RectRecord& b = compiler_lib.object_bounds[2 * 150 + 17];
     EXPECT_FLOAT_EQ(b.c2.x, 60.0f);
     EXPECT_FLOAT_EQ(b.c2.y, 60.0f);
 
@@ -197,7 +197,7 @@ TEST_F(TurtleShapeGl, DrawsLinesNodesStippledLinesThenPoints) {
 
 TEST_F(TurtleShapeGl, UncolouredListsTakeTheCurrentColourAndSnappedOnesPrimaries) {
     store({make_point(0, 0), make_point(100, 100)});
-    const int32_t plain = compile_turtle_shape(&lib, 1, 3, 0, 1, 0);
+    const int32_t plain = compile_turtle_shape(&compiler_lib, 1, 3, 0, 1, 0);
     ASSERT_NE(plain, 0);
     glColor4f(0.0f, 1.0f, 0.0f, 1.0f);
     auto prims = gltest::capture_feedback([&] { glCallList(GLuint(plain)); });
@@ -208,7 +208,7 @@ TEST_F(TurtleShapeGl, UncolouredListsTakeTheCurrentColourAndSnappedOnesPrimaries
     }
 
     store({make_line(0, 0, 100, 100, 0.9f, 0.2f, 0.1f)});
-    const int32_t snapped = compile_turtle_shape(&lib, 1, 0, 0, 0, 1);
+    const int32_t snapped = compile_turtle_shape(&compiler_lib, 1, 0, 0, 0, 1);
     ASSERT_NE(snapped, 0);
     prims = gltest::capture_feedback([&] { glCallList(GLuint(snapped)); });
     ASSERT_EQ(prims.size(), 1u);
@@ -220,16 +220,16 @@ TEST_F(TurtleShapeGl, UncolouredListsTakeTheCurrentColourAndSnappedOnesPrimaries
 }
 
 TEST_F(TurtleShapeGl, RejectedShapesCompileNothingAndKeepTheirBounds) {
-    lib.object_bounds[5].c0.x = 123.0f;
+    compiler_lib.object_bounds[5].c0.x = 123.0f;
     store({make_line(0, 0, 1000, 0)});
     const GLuint before = glGenLists(1);
-    EXPECT_EQ(compile_turtle_shape(&lib, 1, 0, 5, 0, 0), 0);
+    EXPECT_EQ(compile_turtle_shape(&compiler_lib, 1, 0, 5, 0, 0), 0);
     EXPECT_TRUE(store_is_clear());
-    EXPECT_EQ(lib.object_bounds[5].c0.x, 123.0f);
+    EXPECT_EQ(compiler_lib.object_bounds[5].c0.x, 123.0f);
     const GLuint after = glGenLists(1);
     EXPECT_EQ(after, before + 1);  // no list name was taken in between
     glDeleteLists(before, 2);
-    lib.object_bounds[5] = RectRecord{};
+    compiler_lib.object_bounds[5] = RectRecord{};
 }
 
 TEST_F(TurtleShapeGl, AnOpenListEndsTheProcess) {
@@ -237,7 +237,7 @@ TEST_F(TurtleShapeGl, AnOpenListEndsTheProcess) {
         {
             store({make_point(0, 0), make_point(100, 100)});
             list_compile_guard = 1;
-            compile_turtle_shape(&lib, 1, 0, 0, 0, 0);
+            compile_turtle_shape(&compiler_lib, 1, 0, 0, 0, 0);
         },
         9499, "display list opened inside another");
 }
@@ -247,7 +247,7 @@ TEST_F(TurtleShapeGl, AColourWhileRecordingEndsTheProcess) {
         {
             store({make_point(0, 0), make_point(100, 100)});
             deferred_draw_mode = 1;
-            compile_turtle_shape(&lib, 1, 0, 0, 0, 0);
+            compile_turtle_shape(&compiler_lib, 1, 0, 0, 0, 0);
         },
         734837, "turtle colour set while recording");
 }

@@ -10,12 +10,12 @@
 
 namespace {
 
-ModelLibrary& lib = model_library;
+ModelLibrary& program_lib = model_library;
 
 // Every step of the buffer set to a recognisable leftover.
 void fill_leftovers() {
     for (int k = 0; k < k_turtle_program_capacity; ++k) {
-        TurtleStep& s = lib.turtle_program[k];
+        TurtleStep& s = program_lib.turtle_program[k];
         s.opcode = 99;
         s.argument = 77;
         s.next_step = 444;
@@ -42,18 +42,18 @@ struct TurtleWriters : MathDrawsFixture {
         fill_leftovers();
     }
     void TearDown() override {
-        for (TurtleStep& s : lib.turtle_program) {
+        for (TurtleStep& s : program_lib.turtle_program) {
             std::memset(&s, 0, sizeof s);
             s.opcode = -1;
             s.next_step = -1;
         }
-        lib.turtle_program_length = 500;
+        program_lib.turtle_program_length = 500;
         MathDrawsFixture::TearDown();
     }
 };
 
 TEST_F(TurtleWriters, RandomisedStepTakesSevenDrawsOrThree) {
-    TurtleStep& s = lib.turtle_program[0];
+    TurtleStep& s = program_lib.turtle_program[0];
     queue_draws({7, 25, 13, 100, 32767, 16384, 20000});
     randomise_program_step(&s, 200, 2500.0f);
     EXPECT_EQ(draws_taken(), 7u);
@@ -65,7 +65,7 @@ TEST_F(TurtleWriters, RandomisedStepTakesSevenDrawsOrThree) {
     EXPECT_FLOAT_EQ(s.angle, -3.1415959f);
 
     // n = 1: colour, opcode and argument only.
-    TurtleStep& t = lib.turtle_program[1];
+    TurtleStep& t = program_lib.turtle_program[1];
     queue_draws({5, 22, 9});
     randomise_program_step(&t, 1, 2500.0f);
     EXPECT_EQ(draws_taken(), 3u);
@@ -89,15 +89,15 @@ TEST_F(TurtleWriters, RandomisedStepTakesSevenDrawsOrThree) {
 
 TEST_F(TurtleWriters, PresetAWritesSixStepsAndOneTurn) {
     queue_draws({32767, 0});
-    load_program_preset_a(&lib);
+    load_program_preset_a(&program_lib);
     EXPECT_EQ(draws_taken(), 2u);
-    EXPECT_EQ(lib.turtle_program_length, 6);
+    EXPECT_EQ(program_lib.turtle_program_length, 6);
     const int opcodes[6] = {2, 11, 5, 2, 12, 19};
     const int nexts[6] = {1, 2, 3, 4, 5, 0};
     const float lengths[6] = {1500, 0, 0, 1500, 0, 0};
     const float whites[6] = {0, 1, 1, 1, 0, 0};
     for (int k = 0; k < 6; ++k) {
-        const TurtleStep& s = lib.turtle_program[k];
+        const TurtleStep& s = program_lib.turtle_program[k];
         EXPECT_EQ(s.opcode, opcodes[k]);
         EXPECT_EQ(s.next_step, nexts[k]);
         EXPECT_EQ(s.length, lengths[k]);
@@ -107,16 +107,16 @@ TEST_F(TurtleWriters, PresetAWritesSixStepsAndOneTurn) {
             EXPECT_EQ(s.angle, -6.0f);
         }
     }
-    EXPECT_EQ(lib.turtle_program[2].angle, 3.14f);
-    EXPECT_TRUE(is_leftover(lib.turtle_program[6]));
+    EXPECT_EQ(program_lib.turtle_program[2].angle, 3.14f);
+    EXPECT_TRUE(is_leftover(program_lib.turtle_program[6]));
 }
 
 TEST_F(TurtleWriters, PresetBLogLengthsTwoTurnsAndARandomLastStep) {
     queue_draws({2, 17, 3, 100, 32767, 0, 0});
-    load_program_preset_b(&lib);
+    load_program_preset_b(&program_lib);
     EXPECT_EQ(draws_taken(), 7u);
-    EXPECT_EQ(lib.turtle_program_length, 9);
-    const TurtleStep* p = lib.turtle_program;
+    EXPECT_EQ(program_lib.turtle_program_length, 9);
+    const TurtleStep* p = program_lib.turtle_program;
     EXPECT_FLOAT_EQ(p[0].length, 7.3132205f);
     EXPECT_EQ(p[0].length, p[3].length);
     EXPECT_EQ(p[0].length, p[7].length);
@@ -139,10 +139,10 @@ TEST_F(TurtleWriters, PresetBLogLengthsTwoTurnsAndARandomLastStep) {
 
 TEST_F(TurtleWriters, SeededProgramFollowsItsModularRule) {
     queue_draws({});
-    generate_seeded_program(&lib, 3);
+    generate_seeded_program(&program_lib, 3);
     EXPECT_EQ(draws_taken(), 0u);
-    ASSERT_EQ(lib.turtle_program_length, 4);
-    const TurtleStep* p = lib.turtle_program;
+    ASSERT_EQ(program_lib.turtle_program_length, 4);
+    const TurtleStep* p = program_lib.turtle_program;
     struct Want {
         int opcode, next;
         float length, angle, r, g, b;
@@ -166,32 +166,32 @@ TEST_F(TurtleWriters, SeededProgramFollowsItsModularRule) {
 }
 
 TEST_F(TurtleWriters, SeededProgramSizes) {
-    generate_seeded_program(&lib, 0);
-    EXPECT_EQ(lib.turtle_program_length, 2);
+    generate_seeded_program(&program_lib, 0);
+    EXPECT_EQ(program_lib.turtle_program_length, 2);
     TurtleStep zero[2];
-    std::memcpy(zero, lib.turtle_program, sizeof zero);
+    std::memcpy(zero, program_lib.turtle_program, sizeof zero);
     fill_leftovers();
-    generate_seeded_program(&lib, 1);
-    EXPECT_EQ(std::memcmp(zero, lib.turtle_program, sizeof zero), 0);
-    EXPECT_EQ(lib.turtle_program[1].next_step, 1);
+    generate_seeded_program(&program_lib, 1);
+    EXPECT_EQ(std::memcmp(zero, program_lib.turtle_program, sizeof zero), 0);
+    EXPECT_EQ(program_lib.turtle_program[1].next_step, 1);
 
-    generate_seeded_program(&lib, 498);
-    ASSERT_EQ(lib.turtle_program_length, 499);
-    EXPECT_EQ(lib.turtle_program[498].next_step, 498);
-    EXPECT_TRUE(is_leftover(lib.turtle_program[499]));
+    generate_seeded_program(&program_lib, 498);
+    ASSERT_EQ(program_lib.turtle_program_length, 499);
+    EXPECT_EQ(program_lib.turtle_program[498].next_step, 498);
+    EXPECT_TRUE(is_leftover(program_lib.turtle_program[499]));
     for (int k = 0; k < 499; ++k) {
-        ASSERT_GE(lib.turtle_program[k].opcode, 0);
-        ASSERT_LE(lib.turtle_program[k].opcode, 21);
-        ASSERT_LE(lib.turtle_program[k].angle, 6.283f);
+        ASSERT_GE(program_lib.turtle_program[k].opcode, 0);
+        ASSERT_LE(program_lib.turtle_program[k].opcode, 21);
+        ASSERT_LE(program_lib.turtle_program[k].angle, 6.283f);
     }
 }
 
 TEST_F(TurtleWriters, RandomProgramHeadAndSeededBody) {
     queue_draws({100, 200, 300, 400, 500, 600, 32767, 20000});
-    generate_random_program(&lib, 0);
+    generate_random_program(&program_lib, 0);
     EXPECT_EQ(draws_taken(), 8u);
-    ASSERT_EQ(lib.turtle_program_length, 6);
-    const TurtleStep* p = lib.turtle_program;
+    ASSERT_EQ(program_lib.turtle_program_length, 6);
+    const TurtleStep* p = program_lib.turtle_program;
     const float u = 1.0f / 32767.0f;
     expect_colour(p[0], 500 * u, 400 * u, 600 * u);
     for (int k = 1; k <= 4; ++k) expect_colour(p[k], 200 * u, 100 * u, 300 * u);
@@ -212,18 +212,18 @@ TEST_F(TurtleWriters, RandomProgramHeadAndSeededBody) {
     EXPECT_TRUE(is_leftover(p[6]));
 
     // n = 9: step 8 loops back to 0 as a multiple of 8.
-    generate_random_program(&lib, 4);
-    ASSERT_EQ(lib.turtle_program_length, 9);
+    generate_random_program(&program_lib, 4);
+    ASSERT_EQ(program_lib.turtle_program_length, 9);
     EXPECT_EQ(p[7].next_step, 8);
     EXPECT_EQ(p[8].next_step, 0);
 }
 
 TEST_F(TurtleWriters, TurtleProgramWritesOnlySelectedSteps) {
     queue_draws({});
-    generate_turtle_program(&lib, 2, 8);
+    generate_turtle_program(&program_lib, 2, 8);
     EXPECT_EQ(draws_taken(), 0u);
-    ASSERT_EQ(lib.turtle_program_length, 8);
-    const TurtleStep* p = lib.turtle_program;
+    ASSERT_EQ(program_lib.turtle_program_length, 8);
+    const TurtleStep* p = program_lib.turtle_program;
     // Selectors of a = 2, b = 8: steps 0, 1, 2 and 6 fall outside 0..7.
     for (int k : {0, 1, 2, 6}) EXPECT_TRUE(is_leftover(p[k])) << k;
     // Step 3: selector 2, a quarter turn; its length stays.
@@ -249,8 +249,8 @@ TEST_F(TurtleWriters, TurtleProgramWritesOnlySelectedSteps) {
 
     // Fewer than two steps: only step 0 is written, as the closing step.
     fill_leftovers();
-    generate_turtle_program(&lib, 5, 501);
-    EXPECT_EQ(lib.turtle_program_length, 1);
+    generate_turtle_program(&program_lib, 5, 501);
+    EXPECT_EQ(program_lib.turtle_program_length, 1);
     EXPECT_EQ(p[0].opcode, 16);
     EXPECT_EQ(p[0].next_step, 0);
     EXPECT_TRUE(is_leftover(p[1]));

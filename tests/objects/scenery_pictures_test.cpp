@@ -22,11 +22,11 @@ namespace {
 
 using namespace objtest;
 
-constexpr int32_t cell_side = 160;
+constexpr int32_t scenery_cell_side = 160;
 
 class SceneryPictures : public ObjectPictureTest {
 protected:
-    SceneryPictures() : ObjectPictureTest(cell_side) {}
+    SceneryPictures() : ObjectPictureTest(scenery_cell_side) {}
     void SetUp() override {
         ObjectPictureTest::SetUp();
         frame_counter = 12;
@@ -92,7 +92,7 @@ TEST_F(SceneryPictures, RecordedAndReplayedMatchDrawingAtOnce) {
              }
          }},
     };
-    PictureSheet sheet(cell_side, 5, 2);
+    PictureSheet sheet(scenery_cell_side, 5, 2);
     int32_t n = 0;
     for (const Scene& s : scenes) {
         std::vector<uint8_t> direct;

@@ -19,8 +19,8 @@ namespace {
 
 using namespace scenetest;
 
-constexpr int side = 512;
-constexpr float half = 3125.0f;
+constexpr int picture_side = 512;
+constexpr float picture_half = 3125.0f;
 
 // The zone build's set-up of a round pad (type 5) and of a walled strip (type 12), reduced to
 // the outline options the body reads, and their body lists.
@@ -49,7 +49,7 @@ void call(int32_t id) {
 void draw_from_above(const MazeGraph& g, const Platform& pad, const Platform& strip) {
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gltest::load_ortho_view(half, 5000.0);
+    gltest::load_ortho_view(picture_half, 5000.0);
     for (int32_t c = 0; c < g.crossing_count; ++c) call(g.crossings[c].list_id);
     for (int32_t i = 0; i < g.line_count; ++i) {
         const Bridge& b = g.bridges[i];
@@ -64,14 +64,14 @@ void draw_from_above(const MazeGraph& g, const Platform& pad, const Platform& st
 struct Picture {
     std::vector<uint8_t> rgba;
     bool drawn_at(Vec2 p) const {
-        const int x = static_cast<int>((p.x + half) / (2.0f * half) * side);
-        const int y = static_cast<int>((p.y + half) / (2.0f * half) * side);
-        const uint8_t* px = &rgba[(static_cast<size_t>(y) * side + x) * 4];
+        const int x = static_cast<int>((p.x + picture_half) / (2.0f * picture_half) * picture_side);
+        const int y = static_cast<int>((p.y + picture_half) / (2.0f * picture_half) * picture_side);
+        const uint8_t* px = &rgba[(static_cast<size_t>(y) * picture_side + x) * 4];
         return !(px[0] == 255 && px[1] == 0 && px[2] == 255);
     }
     // Some pixel within r of p.
     bool drawn_near(Vec2 p, float r) const {
-        const float cell = 2.0f * half / side;
+        const float cell = 2.0f * picture_half / picture_side;
         for (float dy = -r; dy <= r; dy += cell)
             for (float dx = -r; dx <= r; dx += cell)
                 if (dx * dx + dy * dy <= r * r && drawn_at(Vec2{p.x + dx, p.y + dy})) return true;
@@ -85,7 +85,7 @@ protected:
     void SetUp() override {
         MazeListTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(gltest::create_offscreen_target(&big, side, side));
+        ASSERT_TRUE(gltest::create_offscreen_target(&big, picture_side, picture_side));
         gltest::bind_offscreen_target(big);
     }
     void TearDown() override {
@@ -103,10 +103,10 @@ TEST_F(MazePicture, HubsBridgesAndPlatformsAppearWhereTheyStand) {
     while (glGetError() != GL_NO_ERROR) {
     }
     draw_from_above(*g, *pad, *strip);
-    Picture pic{gltest::read_pixels_rgba(0, 0, side, side)};
+    Picture pic{gltest::read_pixels_rgba(0, 0, picture_side, picture_side)};
     const auto folder = std::filesystem::path(QUELB_BUILD_DIR) / "maze_pictures";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(pngout::write_gl_rgba_png((folder / "maze_lists.png").string(), side, side, pic.rgba));
+    EXPECT_TRUE(pngout::write_gl_rgba_png((folder / "maze_lists.png").string(), picture_side, picture_side, pic.rgba));
 
     int32_t hubs = 0, bridges = 0;
     for (int32_t h = 0; h < g->hub_count; ++h) {

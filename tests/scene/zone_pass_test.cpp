@@ -46,7 +46,7 @@ std::vector<int32_t> called_lists(int32_t from, int32_t to) {
     return ids;
 }
 
-int32_t count_ops(uint8_t op) {
+int32_t count_recorded_ops(uint8_t op) {
     int32_t n = 0;
     for (const RenderOp& e : recorded_ops()) n += e.op == op;
     return n;
@@ -122,7 +122,7 @@ TEST_F(ZonePass, WithCullingOffEveryTileIsDrawnAndTwelvePatternTiles) {
     // with i + j even, (0, 0), (0, 2), (0, 4), (0, 6), (2, 0), (4, 0), (6, 0).
     EXPECT_EQ(called_lists(tile_base + 700, tile_base + 800).size(), 64u + 7u);
     EXPECT_EQ(called_lists(0, 1 << 30).size(), 64u + 12u + 7u);
-    EXPECT_EQ(count_ops(color_mask), 0) << "odd levels leave the colour mask alone";
+    EXPECT_EQ(count_recorded_ops(color_mask), 0) << "odd levels leave the colour mask alone";
 }
 
 TEST_F(ZonePass, TileLevelOfDetailFollowsTheEyeDistanceBeyond1600) {
@@ -224,8 +224,8 @@ TEST_F(ZonePass, FrameTranslatesToTheOriginAndLeavesEverythingBalanced) {
 TEST_F(ZonePass, OverlaysAreDrawnWithoutALandscapeToo) {
     zone->header.has_landscape = 0;
     pre_pass();
-    EXPECT_EQ(count_ops(call_list), 0);
-    EXPECT_EQ(count_ops(draw_quad), 2);
+    EXPECT_EQ(count_recorded_ops(call_list), 0);
+    EXPECT_EQ(count_recorded_ops(draw_quad), 2);
     std::vector<int32_t> blends;
     for (const RenderOp& e : recorded_ops())
         if (e.op == blend_func) blends.push_back(e.param);
@@ -255,9 +255,9 @@ TEST_F(ZonePass, MeshOpsOfTheLandscapeByLevel) {
         level = c.level_number;
         begin_recording();
         draw_zone_pass(zone.get(), 1, 0, 0);
-        EXPECT_EQ(count_ops(draw_meshes_lit), c.lit) << c.level_number;
-        EXPECT_EQ(count_ops(draw_meshes_lines), c.lines) << c.level_number;
-        EXPECT_EQ(count_ops(draw_meshes_indexed), c.indexed) << c.level_number;
+        EXPECT_EQ(count_recorded_ops(draw_meshes_lit), c.lit) << c.level_number;
+        EXPECT_EQ(count_recorded_ops(draw_meshes_lines), c.lines) << c.level_number;
+        EXPECT_EQ(count_recorded_ops(draw_meshes_indexed), c.indexed) << c.level_number;
         for (const RenderOp& e : recorded_ops())
             if (e.op >= draw_meshes_lit && e.op <= draw_meshes_indexed) { EXPECT_EQ(e.param, 4); }
         EXPECT_EQ(shader_stack_depth, 0);
@@ -275,7 +275,7 @@ TEST_F(ZonePass, ReRolledZoneDrawsItsVisibleSurfacesTwiceAndNoMeshes) {
     for (const RenderOp& e : recorded_ops())
         if (e.op == call_list && e.value >= surface_base) depths.push_back(e.matrix[14]);
     EXPECT_EQ(depths, (std::vector<float>{-50.0f, -50.0f, -130.0f, -130.0f}));
-    EXPECT_EQ(count_ops(draw_meshes_lit) + count_ops(draw_meshes_indexed), 0);
+    EXPECT_EQ(count_recorded_ops(draw_meshes_lit) + count_recorded_ops(draw_meshes_indexed), 0);
 }
 
 TEST_F(ZonePass, SpawnerSparksOnEvenFramesInThePlayersZoneOnly) {
@@ -293,7 +293,7 @@ TEST_F(ZonePass, SpawnerSparksOnEvenFramesInThePlayersZoneOnly) {
         begin_recording();
         draw_zone_pass(zone.get(), 1, c.player_zone, 0);
         EXPECT_EQ(read_particle_live_count(effect_particles), c.sparks) << c.frame << " " << int(c.player_zone);
-        EXPECT_EQ(count_ops(enable_cap) > 0, c.player_zone == 1) << "the band ring's stencil";
+        EXPECT_EQ(count_recorded_ops(enable_cap) > 0, c.player_zone == 1) << "the band ring's stencil";
     }
     reset_particle_pool(&effect_particles);
 }

@@ -168,7 +168,7 @@ const Keyboard k_keyboards[] = {
     {13, 19, 0.5}, {14, 19, 0.5}, {15, 39, 0.5}, {16, 39, 0.5}, {17, 39, 0.5}, {18, 39, 1.0}, {19, 39, 1.0},
 };
 
-double note_hz(int note) {
+double midi_note_hz(int note) {
     static const double base[12] = {27.5, 29.14, 30.87, 32.7, 34.65, 36.71, 38.89, 41.2, 43.65, 46.25, 49.0, 51.5};
     return base[note % 12] * double(1 << (note / 12));
 }
@@ -212,7 +212,7 @@ TEST(SamplesKeyboards, EachSegmentHoldsItsNoteAndEndsSilent) {
             EXPECT_GT(std::sqrt(energy / 4410.0), 500.0);
             for (size_t f = start + seg - 256; f < start + seg; ++f) ASSERT_LE(std::abs(mono(w, f)), 64.0);
             // The note's period fits better than a semitone either side.
-            double lag = 44100.0 / note_hz(k.first_note + s);
+            double lag = 44100.0 / midi_note_hz(k.first_note + s);
             size_t from = start + 2205;
             double at = correlation(w, from, 2048, lag);
             EXPECT_GT(at, correlation(w, from, 2048, lag * 1.0594631));

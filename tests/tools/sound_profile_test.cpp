@@ -14,7 +14,7 @@ namespace {
 
 using namespace soundprofile;
 
-constexpr double PI = 3.14159265358979323846;
+constexpr double k_pi = 3.14159265358979323846;
 
 // What a stretch plays: a sine of `hz` at `amplitude` (0 Hz: silence), or white noise of
 // `amplitude` from `seed` when that is nonzero. Both channels alike.
@@ -38,7 +38,7 @@ void append_frames(std::vector<unsigned char>* bytes, const Sound& s, size_t fra
             state = state * 1664525u + 1013904223u;
             v = s.amplitude * (double(state >> 8) / double(1u << 24) * 2.0 - 1.0);
         } else if (s.hz > 0.0) {
-            v = s.amplitude * std::sin(2.0 * PI * s.hz * double(first_frame + i) / rate);
+            v = s.amplitude * std::sin(2.0 * k_pi * s.hz * double(first_frame + i) / rate);
         }
         const auto sample = uint16_t(int16_t(std::lround(v * 32767.0)));
         for (int channel = 0; channel < 2; ++channel) {

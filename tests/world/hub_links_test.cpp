@@ -8,14 +8,7 @@
 
 namespace {
 
-using worldtest::make_maze_graph;
-using worldtest::prepare_maze_for_layout;
-
-std::unique_ptr<MazeGraph> empty_maze() {
-    auto g = make_maze_graph();
-    prepare_maze_for_layout(g.get(), 3125.0f, 80.0f, 25.0f, 100.0f);
-    return g;
-}
+using worldtest::empty_maze;
 
 TEST(HubLinks, LongestLink) {
     struct Case {

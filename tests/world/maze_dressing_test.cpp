@@ -13,12 +13,6 @@ namespace {
 
 using namespace worldtest;
 
-std::unique_ptr<MazeGraph> empty_maze() {
-    auto g = make_maze_graph();
-    prepare_maze_for_layout(g.get(), 3125.0f, 80.0f, 25.0f, 100.0f);
-    return g;
-}
-
 // Stores a line pair directly (no hubs): A from a0 to a1, B from b0 to b1.
 void put_pair(MazeGraph* g, Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
     const int32_t k = g->line_count;

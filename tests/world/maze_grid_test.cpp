@@ -8,7 +8,7 @@ namespace {
 using worldtest::LiveDrawsTest;
 using zonetest::FixedDraws;
 
-MazeGridCell& cell(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells[x * maze_grid_side + y]; }
+MazeGridCell& grid_cell(Zone* z, int32_t x, int32_t y) { return z->maze_grid.cells[x * maze_grid_side + y]; }
 
 struct MazeGridTest : LiveDrawsTest {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
@@ -27,11 +27,11 @@ TEST_F(MazeGridTest, BlobAtTheLastColumnStaysInTheGrid) {
     FixedDraws draws(values);
     stamp_maze_grid_blob(zone.get(), 3);
     EXPECT_EQ(draws.taken(), 2u + 24u + 12u);
-    EXPECT_EQ(cell(zone.get(), 19, 3).state, maze_cell_open);          // 19 + 5 - 3 clamped to 19
-    EXPECT_EQ(cell(zone.get(), 19, 6).state, maze_cell_blob);          // 19 + 2 - 1 clamped
-    EXPECT_EQ(cell(zone.get(), 19, 6).kills_craft, 1);
-    EXPECT_EQ(cell(zone.get(), 19, 6).no_floor, 1);
-    for (int32_t y = 0; y < maze_grid_side; ++y) ASSERT_EQ(cell(zone.get(), 20, y).state, 0);
+    EXPECT_EQ(grid_cell(zone.get(), 19, 3).state, maze_cell_open);          // 19 + 5 - 3 clamped to 19
+    EXPECT_EQ(grid_cell(zone.get(), 19, 6).state, maze_cell_blob);          // 19 + 2 - 1 clamped
+    EXPECT_EQ(grid_cell(zone.get(), 19, 6).kills_craft, 1);
+    EXPECT_EQ(grid_cell(zone.get(), 19, 6).no_floor, 1);
+    for (int32_t y = 0; y < maze_grid_side; ++y) ASSERT_EQ(grid_cell(zone.get(), 20, y).state, 0);
 }
 
 TEST_F(MazeGridTest, SizeOneMarksItsCentreAndSizeZeroNothing) {
@@ -41,7 +41,7 @@ TEST_F(MazeGridTest, SizeOneMarksItsCentreAndSizeZeroNothing) {
     EXPECT_EQ(draws.taken(), 0u);
     stamp_maze_grid_blob(zone.get(), 1);
     EXPECT_EQ(draws.taken(), 2u + 8u + 4u);
-    EXPECT_EQ(cell(zone.get(), 7, 9).state, maze_cell_blob);
+    EXPECT_EQ(grid_cell(zone.get(), 7, 9).state, maze_cell_blob);
 }
 
 TEST_F(MazeGridTest, SmallGridsGetNoBorderAndTakeNoDraws) {
@@ -61,15 +61,15 @@ TEST_F(MazeGridTest, BorderBandIsEightDeepLowAndSevenHigh) {
     // Neither the band (8 deep low, 7 high) nor the sweeps (8 deep) reach 8..70.
     for (int32_t x = 0; x < 79; ++x)
         for (int32_t y = 0; y < 79; ++y) {
-            const int32_t s = cell(zone.get(), x, y).state;
+            const int32_t s = grid_cell(zone.get(), x, y).state;
             if (x >= 8 && x <= 70 && y >= 8 && y <= 70) ASSERT_EQ(s, 0) << x << " " << y;
             else ASSERT_TRUE(s == 0 || s == 1 || s == 2);
         }
     // The outermost cells are blobs with probability 0.8, eight in are with 0.1.
     int32_t outer = 0, inner = 0;
     for (int32_t x = 8; x < 71; ++x) {
-        outer += cell(zone.get(), x, 0).state == maze_cell_blob;
-        inner += cell(zone.get(), x, 7).state == maze_cell_blob;
+        outer += grid_cell(zone.get(), x, 0).state == maze_cell_blob;
+        inner += grid_cell(zone.get(), x, 7).state == maze_cell_blob;
     }
     EXPECT_GT(outer, 3 * inner);
 }
@@ -79,7 +79,7 @@ TEST_F(MazeGridTest, TheWholeBuildOnAnEmptyMaze) {
     build_maze_grid(zone.get());
     EXPECT_EQ(zone->maze_grid.width, 79);
     EXPECT_EQ(zone->maze_grid.height, 79);
-    const MazeGridCell& c = cell(zone.get(), 0, 0);
+    const MazeGridCell& c = grid_cell(zone.get(), 0, 0);
     EXPECT_FLOAT_EQ(c.diagonal, std::sqrt(2.0f) * 6250.0f / 79.0f);
     EXPECT_FLOAT_EQ(c.centre.x, -3125.0f + 6250.0f / 79.0f / 2.0f);
     EXPECT_FLOAT_EQ(c.centre.y, -3125.0f + 6250.0f / 79.0f / 2.0f);
@@ -108,7 +108,7 @@ TEST_F(MazeGridTest, GroundDecidesLast) {
     int32_t buried = 0;
     for (int32_t x = 0; x < 79; ++x)
         for (int32_t y = 0; y < 79; ++y) {
-            const MazeGridCell& c = cell(zone.get(), x, y);
+            const MazeGridCell& c = grid_cell(zone.get(), x, y);
             buried += c.state == maze_cell_buried && c.no_floor == 1 && c.under_maze == 0;
         }
     EXPECT_EQ(buried, 79 * 79);  // the ground test runs last, over the maze's cells too
@@ -120,7 +120,7 @@ TEST_F(MazeGridTest, GroundDecidesLast) {
     int32_t open = 0;
     for (int32_t x = 0; x < 79; ++x)
         for (int32_t y = 0; y < 79; ++y) {
-            const MazeGridCell& c = cell(zone.get(), x, y);
+            const MazeGridCell& c = grid_cell(zone.get(), x, y);
             open += c.state == maze_cell_open && c.no_floor == 0 && c.under_maze == 0;
         }
     EXPECT_EQ(open, 79 * 79);
@@ -140,7 +140,7 @@ TEST_F(MazeGridTest, BlobUnderHighGroundStillKills) {
     zone->landscape = nullptr;
     int32_t killing = 0;
     for (int32_t x = 0; x < 79; ++x)
-        for (int32_t y = 0; y < 79; ++y) killing += cell(zone.get(), x, y).kills_craft;
+        for (int32_t y = 0; y < 79; ++y) killing += grid_cell(zone.get(), x, y).kills_craft;
     EXPECT_GT(killing, 0);  // the blobs and edge blobs, now buried, still kill
 }
 

@@ -13,12 +13,6 @@ namespace {
 
 using namespace worldtest;
 
-std::unique_ptr<MazeGraph> empty_maze(float half_size = 3125.0f, float r = 80.0f) {
-    auto g = make_maze_graph();
-    prepare_maze_for_layout(g.get(), half_size, r, 25.0f, 100.0f);
-    return g;
-}
-
 // Checks that hold after every generator.
 void expect_layout_invariants(const MazeGraph& g) {
     for (int32_t i = 0; i < g.hub_count; ++i) {

@@ -64,6 +64,13 @@ inline void prepare_maze_for_layout(MazeGraph* g, float half_size, float hub_rad
     reset_maze_for_build(g, arena, 0);
 }
 
+// A maze graph prepared for a layout in an arena of half_size, bridges 25 wide, decks at 100.
+inline std::unique_ptr<MazeGraph> empty_maze(float half_size = 3125.0f, float hub_radius = 80.0f) {
+    auto g = make_maze_graph();
+    prepare_maze_for_layout(g.get(), half_size, hub_radius, 25.0f, 100.0f);
+    return g;
+}
+
 // ---- Fixture shapes and curves ------------------------------------------------------------
 
 struct FixtureShape {

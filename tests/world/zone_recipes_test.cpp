@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "gl/shader_state.h"
@@ -12,13 +13,34 @@ namespace {
 using worldtest::LiveDrawsTest;
 using zonetest::FixedDraws;
 
+// The program-wide settings a world type writes, kept and put back: later tests build
+// landscapes with the flattening and shaders of a start-up.
+struct WorldTypeGlobals {
+    GameMode mode = game_mode;
+    CurrentShaderState shader_state = current_shader_state;
+    ZoneShaderRow shader_rows[zone_count];
+    int32_t clearings = flatten_clearing_count, lines = flatten_line_count;
+    uint8_t extras = maze_extras_flag;
+    WorldTypeGlobals() { std::copy(zone_shader_table, zone_shader_table + zone_count, shader_rows); }
+    void restore() const {
+        game_mode = mode;
+        current_shader_state = shader_state;
+        std::copy(shader_rows, shader_rows + zone_count, zone_shader_table);
+        flatten_clearing_count = clearings;
+        flatten_line_count = lines;
+        maze_extras_flag = extras;
+    }
+};
+
 struct RecipeTest : LiveDrawsTest {
     void SetUp() override {
         LiveDrawsTest::SetUp();
         saved_level_ = level;
+        saved_globals_ = WorldTypeGlobals{};
     }
     void TearDown() override {
         level = saved_level_;
+        saved_globals_.restore();
         LiveDrawsTest::TearDown();
     }
     void start_level(int32_t n) {
@@ -28,6 +50,7 @@ struct RecipeTest : LiveDrawsTest {
         apply_world_type_settings(&world);
     }
     int32_t saved_level_ = 0;
+    WorldTypeGlobals saved_globals_;
 };
 
 TEST_F(RecipeTest, DifficultyValuesFollowTheLevel) {
