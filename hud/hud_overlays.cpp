@@ -34,7 +34,7 @@ constexpr float goal_height_offset = 10.0f;  // the program-wide base + 10 offse
 constexpr double picture_eye_depth = 2500.0;
 constexpr float picture_column_pitch = 13.0f, picture_row_pitch = 15.0f;
 
-// Direct GL (lines, points, widths, uniforms) only where GL may be called now.
+// The prog uniform only where GL may be called now.
 void set_prog_uniform(int32_t value) {
     if (drawing_at_once() && ext::glUniform1iARB && prog_location >= 0) set_prog_value(value);
 }

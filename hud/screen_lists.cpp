@@ -14,7 +14,7 @@ namespace {
 // Keeps the view: from GL when drawing at once; while recording the modelview is the
 // identity just loaded and the projection and viewport stay as the camera kept them.
 void keep_view() {
-    if (!recording_draws() && gl_calls_allowed()) {
+    if (drawing_at_once()) {
         keep_view_state();
         return;
     }

@@ -18,12 +18,11 @@
 
 namespace {
 
-constexpr double part_degrees = 57.29746943134569;  // 360 / 6.283
 constexpr int32_t sprinkle_points = 15;
 constexpr int32_t spark_attempts = 30;
 
 void colour_times(const float c[3], float f) { set_gl_color(f * c[0], f * c[1], f * c[2]); }
-float degrees(float radians) { return float(double(radians) * part_degrees); }
+float degrees(float radians) { return float(double(radians) * k_radians_to_degrees_d); }
 int32_t frame_index(int64_t a) { return int32_t(((a % 20) + 20) % 20); }
 
 // 15 points round (x, y) at height z, each with its grey and four offset draws. GL_POINTS go

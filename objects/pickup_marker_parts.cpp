@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double marker_degrees = 57.29746943134569;
 void call(const int32_t* list) { call_display_list(list[0]); }
 
 }  // namespace
@@ -61,7 +60,7 @@ void draw_marker_stack(float x, float y, float ground, const float colour[3], fl
 void draw_wave_marker_part(float x, float y, float ground, const float k[3], const float s[3],
                            int32_t detail_level, int32_t seed) {
     const float b = float(seed) * 0.0001917478f + animation_phase[1] * 6.283f;
-    const float c = float(double(b) * marker_degrees);
+    const float c = float(double(b) * k_radians_to_degrees_d);
     const auto stand = [c] {
         rotate_matrix(90.0f, 1.0f, 0.0f, 0.0f);
         rotate_matrix(c, 0.0f, 1.0f, 0.0f);

@@ -8,6 +8,7 @@
 #include "gl/shader_state.h"
 #include "math/geometry.h"
 #include "math/random_stream.h"
+#include "math/vector_math.h"
 #include "models/model_library.h"
 #include "objects/height_offsets.h"
 #include "objects/object_hooks.h"
@@ -115,7 +116,7 @@ WallSide make_wall_side(const Platform& p, int32_t segment, float height) {
     make_unit_vec2(d, &unit);
     float a_rad = std::acos(std::fmax(-1.0f, std::fmin(1.0f, unit.x)));
     if (unit.y < 0.0f) a_rad = 6.283f - a_rad;
-    w.heading = static_cast<float>(a_rad * 57.29746943134569);
+    w.heading = static_cast<float>(a_rad * k_radians_to_degrees_d);
     return w;
 }
 
