@@ -156,6 +156,7 @@ constexpr ObjectHooks shell_object_hooks{
     .run_killing_pulse = run_killing_pulse,
     .count_craft_action_frame = count_craft_action_frame,
     .play_craft_death_through = play_craft_death_through,
+    .settle_drawn_craft = settle_drawn_craft,
     .push_ship_off_platform = [](const Platform& p) { push_ship_off_platform(&world.ship, p); },
     .mark_ground_under = mark_ground_under,
 };

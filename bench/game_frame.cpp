@@ -8,6 +8,8 @@
 // main thread's processor time in it (a step whose clock runs far past that waits); then
 // per scene pass the worker's recording, the main thread's replay and the ops recorded, pass
 // 1's recording split into the zone pre-passes and main passes, and the worker's drawers.
+// Every hundredth game frame it prints the level's craft by state (live, sinking, dead), in
+// every zone and in the zones in view (GAME_FRAME_SIZE=640x360 makes such a long run cheaper).
 // With `digest` after TITLE_FRAMES the random tables take a fixed seed, the flight is over level
 // LEVEL (0 unless given), the impostor bake is not timed (every level keeps its point list, as
 // the timing's choice differs from run to run) and each game frame's pixels are read back and
@@ -44,12 +46,14 @@
 #include "bench/game_flight.h"
 #include "objects/part_clock.h"
 #include "platform/platform.h"
+#include "world/craft_records.h"
 #include "world/world.h"
+#include "world/zone.h"
 
 namespace {
 
-// The drawable the frames fill.
-constexpr int frame_width = 1280, frame_height = 720;
+// The drawable the frames fill: 1280 x 720 unless GAME_FRAME_SIZE gives another (640x360).
+int frame_width = 1280, frame_height = 720;
 
 // Processor time, which other work on the machine stretches far less than the wall clock.
 double cpu_seconds(clockid_t clock) {
@@ -94,6 +98,27 @@ struct FrameVertexCount {
     }
 };
 
+// The craft of the level by state, in every zone and in the zones in view: the share that
+// lost its support and sinks should stay small.
+void print_craft_census(uint32_t game_frames) {
+    int32_t live[2] = {0, 0}, dying[2] = {0, 0}, dead[2] = {0, 0};
+    for (int32_t k = 0; k < zone_count; ++k) {
+        const Zone* z = world.zone_slots[k];
+        if (z == nullptr || !world.zone_states[k].active) continue;
+        for (int v = 0; v < 2; ++v) {
+            if (v == 1 && !world.zone_states[k].shown) continue;
+            for (int32_t i = 0; i < z->craft_count; ++i) {
+                const Craft& c = z->craft[i];
+                if (c.dead) dead[v] += 1;
+                else live[v] += 1, dying[v] += c.dying;
+            }
+        }
+    }
+    std::printf("craft after %u game frames: %d live (%d sinking), %d dead; in the zones in view %d live (%d sinking), "
+                "%d dead\n",
+                game_frames, live[0], dying[0], dead[0], live[1], dying[1], dead[1]);
+}
+
 rusage thread_usage() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -110,6 +135,10 @@ int main(int argc, char** argv) {
     const bool digests = argc > 3 && std::strcmp(argv[3], "digest") == 0;
     const int level_number = digests && argc > 4 ? std::max(0, std::atoi(argv[4])) : 0;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const char* size = std::getenv("GAME_FRAME_SIZE")) {
+        int w = 0, h = 0;
+        if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) frame_width = w, frame_height = h;
+    }
     static AppWindow app;
     if (!open_bench_program("quelb game-frame bench", &app, frame_width, frame_height)) return 1;
     if (digests) {
@@ -178,6 +207,7 @@ int main(int argc, char** argv) {
         }
         if (digests) print_frame_digest(i + 1, frame_width, frame_height, "GAME_DUMP_FRAME", "game_frame.rgba");
         if (frame_phase() != FramePhase::game) break;
+        if ((i + 1) % 100 == 0) print_craft_census(uint32_t(i + 1));
         if (i < int(banner_frames)) continue;
         main_thread.add(ticks_to_seconds(t_end - t));
         process_cpu.add(cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start);

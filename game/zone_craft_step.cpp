@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t maze_spawn_tries = 100;
-constexpr int32_t recent_ring_size = 4;
 
 // A period of 0 (as a spawner is built) never starts a run.
 void schedule_spawner(CraftSpawner* s, bool enabled, int32_t step) {
@@ -56,7 +55,7 @@ void apply_moves(Zone* z, int32_t player_slot) {
         const bool player = i == player_slot;
         if (!player) {
             c.recent_positions[c.recent_ring_index] = c.position;
-            if (++c.recent_ring_index >= recent_ring_size) {
+            if (++c.recent_ring_index >= craft_recent_positions) {
                 c.recent_ring_index = 0;
                 c.recent_ring_full = 1;
             }

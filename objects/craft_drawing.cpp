@@ -41,9 +41,6 @@ constexpr int32_t chain_pieces = 16;
 constexpr int32_t bent_piece_first = 14;
 constexpr int32_t hit_ring_last_frame = 20;
 constexpr int32_t column_layers = 12;
-// The craft's drawing height offset: always 0 here (a dying craft does not sink; the death's
-// particle ring rises from the craft's height).
-constexpr float craft_height_offset = 0.0f;
 
 float ratio_or_zero(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
 float seed_unit(int32_t s) { return float(s) / 32767.0f; }
@@ -303,6 +300,16 @@ void draw_radial_rings_look(Craft& c) {
     pop_matrix();
 }
 
+// Inside the view and within the eye limit, at the craft's drawn height (lowered by its sinking).
+bool craft_in_view(const Craft& c, float* distance) {
+    const float z0 = c.height + c.sink_offset;
+    const float point[3] = {c.position.x, c.position.y, z0};
+    const float at[3] = {point[0] + world.draw_origin[0], point[1] + world.draw_origin[1], z0 + world.draw_origin[2]};
+    const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];
+    *distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return test_sphere_in_frustum(&world, point, c.radius) && !(*distance > craft_eye_limit);
+}
+
 }  // namespace
 
 int32_t craft_distance_class(float d) {
@@ -388,14 +395,13 @@ void draw_craft(Craft& c) {
     // Hidden: out of play with no death to play through; no timer moves.
     if (c.dead && !c.death_animating && !c.death_pending) return;
     select_modelview_matrix();
-    const float x = c.position.x, y = c.position.y, r = c.radius;
-    const float z0 = c.height + craft_height_offset;
-    const float at[3] = {x + world.draw_origin[0], y + world.draw_origin[1], z0 + world.draw_origin[2]};
-    const float point[3] = {x, y, z0};
-    bool visible = test_sphere_in_frustum(&world, point, r);
-    const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];
-    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (distance > craft_eye_limit) visible = false;
+    float distance;
+    const bool visible = craft_in_view(c, &distance);
+    // A drawn frame moves the craft first: a dying craft sinks, every craft settles on its
+    // recent positions. It is drawn where that leaves it.
+    if (visible && object_hooks.settle_drawn_craft) object_hooks.settle_drawn_craft(&c);
+    const float r = c.radius;
+    const float z0 = c.height + c.sink_offset;
     const int32_t distance_class = craft_distance_class(distance);
     const int32_t zone_seed = c.zone ? c.zone->header.seed : 0;
 
@@ -425,7 +431,7 @@ void draw_craft(Craft& c) {
     if (visible) {
         disable_lighting_guarded();
         push_matrix();
-        translate_matrix(0.0f, 0.0f, bob + craft_height_offset);
+        translate_matrix(0.0f, 0.0f, bob + c.sink_offset);
         if (c.fan_active) draw_appear_animation(c);
         const bool dying = c.death_animating != 0;
         if (dying) push_shader_state(death_prog_first + take_random_int() % death_prog_count, 1, 0.0f, 0.0f);

@@ -24,6 +24,9 @@ struct ObjectHooks {
     void (*count_craft_action_frame)(Craft* craft, bool line_drawn) = nullptr;
     // A craft's death played through, its reward and respawn frame (game/craft_death.h).
     void (*play_craft_death_through)(Craft* craft) = nullptr;
+    // A drawn craft's frame: a dying craft sinks, a craft settles on its recent positions
+    // (game/craft_death.h).
+    void (*settle_drawn_craft)(Craft* craft) = nullptr;
     // The ship kept off a repelling pad or a code box (game/platform_rules.h).
     void (*push_ship_off_platform)(const Platform& platform) = nullptr;
     // The landscape cell under a point marked (game/platform_rules.h).
@@ -34,7 +37,7 @@ extern ObjectHooks object_hooks;
 
 // True when every member is set (the shell's wiring is checked against it).
 constexpr bool object_hooks_complete(const ObjectHooks& h) {
-    static_assert(sizeof(ObjectHooks) == 7 * sizeof(void (*)()), "a new member is checked here too");
+    static_assert(sizeof(ObjectHooks) == 8 * sizeof(void (*)()), "a new member is checked here too");
     return h.respawn_next_pool_craft && h.run_holding_pulse && h.run_killing_pulse && h.count_craft_action_frame &&
-           h.play_craft_death_through && h.push_ship_off_platform && h.mark_ground_under;
+           h.play_craft_death_through && h.settle_drawn_craft && h.push_ship_off_platform && h.mark_ground_under;
 }

@@ -12,6 +12,7 @@ struct Zone;
 constexpr int32_t craft_event_capacity = 7;
 constexpr int32_t zone_craft_capacity = 302;  // 300 placed, one more for the player's proxy
 constexpr int32_t zone_actor_limit = 300;
+constexpr int32_t craft_recent_positions = 4;  // the ring of positions after the last steps
 
 // What a craft does (Craft::kind, ZoneActor::kind): the populations place kinds 1..5, the ring
 // pool kind 7, the emitter and the platforms' rings shots and ring craft; `none` is an empty slot.
@@ -80,7 +81,7 @@ struct CraftEvent {
 };
 
 struct Craft {
-    Vec2 recent_positions[4];
+    Vec2 recent_positions[craft_recent_positions];
     uint8_t recent_ring_full;
     int32_t recent_ring_index;
     float scale_target;

@@ -58,6 +58,7 @@ TEST(ModelHooks, StartUpSetsEveryMemberOfEveryTableBelowTheShell) {
     set_subsystem_hooks();
     for (const HookTableRow& row : hook_table_rows) EXPECT_TRUE(row.complete()) << row.table;
     EXPECT_EQ(object_hooks.play_craft_death_through, &play_craft_death_through);
+    EXPECT_EQ(object_hooks.settle_drawn_craft, &settle_drawn_craft);
     EXPECT_EQ(world_hooks.draw_platform_body, &draw_platform_body);
 }
 

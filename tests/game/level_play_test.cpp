@@ -33,9 +33,12 @@ protected:
     void SetUp() override {
         GameFrameTest::SetUp();
         if (HasFatalFailure()) return;
-        // Level 0, built again where an earlier test left another (the banner's rectangle
-        // holds no grey of level 0's own).
-        if (world.zone_slots[0] == nullptr || level != 0) leveltest::build_level_now(0);
+        // Level 0 as built, once for these tests: earlier tests of the program play and draw
+        // its craft, and a drawn craft moves (the banner's rectangle holds no grey of level 0's
+        // own as it is built).
+        static bool built_here = false;
+        if (!built_here || world.zone_slots[0] == nullptr || level != 0) leveltest::build_level_now(0);
+        built_here = true;
         world.ship.gauges.health = world.ship.gauges.health_max > 0 ? world.ship.gauges.health_max : 100;
         // One platform left to clear, so that no frame completes it unless a test asks.
         world.infections_target = 1;
