@@ -97,16 +97,19 @@ void place_ship(World* w) {
     set_player_ship_start(&ship, heading, position, Vec2{}, Vec2{}, 20.0f, level == 0);
 }
 
+}  // namespace
+
 void set_level_camera(World* w) {
     eye_position = look_at_point = Vec3{};
     w->saved_camera_type = CameraType::none;
     view_zoom = 0.2f;
-    if (game_mode == GameMode::infection) view_zoom = clamp_zoom(view_zoom, infection_switch_zoom);
-    w->camera_type = CameraType::high_chase;
+    w->camera_type = CameraType::low_chase;
+    if (game_mode == GameMode::infection) {
+        view_zoom = clamp_zoom(view_zoom, infection_switch_zoom);
+        w->camera_type = CameraType::high_chase;
+    }
     set_camera_view(w, view_zoom);
 }
-
-}  // namespace
 
 LevelBuildHooks level_build_hooks = {init_lighting, reset_lighting, reset_particle_pools, fade_both_decks};
 
@@ -166,14 +169,11 @@ void build_level(World* w) {
     w->game_over_end_frame = 0;
     level = std::clamp(level, 0, level_limit);
     set_live_rand(false);
-    bool any_zone = false;
+    // Only ever lowered: it starts at 0 with the World and keeps the lowest base of every level.
     for (int32_t k = 0; k < zone_count; ++k) {
         const ZoneState& st = w->zone_states[k];
-        if (!st.active) continue;
-        if (!any_zone || st.base_height < w->lowest_zone_base) w->lowest_zone_base = st.base_height;
-        any_zone = true;
+        if (st.active && st.base_height < w->lowest_zone_base) w->lowest_zone_base = st.base_height;
     }
-    if (!any_zone) w->lowest_zone_base = 0.0f;
 }
 
 bool test_level_complete(const World& w) {

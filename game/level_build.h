@@ -22,6 +22,9 @@ constexpr int32_t level_build_song = 6;
 
 // Builds level `level`. Main thread, GL current, every zone slot empty.
 void build_level(World* w);
+// The level's opening view: eye and target at the origin, so the camera snaps to the ship; the
+// low chase at zoom 0.2, or in the infection mode the high chase with the zoom clamped.
+void set_level_camera(World* w);
 // The song of a level on both decks: 7..10.
 int32_t level_song(int32_t level_number);
 

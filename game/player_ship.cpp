@@ -30,7 +30,7 @@ void start_damage(PlayerShip* s, bool sound) {
     s->gauges.fan_effect_frame = 0;
     s->gauges.fan_effect_length = 10;
     if (!sound) return;
-    play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate | sfx_steal);
+    play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate);
     flash_loss(s, flash_health_gain);
 }
 
@@ -107,7 +107,7 @@ void apply_pickup_to_player(PlayerShip* s, int32_t kind, int32_t value) {
 
 void add_player_health(PlayerShip* s, int32_t amount) {
     if (amount < 0) {
-        play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate | sfx_steal);
+        play_game_sound(SoundEffectId::hurt, 9, sfx_random_rate);
         flash_loss(s, flash_health_gain);
     } else {
         flash_gain(s, flash_health_gain);

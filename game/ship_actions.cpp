@@ -179,8 +179,10 @@ bool run_lazer(PlayerShip* s, Zone* zone, bool fire, Vec3* landscape_hit, bool w
 }
 
 // Suck (pull towards the ship) or blow (push away); the falloff uses the suck radius in both.
+// The suck needs wind left; the blow's caller checks the wind once, and the blow then runs in
+// every zone even after it has spent the last of it.
 void run_wind(PlayerShip* s, Zone* zone, bool fire, bool blow) {
-    if (s->gauges.wind <= 0) return;
+    if (!blow && s->gauges.wind <= 0) return;
     if (blow) {
         if (fire) s->weapons.blow_frame = 0;
         s->weapons.blow_active = 1;

@@ -350,7 +350,9 @@ void emit_floor_cell_particle(Zone* zone, int32_t tries) {
         const Vec2 q{s.x + d.x, s.y + d.y};
         int32_t x = 0, y = 0;
         if (!find_maze_grid_cell(*zone, q, &x, &y)) continue;
-        if (zone->maze_grid.cells[x * maze_grid_side + y].state == maze_cell_blob) continue;
+        // Neither a blob nor a trigger cell, which would throw the ship again.
+        const MazeGridCell& cell = zone->maze_grid.cells[x * maze_grid_side + y];
+        if (cell.no_floor || cell.state == maze_cell_blob) continue;
         spawn_puff(s.x, s.y, ship.pose.ship_height, ship.pose.ship_radius, zone->header.zone_index);
         ship.pose.ship_position.x = q.x;
         ship.pose.ship_position.y = q.y;

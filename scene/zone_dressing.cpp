@@ -126,8 +126,9 @@ void draw_kind_dressing(const Zone& z, int32_t kind, bool shown) {
     switch (kind) {
         case 0: scatter_swaying_doodles(rgb(grey3(0.2f)).c, r); break;
         case 1: {
+            // One turn of the stream per decoration cycle of the zone's craft steps.
             const float centre[2] = {0.0f, 0.0f};
-            emit_orbit_particles(static_cast<int32_t>(frame_counter), 150, centre, 0.0f, h.zone_index);
+            emit_orbit_particles(z.decoration_step_count, h.decoration_cycle, centre, 150.0f, h.zone_index);
             break;
         }
         case 4:
@@ -402,8 +403,14 @@ void draw_phantom_surface(const Zone& z) {
     if (unit_of(S(sd % 13 + sd % 7)) >= 0.25f) {
         append_tiling(r, palette, -50.0f, wave, 1.0f, 0);
     } else {
-        append_tiling(r, palette, -50.0f, wave, 2.0f, 1);
-        append_tiling(r, all_corners(grey3(0.8f)), -55.0f, wave, 2.0f, 1);
+        // Each cell's palette quad, then its light grey one below it.
+        const Corners grey = all_corners(grey3(0.8f));
+        for (int32_t a = 0; a < 2; ++a)
+            for (int32_t b = 0; b < 2; ++b) {
+                const RectRecord q = tiling_quad(r, a, b);
+                append_quad_command(q, palette.k[0], palette.k[1], palette.k[2], palette.k[3], -50.0f, wave, 2.0f, 1);
+                append_quad_command(q, grey.k[0], grey.k[1], grey.k[2], grey.k[3], -55.0f, wave, 2.0f, 1);
+            }
     }
     oriented_quad(h, r, -45.0f, grey3(0.2f));
     const float e = static_cast<float>(sd) * seed_angle + animation_phase[1] * 6.283f;
@@ -521,6 +528,8 @@ void draw_infection_dressing(Zone* zone) {
 
 void draw_zone_dressing(Zone* zone, bool shown) {
     const ZoneHeader& h = zone->header;
+    // The decoration count of the zone's craft steps starts again once it passes the cycle.
+    if (zone->decoration_step_count > h.decoration_cycle) zone->decoration_step_count = 0;
     if (h.has_landscape && game_mode == GameMode::goal) draw_goal_mode_ground(*zone);
     const int32_t kind = game_mode == GameMode::infection ? infection_dressing_kind : h.decoration_kind;
     if (kind == infection_dressing_kind)

@@ -187,6 +187,53 @@ TEST_F(LevelTest, TheBuildLeavesPlayReady) {
     }
 }
 
+// The opening view: the low chase at zoom 0.2 outside the infection mode, the high chase with
+// the zoom clamped to 0.33 in it; eye and target start at the origin, so the camera snaps.
+TEST_F(LevelTest, TheOpeningCameraByGameMode) {
+    built_in_world(0);
+    const GameMode saved_mode = game_mode;
+    const CameraType saved_type = world.camera_type;
+    const float saved_zoom = view_zoom;
+    const Vec3 saved_eye = eye_position, saved_target = look_at_point;
+    struct Case {
+        GameMode mode;
+        CameraType type;
+        float zoom;
+    };
+    for (const Case c : {Case{GameMode::goal, CameraType::low_chase, 0.2f},
+                         Case{GameMode::infection, CameraType::high_chase, 0.33f}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        game_mode = c.mode;
+        world.camera_type = CameraType::none;
+        world.saved_camera_type = CameraType::high_chase;
+        eye_position = look_at_point = Vec3{1.0f, 2.0f, 3.0f};
+        set_level_camera(&world);
+        EXPECT_EQ(world.camera_type, c.type);
+        EXPECT_EQ(view_zoom, c.zoom);
+        EXPECT_EQ(world.saved_camera_type, CameraType::none);
+        EXPECT_FLOAT_EQ(look_at_point.x, world.ship.pose.ship_position.x) << "snapped to the ship";
+    }
+    game_mode = saved_mode;
+    world.camera_type = saved_type;
+    view_zoom = saved_zoom;
+    eye_position = saved_eye;
+    look_at_point = saved_target;
+}
+
+// A build only ever lowers the lowest zone base: a second build of a level whose zones all
+// stand higher than the value keeps it.
+TEST_F(LevelTest, TheLowestZoneBaseIsNeverRaised) {
+    const BuiltLevel& first = built(0);
+    float lowest = 0.0f;
+    for (const ZoneState& st : first.states)
+        if (st.active) lowest = std::min(lowest, st.base_height);
+    const float saved = world.lowest_zone_base;
+    world.lowest_zone_base = lowest - 100.0f;
+    built_afresh(0);
+    EXPECT_EQ(world.lowest_zone_base, lowest - 100.0f);
+    world.lowest_zone_base = saved;
+}
+
 TEST(LevelCompletion, InfectionTargetMetOrPassed) {
     const GameMode saved_mode = game_mode;
     game_mode = GameMode::infection;

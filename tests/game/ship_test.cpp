@@ -7,6 +7,7 @@
 #include <memory>
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "audio/deck.h"
 #include "game/craft_kinds.h"
@@ -22,6 +23,7 @@
 #include "gl/render_queue.h"
 #include "objects/lift_star.h"
 #include "platform/platform.h"
+#include "platform/sound_device.h"
 #include "support/view_setting.h"
 #include "support/sound_played.h"
 #include "world/broadphase.h"
@@ -133,6 +135,89 @@ TEST_F(StatusTest, CraftHitsAndTouchesCostByKind) {
     apply_damage_event_to_player(&s, &six);
     EXPECT_EQ(s.gauges.bombs, 0);
     EXPECT_EQ(s.gauges.wind, 0);
+}
+
+// Deck A's effect channels on the offline sound device, every id a long sample.
+struct HurtSoundTest : StatusTest {
+    plat::SoundDevice* device = nullptr;
+    plat::SoundDevice* saved_device = nullptr;
+    plat::SoundBuffer* saved_channels[SFX_CHANNELS] = {};
+    SampleSlot saved_slots[SFX_IDS] = {};
+    SfxSchedule saved_schedule{};
+    decltype(Deck::random_cursor) saved_cursor = 0;
+    std::vector<int16_t> sample = std::vector<int16_t>(200000, 1000);
+
+    void SetUp() override {
+        StatusTest::SetUp();
+        saved_device = sound_device;
+        std::memcpy(saved_channels, sfx_channels, sizeof sfx_channels);
+        std::memcpy(saved_slots, sfx_slot, sizeof sfx_slot);
+        saved_schedule = deck_a.sfx_schedule;
+        saved_cursor = deck_a.random_cursor;
+        plat::OfflineSoundOptions options;
+        options.start_ns = 10'000'000'000LL;
+        device = plat::open_offline_sound_device(&options);
+        ASSERT_NE(device, nullptr);
+        sound_device = device;
+        for (plat::SoundBuffer*& c : sfx_channels) c = plat::create_sound_buffer(device, SFX_CHANNEL_BYTES);
+        for (SampleSlot& slot : sfx_slot) slot = SampleSlot{sample.data(), int32_t(sample.size() * 2)};
+        init_sfx_schedule(&deck_a.sfx_schedule);
+    }
+    void TearDown() override {
+        plat::close_sound_device(device);
+        sound_device = saved_device;
+        std::memcpy(sfx_channels, saved_channels, sizeof sfx_channels);
+        std::memcpy(sfx_slot, saved_slots, sizeof sfx_slot);
+        deck_a.sfx_schedule = saved_schedule;
+        deck_a.random_cursor = saved_cursor;
+        StatusTest::TearDown();
+    }
+    // The next game frame, 150 ms on (past the hurt sound's 100 ms).
+    void next_frame() {
+        clear_sfx_frame(&deck_a);
+        plat::step_sound_device(device, 150 * 44100 / 1000, nullptr);
+    }
+    int hurt_copies() const {
+        int n = 0;
+        for (int c = 0; c < SFX_CHANNELS; ++c)
+            n += plat::get_sound_status(sfx_channels[c]) == plat::SOUND_STATUS_PLAYING &&
+                 deck_a.sfx_schedule.channel_owner[c] == int32_t(SoundEffectId::hurt);
+        return n;
+    }
+};
+
+// The hurt sound plays at a lower random rate and, while four copies still play, is dropped
+// rather than restarting the oldest: a ship hurt every frame does not stutter it.
+TEST_F(HurtSoundTest, RandomRateAndNoStealing) {
+    const Craft beam = craft_of_kind(2);
+    const struct Case {
+        const char* name;
+        void (*hurt)(PlayerShip*, const Craft*);
+    } cases[] = {
+        {"health loss", [](PlayerShip* s, const Craft*) { add_player_health(s, -5); }},
+        {"beam hit", [](PlayerShip* s, const Craft* c) { apply_craft_hit_to_player(s, c); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (plat::SoundBuffer* b : sfx_channels) plat::stop_sound_buffer(b);
+        init_sfx_schedule(&deck_a.sfx_schedule);
+        PlayerShip s = fresh_ship();
+        for (int i = 0; i < 4; ++i) {
+            next_frame();
+            c.hurt(&s, &beam);
+            EXPECT_LT(plat::get_sound_frequency(sfx_channels[i]), 44100u) << i;
+        }
+        ASSERT_EQ(hurt_copies(), 4);
+        next_frame();
+        const uint32_t last_start = deck_a.sfx_schedule.last_start_ms[int32_t(SoundEffectId::hurt)];
+        c.hurt(&s, &beam);
+        EXPECT_EQ(sfx_played(SoundEffectId::hurt), 1);
+        EXPECT_EQ(hurt_copies(), 4);
+        EXPECT_EQ(deck_a.sfx_schedule.last_start_ms[int32_t(SoundEffectId::hurt)], last_start);
+        uint32_t oldest = 0;
+        plat::get_sound_position(sfx_channels[0], &oldest, nullptr);
+        EXPECT_GT(oldest, 0u) << "the oldest copy plays on";
+    }
 }
 
 // Every kind a zone places has one row, in the kinds' order; an empty slot and the player's

@@ -505,6 +505,48 @@ TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
     EXPECT_GT(pushed.impulse.x, 0.0f) << "blown away";
 }
 
+// The blow key checks the wind once: the blow then runs in every drawn zone, though the first
+// zone's blow spends the last of it; with no wind the key does nothing.
+TEST_F(ShipWeaponsTest, TheBlowRunsInEveryDrawnZoneOnTheLastWind) {
+    std::unique_ptr<Zone> second = zonetest::make_bare_zone();
+    Zone* saved_second = world.zone_slots[1];
+    const ZoneState saved_state = world.zone_states[1];
+    world.zone_slots[1] = second.get();
+    world.zone_states[1].active = 1;
+    world.zone_states[1].shown = 1;
+    world.zone_states[1].holds_player = 0;
+    second->header.zone_index = 1;
+    second->craft_count = 1;
+    Craft& far = second->craft[0];
+    init_craft_record(&far);
+    far.kind = static_cast<CraftKind>(1);
+    far.position = Vec2{300, 0};
+    far.radius = 10.0f;
+    far.health = far.max_health = 100;
+    far.zone = second.get();
+    Craft& near = add_craft(1, Vec2{300, 0});
+    game_mode = GameMode::infection;
+    struct Case {
+        int32_t wind;
+        bool blows;
+    };
+    for (const Case c : {Case{0, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.wind);
+        near.impulse = far.impulse = Vec2{};
+        world.ship.weapons.blow_active = 0;
+        world.ship.gauges.wind = c.wind;
+        clear_sfx_frame(&deck_a);
+        apply_blow_wind(&world);
+        EXPECT_EQ(world.ship.gauges.wind, 0);
+        EXPECT_EQ(world.ship.weapons.blow_active, c.blows ? 1 : 0);
+        EXPECT_EQ(sfx_played(SoundEffectId::wind), c.blows ? 1 : 0);
+        EXPECT_EQ(near.impulse.x > 0.0f, c.blows) << near.impulse.x;
+        EXPECT_EQ(far.impulse.x > 0.0f, c.blows) << far.impulse.x;
+    }
+    world.zone_slots[1] = saved_second;
+    world.zone_states[1] = saved_state;
+}
+
 // ---- Shots against platforms and platform parts -----------------------------------------------
 
 struct PlatformPartsTest : WeaponsTest {

@@ -395,23 +395,27 @@ TEST_F(FloorCellTest, ShipHopsToTheFirstFreeCandidateAndLeavesAPuff) {
     EXPECT_EQ(p.scale[0], 20.0f);
 }
 
-TEST_F(FloorCellTest, CandidatesOnTheBorderCountAndBlobsAndTheOutsideDoNot) {
+// A trigger cell (no floor) would throw the ship again: it is no landing either.
+TEST_F(FloorCellTest, CandidatesOnTheBorderCountAndBlobsTriggersAndTheOutsideDoNot) {
     struct Case {
         const char* name;
         float x, y;
-        bool blobs;
+        bool blobs, triggers;
         bool moves;
     };
     const Case cases[] = {
-        {"far outside", 5000.0f, 5000.0f, false, false},
-        {"every cell a blob", 500.0f, 500.0f, true, false},
-        {"on the border", 1200.0f, 500.0f, false, true},
+        {"far outside", 5000.0f, 5000.0f, false, false, false},
+        {"every cell a blob", 500.0f, 500.0f, true, false, false},
+        {"every cell a trigger", 500.0f, 500.0f, false, true, false},
+        {"on the border", 1200.0f, 500.0f, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_particle_pools();
-        for (int32_t i = 0; i < maze_grid_cell_capacity; ++i)
+        for (int32_t i = 0; i < maze_grid_cell_capacity; ++i) {
             (*zone)->maze_grid.cells[i].state = c.blobs ? maze_cell_blob : maze_cell_plain;
+            (*zone)->maze_grid.cells[i].no_floor = c.triggers ? 1 : 0;
+        }
         put_ship(c.x, c.y);
         // Every try: x = -200 (full magnitude, negated), y = 0.
         std::vector<int32_t> values;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "drawing_support.h"
@@ -371,6 +372,38 @@ TEST_F(ZoneDressing, WhichKindDrawsWhat) {
     }
 }
 
+// Kind 1's orbit stream turns with the zone's decoration count of craft steps over its cycle,
+// which the pass first wraps to 0 once the count has passed the cycle; the first point of the
+// stream lies 14 from the zone's origin at that angle.
+TEST_F(ZoneDressing, OrbitStreamTurnsWithTheZonesStepCount) {
+    struct Case {
+        int32_t count, cycle, count_after;
+    };
+    const Case cases[] = {{125, 500, 125}, {250, 400, 250}, {500, 500, 500}, {501, 500, 0}};
+    zone->header.decoration_kind = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " of " << c.cycle);
+        zone->decoration_step_count = c.count;
+        zone->header.decoration_cycle = c.cycle;
+        reset_particle_pool(&effect_particles);
+        dress();
+        EXPECT_EQ(zone->decoration_step_count, c.count_after);
+        const float angle = static_cast<float>(c.count_after) / static_cast<float>(c.cycle) * 6.283f;
+        const Particle* first = nullptr;
+        int32_t live = 0;
+        for (int32_t i = 0; i < particle_pool_capacity; ++i) {
+            const Particle& p = effect_particles.particles[i];
+            if (!particle_alive(p)) continue;
+            if (!first) first = &p;
+            ++live;
+        }
+        EXPECT_EQ(live, 68);
+        ASSERT_NE(first, nullptr);
+        EXPECT_NEAR(first->position[0], -std::sin(angle) * 14.0f, 1e-3f);
+        EXPECT_NEAR(first->position[1], std::cos(angle) * 14.0f, 1e-3f);
+    }
+}
+
 // ---- Infection dressing, steps 5 to 10 ---------------------------------------------------------
 
 class InfectionLayers : public ZoneDressing {
@@ -523,10 +556,18 @@ TEST_F(InfectionLayers, PhantomSurfaceAndItsEightLayers) {
             if (q.quad.texture == kept_shore_texture && q.prog >= 500) phantom.push_back(q);
         }
         ASSERT_EQ(wave.size(), c.wave_quads);
+        // With alpha test each cell's palette quad comes first, then its grey quad.
+        const size_t per_cell = c.wave_quads / 4;
         for (size_t n = 0; n < wave.size(); ++n) {
             EXPECT_EQ(wave[n].quad.alpha_test, c.alpha_test) << n;
-            EXPECT_EQ(wave[n].lowest_z(), n < 4 ? -50.0f : -55.0f) << n;
+            EXPECT_EQ(wave[n].lowest_z(), n % per_cell == 0 ? -50.0f : -55.0f) << n;
+            EXPECT_EQ(wave[n].quad.color[0], n % per_cell == 0 ? wave[0].quad.color[0] : 0.8f) << n;
+            EXPECT_EQ(wave[n].min_x(), wave[n - n % per_cell].min_x()) << n;
+            EXPECT_EQ(wave[n].min_y(), wave[n - n % per_cell].min_y()) << n;
         }
+        std::set<std::pair<float, float>> cells;
+        for (const DrawnQuad& q : wave) cells.insert({q.min_x(), q.min_y()});
+        EXPECT_EQ(cells.size(), 4u);
         ASSERT_EQ(oriented.size(), 3u);
         const float heights[3] = {-45.0f, -48.0f, -54.0f}, greys[3] = {0.2f, 0.8f, 0.4f};
         for (int k = 0; k < 3; ++k) {
