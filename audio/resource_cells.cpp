@@ -24,6 +24,9 @@ void bind_audio_resources() {
     for (int k = 1; k <= SOUND_EFFECT_CELLS; ++k) {
         std::snprintf(name, sizeof name, "SFX_%d", k);
         bind_cell(name, "WAVE", &resource_cells.sound_effects[k]);
+        // Locked as the instruments are: an effect is copied into its channel in the middle
+        // of a frame (main thread or scene worker), where a page taken in from disk would hold
+        // the frame up.
         if (resource_cells.sound_effects[k].data)
             plat::lock_memory(resource_cells.sound_effects[k].data, resource_cells.sound_effects[k].size);
     }

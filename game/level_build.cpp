@@ -126,6 +126,8 @@ void build_level(World* w) {
     deactivate_text_items();
     run_hook(level_build_hooks.reset_particle_pools);
     reset_mark_rings(&w->mark_ring);
+    // The creatures start afresh too, so that no creature state of the level played before
+    // reaches the new one's first frames: a level plays the same whatever came before it.
     construct_creature_set(&w->creature_set);
     for (uint32_t& t : w->ship.gauges.flash_timers) t = 0;
     frame_counter = 0;

@@ -212,7 +212,10 @@ const char* format_wave_splash_count(int table) {
 }
 
 void draw_wave_splash(int table) {
-    // Throttled as the loading screen, from the end of its own last frame.
+    // Throttled to 100 ms from the end of its last frame, as the loading screen: the tables
+    // fill in parallel, a few milliseconds each, and a frame per table (cleared, finished and
+    // presented) would cost the start-up more than the tables. F10 is read at every frame
+    // drawn, so a held F10 still ends the start-up within 100 ms of table work.
     if (wave_splash_drawn && loading_clock() - wave_splash_last_ms < loading_redraw_interval_ms) return;
     wave_splash_drawn = true;
     picture_on_screen = false;

@@ -57,7 +57,9 @@ Vec2 direction_times(Vec2 d, float speed) {
 }
 
 // The rings of kind 1 that close in on their centre at speed 30: each particle darkens the
-// colour by its brightness draw and is grey in about a third of the cases.
+// colour by its brightness draw and is grey in about a third of the cases. The darkening
+// works on a copy: no caller reads the darkened colour back, and the lazer's spread passes
+// its constant table of three colours, which would otherwise turn black shot by shot.
 void emit_inward_ring(const float point[2], float radius, float height, const float colour[3], int32_t zone,
                       uint8_t follows, double step) {
     float k[3] = {colour[0], colour[1], colour[2]};
@@ -134,7 +136,7 @@ void emit_particle_ring(const float point[2], float height, int32_t zone) {
 }
 
 void emit_particle_ring_wide(const float point[2], float, float height, const float colour[3], int32_t zone) {
-    float k[3] = {colour[0], colour[1], colour[2]};
+    float k[3] = {colour[0], colour[1], colour[2]};  // darkened on a copy, as the inward rings
     sweep_ring(0.06, [&](float a, int32_t ordinal) {
         const float h = 0.5f + 0.5f * take_random_unit();
         for (float& c : k) c *= h;

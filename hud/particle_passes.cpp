@@ -93,6 +93,9 @@ void run_particle_pass(ParticlePool* pool, uint8_t ambient, uint8_t step_only, i
 
 void run_ambient_batch_pass() { run_particle_pass(&ambient_particles, 1, 0, 0); }
 
+// A full batch drops the entry rather than ending the process: the batches cannot fill (at
+// most four quads and one point for each of a pool's 30,000 particles), and an end with
+// status 0 there would look like the player's quit.
 void add_particle_quad(ParticlePool* pool, const float vertices[4][3], const float colour[3], float alpha) {
     if (pool->quad_count >= particle_batch_quads) return;
     const int32_t q = pool->quad_count;

@@ -10,7 +10,9 @@ struct RectRecord {
     Vec2 c0, c1, c2, c3;
 };
 
-// The sides' lengths (the corners' order fixes which way up the rectangle lies).
+// The sides' lengths (the corners' order fixes which way up the rectangle lies). The height
+// runs from c0 to c1, which is c0 to c3 on every record these measure: all are axis-aligned
+// (c1 and c3 share their y); turned rectangles are read only by their corners.
 inline float rect_width(const RectRecord& r) { return std::fabs(r.c2.x - r.c0.x); }
 inline float rect_height(const RectRecord& r) { return std::fabs(r.c0.y - r.c1.y); }
 

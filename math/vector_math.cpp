@@ -22,33 +22,51 @@ bool is_shorter(float length, double threshold) { return !(static_cast<double>(l
 
 float length2(Vec2 v) { return std::sqrt(v.x * v.x + v.y * v.y); }
 
-}  // namespace
-
-Vec3 normalize_vec3(Vec3* v) {
-    float len = length3(*v);
-    if (is_shorter(len, 1e-5)) {
-        make_random_vec3(v);
-        len = length3(*v);
-        // All three draws 0 (1 in 2^45): any unit vector will do.
-        if (!(len > 0.0f)) *v = Vec3{1.0f, 0.0f, 0.0f}, len = 1.0f;
-    }
+void scale_by_inverse(Vec3* v, float len) {
     float inv = 1.0f / len;
     v->x *= inv;
     v->y *= inv;
     v->z *= inv;
-    return *v;
 }
 
-Vec2 normalize_vec2(Vec2* v) {
-    float len = length2(*v);
-    if (is_shorter(len, 1e-7)) {
-        make_random_vec2(v, 1.0f, true);
-        len = length2(*v);
-        if (!(len > 0.0f)) *v = Vec2{1.0f, 0.0f}, len = 1.0f;
-    }
+void scale_by_inverse(Vec2* v, float len) {
     float inv = 1.0f / len;
     v->x *= inv;
     v->y *= inv;
+}
+
+}  // namespace
+
+bool normalize_vec3_without_draw(Vec3* v) {
+    const float len = length3(*v);
+    if (is_shorter(len, 1e-5)) return false;
+    scale_by_inverse(v, len);
+    return true;
+}
+
+Vec3 normalize_vec3(Vec3* v) {
+    if (normalize_vec3_without_draw(v)) return *v;
+    make_random_vec3(v);
+    float len = length3(*v);
+    // All three draws 0 (1 in 2^45): any unit vector will do.
+    if (!(len > 0.0f)) *v = Vec3{1.0f, 0.0f, 0.0f}, len = 1.0f;
+    scale_by_inverse(v, len);
+    return *v;
+}
+
+bool normalize_vec2_without_draw(Vec2* v) {
+    const float len = length2(*v);
+    if (is_shorter(len, 1e-7)) return false;
+    scale_by_inverse(v, len);
+    return true;
+}
+
+Vec2 normalize_vec2(Vec2* v) {
+    if (normalize_vec2_without_draw(v)) return *v;
+    make_random_vec2(v, 1.0f, true);
+    float len = length2(*v);
+    if (!(len > 0.0f)) *v = Vec2{1.0f, 0.0f}, len = 1.0f;
+    scale_by_inverse(v, len);
     return *v;
 }
 

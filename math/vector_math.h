@@ -44,6 +44,11 @@ inline float dot3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 normalize_vec3(Vec3* v);
 // Length below 1e-7: v becomes make_random_vec2(1.0, signed) (four draws) first.
 Vec2 normalize_vec2(Vec2* v);
+// v normalised as normalize_vec3 / normalize_vec2 do when that takes no draw, and true; a
+// vector they would replace by a random one (shorter than their threshold, or NaN) is left
+// as it is, and false. Safe in parallel loops.
+bool normalize_vec3_without_draw(Vec3* v);
+bool normalize_vec2_without_draw(Vec2* v);
 // out = v normalised as normalize_vec2 does; v is unchanged.
 void make_unit_vec2(Vec2 v, Vec2* out);
 // Length below 1e-5: v = out = (1, 0) without a draw; else v normalised and copied to out.

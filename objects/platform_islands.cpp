@@ -308,6 +308,8 @@ void draw_island_platform(const PlatformFrame& f) {
     Platform& p = *f.platform;
     Landscape* land = f.zone->landscape;
     if (!land) plat::fatal_exit(plat::ExitPlace::island_platform_without_landscape);
+    // Island placement always gives the platform its island's index; a record without one (-1,
+    // as a fresh platform has) has no island to draw, and reading outside the table is worse.
     if (p.island_index < 0 || p.island_index >= island_slot_capacity) return;
     const LandscapeIsland& isle = land->islands[p.island_index];
     const PlatformFrame view{f.platform, f.zone, Vec3{isle.centre[0], isle.centre[1], f.zone->header.base_height}};

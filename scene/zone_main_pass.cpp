@@ -157,6 +157,8 @@ void emit_ambient_landscape_particles(Zone* z) {
         emit_landscape_particles(z->landscape, 3, h.base_height, h.zone_index, &scratch, animation_phase[2]);
         return;
     }
+    // The phase is summed in single precision: 201 calls. Summed in double and stored as
+    // single, 46 of the 201 phases would differ in their last bits.
     for (float s = 0.0f; s < 1.0f; s += 0.005f) {
         emit_landscape_particles(z->landscape, 3, h.base_height, h.zone_index, &scratch, s);
         run_particle_pass(&ambient_particles, 1, 1, 0);

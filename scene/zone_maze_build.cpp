@@ -71,6 +71,7 @@ void fill_zone_colour_grid(float (*grid)[3], const float scheme[9], int32_t /*se
     }
 }
 
+// The fixed 98 x 83 picture table that this step could fill is not built: nothing reads it.
 void begin_zone_maze_build(MazeGraph* maze, const RectRecord& arena, int32_t zone_index) {
     reset_maze_for_build(maze, arena, zone_index);
     const int32_t style = zone_index >= 0 && zone_index < zone_count ? world.zone_states[zone_index].zone_style : 0;

@@ -19,7 +19,8 @@ void compute_frustum_planes(const float projection[16], const float modelview[16
 // The plane test alone: s > -radius for all six planes (an undefined s is outside).
 bool sphere_passes_planes(const float point[3], float radius);
 // The tests below take a zone-local point, shifted by the World's draw_origin for the test;
-// none changes the point it is given.
+// none changes the point it is given: no drawer reads the shifted point back, and one that
+// tests a point twice (in view, then its distance) would otherwise shift it twice.
 // The sphere at the point against the planes (visible while culling_off).
 bool test_sphere_in_frustum(const World* w, const float point[3], float radius);
 // True when the point lies farther than `limit` from the eye.

@@ -388,11 +388,13 @@ void set_mask_state() {
 
 // One target for every zone's mask, kept for the program as the impostor bake keeps its own:
 // each pass clears it first, and making its 8 MB anew per zone costs more than the pass.
-const ReadbackTarget* mask_target() {
+// Without it no cell would be masked and the same level code would give another world, so
+// the process ends there.
+const ReadbackTarget& mask_target() {
     static ReadbackTarget target;
     if (target.framebuffer == 0 && !create_readback_target(&target, mask_target_side, mask_target_side))
-        return nullptr;
-    return &target;
+        plat::fatal_exit(plat::ExitPlace::landscape_mask_target_not_made);
+    return target;
 }
 
 }  // namespace
@@ -413,26 +415,22 @@ void rasterise_mask_into_landscape(Zone* z) {
     GLint previous_draw = 0, previous_read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_read);
-    std::vector<uint8_t> pixels;
-    // Without an offscreen target nothing is drawn and no cell is masked.
-    if (const ReadbackTarget* target = mask_target()) {
-        bind_readback_target(*target);
-        set_mask_state();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-0.5, 0.5, -0.5, 0.5, 0.0, -15000.0);
-        glMatrixMode(GL_MODELVIEW);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glCallList(z->header.mask_list);
-        pixels.resize(static_cast<size_t>(mask_target_side) * mask_target_side * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, mask_target_side, mask_target_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        unbind_readback_target();
-        ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous_draw));
-        ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
-    }
+    bind_readback_target(mask_target());
+    set_mask_state();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.5, 0.5, -0.5, 0.5, 0.0, -15000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glCallList(z->header.mask_list);
+    std::vector<uint8_t> pixels(static_cast<size_t>(mask_target_side) * mask_target_side * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, mask_target_side, mask_target_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    unbind_readback_target();
+    ext::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previous_draw));
+    ext::glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous_read));
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);
@@ -443,7 +441,7 @@ void rasterise_mask_into_landscape(Zone* z) {
     glPopAttrib();
     if (ext::glUseProgramObjectARB) ext::glUseProgramObjectARB(program);
     // A zone without a landscape (none is built without has_landscape) has no cells to mark.
-    if (!pixels.empty() && l != nullptr) mark_masked_cells(l, pixels.data());
+    if (l != nullptr) mark_masked_cells(l, pixels.data());
     // The pass takes one pending window message without dispatching it.
     plat::WindowMessage message;
     plat::peek_message(&message, true);

@@ -38,7 +38,8 @@ void build_island_texture(Zone* zone, int32_t island, uint8_t* scratch);
 // the landscape texture 1 quad and maybe its turned overlay.
 void build_mask_list(Zone* zone);
 // Draws the mask list into an offscreen 1024 x 1024 target (every state it depends on set
-// there and restored after) and sets `masked` on the cells under drawn pixels.
+// there and restored after) and sets `masked` on the cells under drawn pixels. Exit 9500 when
+// the target cannot be made.
 void rasterise_mask_into_landscape(Zone* zone);
 // The same from pixels already read back (1024 x 1024 RGBA8, bottom row first).
 void mark_masked_cells(Landscape* landscape, const uint8_t* rgba);

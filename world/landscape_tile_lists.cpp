@@ -1,7 +1,7 @@
 // The tile decoration lists: shore sculptures (two variants alike), the tile lists of eight
 // levels of detail (clusters, shore-cell pieces and beacon lines) and the ground markers (two
-// variants). What a cell needs that takes no draws (the shore direction sums, the hash chain,
-// the marker tests) is worked out in parallel first; the lists compile in order on the main
+// variants). What a cell needs that takes no draws (the shore directions, the hash chain, the
+// marker tests) is worked out in parallel first; the lists compile in order on the main
 // thread, where the normalisations that may draw take place.
 #include <GL/gl.h>
 
@@ -81,6 +81,7 @@ struct ShoreCell {
     float x, y, z;
     Vec2 direction_sum;  // unit offsets towards ground, summed
     int32_t direction_count;
+    bool direction_pending;  // too short to normalise without a draw: done by the level-0 list
     int32_t h1, h2, h3;
     float f1, f2, f3, f4;
     Vec3 warp;  // V before its normalisation
@@ -110,7 +111,7 @@ void prepare_shore_cell(const Landscape& l, const TileFrame& f, int32_t ti, int3
     for (float a = 0.0f; a < 31.415f; a += 0.1f, rr += 0.31831926f) {
         Vec2 o{std::sin(a) * rr, std::cos(a) * rr};
         if (get_landscape_cell_raw_height(l, Vec2{c->x + o.x, c->y + o.y}, l.rect) > 0.001f) {
-            normalize_vec2(&o);
+            normalize_vec2_without_draw(&o);  // |o| = rr, at least 0.318: never short
             sum.x += o.x;
             sum.y += o.y;
             ++count;
@@ -126,7 +127,9 @@ void prepare_shore_cell(const Landscape& l, const TileFrame& f, int32_t ti, int3
     const float r2 = (y * y + x * x) + z * z;
     Vec3 q{r2 * 0.33333334f + std::sin(r2), std::cos(r2) + std::sin(r2), r2};
     if (static_cast<double>(q.y * q.y + q.x * q.x + r2 * r2) < 0.001) q.z = 1.0f;
-    normalize_vec3(&q);
+    // Never short: |Q| is at least 1 once Qz is 1, and at least 0.03 otherwise (x, y and z
+    // are finite: a point of the field and its height).
+    normalize_vec3_without_draw(&q);
     const auto warp_z = [&q](float phase) {
         Vec3 out;
         warp_direction(&out, 1, &q, phase);
@@ -170,15 +173,25 @@ void add_edge_cluster(const ShoreCell& c, int32_t nc, std::vector<ClusterPiece>*
     }
 }
 
-// The cell's shore direction: away from the land its spiral met.
-void finish_shore_direction(Landscape* l, const ShoreCell& c) {
-    if (c.direction_count <= 0) return;
+// The cell's shore direction before its normalisation: away from the land its spiral met.
+Vec2 mean_shore_direction(const ShoreCell& c) {
     const float inv = 1.0f / static_cast<float>(c.direction_count);
-    Vec2 v{-(c.direction_sum.x * inv), -(c.direction_sum.y * inv)};
-    normalize_vec2(&v);
-    l->shore_directions[landscape_index(c.i, c.j)] = v;
+    return Vec2{-(c.direction_sum.x * inv), -(c.direction_sum.y * inv)};
 }
 
+// The cell's shore direction, made unit length where that takes no draw. The spiral's land
+// can balance out to a direction too short for that; such a cell is left pending, and its
+// level-0 tile list normalises it with its draws, in order, on the building thread.
+void finish_shore_direction(Landscape* l, ShoreCell* c) {
+    if (c->direction_count <= 0) return;
+    Vec2 v = mean_shore_direction(*c);
+    if (normalize_vec2_without_draw(&v))
+        l->shore_directions[landscape_index(c->i, c->j)] = v;
+    else
+        c->direction_pending = true;
+}
+
+// Takes no draw: safe in parallel, the same with any number of threads.
 void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
 #pragma omp parallel for schedule(dynamic)
     for (int32_t t = 0; t < landscape_tile_count; ++t) {
@@ -189,7 +202,7 @@ void prepare_shore_tiles(Landscape* l, const TileFrame& f, ShoreTiles* out) {
             cells[k].i = l->tile_cells[t][k].i;
             cells[k].j = l->tile_cells[t][k].j;
             prepare_shore_cell(*l, f, t / landscape_tile_row, t % landscape_tile_row, &cells[k]);
-            finish_shore_direction(l, cells[k]);
+            finish_shore_direction(l, &cells[k]);
             const ShoreCell& c = cells[k];
             const bool edge = c.i < 64 || c.j < 64 || c.i > 960 || c.j > 960;
             cells[k].edge_first = -1;
@@ -328,9 +341,14 @@ struct ShoreStyle {
     int32_t level_number;
 };
 
-// One shore cell of a tile list.
+// One shore cell of a tile list; at level 0 a pending shore direction is finished first.
 void emit_shore_cell(Landscape* l, const TileFrame& f, const ShoreStyle& st_, const ShoreCell& c, int32_t nc,
                      const std::vector<ClusterPiece>& edge_pieces, std::vector<Segment>* segments) {
+    if (st_.level == 0 && c.direction_pending) {
+        Vec2 v = mean_shore_direction(c);
+        normalize_vec2(&v);
+        l->shore_directions[landscape_index(c.i, c.j)] = v;
+    }
     const Vec2 sd = l->shore_directions[landscape_index(c.i, c.j)];
     Vec3 v = c.warp;
     normalize_vec3(&v);

@@ -163,17 +163,14 @@ void build_lists(ModelLibrary* lib, bool hold_chains) {
         else
             plan_sphere_section_windows(walk(lib, c - levels * shapes, 13, 0), &windows[size_t(c - levels * shapes)]);
     }
-    const auto compile_column = [&](int32_t i, int32_t j) {
-        compile_shape_list(&lib->tile_column_list_ids[i][j], [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
-    };
-    // Held chains: the columns' lists first, then the chains' empty ones.
-    if (hold_chains)
-        for (int32_t c = 0; c < levels * shapes; ++c) compile_column(c / shapes, c % shapes);
+    // One progress report before each column's list is opened, then the column, then its
+    // chain (held: its draws taken and an empty list).
     for (int32_t i = 0; i < levels; ++i) {
         for (int32_t j = 0; j < shapes; ++j) {
             show_model_progress(progress_seeded_shapes);
+            compile_shape_list(&lib->tile_column_list_ids[i][j],
+                               [&] { draw_tile_column(columns[size_t(i * shapes + j)]); });
             if (!hold_chains) {
-                compile_column(i, j);
                 compile_shape_list(&lib->shell_chain_list_ids[i][j],
                                    [&] { draw_shell_chain(lib, chain_objects(lib, i), j, i, windows[size_t(j)]); });
                 continue;

@@ -25,7 +25,10 @@ namespace {
 constexpr int32_t k_objects = library_groups * library_group_objects;
 // The tables hold seconds for 500 calls of a full list and 100 calls of a level list. The
 // blocks timed are a hundredth of that, in the same 5 : 1 ratio, scaled up to the tables'
-// units: the comparison is the same, at a hundredth of the drawing.
+// units: the comparison is the same, at a hundredth of the drawing. Which list a level keeps
+// depends on the machine's speed whatever the block size, and changes what is drawn, never a
+// random draw; the full blocks would draw every object 1,200 times, each block waiting for
+// the renderer to finish.
 constexpr int32_t k_full_list_calls = 5;
 constexpr int32_t k_level_list_calls = 1;
 constexpr float k_timing_scale = 100.0f;
@@ -123,6 +126,8 @@ void time_object_lists(ModelLibrary* lib, int32_t k) {
 void show_wait_screen(const ReadbackTarget& target, int32_t w, int32_t h, uint32_t* last_ms) {
     plat::WindowMessage message;
     plat::peek_message(&message, true);
+    // Throttled to 50 ms: a presented frame per object (1,050 of them) would cost the bake
+    // more than drawing the objects. F10 is read after every object's read-back all the same.
     const uint32_t now = plat::time_ms();
     if (*last_ms != 0 && now - *last_ms < impostor_wait_screen_interval_ms) return;
     unbind_readback_target();

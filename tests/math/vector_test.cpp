@@ -63,6 +63,42 @@ TEST_F(MathVector, NormalizeVec2DrawsOnlyBelowThreshold) {
     }
 }
 
+// The forms for parallel loops never draw: where normalize_vec2 / normalize_vec3 would draw
+// they leave the vector and say so; elsewhere they give the very same bits.
+TEST_F(MathVector, NormalizeWithoutDrawTakesNoneAndMatchesWhereNoneIsNeeded) {
+    struct Case {
+        float x, y, z;
+        bool vec2_done, vec3_done;
+    };
+    for (Case c : {Case{5e-8f, 0.0f, 0.0f, false, false}, Case{2e-7f, 0.0f, 0.0f, true, false},
+                   Case{0.0f, 0.0f, 0.0f, false, false}, Case{NAN, 1.0f, 1.0f, false, false},
+                   Case{3e-6f, 4e-6f, 2e-5f, true, true}, Case{0.3f, -7.1f, 1e-3f, true, true}}) {
+        queue_draws({});
+        Vec2 v2{c.x, c.y};
+        Vec3 v3{c.x, c.y, c.z};
+        EXPECT_EQ(normalize_vec2_without_draw(&v2), c.vec2_done) << c.x;
+        EXPECT_EQ(normalize_vec3_without_draw(&v3), c.vec3_done) << c.x;
+        EXPECT_EQ(draws_taken(), 0u) << c.x;
+        Vec2 drawn2{c.x, c.y};
+        Vec3 drawn3{c.x, c.y, c.z};
+        normalize_vec2(&drawn2);
+        normalize_vec3(&drawn3);
+        if (c.vec2_done) {
+            EXPECT_EQ(v2.x, drawn2.x) << c.x;
+            EXPECT_EQ(v2.y, drawn2.y) << c.x;
+        } else if (!std::isnan(c.x)) {
+            EXPECT_EQ(v2.x, c.x);
+            EXPECT_EQ(v2.y, c.y);
+        }
+        if (c.vec3_done) {
+            EXPECT_EQ(v3.x, drawn3.x) << c.x;
+            EXPECT_EQ(v3.z, drawn3.z) << c.x;
+        } else if (!std::isnan(c.x)) {
+            EXPECT_EQ(v3.z, c.z);
+        }
+    }
+}
+
 TEST_F(MathVector, MakeUnitVec2LeavesInputAlone) {
     Vec2 v{0.0f, -2.0f}, out;
     make_unit_vec2(v, &out);

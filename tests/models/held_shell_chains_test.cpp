@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "models/composite_test_support.h"
+#include "models/progress_codes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -69,6 +70,37 @@ TEST_F(HeldShellChains, CompileOnFirstUseToTheSameListsWithTheSameDraws) {
     EXPECT_EQ(crt_rand_state, 4242u);
     glcap::set_list_filter(nullptr);
     glcap::stop_capture();
+}
+
+// The 160 progress reports of the held build come one before each column's list is opened:
+// at report k, columns 0 .. k - 1 have their lists and column k has none yet.
+ModelLibrary* progress_lib = nullptr;
+std::vector<int32_t> columns_listed_at_report;
+
+void count_listed_columns(int32_t code) {
+    if (code != progress_seeded_shapes) return;
+    int32_t listed = 0;
+    for (const auto& level : progress_lib->tile_column_list_ids)
+        for (int32_t id : level) listed += id != 0;
+    columns_listed_at_report.push_back(listed);
+}
+
+TEST_F(HeldShellChains, ReportsProgressBeforeEachColumnIsOpened) {
+    const plat::HeapScratchBlocks list_scratch;
+    progress_lib = new ModelLibrary();
+    construct_model_library(progress_lib, k_turtle_program_capacity);
+    for (const auto& level : progress_lib->tile_column_list_ids)
+        for (int32_t id : level) ASSERT_EQ(id, 0);
+    void (*saved_progress)(int32_t) = model_hooks.show_progress;
+    model_hooks.show_progress = count_listed_columns;
+    columns_listed_at_report.clear();
+    set_live_rand(true);
+    crt_srand(comptest::composite_seed);
+    build_seeded_shape_lists_held(progress_lib);
+    model_hooks.show_progress = saved_progress;
+    std::vector<int32_t> expected(160);
+    for (int32_t k = 0; k < 160; ++k) expected[size_t(k)] = k;
+    EXPECT_EQ(columns_listed_at_report, expected);
 }
 
 }  // namespace

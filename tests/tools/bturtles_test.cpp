@@ -1,5 +1,5 @@
 // The embedded point-shape store: its layout and figures, and a contact sheet of the 99
-// shapes written next to the tests (bturtles_sheet.png) for a person to look at.
+// shapes written to the build folder (bturtles_sheet.png) for a person to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,7 +147,7 @@ TEST(PointShapeImage, WritesAContactSheet) {
             }
         }
     }
-    const std::filesystem::path path = std::filesystem::current_path() / "bturtles_sheet.png";
+    const std::filesystem::path path = std::filesystem::path(QUELB_BUILD_DIR) / "bturtles_sheet.png";
     ASSERT_TRUE(pngout::write_rgb_png(path.string(), size, size, rgb));
     EXPECT_GT(std::filesystem::file_size(path), size_t(size) * size * 3);
     std::printf("contact sheet: %s\n", path.string().c_str());

@@ -10,10 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "gl/cached_lists.h"
+#include "gl/gl_ext.h"
+#include "support/fatal_exit_line.h"
 #include "support/fnv_digest.h"
 #include "support/gl_feedback.h"
 #include "support/gl_fixture.h"
@@ -419,6 +423,22 @@ TEST_F(LandscapeGl, MaskCoversKeptIslandsWithoutAMazeGrid) {
         }
     EXPECT_GT(kept_inside, 1000);
     release(z.get());
+}
+
+// Without its offscreen target the mask would mark no cell, and the same level code would
+// give another world: the pass ends the process instead. The death test runs in a fresh
+// process (the program's GL context is not forked), where the target is not made yet.
+TEST_F(LandscapeGl, MaskWithoutAnOffscreenTargetEndsTheProcess) {
+    const std::string saved_style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<Zone> z(new Zone());
+    EXPECT_FATAL_EXIT(
+        {
+            ext::glGenFramebuffers = nullptr;  // no framebuffer objects: no target
+            rasterise_mask_into_landscape(z.get());
+        },
+        9500, "no offscreen target for the landscape mask");
+    GTEST_FLAG_SET(death_test_style, saved_style);
 }
 
 TEST_F(LandscapeGl, IslandTexturesOfOneCell) {

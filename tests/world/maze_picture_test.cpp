@@ -20,13 +20,8 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-// The build folder: the test program lives in its tests/ folder.
-std::filesystem::path picture_folder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const auto base = ec ? std::filesystem::current_path() : exe.parent_path().parent_path();
-    return base / "maze_pictures";
-}
+// In the build folder, whatever folder the program runs in.
+std::filesystem::path picture_folder() { return std::filesystem::path(QUELB_BUILD_DIR) / "maze_pictures"; }
 
 bool in_crossing(const Crossing& c, Vec2 p) {
     Vec2 centre;
