@@ -170,7 +170,10 @@ TEST_F(LevelPlayTest, InfectedIslandTipShowsItsDiscs) {
         }
     }
     ASSERT_GE(zone, 0) << "level 0 has an infected island";
-    const Zone& z = *world.zone_slots[zone];
+    Zone& z = *world.zone_slots[zone];
+    // A zone the tiling re-rolled draws none of its own platforms: shown as built again, as on
+    // a new cell.
+    if (z.rerolled) restore_rerolled_zone(&z);
     const Platform& p = z.platforms[index];
     const PlatformAppendage& a = *p.appendage;
     const float live = float(a.hits_left) / float(a.hits_max);
