@@ -20,6 +20,7 @@
 #include "game/craft_death.h"
 #include "game/craft_hits.h"
 #include "game/craft_motion.h"
+#include "game/game_frame.h"
 #include "game/platform_rules.h"
 #include "game/zone_build.h"
 #include "hud/loading_screen.h"
@@ -162,6 +163,12 @@ constexpr ObjectHooks shell_object_hooks{
 };
 SHELL_TABLE_COMPLETE(object_hooks_complete(shell_object_hooks));
 
+constexpr GameFrameHooks shell_game_frame_hooks{
+    .start_workers = start_worker_frame,
+    .run_scene_pass = run_recorded_scene_pass,
+};
+SHELL_TABLE_COMPLETE(game_frame_hooks_complete(shell_game_frame_hooks));
+
 }  // namespace
 
 void generate_level_texture_of_frame(int half) {
@@ -178,6 +185,7 @@ void set_subsystem_hooks() {
     replay_hooks = shell_replay_hooks;
     zone_list_builders = ZoneListBuilders{begin_zone_maze_build, draw_or_build_zone_maze};
     object_hooks = shell_object_hooks;
+    game_frame_hooks = shell_game_frame_hooks;
 }
 
 void init_audio_decks() { init_audio_decks_and_thread(); }

@@ -9,7 +9,6 @@
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "gl/line_buffer.h"
-#include "game/game_frame.h"
 #include "game/zone_craft_step.h"
 #include "game/platform_rules.h"
 #include "game/player_step.h"
@@ -285,8 +284,4 @@ void set_worker_pass_hooks() {
     worker_hooks.scene_pass_2_blended = run_blended_effects;
     worker_hooks.simulation_creatures = animate_creatures;
     worker_hooks.simulation_particles = run_ambient_batch_pass;
-    game_frame_hooks = GameFrameHooks{
-        .start_workers = start_worker_frame,
-        .run_scene_pass = run_recorded_scene_pass,
-    };
 }

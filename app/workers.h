@@ -73,8 +73,7 @@ struct WorkerFrameTimes {
 };
 extern WorkerFrameTimes worker_frame_times;
 
-// The game's pass bodies and simulation steps into worker_hooks, the hand-offs into the game
-// frame's hooks (start-up).
+// The game's pass bodies and simulation steps into worker_hooks (start-up).
 void set_worker_pass_hooks();
 // The camera eye for the replay's eye uniforms.
 void read_eye_position(float out[3]);

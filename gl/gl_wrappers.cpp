@@ -23,8 +23,6 @@ namespace {
 // Set by this file's static initialiser, which runs on the process's main thread.
 std::atomic<std::thread::id> gl_owner_thread{std::this_thread::get_id()};
 
-int32_t point_disc_list = 0;
-
 }  // namespace
 
 void bind_gl_thread() { gl_owner_thread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
@@ -245,12 +243,10 @@ void enable_lighting_guarded() {
     enable_gl_cap(GL_LIGHTING);
 }
 
-void set_point_disc_list(int32_t list_id) { point_disc_list = list_id; }
-
-void draw_list_at_point(Vec3 position, Vec3 scale) {
+void draw_list_at_point(int32_t list_id, Vec3 position, Vec3 scale) {
     push_matrix();
     translate_matrix_vec3(position);
     scale_matrix_vec3(scale);
-    call_display_list(point_disc_list);
+    call_display_list(list_id);
     pop_matrix();
 }

@@ -65,10 +65,9 @@ void load_identity_matrix();
 void disable_lighting_guarded();
 // Exit 3413 when lighting was not switched off through the guard.
 void enable_lighting_guarded();
-// Draws the point disc list at a position with a per-axis scale.
-void draw_list_at_point(Vec3 position, Vec3 scale);
-// The list draw_list_at_point draws (the start-up disc list; set by its builder).
-void set_point_disc_list(int32_t list_id);
+// Draws a list (the callers pass the shape library's unit disc) at a position with a per-axis
+// scale.
+void draw_list_at_point(int32_t list_id, Vec3 position, Vec3 scale);
 
 // ---- Matrix helpers (column-major, as GL forms them) ------------------------------------
 // out = q x m, as glMultMatrixf forms it. out may alias q or m.

@@ -17,6 +17,7 @@
 #include "hud/vector_font.h"
 #include "models/progress_codes.h"
 #include "models/shapes/logo_picture.h"
+#include "models/shapes/shape_library.h"
 #include "platform/platform.h"
 #include "world/world.h"
 
@@ -43,13 +44,12 @@ bool has_drawn = false;
 bool wave_splash_drawn = false;
 uint32_t wave_splash_last_ms = 0;
 char level_code_text[8] = {};
-int32_t handed_disc_list = 0;
 int32_t own_disc_list = 0;
 
 int32_t text_length(const char* s) { return static_cast<int32_t>(std::strlen(s)); }
 
-// A filled unit disc, 0.2 rad per step, for as long as the shape library has not handed
-// over its own.
+// A filled unit disc, 0.2 rad per step, for as long as the shape library has not built its
+// own.
 int32_t build_own_disc_list() {
     const int32_t id = static_cast<int32_t>(glGenLists(1));
     open_guarded_list(static_cast<uint32_t>(id));
@@ -104,7 +104,7 @@ struct ShownPicture {
     int32_t code, level_number;
     bool title, gamepad;
     char level_code[4];
-    int32_t width, height, disc_list;
+    int32_t width, height, disc;
     int64_t swaps;  // plat::swap_count() once it was presented
 
     bool operator==(const ShownPicture&) const = default;
@@ -122,7 +122,7 @@ ShownPicture picture_of(int32_t code) {
     std::memcpy(p.level_code, level_code_text, sizeof p.level_code);
     p.width = viewport_width;
     p.height = viewport_height;
-    p.disc_list = handed_disc_list;
+    p.disc = disc_list[0];
     p.swaps = plat::swap_count();
     return p;
 }
@@ -150,10 +150,8 @@ void set_current_level_code_text(const char* code) {
 
 const char* current_level_code_text() { return level_code_text; }
 
-void set_loading_disc_list(int32_t list_id) { handed_disc_list = list_id; }
-
 int32_t loading_disc_list() {
-    if (handed_disc_list != 0) return handed_disc_list;
+    if (disc_list[0] != 0) return disc_list[0];
     if (own_disc_list == 0 && plat::has_gl_context()) own_disc_list = build_own_disc_list();
     return own_disc_list;
 }

@@ -64,9 +64,8 @@ const char* loading_release_notice();
 void set_current_level_code_text(const char* code);
 const char* current_level_code_text();
 
-// The filled disc of the stage screen: the shape library's disc list once it hands it over
-// (set_loading_disc_list); until then a unit disc of this file, compiled on first use.
-void set_loading_disc_list(int32_t list_id);
+// The filled disc of the stage screen: the shape library's disc list once the start-up has
+// built it; until then a unit disc of this file, compiled on first use.
 int32_t loading_disc_list();
 
 // Injection points for tests: the millisecond clock and the key reader.

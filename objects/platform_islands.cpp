@@ -210,10 +210,10 @@ void draw_tentacles(Island& s, const PlatformAppendage& a, float live) {
         Vec3 tip = part_point(a, i, 4.0f, live);
         tip.z = s.half + 10.0f;
         set_gl_color(0.1f, 0.1f, 0.1f);
-        draw_list_at_point(tip, Vec3{25.0f, 25.0f, 1.0f});
+        draw_list_at_point(disc_list[0], tip, Vec3{25.0f, 25.0f, 1.0f});
         tip.z += 3.33f;
         set_gl_color(1.0f, 1.0f, 1.0f);
-        draw_list_at_point(tip, Vec3{10.0f, 10.0f, 1.0f});
+        draw_list_at_point(disc_list[0], tip, Vec3{10.0f, 10.0f, 1.0f});
     }
     pop_shader_state();
 }

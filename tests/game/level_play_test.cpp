@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
+#include "models/model_library.h"
+#include "models/shapes/curve_table.h"
 #include "view/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
@@ -151,6 +154,91 @@ TEST_F(LevelPlayTest, GoalModeFrameShowsTheCompassArrowOnItsDisc) {
     gltest::destroy_offscreen_target(&picture_target);
     EXPECT_GT(white, 15) << "the arrow";
     EXPECT_GT(black, 150) << "the disc round it";
+}
+
+// An infected island's tentacle tips: over the end of each tentacle, at half the island's
+// height, a dark disc of radius 25 and a white one of radius 10 above it, both the start-up's
+// disc list. A goal-mode frame with only the island's zone active looks straight down at a tip
+// from 400 above, in a small target: the tip's discs are the pixels whose depth lies on their
+// plane, about the area of the dark disc. The picture stays in the build folder (island_tip.png).
+TEST_F(LevelPlayTest, InfectedIslandTipShowsItsDiscs) {
+    int32_t zone = -1, index = -1;
+    for (int32_t k = 0; k < zone_count && zone < 0; ++k) {
+        const Zone* z = world.zone_slots[k];
+        for (int32_t i = 0; z && i < z->platform_count && zone < 0; ++i) {
+            const Platform& p = z->platforms[i];
+            if (p.type == PlatformType::island && p.appendage && p.appendage->part_count > 0 &&
+                p.appendage->hits_max > 0 && !p.cleared)
+                zone = k, index = i;
+        }
+    }
+    ASSERT_GE(zone, 0) << "level 0 has an infected island";
+    Zone& z = *world.zone_slots[zone];
+    // A zone the tiling re-rolled draws none of its own platforms: shown as built again, as on
+    // a new cell.
+    if (z.rerolled) restore_rerolled_zone(&z);
+    const Platform& p = z.platforms[index];
+    const PlatformAppendage& a = *p.appendage;
+    const float live = float(a.hits_left) / float(a.hits_max);
+    const float* sc = a.part_scale[0];
+    const float* anchor = a.part_anchor[0];
+    Vec3 end;
+    eval_curve_chain_point(&model_library, &end, a.parts[0], 4.0f, Vec3{live * sc[0], live * sc[1], live * sc[2]},
+                           Vec3{anchor[0], anchor[1], anchor[2]});
+    const double tip[3] = {double(end.x + z.header.origin[0]), double(end.y + z.header.origin[1]),
+                           double(z.header.base_height + 0.5f * (p.wall_height - 20.0f) + 10.0f)};
+
+    const GameMode saved_mode = game_mode;
+    const PlayerShip saved_ship = world.ship;
+    const uint8_t saved_outside = world.ship_outside_zones;
+    ZoneState saved_states[zone_count];
+    std::copy(world.zone_states, world.zone_states + zone_count, saved_states);
+    game_mode = GameMode::goal;
+    for (int32_t k = 0; k < zone_count; ++k) world.zone_states[k].active = k == zone;
+    skip_welcome();
+    gltest::OffscreenTarget tip_target;
+    ASSERT_TRUE(gltest::create_offscreen_target(&tip_target, 128, 96));
+    gltest::bind_offscreen_target(tip_target);
+    width = 128, height = 96;
+    begin_view(10.0, 5000.0, 20.0);
+    eye_position = Vec3{float(tip[0]), float(tip[1]) - 1.0f, float(tip[2]) + 400.0f};
+    look_at_point = Vec3{float(tip[0]), float(tip[1]), float(tip[2])};
+    gluLookAt(eye_position.x, eye_position.y, eye_position.z, tip[0], tip[1], tip[2], 0, 1, 0);
+    double modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    run_frame_in_view();
+    glFinish();
+    const std::vector<uint8_t> picture = gltest::read_pixels_rgba(0, 0, width, height);
+    std::vector<float> depth(size_t(width) * size_t(height));
+    glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    pngout::write_gl_rgba_png(std::string(QUELB_BUILD_DIR) + "/island_tip.png", width, height, picture);
+    game_mode = saved_mode;
+    world.ship = saved_ship;
+    world.ship_outside_zones = saved_outside;
+    std::copy(saved_states, saved_states + zone_count, world.zone_states);
+
+    // The window's centre, the dark disc's radius there, and the depths of the two discs' planes
+    // with a margin.
+    double cx, cy, cz, ex, ey, ez, low, high, unused_x, unused_y;
+    gluProject(tip[0], tip[1], tip[2], modelview, projection, viewport, &cx, &cy, &cz);
+    gluProject(tip[0] + 25.0, tip[1], tip[2], modelview, projection, viewport, &ex, &ey, &ez);
+    gluProject(tip[0], tip[1], tip[2] + 8.0, modelview, projection, viewport, &unused_x, &unused_y, &low);
+    gluProject(tip[0], tip[1], tip[2] - 4.0, modelview, projection, viewport, &unused_x, &unused_y, &high);
+    const double radius = std::hypot(ex - cx, ey - cy);
+    int on_tip = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d = depth[size_t(y) * size_t(width) + size_t(x)];
+            on_tip += d >= low && d <= high && std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius + 1.0;
+        }
+    width = 320, height = 240;
+    gltest::bind_offscreen_target(frame_target);
+    gltest::destroy_offscreen_target(&tip_target);
+    EXPECT_GT(radius, 10.0) << "the dark disc spans tens of pixels";
+    EXPECT_GT(on_tip, int(0.75 * 3.14159 * radius * radius)) << "of about " << int(3.14159 * radius * radius);
 }
 
 TEST_F(LevelPlayTest, PauseFreezesTheShipButFramesAndTheHudGoOn) {

@@ -132,9 +132,8 @@ void scene_lists() {
     call_display_list(square_list);
     pop_matrix();
     enable_depth_write();
-    set_point_disc_list(static_cast<int32_t>(square_list));
     set_gl_color(0.9f, 0.9f, 0.2f);
-    draw_list_at_point(Vec3{-0.5f, -0.6f, 0.2f}, Vec3{0.5f, 1.5f, 1.0f});
+    draw_list_at_point(static_cast<int32_t>(square_list), Vec3{-0.5f, -0.6f, 0.2f}, Vec3{0.5f, 1.5f, 1.0f});
     disable_gl_cap(GL_DEPTH_TEST);
     disable_lighting_guarded();
     set_gl_color(0.5f, 0.5f, 0.5f);

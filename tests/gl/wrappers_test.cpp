@@ -114,9 +114,8 @@ TEST_F(GlWrappers, LightingGuard) {
 }
 
 TEST_F(GlWrappers, ListAtPointCarriesItsOwnMatrixAndLeavesTheStack) {
-    set_point_disc_list(77);
     translate_matrix(10.0f, 0.0f, 0.0f);
-    draw_list_at_point(Vec3{1.0f, 2.0f, 3.0f}, Vec3{2.0f, 2.0f, 2.0f});
+    draw_list_at_point(77, Vec3{1.0f, 2.0f, 3.0f}, Vec3{2.0f, 2.0f, 2.0f});
     ASSERT_EQ(queue_length.load(), 1u);
     const RenderOp& e = render_queue[0];
     EXPECT_EQ(e.op, call_list);
