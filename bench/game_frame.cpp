@@ -98,10 +98,12 @@ struct FrameVertexCount {
     }
 };
 
-// The craft of the level by state, in every zone and in the zones in view: the share that
-// lost its support and sinks should stay small.
+// The craft of the level by state, in every zone and in the zones in view. A sinking craft's
+// counter is 1 until a frame draws it; it sinks on every frame that draws it and dies after
+// sixty, so the sinking craft are split into those not drawn since they lost their support and
+// those drawn sinking.
 void print_craft_census(uint32_t game_frames) {
-    int32_t live[2] = {0, 0}, dying[2] = {0, 0}, dead[2] = {0, 0};
+    int32_t live[2] = {0, 0}, dying[2] = {0, 0}, undrawn[2] = {0, 0}, dead[2] = {0, 0};
     for (int32_t k = 0; k < zone_count; ++k) {
         const Zone* z = world.zone_slots[k];
         if (z == nullptr || !world.zone_states[k].active) continue;
@@ -109,14 +111,19 @@ void print_craft_census(uint32_t game_frames) {
             if (v == 1 && !world.zone_states[k].shown) continue;
             for (int32_t i = 0; i < z->craft_count; ++i) {
                 const Craft& c = z->craft[i];
-                if (c.dead) dead[v] += 1;
-                else live[v] += 1, dying[v] += c.dying;
+                if (c.dead) {
+                    dead[v] += 1;
+                    continue;
+                }
+                live[v] += 1;
+                dying[v] += c.dying;
+                undrawn[v] += c.dying && c.dying_counter == 1;
             }
         }
     }
-    std::printf("craft after %u game frames: %d live (%d sinking), %d dead; in the zones in view %d live (%d sinking), "
-                "%d dead\n",
-                game_frames, live[0], dying[0], dead[0], live[1], dying[1], dead[1]);
+    std::printf("craft after %u game frames: %d live (%d sinking, %d of them not drawn since), %d dead; in the zones "
+                "in view %d live (%d sinking, %d not drawn since), %d dead\n",
+                game_frames, live[0], dying[0], undrawn[0], dead[0], live[1], dying[1], undrawn[1], dead[1]);
 }
 
 rusage thread_usage() {

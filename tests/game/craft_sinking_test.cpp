@@ -9,7 +9,6 @@
 
 #include "app/app_window.h"
 #include "game/craft_death.h"
-#include "game/craft_spawn.h"
 #include "game/zone_craft_step.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
@@ -21,6 +20,7 @@
 #include "world/broadphase.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
+#include "zone_craft_support.h"
 
 namespace {
 
@@ -92,19 +92,8 @@ protected:
         world.point_force_active = saved_point_force;
     }
     Craft& add_craft(Vec2 p) {
-        Craft& c = zone->craft[zone->craft_count++];
-        init_craft_record(&c);
-        c.zone = zone.get();
-        c.kind = CraftKind::wanderer;
+        Craft& c = crafttest::add_zone_craft(zone.get(), p);
         c.craft_appearance = plain_disc_look;
-        c.radius = 10.0f;
-        c.position = p;
-        c.health = c.max_health = 10;
-        c.drag_exponent = 1.0f;
-        c.heading = Vec2{1.0f, 0.0f};
-        c.seed = 1000;
-        c.supported = 1;
-        c.slot_index = zone->craft_count - 1;
         return c;
     }
     void step() { step_zone_craft(zone.get(), -1, false); }

@@ -18,6 +18,7 @@
 #include "world/maze_queries.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
+#include "zone_craft_support.h"
 
 namespace {
 
@@ -62,19 +63,7 @@ struct CraftStepTest : ::testing::Test {
         world.zone_states[0].craft_maze_collision = 0;
     }
     Craft& add_craft(Vec2 p, float radius = 10.0f, int32_t kind = 1) {
-        Craft& c = zone->craft[zone->craft_count++];
-        init_craft_record(&c);
-        c.zone = zone.get();
-        c.kind = static_cast<CraftKind>(kind);
-        c.radius = radius;
-        c.position = p;
-        c.health = c.max_health = 10;
-        c.drag_exponent = 1.0f;
-        c.heading = Vec2{1.0f, 0.0f};
-        c.seed = 1000;
-        c.supported = 1;
-        c.slot_index = zone->craft_count - 1;
-        return c;
+        return crafttest::add_zone_craft(zone.get(), p, radius, kind);
     }
     // A wall from a to b, entered in the broad-phase grid.
     void add_wall(Vec2 a, Vec2 b) {
