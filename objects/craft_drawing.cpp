@@ -300,9 +300,11 @@ void draw_radial_rings_look(Craft& c) {
     pop_matrix();
 }
 
-// Inside the view and within the eye limit, at the craft's drawn height (lowered by its sinking).
+// Inside the view and within the eye limit, at the craft's own height: a sinking craft is drawn
+// lower, but tested where it is in play, so it goes on sinking (and dies) once its picture has
+// sunk below the view's lower edge rather than hanging there unseen.
 bool craft_in_view(const Craft& c, float* distance) {
-    const float z0 = c.height + c.sink_offset;
+    const float z0 = c.height;
     const float point[3] = {c.position.x, c.position.y, z0};
     const float at[3] = {point[0] + world.draw_origin[0], point[1] + world.draw_origin[1], z0 + world.draw_origin[2]};
     const float dx = eye_position.x - at[0], dy = eye_position.y - at[1], dz = eye_position.z - at[2];

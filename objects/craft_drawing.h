@@ -26,14 +26,14 @@ struct HiddenColumnLog {
 extern HiddenColumnLog hidden_column_log;
 
 // Draws one craft and runs its picture's timers: writes its scale, appear-animation and
-// hit-ring fields; the craft is drawn lowered by its sink_offset. Play state changes only in the
-// game's rules that it calls through object_hooks: when the craft is in view, before anything
-// is drawn, settle_drawn_craft (game/craft_death.h: a dying craft's sinking and its end, the
-// position settled on the recent ones); for every craft it does not hide, culled or not: after the look,
-// count_craft_action_frame (game/craft_motion.h: the line action's timer and its end, counted
-// by the frames that drew the line); after the hit ring, play_craft_death_through
-// (game/craft_death.h: the death fields, the reward and the respawn frame), before the object
-// column.
+// hit-ring fields; the craft is drawn lowered by its sink_offset (its view test takes its own
+// height). Play state changes only in the game's rules that it calls through object_hooks:
+// when the craft is in view, before anything is drawn, settle_drawn_craft (game/craft_death.h:
+// a dying craft's sinking and its end, the position settled on the recent ones); for every
+// craft it does not hide, culled or not: after the look, count_craft_action_frame
+// (game/craft_motion.h: the line action's timer and its end, counted by the frames that drew
+// the line); after the hit ring, play_craft_death_through (game/craft_death.h: the death
+// fields, the reward and the respawn frame), before the object column.
 void draw_craft(Craft& craft);
 
 // The look selected by craft_appearance at the current matrix (the zone frame raised by the

@@ -183,6 +183,19 @@ TEST_F(CraftSinking, ACulledCraftNeitherSinksNorSettles) {
     EXPECT_FLOAT_EQ(at->x, 5.0f) << "drawn where it settled";
 }
 
+// The view's lower edge 100 below the craft: its picture sinks out of the view after 14 frames,
+// but the craft is in view where it is in play, so it sinks on to its end.
+TEST_F(CraftSinking, ACraftWhosePictureSankOutOfTheViewSinksOnToItsEnd) {
+    Craft& k = add_craft(Vec2{0.0f, 700.0f});
+    step();
+    ASSERT_EQ(k.dying, 1);
+    view->cut_at(2, 1.0f, -100.0f);
+    view->put_eye_above(k.position.x, k.position.y, 0.0f, 500.0f);
+    for (int32_t frame = 0; frame <= craft_sink_frames; ++frame) ASSERT_TRUE(drawn_disc(k)) << frame;
+    EXPECT_FLOAT_EQ(k.sink_offset, -1830.0f);
+    EXPECT_EQ(k.health, 0);
+}
+
 TEST(CraftSettling, ADrawnCraftTakesTheMeanOfItsRecentPositionsWithinOneRadius) {
     const struct {
         const char* name;
