@@ -20,6 +20,7 @@
 #include "models/object_library.h"
 #include "models/progress_codes.h"
 #include "objects/mark_blobs.h"
+#include "platform/platform.h"
 #include "world/world.h"
 #include "world/zones.h"
 
@@ -128,6 +129,9 @@ void restart_to_title() {
     // from resuming until the new counter passed it.
     game_paused = 0;
     pause_holdoff_frame = 0;
+    // Taps the old game left unread were meant for it: the title would start a game on its F1
+    // (the zoom key in play), and the next game would read its P.
+    plat::input_readers.drop_taps();
     set_frame_phase(FramePhase::title);
     restart_game(&world);
     frame_counter = 0;

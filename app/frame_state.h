@@ -27,7 +27,8 @@ extern int32_t scroll_frame_count;
 
 // Moves the four animation clocks by 0.1, 0.01, 0.001 and 0.0001.
 void advance_animation_phases();
-// The F7 path: ends a fly-over, requests the title and frees the zones.
+// The F7 path: ends a fly-over, drops the keys tapped but not read, requests the title and frees
+// the zones.
 void restart_to_title();
 
 // Reads a key as GetAsyncKeyState does; tests replace it.

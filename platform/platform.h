@@ -199,6 +199,9 @@ WindowHandle foreground_window();
 // since the previous query of that key (a tap pressed and released between two queries also
 // reads as held once). Pumps pending events first. Zero while the window lacks input focus.
 int16_t get_async_key_state(int vk);
+// Forgets the presses not yet read, so that none reaches a reader of another game; held keys
+// stay held. Pumps pending events first.
+void drop_key_taps();
 
 namespace vk {
 constexpr int BACK = 0x08, TAB = 0x09, RETURN = 0x0D, SHIFT = 0x10, CONTROL = 0x11, MENU = 0x12,
@@ -228,11 +231,12 @@ bool read_joystick(JoystickState* out);
 
 // ---- Input seam ------------------------------------------------------------------
 
-// The key and pad queries every game input goes through: the two functions above unless a
-// test puts its own in their place.
+// The key and pad calls every game input goes through: the platform's own unless a test puts
+// its own in their place.
 struct InputReaders {
     int16_t (*key_state)(int vk) = get_async_key_state;
     bool (*joystick)(JoystickState* out) = read_joystick;
+    void (*drop_taps)() = drop_key_taps;
 };
 extern InputReaders input_readers;
 

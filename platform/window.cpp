@@ -7,6 +7,8 @@
 
 #include <deque>
 
+#include "platform/key_latches.h"
+
 namespace plat {
 
 struct Window {
@@ -21,9 +23,7 @@ Window* main_window = nullptr;
 std::deque<WindowMessage> message_queue;
 bool video_ready = false;
 
-// Key state by virtual-key code: held, and pressed since the last query of that key.
-bool key_held[256];
-bool key_latched[256];
+KeyLatches keyboard;
 
 SDL_GameController* pad = nullptr;
 
@@ -114,33 +114,9 @@ int vk_for_scancode(SDL_Scancode sc) {
     }
 }
 
-// The generic codes follow either side of their key.
-void set_key(int code, bool down) {
-    if (code <= 0 || code > 255) return;
-    if (down && !key_held[code]) key_latched[code] = true;
-    key_held[code] = down;
-}
-
-void update_generic_keys() {
-    key_held[vk::SHIFT] = key_held[vk::LSHIFT] || key_held[vk::RSHIFT];
-    key_held[vk::CONTROL] = key_held[vk::LCONTROL] || key_held[vk::RCONTROL];
-    key_held[vk::MENU] = key_held[vk::LMENU] || key_held[vk::RMENU];
-}
-
 void on_key(const SDL_KeyboardEvent& e, bool down) {
     if (e.repeat) return;
-    int code = vk_for_scancode(e.keysym.scancode);
-    if (!code) return;
-    bool was_shift = key_held[vk::SHIFT], was_control = key_held[vk::CONTROL], was_menu = key_held[vk::MENU];
-    set_key(code, down);
-    update_generic_keys();
-    if (key_held[vk::SHIFT] && !was_shift) key_latched[vk::SHIFT] = true;
-    if (key_held[vk::CONTROL] && !was_control) key_latched[vk::CONTROL] = true;
-    if (key_held[vk::MENU] && !was_menu) key_latched[vk::MENU] = true;
-}
-
-void release_all_keys() {
-    for (bool& k : key_held) k = false;
+    if (int code = vk_for_scancode(e.keysym.scancode)) note_key(&keyboard, code, down);
 }
 
 void queue_size_message(Window* window) {
@@ -177,7 +153,7 @@ void handle_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED: message_queue.push_back({MessageKind::Size, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_CLOSE: message_queue.push_back({MessageKind::Close, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_EXPOSED: message_queue.push_back({MessageKind::Paint, 0, 0, 0}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: release_all_keys(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: release_keys(&keyboard); break;
         default: break;
         }
         break;
@@ -334,12 +310,12 @@ int16_t get_async_key_state(int code) {
     if (code <= 0 || code > 255) return 0;
     pump_events();
     if (!foreground_window()) return 0;
-    // A tap whose press and release arrived in one pump reads as held once, as it would
-    // have been had it been polled while down.
-    bool latched = key_latched[code];
-    int16_t state = int16_t((key_held[code] || latched ? 0x8000 : 0) | (latched ? 1 : 0));
-    key_latched[code] = false;
-    return state;
+    return read_key(&keyboard, code);
+}
+
+void drop_key_taps() {
+    pump_events();
+    drop_taps(&keyboard);
 }
 
 bool read_joystick(JoystickState* out) {

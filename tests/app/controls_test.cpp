@@ -113,6 +113,7 @@ struct ControlsTest : ::testing::Test {
 TEST(InputSeam, FrameKeysGoThroughThePlatformReadersByDefault) {
     EXPECT_EQ(plat::input_readers.key_state, &plat::get_async_key_state);
     EXPECT_EQ(plat::input_readers.joystick, &plat::read_joystick);
+    EXPECT_EQ(plat::input_readers.drop_taps, &plat::drop_key_taps);
     const plat::InputReaders saved = plat::input_readers;
     plat::input_readers.key_state = [](int vk) -> int16_t { return vk == 'Q' ? int16_t(0x8000) : 0; };
     EXPECT_NE(frame_key_reader('Q'), 0);

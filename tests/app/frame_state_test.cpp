@@ -3,6 +3,7 @@
 #include "app/frame_state.h"
 #include "audio/sequencer.h"
 #include "game/level_flow.h"
+#include "platform/key_latches.h"
 #include "platform/platform.h"
 #include "math/random_stream.h"
 #include "app/screen_texts.h"
@@ -132,6 +133,35 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     EXPECT_TRUE(sequencer_title_mode);  // the decks hear it too
     EXPECT_EQ(level, 0);
     EXPECT_EQ(frame_counter, 0u);
+}
+
+// The platform's keys as the window keeps them, for the restart below.
+plat::KeyLatches window_keys;
+int16_t read_window_keys(int vk) { return plat::read_key(&window_keys, vk); }
+void drop_window_taps() { plat::drop_taps(&window_keys); }
+
+// P tapped while the game's last frame runs, after that frame read it, then F7: the next game
+// must not start paused, nor the title start a game from the old game's F1 (its zoom key).
+// A key still held stays held.
+TEST_F(FrameStateTest, RestartDropsTheOldGamesTaps) {
+    const plat::InputReaders saved_inputs = plat::input_readers;
+    plat::input_readers.key_state = read_window_keys;
+    plat::input_readers.drop_taps = drop_window_taps;
+    frame_key_reader = saved_reader;  // through the platform's readers
+    window_keys = plat::KeyLatches{};
+    set_frame_phase(FramePhase::game);
+    for (int vk : {int('P'), plat::vk::fkey(1)}) {
+        plat::note_key(&window_keys, vk, true);
+        plat::note_key(&window_keys, vk, false);
+    }
+    plat::note_key(&window_keys, plat::vk::UP, true);
+    restart_to_title();
+    EXPECT_EQ(frame_key_reader(plat::vk::fkey(1)), 0);  // the title's start key
+    set_frame_phase(FramePhase::game);
+    handle_pause_key();
+    EXPECT_EQ(game_paused, 0);
+    EXPECT_EQ(frame_key_reader(plat::vk::UP), int16_t(0x8000));
+    plat::input_readers = saved_inputs;
 }
 
 TEST(ScreenTexts, ScrollScheduleTable) {
