@@ -44,8 +44,10 @@
 #include "models/object_library.h"
 #include "bench/figures.h"
 #include "bench/game_flight.h"
+#include "objects/craft_drawing.h"
 #include "objects/part_clock.h"
 #include "platform/platform.h"
+#include "view/culling.h"
 #include "world/craft_records.h"
 #include "world/world.h"
 #include "world/zone.h"
@@ -98,19 +100,30 @@ struct FrameVertexCount {
     }
 };
 
-// The craft of the level by state, in every zone and in the zones in view. A sinking craft's
+// The craft of the level by state: in every zone, in the zones in view, and in the camera's
+// view (the last frame's frustum and eye limit, at the craft's own height). A sinking craft's
 // counter is 1 until a frame draws it; it sinks on every frame that draws it and dies after
 // sixty, so the sinking craft are split into those not drawn since they lost their support and
 // those drawn sinking.
 void print_craft_census(uint32_t game_frames) {
-    int32_t live[2] = {0, 0}, dying[2] = {0, 0}, undrawn[2] = {0, 0}, dead[2] = {0, 0};
+    enum { everywhere, zones_in_view, camera_view, places };
+    int32_t live[places] = {}, dying[places] = {}, undrawn[places] = {}, dead[places] = {};
+    float saved_origin[3];
+    std::copy(world.draw_origin, world.draw_origin + 3, saved_origin);
     for (int32_t k = 0; k < zone_count; ++k) {
         const Zone* z = world.zone_slots[k];
         if (z == nullptr || !world.zone_states[k].active) continue;
-        for (int v = 0; v < 2; ++v) {
-            if (v == 1 && !world.zone_states[k].shown) continue;
-            for (int32_t i = 0; i < z->craft_count; ++i) {
-                const Craft& c = z->craft[i];
+        std::copy(z->header.origin, z->header.origin + 3, world.draw_origin);
+        for (int32_t i = 0; i < z->craft_count; ++i) {
+            const Craft& c = z->craft[i];
+            const float point[3] = {c.position.x, c.position.y, c.height};
+            const float dx = eye_position.x - (point[0] + z->header.origin[0]);
+            const float dy = eye_position.y - (point[1] + z->header.origin[1]);
+            const float dz = eye_position.z - (point[2] + z->header.origin[2]);
+            const bool seen = world.zone_states[k].shown && test_sphere_in_frustum(&world, point, c.radius) &&
+                              dx * dx + dy * dy + dz * dz <= craft_eye_limit * craft_eye_limit;
+            for (int v = 0; v < places; ++v) {
+                if ((v == zones_in_view && !world.zone_states[k].shown) || (v == camera_view && !seen)) continue;
                 if (c.dead) {
                     dead[v] += 1;
                     continue;
@@ -121,9 +134,13 @@ void print_craft_census(uint32_t game_frames) {
             }
         }
     }
-    std::printf("craft after %u game frames: %d live (%d sinking, %d of them not drawn since), %d dead; in the zones "
-                "in view %d live (%d sinking, %d not drawn since), %d dead\n",
-                game_frames, live[0], dying[0], undrawn[0], dead[0], live[1], dying[1], undrawn[1], dead[1]);
+    std::copy(saved_origin, saved_origin + 3, world.draw_origin);
+    static const char* names[places] = {"everywhere", "in the zones in view", "in the camera's view"};
+    std::printf("craft after %u game frames:", game_frames);
+    for (int v = 0; v < places; ++v)
+        std::printf("%s %s %d live (%d sinking, %d not drawn since), %d dead", v ? ";" : "", names[v], live[v], dying[v],
+                    undrawn[v], dead[v]);
+    std::printf("\n");
 }
 
 rusage thread_usage() {
