@@ -388,11 +388,12 @@ wait_frames 3
 # 816 to 1111 by the hub (the start and the turned ship far from the maze 90 to 141, the flight
 # over the zone's small platforms about 210), on two processors 425 at the same place; the
 # crowns and items take a colour that changes with time (yellow in one run, pale pink in
-# another), and the clock-seeded craft can push the ship off its route. The craft are checked: a
-# headless replay of the frame without the craft's drawer (bench/play_route.cpp) keeps only 1 to
-# 35 of its orange pixels; real runs measured 187 to 338.
-[ "$orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_hub.png: $orange orange pixels"
-[ "$above_orange" -ge "$(scaled 400)" ] || e2e_fail "no craft in play_above.png: $above_orange orange pixels"
+# another), and the clock-seeded craft can push the ship off its route. The craft's orange is
+# reported, not checked: craft that leave the maze sink out of sight and come back elsewhere, so
+# the few near the hub at this moment gave 16 to 69 orange pixels, against 1 to 35 in a replay
+# without the craft's drawer (bench/play_route.cpp, which also counts the craft drawn: about 30
+# here). Where each drawn craft stands in a level's frame is checked headlessly
+# (tests/game/zone_places_level_test.cpp).
 hold_keys 1 F3
 hold_keys 2 Up space
 wait_frames 1
