@@ -21,6 +21,7 @@
 
 namespace {
 
+// No level build attaches a platform (attached stays 0): a gate beside a destroyed bridge stays.
 bool on_destroyed_bridge(const Platform& p, const Zone* zone) {
     if (!p.attached || p.on_hub || !p.on_bridge || !zone) return false;
     if (p.attach_index < 0 || p.attach_index >= zone->maze.bridge_count) return false;

@@ -368,6 +368,7 @@ void draw_island_platform(const PlatformFrame& f) {
     pop_matrix();
     record_render_op(end_texgen, nullptr, 0, 0, 0, nullptr, 0);
     if (p.cleared) draw_cleared_growth(s);
+    // No level build sets beam_pair or its feet: it stays 0, and neither the pair nor its wave line is drawn.
     if (p.beam_pair && s.half > 80.0f) draw_beam_pair(s);
     pop_shader_state();
 

@@ -315,6 +315,7 @@ void draw_bridge_first_pass(const MazeFrame& f, int32_t i) {
                                  at_height(a.start, f.o - 10.0f), &radius, &centre);
     if (!sphere_visible(centre, radius) || eye_distance(centre) > maze_cut_distance) return;
     if (maze_extras_flag) {
+        // The level build clears bridge_program_bank_flag for both world types: the first bank.
         const int32_t program = (bridge_program_bank_flag ? 100 : 2) + f.zone_seed % 3;
         if (i % f.k == 0 && standing && game_mode == GameMode::infection && !br.paired && !br.gated) {
             draw_effect_decoration(f, i, program);
@@ -380,6 +381,7 @@ void draw_hub(const MazeFrame& f, int32_t j) {
         hub.revived = 1;
         hub.blocked = outline.blocked && outline.block_kind == 2 ? 1 : 0;
     }
+    // No level build sets disc_flag or disc_colour: they keep their defaults, no disc.
     if (hub.disc_flag) {
         set_gl_color(hub.disc_colour[0], hub.disc_colour[1], hub.disc_colour[2]);
         push_matrix();
@@ -395,7 +397,7 @@ void draw_hub(const MazeFrame& f, int32_t j) {
     const uint8_t style = f.zone ? f.zone->header.hub_feature_flag : 0;
     const uint8_t ring = hub.bent ? 0 : 1;
     const float h = (std::fabs(f.o) - f.t) / 2.0f;
-    const Vec3 top{hub.centre.x, hub.centre.y, h + f.t + hub.top_offset};
+    const Vec3 top{hub.centre.x, hub.centre.y, h + f.t + hub.height};
     const bool visible = sphere_visible(top, 1.25f * h);
     if (hub.lift_stop) {
         push_matrix();
@@ -406,6 +408,7 @@ void draw_hub(const MazeFrame& f, int32_t j) {
         call_if_listed(outline.list_ids[outline_band_list]);
         pop_matrix();
     }
+    // No level build sets the feature selectors: they keep their default, 0.
     const int16_t* sel = hub.feature_selectors;
     if (visible) {
         const int32_t lod = std::clamp(truncate_to_int32(eye_distance(top) * hub_feature_lod_factor), 0, 7);
@@ -413,21 +416,23 @@ void draw_hub(const MazeFrame& f, int32_t j) {
             draw_hub_feature(&outline, 0, sel[0], sel[1], sel[2], lod, 0, 1, style, ring);
     }
     if (hub.marks_flag) {
-        const Vec3 centre{hub.centre.x, hub.centre.y, hub.top_offset};
+        const Vec3 centre{hub.centre.x, hub.centre.y, hub.height};
         const float d = eye_distance(centre);
-        const bool marks_visible = sphere_visible(centre, hub.marks_radius);
+        const bool marks_visible = sphere_visible(centre, hub.bound_radius);
         hub.culled = marks_visible ? (d > maze_cut_distance ? 1 : 0) : 1;
         if (!hub.culled && !hub.view_picked) {
             push_shader_state(0, 1, 0.0f, 0.0f);
             draw_marks_with_key(&world.mark_ring, outline.id, f.zone_index);
             pop_shader_state();
             call_if_listed(outline.list_ids[d > hub_far_distance ? outline_body_list : outline_second_body_list]);
+            // No level build sets ring_flag: it keeps its default, no particle ring.
             if (hub.ring_flag) {
                 const float c2[2] = {hub.centre.x, hub.centre.y};
                 emit_particle_ring_dense(c2, hub.radius, 30, f.zone_index);
             }
             const float p[3] = {centre.x, centre.y, centre.z};
             const int32_t lod2 = compute_distance_lod(&world, lod_classes, hub_marks_lod, hub_marks_lod, p);
+            // No level build sets grid_flag or pulse_flag: no code panel, no point ring.
             draw_hub_feature(&outline, hub.grid_flag, sel[0], sel[1], sel[2], lod2, hub.pulse_flag, 0, style, ring);
         }
         hub.view_picked = 0;

@@ -190,7 +190,7 @@ void draw_maze_grid(Zone* z, uint8_t traps) {
     const float r = std::max(g.cw, g.ch) / 2.0f;
     const int64_t snapshot_frame = std::max<int64_t>(static_cast<int64_t>(frame_counter) - snapshot_delay, 0);
     const unsigned char* snapshot = model_library.snapshot_ring[snapshot_frame % k_snapshot_ring_size];
-    const float* tint = z->header.floor_tint;
+    const float* tint = z->header.floor_tint;  // no level build sets it: it keeps its default, black
     int32_t n = 0;
     for (int32_t x = 0; x < g.columns; ++x)
         for (int32_t y = 0; y < g.rows; ++y) {

@@ -595,6 +595,8 @@ void emit_marker(Landscape* l, const Zone& z, const TileFrame& f, int32_t v, con
 
 }  // namespace
 
+// The zone passes draw only variant 0 of the sculptures and the markers; variant 1 is compiled
+// all the same, at under 1% of a level build's work.
 void build_tile_lists(Zone* z) {
     Landscape* l = z->landscape;
     const TileFrame f = tile_frame(l->rect);

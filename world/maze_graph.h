@@ -36,9 +36,8 @@ struct Hub {
     int32_t component = 0;
     uint8_t bent = 0;
     uint8_t marks_flag = 0;  // set by the maze list build on every live hub
-    // maze drawing: culling, picking, dressing and revival of the per-frame draw
-    float top_offset = 0.0f;
-    float marks_radius = 50.0f;
+    // maze drawing: culling, picking, dressing and revival of the per-frame draw (the hub is
+    // culled at its height with its bound radius)
     uint8_t culled = 0;
     // Skips the element for one drawn frame when set. Nothing sets it: the view-ray pick names
     // what it picks in World::picked_keys, which the item drawer reads.

@@ -206,6 +206,7 @@ float apply_world_type_settings(World* w) {
     flatten_clearing_count = 4;
     flatten_line_count = even ? 18 : 20;
     maze_extras_flag = even ? 1 : 0;
+    bridge_program_bank_flag = 0;  // neither world type takes the second bank
     make_square_around(&w->world_rectangle, Vec2{0.0f, 0.0f}, 400000.0f);
     return even ? 100.0f : 200.0f;
 }

@@ -68,7 +68,8 @@ extern ZoneShaderRow zone_shader_table[zone_count];
 extern int32_t flatten_clearing_count;
 extern int32_t flatten_line_count;
 extern uint8_t maze_extras_flag;
-// The maze's effect programs come from the second bank (100 + ...) while set.
+// The maze's effect programs come from the second bank (100 + ...) while set; the world type
+// settings clear it, as neither world type takes that bank.
 extern uint8_t bridge_program_bank_flag;
 // An island can get its own texture below the first count; a fill of the second or fewer is
 // no island.

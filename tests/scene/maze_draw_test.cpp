@@ -74,6 +74,12 @@ protected:
         }
         return -1;
     }
+    // A live hub that is not a lift stop.
+    int32_t pick_hub() const {
+        for (int32_t k = 0; k < g->hub_count; ++k)
+            if (g->hubs[k].live && !g->hubs[k].lift_stop) return k;
+        return -1;
+    }
 };
 
 TEST_F(MazeDraw, ADestroyedBridgeComesBackTheFrameAfterItsReviveFrame) {
@@ -194,10 +200,40 @@ TEST_F(MazeDraw, EffectDecorationOnlyInTheInfectionModeWithTheEffectsFlag) {
     }
 }
 
+// A hub's marks and lists are culled by a sphere at the hub's height with its bound radius,
+// both set by the dressing: a plane just inside that radius keeps them, one just beyond culls.
+TEST_F(MazeDraw, AHubIsCulledAtItsHeightWithItsBoundRadius) {
+    const int32_t j = pick_hub();
+    ASSERT_GE(j, 0);
+    Hub& hub = g->hubs[j];
+    ASSERT_GT(hub.bound_radius, 50.0f);  // max(radius, deck height), wider than a bare 50
+    const int32_t near_id = g->hub_outlines[j].list_ids[outline_second_body_list];
+    struct Case {
+        int32_t axis;  // the plane's normal: 0 x, 2 z
+        float height;  // the hub's
+        float gap;     // of the sphere's centre behind the plane, beyond the bound radius
+        bool culled;
+    };
+    const Case cases[] = {{0, 0.0f, -1.0f, false}, {0, 0.0f, 1.0f, true}, {2, 1000.0f, -1.0f, false},
+                          {2, 1000.0f, 1.0f, true}};
+    world.culling_off = 0;
+    for (const Case& c : cases) {
+        hub.height = c.height;
+        const float at[3] = {hub.centre.x, hub.centre.y, hub.height};
+        drawtest::open_frustum();
+        frustum_planes[0][0] = frustum_planes[0][1] = frustum_planes[0][2] = 0.0f;
+        frustum_planes[0][c.axis] = 1.0f;
+        frustum_planes[0][3] = -at[c.axis] - (hub.bound_radius + c.gap);
+        draw_frame();
+        EXPECT_EQ(hub.culled, c.culled ? 1 : 0) << c.axis << " " << c.gap;
+        if (near_id > 0) {
+            EXPECT_EQ(drawtest::count_calls(near_id), c.culled ? 0 : 1) << c.axis << " " << c.gap;
+        }
+    }
+}
+
 TEST_F(MazeDraw, HubsComeBackAndPendingCrossingsAppear) {
-    int32_t j = -1;
-    for (int32_t k = 0; k < g->hub_count && j < 0; ++k)
-        if (g->hubs[k].live && !g->hubs[k].lift_stop) j = k;
+    const int32_t j = pick_hub();
     ASSERT_GE(j, 0);
     Hub& hub = g->hubs[j];
     hub.live = 0;

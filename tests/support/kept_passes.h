@@ -146,7 +146,7 @@ inline Place place_of(ScenePart part, const void* object) {
             case part_hubs:
                 if (holds(z->maze.hubs, z->maze.hub_count, object, &i)) {
                     const Hub& h = z->maze.hubs[i];
-                    put(h.centre.x, h.centre.y, h.top_offset, h.radius);
+                    put(h.centre.x, h.centre.y, h.height, h.radius);
                 }
                 break;
             case part_bridge_walls:

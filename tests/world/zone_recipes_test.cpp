@@ -20,7 +20,7 @@ struct WorldTypeGlobals {
     CurrentShaderState shader_state = current_shader_state;
     ZoneShaderRow shader_rows[zone_count];
     int32_t clearings = flatten_clearing_count, lines = flatten_line_count;
-    uint8_t extras = maze_extras_flag;
+    uint8_t extras = maze_extras_flag, bank = bridge_program_bank_flag;
     WorldTypeGlobals() { std::copy(zone_shader_table, zone_shader_table + zone_count, shader_rows); }
     void restore() const {
         game_mode = mode;
@@ -29,6 +29,7 @@ struct WorldTypeGlobals {
         flatten_clearing_count = clearings;
         flatten_line_count = lines;
         maze_extras_flag = extras;
+        bridge_program_bank_flag = bank;
     }
 };
 
@@ -147,6 +148,7 @@ TEST_F(RecipeTest, EachBranchTakesItsDrawsAndSetsItsConstants) {
 }
 
 TEST_F(RecipeTest, WorldTypeSettings) {
+    bridge_program_bank_flag = 1;
     start_level(0);
     EXPECT_EQ(game_mode, GameMode::infection);
     EXPECT_EQ(zone_shader_table[0].maze_prog, 4);
@@ -156,8 +158,10 @@ TEST_F(RecipeTest, WorldTypeSettings) {
     EXPECT_EQ(current_shader_state.effects_prog_value, 7);
     EXPECT_EQ(flatten_line_count, 18);
     EXPECT_EQ(maze_extras_flag, 1);
+    EXPECT_EQ(bridge_program_bank_flag, 0);  // neither world type takes the second bank
     EXPECT_EQ(world.world_rectangle.c0.x, -400000.0f);
     EXPECT_EQ(apply_world_type_settings(&world), 100.0f);
+    bridge_program_bank_flag = 1;
     start_level(1);
     EXPECT_EQ(zone_shader_table[0].maze_prog, 1);
     EXPECT_EQ(zone_shader_table[4].platform_prog, 4);
@@ -166,6 +170,7 @@ TEST_F(RecipeTest, WorldTypeSettings) {
     EXPECT_EQ(current_shader_state.effects_prog_value, 0);
     EXPECT_EQ(flatten_line_count, 20);
     EXPECT_EQ(maze_extras_flag, 0);
+    EXPECT_EQ(bridge_program_bank_flag, 0);
     EXPECT_EQ(apply_world_type_settings(&world), 200.0f);
     init_zone_shader_table();
     EXPECT_EQ(zone_shader_table[0].maze_prog, 0);
