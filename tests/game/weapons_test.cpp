@@ -19,6 +19,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
+#include "hud/line_effects.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
@@ -994,6 +995,34 @@ TEST_F(DrainTest, StripsAreMeasuredFromTheShipInTheZonesFrame) {
     EXPECT_EQ(render_queue[8].op, enable_cap);
     EXPECT_EQ(render_queue[8].param, 0x0B50);
     EXPECT_EQ(matrix_stack_depth, 0);
+}
+
+// Mended: with the frame's jobs used up the drain goes on without its beams, where it ended the
+// process: the strip drains and the beams take their draws as with a job, but no job is
+// recorded, no point appended, and the lighting and matrix come back as they were.
+TEST_F(DrainTest, WithTheFramesJobsUsedUpTheBeamsAreDroppedAndTheDrainGoesOn) {
+    Platform& p = add_strip(Vec2{200, 0});
+    const uint8_t was_live = random_stream.use_live_rand.load();
+    set_live_rand(true);
+    uint32_t draws[2];
+    for (int used_up : {0, 1}) {
+        p.charge = 0;
+        reset_render_pass();
+        reset_render_jobs();
+        if (used_up) render_job_counter = render_job_slots - 1;
+        crt_srand(4242);
+        update_platforms_near_player(zone.get());
+        draws[used_up] = crt_rand_state;
+        EXPECT_EQ(p.charge, 1) << used_up;
+        EXPECT_EQ(array_op_count, used_up ? 0u : 1u) << used_up;
+        EXPECT_EQ(line_buffer_index, used_up ? 0 : 3 * 2 * 3 * wavy_line_pass_points) << used_up;
+        EXPECT_EQ(render_job_counter, used_up ? render_job_slots - 1 : first_frame_job) << used_up;
+        EXPECT_EQ(lighting_off_guard, 0) << used_up;
+        EXPECT_EQ(matrix_stack_depth, 0) << used_up;
+    }
+    EXPECT_NE(draws[0], 4242u) << "the beams' stipple patterns are drawn";
+    EXPECT_EQ(draws[1], draws[0]);
+    set_live_rand(was_live != 0);
 }
 
 TEST_F(DrainTest, AtMostSixStripsDrainPerCallAndBurstsDoNotCount) {
