@@ -604,6 +604,13 @@ TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
     EXPECT_EQ(world.infections_destroyed, 0);
 }
 
+// Fills the stack below the caller with 0x7f bytes: a record left uninitialised in a function
+// the caller calls next reads them.
+[[gnu::noinline]] void dirty_stack() {
+    volatile unsigned char bytes[16384];
+    for (volatile unsigned char& b : bytes) b = 0x7f;
+}
+
 // Live particles of one kind in the effect pool.
 int32_t live_effect_particles_of_kind(ParticleKind kind) {
     int32_t n = 0;
@@ -621,6 +628,7 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(island->appendage->hits_left, 3);
     EXPECT_EQ(craft.dead, 0);
     Craft& shot = add_craft(8, Vec2{});
+    dirty_stack();
     craft_hits_platform(&shot, island, 0, zone.get());
     EXPECT_EQ(island->appendage->hits_left, 2);
     EXPECT_EQ(shot.dead, 1);
@@ -628,6 +636,11 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(sfx_played(SoundEffectId::part_cleared), 1);
     EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
     EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
+    for (int32_t i = 0; i < particle_pool_capacity; ++i) {
+        const Particle& p = effect_particles.particles[i];
+        if (particle_alive(p) && p.kind == ParticleKind::growing_list)
+            EXPECT_EQ(p.child_turn, 0.0f) << "the spark's record starts cleared, not from the stack";
+    }
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
     island->island_index = -1;
