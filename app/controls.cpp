@@ -81,7 +81,7 @@ void push_ship(float sign) {
 void emit_steer_exhaust() {
     const PlayerShip& s = world.ship;
     for (int i = 0; i < exhaust_particles; ++i) {
-        Particle p;
+        Particle p{};
         reset_particle_record(&p);
         p.alive = 1;
         p.kind = ParticleKind::point;

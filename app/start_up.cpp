@@ -72,6 +72,10 @@ void seed_random_tables(uint32_t clock_seed) {
     crt_srand(clock_seed);
     for (int32_t& v : deck_a.deck_random_table) v = crt_rand();
     fill_random_table();
+    // Deck B's live steps draw their pattern-loop locks from a table of its own (an empty one
+    // would lock every pattern). Filled last, so that deck A's table and the program's are the
+    // same for a clock seed as before.
+    for (int32_t& v : deck_b.deck_random_table) v = crt_rand();
     set_random_cursor(0);
 }
 

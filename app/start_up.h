@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Seeds the generator with the clock and fills the deck's and the stream's random tables.
+// Seeds the generator with the clock and fills deck A's random table, the stream's, then deck B's.
 void seed_random_tables(uint32_t clock_seed);
 // GL entry points, shader programs, index tables and memory locks, then the workers.
 void init_gl_and_workers();

@@ -190,7 +190,7 @@ void draw_zone_passes(World* w) {
         end_expired_platform_clears(w->zone_slots[k]);
         draw_zone_pass(w->zone_slots[k], 1, ship_zone, 0);
         if (!ship_zone) continue;
-        open_render_job();
+        open_render_job();  // with the frame's jobs used up the beams are dropped; they fire all the same
         fire_target_markers(w, draw_target_markers(*w));
         close_render_job(job_lines, 1, 0);
     }

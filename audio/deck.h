@@ -121,16 +121,16 @@ struct Regroover {
     uint8_t regroove_enabled = 0;
 };
 
-// The step counters of a deck's song and what waits on them: a queued change, a memory recall,
-// a pattern reset, the retrigger window. Every song start puts the whole record back
-// (position = SongPosition{}); the pattern is kept apart, since the start takes it from the
-// automation record.
+// The step counters of a deck's song and what waits on them: the steps of a queued change, a
+// memory recall, a pattern reset, the retrigger window. Every song start puts the whole record
+// back (position = SongPosition{}); the pattern is kept apart, since the start takes it from
+// the automation record, and so is the queued change's flag, which the game reads and writes
+// from its own thread.
 struct SongPosition {
     int32_t step_in_pattern = 0;
     int32_t step_count = 0;       // steps since the song (or its last full length) began
     int32_t sixteenth_count = 0;  // steps since the song began
     int32_t retrigger_step = -1;  // sixteenth_count up to which the retrigger gate lets notes play
-    uint8_t change_pending = 0;   // the queued change (game thread: atomic_ref)
     int32_t change_start_step = 0;
     int32_t change_end_step = 0;
     uint8_t recall_pending = 0;   // a memory recall at sixteenth_count == recall_at
@@ -182,8 +182,10 @@ struct Deck {
     int64_t ticks_per_16th;
     int32_t bytes_per_32nd;
     int32_t bytes_per_16th;
-    // The music action (posted without a lock: atomic_ref) and the queued change.
+    // The music action (posted without a lock: atomic_ref) and the queued change (its steps in
+    // the position; set by the game after its lock, so atomic on both sides).
     uint8_t action_request = 0;
+    std::atomic<uint8_t> change_pending{0};
     uint8_t change_alternate_speeds = 0;
     uint8_t change_normal_speed = 0;
     uint8_t change_double_tempo = 0;

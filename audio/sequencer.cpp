@@ -94,6 +94,7 @@ void perform_song_start(Deck* deck, Song* song, AutomationRecord* record, int64_
     }
     if (deck->automation_playing) fire_control(&deck->control_table, t, record, false, 0, false);
     deck->position = SongPosition{};
+    deck->change_pending.store(0, std::memory_order_release);
     std::atomic_ref<uint8_t>(deck->action_request).store(0, std::memory_order_release);
     compute_deck_tempo(deck, song->tempo);
     deck->tempo_bpm = song->tempo;
@@ -110,7 +111,7 @@ void apply_live_requests(Deck* deck, const Song* song, bool* short_notes, bool* 
             deck->pattern_loop_lock = float(v) * (1.0f / 32767.0f) < 0.333f ? 1 : 0;
     }
 
-    if (pos.change_pending) {
+    if (deck->change_pending.load(std::memory_order_acquire)) {
         if (pos.change_start_step <= pos.step_count && pos.step_count < pos.change_end_step) {
             if (deck->change_window)
                 *short_notes = true;
@@ -124,7 +125,7 @@ void apply_live_requests(Deck* deck, const Song* song, bool* short_notes, bool* 
                 set_tracks_normal_speed(deck);
             if (deck->change_double_tempo) set_deck_tempo(deck, 2 * song->tempo, false);
             if (deck->change_halve_tempo) set_deck_tempo(deck, song->tempo / 2, false);
-            pos.change_pending = 0;
+            deck->change_pending.store(0, std::memory_order_release);
         }
     }
 

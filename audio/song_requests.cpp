@@ -138,8 +138,7 @@ void post_retrigger_step(Deck* deck, int32_t steps) {
 }
 
 bool queue_deck_change(Deck* deck, const QueuedChange& change) {
-    std::atomic_ref<uint8_t> pending(deck->position.change_pending);
-    if (pending.load(std::memory_order_acquire) != 0) return false;
+    if (deck->change_pending.load(std::memory_order_acquire) != 0) return false;
     plat::enter(&deck->mix_lock);
     deck->position.change_start_step = deck->position.step_count - deck->position.step_in_pattern + 15;
     deck->position.change_end_step = deck->position.change_start_step + 16 * std::min(1, deck->song_length);
@@ -149,6 +148,6 @@ bool queue_deck_change(Deck* deck, const QueuedChange& change) {
     deck->change_halve_tempo = change.halve_tempo;
     deck->change_window = change.window;
     plat::leave(&deck->mix_lock);
-    pending.store(1, std::memory_order_release);
+    deck->change_pending.store(1, std::memory_order_release);
     return true;
 }

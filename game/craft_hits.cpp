@@ -175,7 +175,7 @@ void craft_hits_platform(Craft* c, Platform* p, int32_t, Zone* zone) {
     const float point[2] = {c->position.x, c->position.y};
     const float height = c->height + c->minimum_ground;
     emit_particle_ring_wide(point, 10.0f, height, grey, z);
-    Particle spark;
+    Particle spark{};
     reset_particle_record(&spark);
     spark.alive = 1;
     spark.kind = ParticleKind::growing_list;

@@ -89,7 +89,7 @@ void update_platforms_near_player(Zone* zone) {
     disable_lighting_guarded();
     push_matrix();
     translate_matrix(0.0f, 0.0f, beam_lift);
-    open_render_job();
+    open_render_job();  // with the frame's jobs used up the beams are dropped; the drain goes on
     // The ship is stored in world coordinates in this pass; the platforms are zone-local.
     Vec2 ship{s.pose.ship_position.x, s.pose.ship_position.y};
     if (!s.pose.in_zone_frame) ship = Vec2{ship.x - zone->header.origin[0], ship.y - zone->header.origin[1]};

@@ -15,7 +15,15 @@ int32_t render_job_counter = first_frame_job - 1;
 int32_t render_job_start[render_job_slots];
 int32_t render_job_count[render_job_slots];
 
+namespace {
+
+// Jobs opened while the frame's jobs were used up and not yet closed.
+int32_t dropped_jobs_open = 0;
+
+}  // namespace
+
 void append_line_buffer_point(float x, float y, float z, float r, float g, float b) {
+    if (dropped_jobs_open > 0) return;
     if (line_buffer_index >= line_buffer_floats || job_point_count >= job_point_limit)
         plat::fatal_exit(plat::ExitPlace::line_buffer_full);
     ++job_point_count;
@@ -30,12 +38,10 @@ void append_line_buffer_point(float x, float y, float z, float r, float g, float
 }
 
 int32_t open_render_job() {
-    if (render_job_counter >= render_job_slots - 1) plat::fatal_exit(plat::ExitPlace::render_jobs_used_up);
-    return try_open_render_job();
-}
-
-int32_t try_open_render_job() {
-    if (render_job_counter >= render_job_slots - 1) return -1;
+    if (render_job_counter >= render_job_slots - 1) {
+        ++dropped_jobs_open;
+        return -1;
+    }
     const int32_t j = render_job_counter + 1;
     job_point_count = 0;
     render_job_start[j] = line_buffer_index;
@@ -44,6 +50,10 @@ int32_t try_open_render_job() {
 }
 
 void close_render_job(uint8_t op, int32_t value, uint8_t arg) {
+    if (dropped_jobs_open > 0) {
+        --dropped_jobs_open;
+        return;
+    }
     const int32_t j = render_job_counter;
     render_job_count[j] = job_point_count;
     record_render_op(op, nullptr, arg, value, j, nullptr, 0);
@@ -51,6 +61,7 @@ void close_render_job(uint8_t op, int32_t value, uint8_t arg) {
 
 void reset_render_jobs() {
     render_job_counter = first_frame_job - 1;
+    dropped_jobs_open = 0;
     line_buffer_index = 0;
     job_point_count = 0;
     for (int i = 0; i < render_job_slots; ++i) {

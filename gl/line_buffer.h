@@ -23,17 +23,19 @@ extern int32_t render_job_counter;  // last job opened; 31 at the start of a fra
 extern int32_t render_job_start[render_job_slots];  // float index of each job's slice
 extern int32_t render_job_count[render_job_slots];  // points of each job
 
-// Exit 5421 when the buffer holds 8,388,608 points or the job 3,145,728.
+// Exit 5421 when the buffer holds 8,388,608 points or the job 3,145,728. Nothing while a
+// dropped job is open.
 void append_line_buffer_point(float x, float y, float z, float r, float g, float b);
-// Opens the next job (exit 5635 when the counter is already 511); returns its index.
+// Opens the next job and returns its index. A burst of hits can use up the frame's 480 jobs;
+// a job opened after that is dropped: -1, and until its close the points appended are left
+// out and the close records nothing, so the effect is not drawn. The effect still takes its
+// random draws. Every opening is closed, dropped or not.
 int32_t open_render_job();
-// As open_render_job, but -1 and nothing opened when the frame's jobs are used up: the caller
-// drops its effect.
-int32_t try_open_render_job();
 // Stores the open job's count and records its array op (55..58) with param = the job.
-// value 1 draws it at its place in the queue, 0 after the pass.
+// value 1 draws it at its place in the queue, 0 after the pass. Ends a dropped job.
 void close_render_job(uint8_t op, int32_t value, uint8_t arg);
-// Empties the buffer and the job tables and sets the counter to 31 (begin_render_frame).
+// Empties the buffer and the job tables and sets the counter to 31 (begin_render_frame); no
+// dropped job stays open.
 void reset_render_jobs();
 
 // Main thread, during the replay (the vertex and colour arrays are enabled): draws `count`

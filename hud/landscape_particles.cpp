@@ -40,7 +40,7 @@ void visit_cell(const Landscape& land, CellIndex cell, float height, int32_t zon
     const float turn = p / 2.0f;
     const float speed = std::fabs(p) + 3.0f * jitter;
     const Vec2 b = land.shore_directions[landscape_index(cell.i, cell.j)];
-    Particle mote;
+    Particle mote{};
     reset_particle_record(&mote);
     mote.kind = ParticleKind::landscape_mote;
     mote.zone = zone_index;

@@ -19,26 +19,17 @@
 
 namespace {
 
-// A job of the frame, or none when the frame's jobs are used up (the effect is dropped).
-bool open_job_if_free() {
-    if (render_job_counter >= render_job_slots - 1) return false;
-    open_render_job();
-    return true;
-}
-
 // One ring of ten steps from `first`; each step appends the previous and the next point.
 template <class Radius, class Colour>
-void append_jittered_ring(bool append, const float c[2], float first_y, Radius radius, Colour colour) {
+void append_jittered_ring(const float c[2], float first_y, Radius radius, Colour colour) {
     float px = c[0], py = first_y;
     for (float d = 0.6283f; double(d) < 6.4; d += 0.6283f) {
         float rgb[3];
         colour(rgb);
         const float g = radius();
         const float nx = c[0] + g * std::sin(d), ny = c[1] + g * std::cos(d);
-        if (append) {
-            append_line_buffer_point(px, py, 0.0f, rgb[0], rgb[1], rgb[2]);
-            append_line_buffer_point(nx, ny, 0.0f, rgb[0], rgb[1], rgb[2]);
-        }
+        append_line_buffer_point(px, py, 0.0f, rgb[0], rgb[1], rgb[2]);
+        append_line_buffer_point(nx, ny, 0.0f, rgb[0], rgb[1], rgb[2]);
         px = nx;
         py = ny;
     }
@@ -67,19 +58,19 @@ uint16_t stipple_pattern(int32_t d1, int32_t d2) {
 }  // namespace
 
 void emit_craft_hit_rings(int32_t stage, const float centre[2], float radius, int32_t zone) {
-    const bool job = open_job_if_free();
+    open_render_job();
     const float e = 1.0f - 0.05f * float(stage);
     set_gl_color(0.0f, e, e);
     const float b = radius;
     const float inner_first = centre[1] + (b + 0.2f * b * take_random_unit());
     append_jittered_ring(
-        job, centre, inner_first, [&] { return b + 0.2f * b * take_random_unit(); },
+        centre, inner_first, [&] { return b + 0.2f * b * take_random_unit(); },
         [&](float rgb[3]) { rgb[0] = 0.0f, rgb[1] = e, rgb[2] = e; });
     const double outer = 1.2 * double(b) + 0.2 * double(b) * double(take_random_unit());
     append_jittered_ring(
-        job, centre, float(double(centre[1]) + outer), [&] { return 1.2f * b + 0.2f * b * take_random_unit(); },
+        centre, float(double(centre[1]) + outer), [&] { return 1.2f * b + 0.2f * b * take_random_unit(); },
         [&](float rgb[3]) { rgb[0] = rgb[1] = rgb[2] = std::min(0.2f + 0.8f * take_random_unit(), 1.0f) * e; });
-    if (job) close_render_job(job_lines, 0, 0);
+    close_render_job(job_lines, 0, 0);
     if (stage != 1) return;
     for (int32_t i = 0; i < craft_hit_ring_particles; ++i) {
         Particle p = make_effect_puff_particle();
@@ -121,7 +112,7 @@ void emit_wave_line_effect(const float p[3], const float q[3], int32_t phase_cou
     normalize_vec3(&n);
     Matrix3 turn;
     build_axis_angle_matrix3(&turn, n, 0.18849f);
-    if (!open_job_if_free()) return;
+    open_render_job();
     Vec3 w{0.0f, 0.0f, 1.0f};
     for (float m = 0.0f; m < 1.0f; m += 0.01f) {
         const float amp = 20.0f * std::sin(50.264f * (m + t));

@@ -61,11 +61,10 @@ void run_particle_pass(ParticlePool* pool, uint8_t ambient, uint8_t step_only, i
             step_particle(&pool->particles[slot], slot, ambient);
         return;
     }
-    int32_t opened = -1;
     if (job == 1) {
         disable_lighting_guarded();
         disable_gl_cap(GL_FOG);
-        opened = try_open_render_job();
+        open_render_job();
     }
     if (ambient && job == 1) {
         enable_gl_cap(GL_BLEND);
@@ -85,7 +84,7 @@ void run_particle_pass(ParticlePool* pool, uint8_t ambient, uint8_t step_only, i
         disable_gl_cap(GL_BLEND);
     }
     if (job == 1) {
-        if (opened >= 0) close_render_job(job_points, 0, 0);
+        close_render_job(job_points, 0, 0);
         enable_lighting_guarded();
         enable_gl_cap(GL_FOG);
     }

@@ -222,7 +222,7 @@ void spawn_dust(Island& s, float gone) {
     if (ambient_particles.group_live[dust_group] >= dust_particle_limit) return;
     const int32_t count = static_cast<int32_t>(gone * 250.0f);
     for (int32_t j = 0; j < count; ++j) {
-        Particle d;
+        Particle d{};
         reset_particle_record(&d);
         d.alive = 1;
         d.kind = ParticleKind::sprite;
@@ -274,7 +274,7 @@ bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
         if (object_hooks.respawn_next_pool_craft) object_hooks.respawn_next_pool_craft(&s.zone, point, dir, 500.0f, dir, 0);
         ++made;
         for (int32_t k = 0; k < 3; ++k) {
-            Particle e;
+            Particle e{};
             reset_particle_record(&e);
             e.alive = 1;
             e.spawns_child = 0;

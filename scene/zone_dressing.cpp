@@ -236,7 +236,7 @@ void emit_overflow_sparks(const Zone& z) {
         make_random_vec2(&offset, 5.0f, true);
         const float x = l.rect.c0.x + static_cast<float>(i) * w / 1024.0f + offset.x;
         const float y = l.rect.c3.y + static_cast<float>(j) * hgt / 1024.0f + offset.y;
-        Particle q;
+        Particle q{};
         reset_particle_record(&q);
         q.alive = 1;
         q.kind = ParticleKind::flicker_object;

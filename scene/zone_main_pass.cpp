@@ -211,7 +211,7 @@ void emit_spawner_sparks(const Zone& z, Vec2 centre) {
             make_random_vec3(&d);
         const float length = length3(d);
         d = Vec3{d.x / length, d.y / length, d.z / length};
-        Particle q;
+        Particle q{};
         reset_particle_record(&q);
         q.alive = 1;
         q.spawns_child = 1;

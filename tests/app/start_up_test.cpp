@@ -59,4 +59,22 @@ TEST_F(StartUpTest, SameStartUpDataWhateverTheClockSeed) {
     set_live_rand(true);
 }
 
+// Each deck's live steps draw from a table of its own: deck A's and the program's tables are
+// the clock seed's first 2,000 and next 100,000 values, as they always were, and deck B's the
+// 2,000 after them.
+TEST(StartUpTables, BothDecksAndTheStreamAreFilledFromTheClockSeed) {
+    seed_random_tables(1000);
+    crt_srand(1000);
+    for (int32_t v : deck_a.deck_random_table) ASSERT_EQ(v, crt_rand());
+    for (uint32_t i = 0; i < k_random_table_size; ++i) ASSERT_EQ(random_stream.random_table[i], crt_rand()) << i;
+    int32_t locks = 0;  // entries that lock the pattern loop at a pattern's first step
+    for (int32_t v : deck_b.deck_random_table) {
+        ASSERT_EQ(v, crt_rand());
+        locks += float(v) * (1.0f / 32767.0f) < 0.333f;
+    }
+    EXPECT_GT(locks, DECK_RANDOM_VALUES / 4);
+    EXPECT_LT(locks, DECK_RANDOM_VALUES / 2) << "not every pattern of deck B locks";
+    EXPECT_EQ(get_random_cursor(), 0u);
+}
+
 }  // namespace

@@ -80,6 +80,35 @@ TEST_F(AudioThreadTest, SongRequestsFromTheGameThreadLandWhileTheAudioThreadPlay
     EXPECT_EQ(decks.b->current_song, 7);
 }
 
+// A lift queues changes from the game thread while the audio thread plays: each is taken in
+// turn and applied, and the two threads share the pending flag only atomically (the song's
+// first step clears it as well as the tick that applies it). The songs are started before the
+// audio thread runs.
+TEST_F(AudioThreadTest, QueuedChangesFromTheGameThreadLandWhileTheAudioThreadPlays) {
+    TestDecks decks;
+    request_deck_songs(decks.a.get(), 6, decks.b.get(), 7);
+    render_decks_offline(&decks.state, decks.device, 512, nullptr);
+    ASSERT_EQ(decks.a->current_song, 6);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop) render_decks_offline(&decks.state, decks.device, 512, nullptr);
+    });
+    QueuedChange change{};
+    change.double_tempo = true;
+    int32_t queued = 0;
+    for (int64_t turns = 0; queued < 3 && turns < 100000000; ++turns) {
+        if (queue_deck_change(decks.a.get(), change)) ++queued;
+        std::this_thread::yield();
+    }
+    for (int64_t turns = 0; decks.a->change_pending.load() != 0 && turns < 100000000; ++turns)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(queued, 3);
+    EXPECT_EQ(decks.a->change_pending.load(), 0) << "the last change was applied";
+    EXPECT_EQ(decks.a->tempo_bpm, 2 * decks.a->songs[6].tempo);
+}
+
 TEST_F(AudioThreadTest, SongRequestsWaitWhileTheLockIsTaken) {
     TestDecks decks;
     decks.state.wait_all = no_wait;

@@ -322,12 +322,12 @@ TEST_F(SequencerTick, QueuedChangeSilencesThenDoublesTheTempo) {
     deck->position.change_start_step = 0;
     deck->position.change_end_step = 16;
     deck->change_double_tempo = 1;
-    deck->position.change_pending = 1;
+    deck->change_pending = 1;
     for (int i = 1; i < 16; ++i) next_step();
     for (const Track& track : deck->tracks) EXPECT_EQ(track.current_voice.active, 0);
     EXPECT_EQ(deck->tempo_bpm, tempo);
     next_step();
-    EXPECT_EQ(deck->position.change_pending, 0);
+    EXPECT_EQ(deck->change_pending.load(), 0);
     EXPECT_EQ(deck->tempo_bpm, 2 * tempo);
     step = deck->ticks_per_16th;
     int sounding = 0;

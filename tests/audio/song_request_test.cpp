@@ -236,9 +236,9 @@ TEST_F(SongRequestTest, LiftChangeShortensTheLastStepsThenDoublesTheTempo) {
     }
     EXPECT_GT(started, 0);
     while (a->position.step_count < 31) step();
-    EXPECT_EQ(a->position.change_pending, 1);
+    EXPECT_EQ(a->change_pending.load(), 1);
     step();
-    EXPECT_EQ(a->position.change_pending, 0);
+    EXPECT_EQ(a->change_pending.load(), 0);
     EXPECT_EQ(a->tempo_bpm, 2 * tempo);
 }
 

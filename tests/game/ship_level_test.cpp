@@ -420,7 +420,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     const LiftStop& end = lift.stops[to];
     place_ship(from, Vec2{start.point[0], start.point[1]}, start.point[2]);
     const DeckChangeKept deck;
-    deck_a.position.change_pending = 0;
+    deck_a.change_pending = 0;
     deck_a.position.step_count = 70, deck_a.position.step_in_pattern = 6, deck_a.song_length = 8;
     deck_a.position.sixteenth_count = 200;
     deck_a.retrigger_gate = 1;
@@ -434,7 +434,7 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     EXPECT_EQ(lift.current_stop, to);
     EXPECT_EQ(lift.moving, 1);
     ASSERT_EQ(world.ship.pose.riding, 1);
-    EXPECT_EQ(deck_a.position.change_pending, 1);
+    EXPECT_EQ(deck_a.change_pending.load(), 1);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
     EXPECT_EQ(deck_a.change_alternate_speeds, 0);
     EXPECT_EQ(deck_a.change_double_tempo, 0);

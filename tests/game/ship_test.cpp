@@ -564,7 +564,7 @@ struct LiftTest : ::testing::Test {
         }
         world.ship = fresh_ship();
         world.ship.pose.ship_position.x = 20.0f;
-        deck_a.position.change_pending = 0;
+        deck_a.change_pending = 0;
         deck_a.position.step_count = 37, deck_a.position.step_in_pattern = 5, deck_a.song_length = 4;
         deck_a.retrigger_gate = 1, deck_a.position.sixteenth_count = 100;
         clear_sfx_frame(&deck_a);
@@ -576,7 +576,7 @@ struct LiftTest : ::testing::Test {
         reset_render_pass();
         plat::input_readers = saved_inputs;
         for (int32_t k = 0; k < zone_count; ++k) world.zone_slots[k] = saved[k];
-        deck_a.position.change_pending = 0;
+        deck_a.change_pending = 0;
         deck_a.retrigger_gate = 0;
     }
 };
@@ -590,7 +590,7 @@ TEST_F(LiftTest, UpRidesToTheNextValidStopWithTheShipAndQueuesTheChange) {
     EXPECT_EQ(lift.moving, 1);
     EXPECT_EQ(world.ship.pose.riding, 1);
     EXPECT_EQ(sfx_played(SoundEffectId::ride), 1);
-    EXPECT_EQ(deck_a.position.change_pending, 1);
+    EXPECT_EQ(deck_a.change_pending.load(), 1);
     EXPECT_EQ(deck_a.position.change_start_step, 37 - 5 + 15);
     EXPECT_EQ(deck_a.position.change_end_step, 37 - 5 + 15 + 16);
     EXPECT_EQ(deck_a.change_normal_speed, 1);
@@ -633,7 +633,7 @@ TEST_F(LiftTest, DownAndTheEndsOfTheStopsDoNothing) {
     // Stop 2 has no valid stop below.
     step_lift(&lift);
     EXPECT_EQ(lift.moving, 0);
-    EXPECT_EQ(deck_a.position.change_pending, 0);
+    EXPECT_EQ(deck_a.change_pending.load(), 0);
     EXPECT_EQ(sfx_played(SoundEffectId::ride), 0);
     // At 5 (the top) U does nothing; D rides to 2 with the alternate speeds.
     lift.current_stop = 5;
@@ -671,7 +671,7 @@ TEST_F(LiftTest, AShipOffTheStopCallsNothingAndSendToStopTakesNoShip) {
     send_lift_to_stop(&lift, 5);
     EXPECT_EQ(lift.current_stop, 5);
     EXPECT_EQ(world.ship.pose.riding, 0);
-    EXPECT_EQ(deck_a.position.change_pending, 0);
+    EXPECT_EQ(deck_a.change_pending.load(), 0);
     send_lift_to_stop(&lift, 7);  // not valid
     EXPECT_EQ(lift.current_stop, 5);
 }

@@ -19,6 +19,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
+#include "hud/line_effects.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
 #include "math/random_stream.h"
@@ -603,6 +604,13 @@ TEST_F(PlatformPartsTest, APlatformWithoutAnAppendageIsNeverCounted) {
     EXPECT_EQ(world.infections_destroyed, 0);
 }
 
+// Fills the stack below the caller with 0x7f bytes: a record left uninitialised in a function
+// the caller calls next reads them.
+[[gnu::noinline]] void dirty_stack() {
+    volatile unsigned char bytes[16384];
+    for (volatile unsigned char& b : bytes) b = 0x7f;
+}
+
 // Live particles of one kind in the effect pool.
 int32_t live_effect_particles_of_kind(ParticleKind kind) {
     int32_t n = 0;
@@ -620,6 +628,7 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(island->appendage->hits_left, 3);
     EXPECT_EQ(craft.dead, 0);
     Craft& shot = add_craft(8, Vec2{});
+    dirty_stack();
     craft_hits_platform(&shot, island, 0, zone.get());
     EXPECT_EQ(island->appendage->hits_left, 2);
     EXPECT_EQ(shot.dead, 1);
@@ -627,6 +636,11 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(sfx_played(SoundEffectId::part_cleared), 1);
     EXPECT_EQ(read_particle_live_count(effect_particles), live_before + 105 + 1) << "the wide ring and the spark";
     EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
+    for (int32_t i = 0; i < particle_pool_capacity; ++i) {
+        const Particle& p = effect_particles.particles[i];
+        if (particle_alive(p) && p.kind == ParticleKind::growing_list)
+            EXPECT_EQ(p.child_turn, 0.0f) << "the spark's record starts cleared, not from the stack";
+    }
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
     island->island_index = -1;
@@ -994,6 +1008,34 @@ TEST_F(DrainTest, StripsAreMeasuredFromTheShipInTheZonesFrame) {
     EXPECT_EQ(render_queue[8].op, enable_cap);
     EXPECT_EQ(render_queue[8].param, 0x0B50);
     EXPECT_EQ(matrix_stack_depth, 0);
+}
+
+// Mended: with the frame's jobs used up the drain goes on without its beams, where it ended the
+// process: the strip drains and the beams take their draws as with a job, but no job is
+// recorded, no point appended, and the lighting and matrix come back as they were.
+TEST_F(DrainTest, WithTheFramesJobsUsedUpTheBeamsAreDroppedAndTheDrainGoesOn) {
+    Platform& p = add_strip(Vec2{200, 0});
+    const uint8_t was_live = random_stream.use_live_rand.load();
+    set_live_rand(true);
+    uint32_t draws[2];
+    for (int used_up : {0, 1}) {
+        p.charge = 0;
+        reset_render_pass();
+        reset_render_jobs();
+        if (used_up) render_job_counter = render_job_slots - 1;
+        crt_srand(4242);
+        update_platforms_near_player(zone.get());
+        draws[used_up] = crt_rand_state;
+        EXPECT_EQ(p.charge, 1) << used_up;
+        EXPECT_EQ(array_op_count, used_up ? 0u : 1u) << used_up;
+        EXPECT_EQ(line_buffer_index, used_up ? 0 : 3 * 2 * 3 * wavy_line_pass_points) << used_up;
+        EXPECT_EQ(render_job_counter, used_up ? render_job_slots - 1 : first_frame_job) << used_up;
+        EXPECT_EQ(lighting_off_guard, 0) << used_up;
+        EXPECT_EQ(matrix_stack_depth, 0) << used_up;
+    }
+    EXPECT_NE(draws[0], 4242u) << "the beams' stipple patterns are drawn";
+    EXPECT_EQ(draws[1], draws[0]);
+    set_live_rand(was_live != 0);
 }
 
 TEST_F(DrainTest, AtMostSixStripsDrainPerCallAndBurstsDoNotCount) {

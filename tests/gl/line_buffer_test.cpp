@@ -12,23 +12,40 @@ TEST_F(GlLineBuffer, JobsOfAFrameRunFrom32To511) {
     EXPECT_EQ(open_render_job(), 32);
     for (int i = 1; i < 479; ++i) open_render_job();
     EXPECT_EQ(open_render_job(), 511);  // the 480th
-    EXPECT_FATAL_EXIT(open_render_job(), 5635, "render jobs of the frame used up");
     reset_render_jobs();
     EXPECT_EQ(open_render_job(), 32);
 }
 
-// The form for effects that may meet a full frame: no job and nothing changed, where the plain
-// opening would end the process.
-TEST_F(GlLineBuffer, TryingAJobPastThe480thGivesNoneAndChangesNothing) {
-    EXPECT_EQ(try_open_render_job(), 32);
+// Mended: a job past the 480th of a frame is dropped where it ended the process. Until its
+// close it appends nothing and the close records nothing; points between jobs and the next
+// frame's jobs are as before.
+TEST_F(GlLineBuffer, AJobPastThe480thIsDroppedUntilItsClose) {
+    EXPECT_EQ(open_render_job(), 32);
     append_line_buffer_point(1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f);
-    for (int i = 1; i < 480; ++i) try_open_render_job();
+    for (int i = 1; i < 480; ++i) open_render_job();
+    close_render_job(job_lines, 0, 0);
     EXPECT_EQ(render_job_counter, 511);
-    const int32_t count = job_point_count, start = render_job_start[511];
-    EXPECT_EQ(try_open_render_job(), -1);
+    ASSERT_EQ(array_op_count, 1u);
+    const int32_t count = render_job_count[511], start = render_job_start[511], index = line_buffer_index;
+    EXPECT_EQ(open_render_job(), -1);
+    EXPECT_EQ(open_render_job(), -1) << "one opened inside it is dropped too";
+    append_line_buffer_point(4.0f, 5.0f, 6.0f, 1.0f, 1.0f, 1.0f);
+    close_render_job(job_lines, 0, 0);
+    append_line_buffer_point(4.0f, 5.0f, 6.0f, 1.0f, 1.0f, 1.0f);
+    close_render_job(job_points, 1, 0);
     EXPECT_EQ(render_job_counter, 511);
-    EXPECT_EQ(job_point_count, count);
+    EXPECT_EQ(render_job_count[511], count);
     EXPECT_EQ(render_job_start[511], start);
+    EXPECT_EQ(line_buffer_index, index) << "no point of a dropped job";
+    EXPECT_EQ(array_op_count, 1u) << "no op of a dropped job";
+    EXPECT_EQ(queue_length.load(), 0u);
+    append_line_buffer_point(7.0f, 8.0f, 9.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(line_buffer_index, index + 3) << "a point between jobs, once the dropped job is closed";
+    // A frame left with a dropped job open starts clean.
+    EXPECT_EQ(open_render_job(), -1);
+    reset_render_jobs();
+    EXPECT_EQ(open_render_job(), 32);
+    append_line_buffer_point(1.0f, 2.0f, 3.0f, 1.0f, 1.0f, 1.0f);
     EXPECT_EQ(line_buffer_index, 3);
 }
 

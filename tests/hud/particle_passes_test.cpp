@@ -175,14 +175,17 @@ TEST_F(ParticlePassTest, PassWithTheFramesJobsUsedUpDropsItsPointsAndGoesOn) {
     spawn_at_next(&effect_particles, moving(1));
     spawn_at_next(&effect_particles, moving(3));
     render_job_counter = render_job_slots - 1;
+    const int32_t points = line_buffer_index;
     run_particle_pass(&effect_particles, 0, 0, 1);
     EXPECT_EQ(render_job_counter, render_job_slots - 1);
+    EXPECT_EQ(line_buffer_index, points) << "its points are left out";
     EXPECT_EQ(array_op_count, 0u);
     EXPECT_EQ(state_ops().size(), 5u);  // lighting and fog off and on, and the cross
     EXPECT_EQ(lighting_off_guard, 0);
     EXPECT_FLOAT_EQ(effect_particles.particles[0].life, 0.9f);
     EXPECT_FLOAT_EQ(effect_particles.particles[1].life, 0.9f);
-    EXPECT_EQ(try_open_render_job(), -1);
+    append_line_buffer_point(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(line_buffer_index, points + 3) << "the pass closed its dropped job";
 }
 
 // What one effect pass records for each emitter's particles: the points of the job, the list

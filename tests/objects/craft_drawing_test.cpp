@@ -490,6 +490,34 @@ TEST_F(CraftDrawing, LineEffectDrawsAsALineJobAndLeavesTheCountToTheGame) {
     }
 }
 
+// Mended: with the frame's jobs used up a line-action craft is drawn without its line, where it
+// ended the process: no job and no point, and the rest as drawn with a job, the line's draws
+// and the game's count of the frame included.
+TEST_F(CraftDrawing, LineEffectWithTheFramesJobsUsedUpIsDropped) {
+    Recorded drawn[2];
+    for (int used_up : {0, 1}) {
+        Craft c = make_craft(5);
+        c.action_active = 1;
+        c.action_mode = 1;
+        c.action_duration = 3;
+        c.action_timer = 1;
+        c.action_vector = Vec2{30.0f, 0.0f};
+        action_frames.clear();
+        reset_render_jobs();
+        if (used_up) render_job_counter = render_job_slots - 1;
+        drawn[used_up] = record_counted([&] { draw_craft(c); });
+        EXPECT_EQ(array_op_count, used_up ? 0u : 1u) << used_up;
+        EXPECT_EQ(line_buffer_index, used_up ? 0 : 12 * 3) << used_up;
+        EXPECT_EQ(render_job_counter, used_up ? render_job_slots - 1 : first_frame_job) << used_up;
+        EXPECT_EQ(action_frames, std::vector<bool>{true}) << used_up;
+    }
+    EXPECT_GE(drawn[0].draws, 24) << "the line's three sparks take eight draws each";
+    EXPECT_EQ(drawn[1].draws, drawn[0].draws);
+    EXPECT_EQ(list_calls(drawn[1].ops), list_calls(drawn[0].ops));
+    EXPECT_EQ(drawn[1].ops.size(), drawn[0].ops.size());
+    reset_render_jobs();
+}
+
 TEST_F(CraftDrawing, SizeEasesTowardsItsTargetAndRestsWithoutAHold) {
     Craft c = make_craft(5);
     c.scale = 0.5f;

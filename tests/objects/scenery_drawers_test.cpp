@@ -136,6 +136,19 @@ TEST_F(SceneryDrawers, TetheredObjectsFloatOnFiveColouredStrandsEach) {
     EXPECT_FLOAT_EQ(col[3], u(w3) * 0.5f);
 }
 
+// Mended: with the frame's jobs used up the objects float without their strands, where the
+// strands ended the process.
+TEST_F(SceneryDrawers, TetheredStrandsWithTheFramesJobsUsedUpAreDropped) {
+    reset_render_jobs();
+    render_job_counter = render_job_slots - 1;
+    const float colour[3] = {0.5f, 1.0f, 0.25f};
+    const std::vector<RenderOp> ops = record([&] { scatter_tethered_objects(colour, arena); });
+    EXPECT_EQ(list_calls(ops).size(), 160u);
+    EXPECT_EQ(array_op_count, 0u);
+    EXPECT_EQ(line_buffer_index, 0);
+    reset_render_jobs();
+}
+
 TEST_F(SceneryDrawers, TetheredImpostorsTakeTheirColoursFromTheGrid) {
     static float grid[100 * 100][3];
     for (int32_t i = 0; i < 100 * 100; ++i) grid[i][0] = float(i) / 10000.0f, grid[i][1] = 0.5f, grid[i][2] = 0.25f;
