@@ -51,6 +51,8 @@ void fire_control_set(ControlTable* table, const uint8_t* set, bool forced) {
 
 void start_song(Deck* deck, int32_t n) {
     if (n < 0 || n >= DECK_SONG_SLOTS) return;  // no such slot: nothing starts
+    // The game thread reads the song's length and step count under this lock (a queued change).
+    plat::enter(&deck->mix_lock);
     set_deck_paused(deck, true);
     deck->current_song = n;
     deck->requested_song = n;
@@ -76,6 +78,7 @@ void start_song(Deck* deck, int32_t n) {
     else
         set_deck_gain(deck, song->gain_db, false);
     set_deck_paused(deck, false);
+    plat::leave(&deck->mix_lock);
 }
 
 void reset_deck_for_song(ControlTable* table, AutomationRecord* record) {
