@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/virtual_pad.h"
 #include "support/gl_fixture.h"
+#include "support/pad_inputs.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ using plat::PadAxis;
 using plat::PadButton;
 
 constexpr uint32_t pad_bit(int n) { return 1u << (n - 1); }
-
-void put_pad_at_rest() {
-    for (int a = 0; a <= int(PadAxis::right_trigger); ++a) plat::set_virtual_pad_axis(PadAxis(a), 0);
-    for (int b = 0; b <= int(PadButton::dpad_right); ++b) plat::set_virtual_pad_button(PadButton(b), false);
-}
 
 // The poll of a game frame, after the main loop's pump.
 bool pump_and_poll(plat::JoystickState* out) {
@@ -48,6 +44,7 @@ struct VirtualPadTest : ::testing::Test {
 };
 
 TEST_F(VirtualPadTest, PluggedInItIsOpenedByItsHotPlugEventAndPulledOutItIsClosed) {
+    using padtest::held, padtest::pushed;
     plat::JoystickState s;
     EXPECT_FALSE(pump_and_poll(&s));
     expect_centred(s, "no pad");
@@ -57,8 +54,7 @@ TEST_F(VirtualPadTest, PluggedInItIsOpenedByItsHotPlugEventAndPulledOutItIsClose
         EXPECT_FALSE(plat::read_joystick(&s)) << "opened before its event was pumped";
         ASSERT_TRUE(pump_and_poll(&s)) << "the hot-plug event opened no pad";
         expect_centred(s, "at rest");
-        plat::set_virtual_pad_axis(PadAxis::left_x, -32768);
-        plat::set_virtual_pad_button(PadButton::south, true);
+        padtest::set_pad({pushed(PadAxis::left_x, -32768), held(PadButton::south)});
         ASSERT_TRUE(pump_and_poll(&s));
         EXPECT_EQ(s.x, 0u);
         EXPECT_EQ(s.buttons, pad_bit(2));
@@ -73,71 +69,61 @@ TEST_F(VirtualPadTest, PluggedInItIsOpenedByItsHotPlugEventAndPulledOutItIsClose
 }
 
 TEST_F(VirtualPadTest, ThePollMapsSticksDpadFacesShouldersTriggersStartAndBack) {
-    struct Input {
-        bool axis;
-        int which;  // a PadAxis or a PadButton
-        int16_t value;
-    };
-    const auto stick = [](PadAxis a, int16_t v) { return Input{true, int(a), v}; };
-    const auto held = [](PadButton b) { return Input{false, int(b), 1}; };
+    using padtest::held, padtest::pushed;
     // The controls turn and thrust below 25535 and above 40000: just inside those limits a push
     // of 7233 reads as a stick at rest, 7234 as a stick pushed.
     struct Case {
         const char* name;
-        std::vector<Input> inputs;
+        std::vector<padtest::PadInput> inputs;
         uint32_t x, y, buttons;
     } cases[] = {
         {"at rest", {}, 32767, 32767, 0},
-        {"stick left", {stick(PadAxis::left_x, -32768)}, 0, 32767, 0},
-        {"stick right", {stick(PadAxis::left_x, 32767)}, 65535, 32767, 0},
-        {"stick up", {stick(PadAxis::left_y, -32768)}, 32767, 0, 0},
-        {"stick down", {stick(PadAxis::left_y, 32767)}, 32767, 65535, 0},
-        {"stick left past the dead zone", {stick(PadAxis::left_x, -7234)}, 25534, 32767, 0},
-        {"stick left within the dead zone", {stick(PadAxis::left_x, -7233)}, 25535, 32767, 0},
-        {"stick right past the dead zone", {stick(PadAxis::left_x, 7234)}, 40001, 32767, 0},
-        {"stick right within the dead zone", {stick(PadAxis::left_x, 7233)}, 40000, 32767, 0},
-        {"stick up past the dead zone", {stick(PadAxis::left_y, -7234)}, 32767, 25534, 0},
-        {"stick up within the dead zone", {stick(PadAxis::left_y, -7233)}, 32767, 25535, 0},
-        {"stick down past the dead zone", {stick(PadAxis::left_y, 7234)}, 32767, 40001, 0},
-        {"stick down within the dead zone", {stick(PadAxis::left_y, 7233)}, 32767, 40000, 0},
+        {"stick left", {pushed(PadAxis::left_x, -32768)}, 0, 32767, 0},
+        {"stick right", {pushed(PadAxis::left_x, 32767)}, 65535, 32767, 0},
+        {"stick up", {pushed(PadAxis::left_y, -32768)}, 32767, 0, 0},
+        {"stick down", {pushed(PadAxis::left_y, 32767)}, 32767, 65535, 0},
+        {"stick left past the dead zone", {pushed(PadAxis::left_x, -7234)}, 25534, 32767, 0},
+        {"stick left within the dead zone", {pushed(PadAxis::left_x, -7233)}, 25535, 32767, 0},
+        {"stick right past the dead zone", {pushed(PadAxis::left_x, 7234)}, 40001, 32767, 0},
+        {"stick right within the dead zone", {pushed(PadAxis::left_x, 7233)}, 40000, 32767, 0},
+        {"stick up past the dead zone", {pushed(PadAxis::left_y, -7234)}, 32767, 25534, 0},
+        {"stick up within the dead zone", {pushed(PadAxis::left_y, -7233)}, 32767, 25535, 0},
+        {"stick down past the dead zone", {pushed(PadAxis::left_y, 7234)}, 32767, 40001, 0},
+        {"stick down within the dead zone", {pushed(PadAxis::left_y, 7233)}, 32767, 40000, 0},
         {"d-pad left", {held(PadButton::dpad_left)}, 0, 32767, 0},
         {"d-pad right", {held(PadButton::dpad_right)}, 65535, 32767, 0},
         {"d-pad up", {held(PadButton::dpad_up)}, 32767, 0, 0},
         {"d-pad down", {held(PadButton::dpad_down)}, 32767, 65535, 0},
-        {"d-pad over the stick", {stick(PadAxis::left_x, 32767), held(PadButton::dpad_left)}, 0, 32767, 0},
+        {"d-pad over the stick", {pushed(PadAxis::left_x, 32767), held(PadButton::dpad_left)}, 0, 32767, 0},
         {"west face", {held(PadButton::west)}, 32767, 32767, pad_bit(1)},
         {"south face", {held(PadButton::south)}, 32767, 32767, pad_bit(2)},
         {"east face", {held(PadButton::east)}, 32767, 32767, pad_bit(3)},
         {"north face", {held(PadButton::north)}, 32767, 32767, pad_bit(4)},
         {"left shoulder", {held(PadButton::left_shoulder)}, 32767, 32767, pad_bit(5)},
         {"right shoulder", {held(PadButton::right_shoulder)}, 32767, 32767, pad_bit(6)},
-        {"left trigger", {stick(PadAxis::left_trigger, 32767)}, 32767, 32767, pad_bit(7)},
-        {"right trigger", {stick(PadAxis::right_trigger, 32767)}, 32767, 32767, pad_bit(8)},
-        {"triggers half pulled", {stick(PadAxis::left_trigger, 17000), stick(PadAxis::right_trigger, 17000)},
+        {"left trigger", {pushed(PadAxis::left_trigger, 32767)}, 32767, 32767, pad_bit(7)},
+        {"right trigger", {pushed(PadAxis::right_trigger, 32767)}, 32767, 32767, pad_bit(8)},
+        {"triggers half pulled", {pushed(PadAxis::left_trigger, 17000), pushed(PadAxis::right_trigger, 17000)},
          32767, 32767, pad_bit(7) | pad_bit(8)},
-        {"triggers barely pulled", {stick(PadAxis::left_trigger, 16000), stick(PadAxis::right_trigger, 16000)},
+        {"triggers barely pulled", {pushed(PadAxis::left_trigger, 16000), pushed(PadAxis::right_trigger, 16000)},
          32767, 32767, 0},
         {"back", {held(PadButton::back)}, 32767, 32767, pad_bit(9)},
         {"start", {held(PadButton::start)}, 32767, 32767, pad_bit(10)},
         {"right stick, stick clicks and guide",
-         {stick(PadAxis::right_x, -32768), stick(PadAxis::right_y, 32767), held(PadButton::left_stick),
+         {pushed(PadAxis::right_x, -32768), pushed(PadAxis::right_y, 32767), held(PadButton::left_stick),
           held(PadButton::right_stick), held(PadButton::guide)},
          32767, 32767, 0},
         {"stick and every button at once",
-         {stick(PadAxis::left_x, 32767), stick(PadAxis::left_y, -32768), held(PadButton::west), held(PadButton::south),
+         {pushed(PadAxis::left_x, 32767), pushed(PadAxis::left_y, -32768), held(PadButton::west), held(PadButton::south),
           held(PadButton::east), held(PadButton::north), held(PadButton::left_shoulder), held(PadButton::right_shoulder),
-          stick(PadAxis::left_trigger, 32767), stick(PadAxis::right_trigger, 32767), held(PadButton::back),
+          pushed(PadAxis::left_trigger, 32767), pushed(PadAxis::right_trigger, 32767), held(PadButton::back),
           held(PadButton::start)},
          65535, 0, 0x3ffu},
     };
     ASSERT_TRUE(plat::attach_virtual_pad());
     plat::JoystickState s;
     for (const Case& c : cases) {
-        put_pad_at_rest();
-        for (const Input& in : c.inputs) {
-            if (in.axis) plat::set_virtual_pad_axis(PadAxis(in.which), in.value);
-            else plat::set_virtual_pad_button(PadButton(in.which), in.value != 0);
-        }
+        padtest::set_pad(c.inputs);
         ASSERT_TRUE(pump_and_poll(&s)) << c.name;
         EXPECT_EQ(s.x, c.x) << c.name;
         EXPECT_EQ(s.y, c.y) << c.name;
