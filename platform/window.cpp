@@ -56,7 +56,10 @@ bool init_video() {
             return false;
         }
     }
-    // A missing controller subsystem only means no pad.
+    // A missing controller subsystem only means no pad. The pad reads the same with the window
+    // behind: SDL would otherwise drop its presses and pushes there, and a button held or a
+    // stick pushed as the window comes back would read as released.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     video_ready = true;
     return true;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "gl/render_queue.h"
 #include "view/culling.h"
 #include "game_frame_fixture.h"
+#include "math/random_stream.h"
+#include "platform/virtual_pad.h"
 #include "support/level_fixture.h"
+#include "support/pad_inputs.h"
 #include "world/broadphase.h"
 #include "world/zone.h"
 
@@ -560,6 +565,130 @@ TEST_F(ShipLevelTest, BelowTheLowestZoneTheShipFallsFreelyUntilItIsPutBack) {
     EXPECT_EQ(s.support.supported, 1);
     EXPECT_EQ(s.pose.vertical_speed, 0.0f);
     EXPECT_GE(s.pose.ship_height, z0.header.base_height);
+}
+
+// What a frame leaves of the ship's moves and weapons.
+struct ShipFacts {
+    float heading_x, heading_y, x, y, height, vertical_speed, impulse_x, impulse_y;
+    int32_t weapon, wind;
+    uint8_t lazer_active, turbo;
+    uint32_t next_shot_frame;
+    bool operator==(const ShipFacts&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ShipFacts& f) {
+    return out << "heading (" << f.heading_x << ", " << f.heading_y << ") at (" << f.x << ", " << f.y << ", " << f.height
+               << ") rising " << f.vertical_speed << " pushed (" << f.impulse_x << ", " << f.impulse_y << ") weapon "
+               << f.weapon << " wind " << f.wind << " lazer " << int(f.lazer_active) << " turbo " << int(f.turbo)
+               << " next shot " << f.next_shot_frame;
+}
+ShipFacts ship_facts() {
+    const PlayerShip& s = world.ship;
+    return ShipFacts{s.pose.ship_heading.x, s.pose.ship_heading.y, s.pose.ship_position.x, s.pose.ship_position.y,
+                     s.pose.ship_height,    s.pose.vertical_speed,  s.pose.ship_impulse.x,  s.pose.ship_impulse.y,
+                     s.weapons.ship_weapon, s.gauges.wind,          s.weapons.lazer_active, s.pose.turbo,
+                     s.weapons.next_shot_frame};
+}
+
+// A gamepad game (as F2 on the title starts it) played with SDL's own virtual game controller,
+// read through the platform's poll after the main loop's pump: its stick and d-pad turn and
+// move the ship, its south and north faces select and fire the lazer and the emitter, its west
+// face runs the turbo and its east face thrusts up once per press; frame by frame the ship
+// does what it does in a keyboard game under the same inputs on the keys (the shifts select
+// there, and left Alt thrusts on every frame it is held). Whole game frames in zone 0 with its
+// craft kept out: the emitter takes its shots, but the zone has no shot craft to launch.
+TEST_F(ShipLevelTest, APadGameSteersAndFiresTheShipAsTheKeyboardGameDoes) {
+    using padtest::held, padtest::pushed;
+    using plat::PadAxis, plat::PadButton;
+    namespace vk = plat::vk;
+    struct Row {
+        const char* name;
+        int frames;
+        std::set<int> keys;
+        std::vector<padtest::PadInput> pad;
+    } rows[] = {
+        {"stick up and left", 1, {vk::UP, vk::LEFT}, {pushed(PadAxis::left_x, -32768), pushed(PadAxis::left_y, -32768)}},
+        {"stick down and right", 1, {vk::DOWN, vk::RIGHT}, {pushed(PadAxis::left_x, 32767), pushed(PadAxis::left_y, 32767)}},
+        {"d-pad up", 1, {vk::UP}, {held(PadButton::dpad_up)}},
+        {"stick within the dead zone", 1, {}, {pushed(PadAxis::left_x, 7233), pushed(PadAxis::left_y, -7233)}},
+        {"south face: the lazer, moving", 1, {vk::RSHIFT, vk::SPACE, vk::UP},
+         {held(PadButton::south), pushed(PadAxis::left_y, -32768)}},
+        {"at rest: the lazer's move goes on", 1, {}, {}},
+        {"north face: the emitter, turning", 1, {vk::LSHIFT, vk::SPACE, vk::LEFT},
+         {held(PadButton::north), pushed(PadAxis::left_x, -32768)}},
+        {"west face: turbo while moving", 1, {vk::UP, '1'}, {held(PadButton::west), pushed(PadAxis::left_y, -32768)}},
+        {"west face alone: the cruise", 1, {'1'}, {held(PadButton::west)}},
+        {"east face pressed", 1, {vk::LMENU}, {held(PadButton::east)}},
+        {"east face held", 1, {}, {held(PadButton::east)}},
+        {"east face released", 1, {}, {}},
+        {"east face pressed again", 1, {vk::LMENU}, {held(PadButton::east)}},
+    };
+    enum RowName {
+        up_left, down_right, dpad_up, dead_zone, south, lazer_goes_on, north, turbo, cruise,
+        east_pressed, east_held, east_released, east_again, row_count
+    };
+    static_assert(std::size(rows) == row_count);
+    ASSERT_TRUE(plat::attach_virtual_pad());
+    plat::input_readers.joystick = plat::read_joystick;
+    play_only({0});
+    const CraftKeptOut craft(world.zone_slots[0]);
+    // No song plays: the shifts only sound and select.
+    const int32_t song = deck_a.current_song.exchange(-1);
+    place_ship(0, Vec2{}, world.zone_slots[0]->header.base_height);
+    world.ship.pose.ship_heading = Vec2{1.0f, 0.0f};
+    world.ship.gauges.wind = 40000, world.ship.gauges.wind_max = 100000;
+    const PlayerShip start = world.ship;
+    std::vector<ZoneState> states(world.zone_states, world.zone_states + zone_count);
+    std::vector<Lift> lifts(world.lifts, world.lifts + lift_capacity);
+    const uint32_t draws = crt_rand_state, cursor = get_random_cursor(), frame = frame_counter;
+    const auto play = [&](bool pad_game) {
+        world.ship = start;
+        std::copy(states.begin(), states.end(), world.zone_states);
+        std::copy(lifts.begin(), lifts.end(), world.lifts);
+        world.ship_outside_zones = world.ship_was_outside_zones = 0;
+        crt_rand_state = draws, frame_counter = frame;
+        set_random_cursor(cursor);
+        reset_control_cells();
+        gamepad_mode = pad_game;
+        std::vector<ShipFacts> facts;
+        for (const Row& row : rows) {
+            held_keys = pad_game ? std::set<int>{} : row.keys;
+            padtest::set_pad(pad_game ? row.pad : std::vector<padtest::PadInput>{});
+            for (int f = 0; f < row.frames; ++f) {
+                plat::pump_events();
+                play_frame(true);
+                facts.push_back(ship_facts());
+            }
+        }
+        return facts;
+    };
+    const std::vector<ShipFacts> by_keys = play(false);
+    const std::vector<ShipFacts> by_pad = play(true);
+    plat::detach_virtual_pad();
+    plat::pump_events();
+    deck_a.current_song = song;
+    std::vector<ShipFacts> after;  // the pad game's ship after each row
+    size_t f = 0;
+    for (const Row& row : rows) {
+        for (int i = 0; i < row.frames; ++i, ++f) EXPECT_EQ(by_pad[f], by_keys[f]) << row.name << ", frame " << i;
+        after.push_back(by_pad[f - 1]);
+    }
+    // And the pad moved, turned and fired.
+    EXPECT_NEAR(std::atan2(after[up_left].heading_y, after[up_left].heading_x), 0.1f, 1e-5f);
+    EXPECT_GT(after[up_left].x - start.pose.ship_position.x, 5.0f);
+    EXPECT_NEAR(std::atan2(after[down_right].heading_y, after[down_right].heading_x), 0.0f, 1e-5f);
+    EXPECT_LT(after[down_right].impulse_x, 0.0f) << "pushed backward";
+    EXPECT_EQ(after[south].weapon, 0);
+    EXPECT_EQ(after[south].lazer_active, 1);
+    EXPECT_EQ(after[north].weapon, 1);
+    EXPECT_GT(after[north].next_shot_frame, frame) << "the emitter took its shot";
+    EXPECT_EQ(after[turbo].turbo, 1);
+    EXPECT_EQ(after[cruise].turbo, 1);
+    // Up thrust costs 200 wind: once per press of the east face.
+    EXPECT_EQ(after[east_pressed].wind, after[cruise].wind - 200);
+    EXPECT_GT(after[east_pressed].vertical_speed, 0.0f);
+    EXPECT_EQ(after[east_held].wind, after[east_pressed].wind);
+    EXPECT_EQ(after[east_released].wind, after[east_pressed].wind);
+    EXPECT_EQ(after[east_again].wind, after[east_pressed].wind - 200);
 }
 
 }  // namespace
