@@ -638,8 +638,9 @@ TEST_F(PlatformPartsTest, OnlyShotsTouchingAnInfectedIslandClearAPart) {
     EXPECT_EQ(live_effect_particles_of_kind(ParticleKind::growing_list), sparks_before + 1) << "one growing-list spark";
     for (int32_t i = 0; i < particle_pool_capacity; ++i) {
         const Particle& p = effect_particles.particles[i];
-        if (particle_alive(p) && p.kind == ParticleKind::growing_list)
+        if (particle_alive(p) && p.kind == ParticleKind::growing_list) {
             EXPECT_EQ(p.child_turn, 0.0f) << "the spark's record starts cleared, not from the stack";
+        }
     }
     // A platform that is no island part is not hit.
     Craft& second = add_craft(8, Vec2{});
