@@ -207,10 +207,14 @@ void integrate_craft_motion(Craft* c, bool player_slot) {
     c->move = move;
 }
 
-void count_craft_action_frame(Craft* c, bool line_drawn) {
-    if (line_drawn) ++c->action_timer;
+void count_craft_action_frame(Craft* c, bool line_drawn, bool craft_drawn) {
+    if (line_drawn || (!craft_drawn && c->action_active)) ++c->action_timer;
     if (c->action_active && c->action_duration < c->action_timer) {
         c->action_active = 0;
         c->action_timer = 0;
     }
+}
+
+void count_undrawn_craft_actions(Zone* z) {
+    for (int32_t i = 0; i < z->craft_count; ++i) count_craft_action_frame(&z->craft[i], false, false);
 }

@@ -90,9 +90,8 @@ void update_platforms_near_player(Zone* zone) {
     push_matrix();
     translate_matrix(0.0f, 0.0f, beam_lift);
     open_render_job();  // with the frame's jobs used up the beams are dropped; the drain goes on
-    // The ship is stored in world coordinates in this pass; the platforms are zone-local.
-    Vec2 ship{s.pose.ship_position.x, s.pose.ship_position.y};
-    if (!s.pose.in_zone_frame) ship = Vec2{ship.x - zone->header.origin[0], ship.y - zone->header.origin[1]};
+    // The platforms are zone-local: so is the ship here.
+    const Vec2 ship = get_ship_position_in_zone(*zone);
     const float range = measure_drain_range(level);
     int32_t drained = 0;
     for (int32_t i = 0; i < zone->platform_count && drained < drains_per_call; ++i) {

@@ -48,6 +48,8 @@ void set_player_ship_start(PlayerShip* s, Vec2 heading, Vec2 position, Vec2 velo
     s->pose.ship_radius = radius;
     s->weapons.lazer_action_type = 1;
     s->weapons.lazer_active = s->pose.riding = s->pose.turbo = 0;
+    // The lazer display ends here without the overlay: its aim ends with it.
+    s->weapons.previous_aim_valid = 0;
     s->pose.ship_zone = s->pose.previous_zone = 0;
     s->support.supported = 1;
     s->support.ground_blocked = s->support.over_floor = s->support.on_bridge_or_hub = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/craft_motion.h"
 #include "game/lifts.h"
 #include "game/zone_craft_step.h"
 #include "game/player_contacts.h"
@@ -183,6 +184,8 @@ void step_player_on_scene_worker(World* w) {
         const bool ships_zone = state.holds_player && !w->ship_outside_zones;
         if (ships_zone && !w->ship_frozen) step_player_ship_in_zone(w, zone);
         else if (game_mode == GameMode::infection && state.shown && !w->ship_frozen) step_zone_craft(zone, -1, state.holds_player);
+        // Its beams hurt the ship on this step; no craft of an unshown zone is drawn to count them.
+        if (ships_zone && !state.shown) count_undrawn_craft_actions(zone);
     }
     if (std::fabs(static_cast<double>(s->pose.vertical_speed)) < 0.1) {
         s->pose.vertical_speed = 0.0f;

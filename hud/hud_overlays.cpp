@@ -384,8 +384,10 @@ void draw_lazer(const OverlayFrame& f) {
         s.weapons.free_lazer_length = s.weapons.lazer_range;
         pop_matrix();
     } else if (s.weapons.lazer_active) {
+        // The display is over: the next burst sweeps from its own heading only.
         s.weapons.lazer_active = 0;
         s.weapons.lazer_hit = 0;
+        s.weapons.previous_aim_valid = 0;
     }
 }
 

@@ -447,7 +447,7 @@ void draw_craft(Craft& c) {
         if (dying) pop_shader_state();
     }
 
-    if (object_hooks.count_craft_action_frame) object_hooks.count_craft_action_frame(&c, line_drawn);
+    if (object_hooks.count_craft_action_frame) object_hooks.count_craft_action_frame(&c, line_drawn, visible);
     if (c.hit_flash && c.hit_type == craft_hit_weapon) draw_hit_ring(c);
     if (object_hooks.play_craft_death_through) object_hooks.play_craft_death_through(&c);
     if (bobs) draw_object_column(c, z0, bob);

@@ -31,8 +31,8 @@ extern HiddenColumnLog hidden_column_log;
 // when the craft is in view, before anything is drawn, settle_drawn_craft (game/craft_death.h:
 // a dying craft's sinking and its end, the position settled on the recent ones); for every
 // craft it does not hide, culled or not: after the look, count_craft_action_frame
-// (game/craft_motion.h: the line action's timer and its end, counted by the frames that drew
-// the line); after the hit ring, play_craft_death_through (game/craft_death.h: the death
+// (game/craft_motion.h: the line action's timer and its end, told whether the line and the
+// craft were drawn); after the hit ring, play_craft_death_through (game/craft_death.h: the death
 // fields, the reward and the respawn frame), before the object column.
 void draw_craft(Craft& craft);
 

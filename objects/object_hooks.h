@@ -20,8 +20,9 @@ struct ObjectHooks {
     // zone-local circle (game/platform_rules.h).
     void (*run_holding_pulse)(Zone* zone, Platform* platform, Vec2 centre, float radius) = nullptr;
     void (*run_killing_pulse)(Zone* zone, Platform* platform, Vec2 centre, float radius) = nullptr;
-    // A craft's line action counted by the frames it is drawn (game/craft_motion.h).
-    void (*count_craft_action_frame)(Craft* craft, bool line_drawn) = nullptr;
+    // A craft's line action counted by its frames: whether the line and the craft were drawn
+    // (game/craft_motion.h).
+    void (*count_craft_action_frame)(Craft* craft, bool line_drawn, bool craft_drawn) = nullptr;
     // A craft's death played through, its reward and respawn frame (game/craft_death.h).
     void (*play_craft_death_through)(Craft* craft) = nullptr;
     // A drawn craft's frame: a dying craft sinks, a craft settles on its recent positions

@@ -252,10 +252,11 @@ void spawn_dust(Island& s, float gone) {
     }
 }
 
-// Returns false when the ship is out of reach: the tentacle marks wait for a nearer ship.
+// Returns false when the ship is out of reach: the tentacle marks wait for a nearer ship. The
+// ship is measured in the island's zone's frame, whichever zone holds it.
 bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
-    const PlayerShip& ship = world.ship;
-    Vec2 v{ship.pose.ship_position.x - s.c.x, ship.pose.ship_position.y - s.c.y};
+    const Vec2 ship = get_ship_position_in_zone(s.zone);
+    Vec2 v{ship.x - s.c.x, ship.y - s.c.y};
     if (std::sqrt(v.x * v.x + v.y * v.y) > respawn_reach) return false;
     normalize_vec2(&v);
     int32_t made = 0;
@@ -266,7 +267,7 @@ bool respawn_towards_ship(Island& s, const PlatformAppendage& a, float live) {
         const float dx = at.x - s.c.x, dy = at.y - s.c.y;
         if (!test_point_in_rect_margin(s.zone.header.arena_rect, 30.0f, at) || std::sqrt(dx * dx + dy * dy) < s.r)
             continue;
-        Vec2 to_ship{ship.pose.ship_position.x - at.x, ship.pose.ship_position.y - at.y}, w;
+        Vec2 to_ship{ship.x - at.x, ship.y - at.y}, w;
         normalize_vec2_or_x(&to_ship, &w);
         if (dot2(w, v) <= 0.0f) continue;
         const float point[3] = {at.x, at.y, s.half};

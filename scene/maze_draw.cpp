@@ -463,9 +463,11 @@ void draw_zone_maze(MazeGraph* maze) {
     for (int32_t c = 0; c < std::min(maze->crossing_count, crossing_capacity); ++c) {
         Crossing& x = maze->crossings[c];
         if (x.pending && timer_ran_out(x.reveal_frame)) {
+            // Back as it was before the bomb: drawn, and maze again for craft and points.
             x.pending = 0;
             x.state = 1;
             x.drawn = 1;
+            x.live = 1;
         }
         if (x.drawn) call_if_listed(x.list_id);
     }

@@ -22,6 +22,17 @@ Zone* find_zone(int32_t zone_index) {
     return zone_index >= 0 && zone_index < zone_count ? world.zone_slots[zone_index] : nullptr;
 }
 
+Vec2 get_ship_position_in_zone(const Zone& zone) {
+    const ShipPose& s = world.ship.pose;
+    Vec2 p = s.ship_position;
+    if (s.in_zone_frame) {
+        const Zone* own = find_zone(s.ship_zone);
+        if (own == nullptr || own == &zone) return p;
+        p = Vec2{p.x + own->header.origin[0], p.y + own->header.origin[1]};
+    }
+    return Vec2{p.x - zone.header.origin[0], p.y - zone.header.origin[1]};
+}
+
 ZoneHeader* init_zone_header(ZoneHeader* h) {
     const ZoneHeader kept = *h;
     *h = ZoneHeader{};

@@ -120,6 +120,11 @@ struct Zone {
 // The World's zone in slot zone_index; null for an empty slot or an index outside the ten.
 Zone* find_zone(int32_t zone_index);
 
+// The ship's (x, y) in `zone`'s frame. The ship's position is in world coordinates, or, while
+// its in-zone-frame flag is set, local to the ship's own zone (taken as this zone's when the
+// ship's zone slot is empty).
+Vec2 get_ship_position_in_zone(const Zone& zone);
+
 // Whether things stand on the zone's landscape relief: the zone was built with a landscape, of
 // the relief variant, and holds it.
 inline bool zone_has_relief(const Zone& z) {

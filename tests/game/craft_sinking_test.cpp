@@ -9,6 +9,7 @@
 
 #include "app/app_window.h"
 #include "game/craft_death.h"
+#include "game/craft_hits.h"
 #include "game/zone_craft_step.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
@@ -16,6 +17,7 @@
 #include "models/shapes/shape_library.h"
 #include "objects/craft_drawing.h"
 #include "objects/object_hooks.h"
+#include "scene/zone_maze_build.h"
 #include "support/view_setting.h"
 #include "world/broadphase.h"
 #include "world/world.h"
@@ -194,6 +196,44 @@ TEST_F(CraftSinking, ACraftWhosePictureSankOutOfTheViewSinksOnToItsEnd) {
     for (int32_t frame = 0; frame <= craft_sink_frames; ++frame) ASSERT_TRUE(drawn_disc(k)) << frame;
     EXPECT_FLOAT_EQ(k.sink_offset, -1830.0f);
     EXPECT_EQ(k.health, 0);
+}
+
+// A crossing off the bridge carries a craft; a bomb takes it down, and the craft over its place
+// sinks until the maze's draw brings it back after 250 frames: maze again, it carries craft.
+TEST_F(CraftSinking, ABombedCrossingCarriesCraftAgainOnceItComesBack) {
+    MazeGraph& g = zone->maze;
+    g.crossing_count = 1;
+    Crossing& x = g.crossings[0];
+    x.live = x.drawn = x.state = 1;
+    x.three_corners = 0;
+    const Vec2 centre{0.0f, 700.0f};
+    x.corners[0] = {-20, 680}, x.corners[1] = {20, 680}, x.corners[2] = {20, 720}, x.corners[3] = {-20, 720};
+    const auto craft_sinks_there = [&] {
+        Craft& k = add_craft(centre);
+        step();
+        k.dead = 1;  // out of the way of the next one
+        return k.dying == 1;
+    };
+    EXPECT_FALSE(craft_sinks_there()) << "carried by the crossing";
+    apply_bomb_blast(zone.get(), centre, 100.0f, true, true);
+    ASSERT_EQ(x.live, 0);
+    ASSERT_EQ(x.pending, 1);
+    EXPECT_TRUE(craft_sinks_there()) << "the crossing is down";
+    const auto draw_maze = [&] {
+        reset_render_pass();
+        deferred_draw_mode = 1;
+        draw_zone_maze(&g);
+        deferred_draw_mode = 0;
+        reset_render_pass();
+    };
+    frame_counter = static_cast<uint32_t>(x.reveal_frame);
+    draw_maze();
+    EXPECT_TRUE(craft_sinks_there()) << "not back before its frame";
+    frame_counter += 1;
+    draw_maze();
+    EXPECT_EQ(x.drawn, 1);
+    EXPECT_EQ(x.live, 1);
+    EXPECT_FALSE(craft_sinks_there()) << "back, and maze again";
 }
 
 TEST(CraftSettling, ADrawnCraftTakesTheMeanOfItsRecentPositionsWithinOneRadius) {

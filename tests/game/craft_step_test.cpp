@@ -1004,27 +1004,44 @@ TEST_F(CraftStepTest, NearPlayerScatterLeavesACraftWhoseSpotIsTaken) {
 
 namespace {
 
-// A line action lasts its duration + 1 frames that draw its line; frames that do not draw it
-// (culled, another action mode) do not count, and an action without a duration ends at once.
-TEST(CraftAction, ALineActionEndsAfterItsDurationPlusOneDrawnFrames) {
+// A line action lasts its duration + 1 counted frames: those that draw its line, and those that
+// do not draw its craft at all (out of view), since its beam hurts the ship either way. A frame
+// that draws the craft without the line (another action mode) does not count; an action without
+// a duration ends at once, and an idle craft out of view keeps its timer.
+TEST(CraftAction, ALineActionEndsAfterItsDurationPlusOneCountedFrames) {
+    enum Frame { line, craft_only, unseen };
+    const struct {
+        const char* name;
+        std::vector<Frame> frames;  // the last one ends the action
+    } rows[] = {
+        {"drawn with its line", {line, line, line, line}},
+        {"drawn without its line at times", {line, craft_only, line, craft_only, line, line}},
+        {"out of view", {unseen, unseen, unseen, unseen}},
+        {"in and out of view", {unseen, line, unseen, line}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Craft c;
+        init_craft_record(&c);
+        c.action_active = 1;
+        c.action_duration = 3;
+        c.action_timer = 0;
+        for (size_t i = 0; i < row.frames.size(); ++i) {
+            const Frame f = row.frames[i];
+            count_craft_action_frame(&c, f == line, f != unseen);
+            EXPECT_EQ(c.action_active, i + 1 < row.frames.size() ? 1 : 0) << "frame " << i;
+        }
+        EXPECT_EQ(c.action_timer, 0);
+    }
     Craft c;
     init_craft_record(&c);
     c.action_active = 1;
-    c.action_duration = 3;
-    c.action_timer = 0;
-    for (bool drawn : {true, false, true, true}) {
-        count_craft_action_frame(&c, drawn);
-        EXPECT_EQ(c.action_active, 1) << "timer " << c.action_timer;
-    }
-    EXPECT_EQ(c.action_timer, 3);
-    count_craft_action_frame(&c, true);
-    EXPECT_EQ(c.action_active, 0);
-    EXPECT_EQ(c.action_timer, 0);
-    c.action_active = 1;
     c.action_duration = -1;
     c.action_timer = 0;
-    count_craft_action_frame(&c, false);
+    count_craft_action_frame(&c, false, true);
     EXPECT_EQ(c.action_active, 0);
+    count_craft_action_frame(&c, false, false);
+    EXPECT_EQ(c.action_timer, 0) << "idle";
 }
 
 }  // namespace

@@ -789,6 +789,18 @@ struct PlayerStepTest : ZoneTestTest {
         world.ship.pose.ship_radius = 20.0f;
         world.ship_frozen = 0;
     }
+    // Slot `i`: a live craft whose running beam crosses the ship at the zone's origin.
+    Craft& add_beam_through_ship(int32_t i) {
+        Craft& beam = zone().craft[i];
+        beam = Craft{};
+        beam.kind = CraftKind::absorbable;
+        beam.position = Vec2{-100.0f, 5.0f};
+        beam.action_active = 1;
+        beam.action_vector = Vec2{150.0f, 0.0f};
+        beam.radius = 10.0f;
+        beam.health = 10;  // alive through the craft step
+        return beam;
+    }
 };
 
 TEST_F(PlayerStepTest, SettlingLandsOnGroundDeckAndIslands) {
@@ -877,24 +889,57 @@ TEST_F(PlayerStepTest, PickupsInReachAreTakenInSlotOrderAndHubsOpenByCode) {
 TEST_F(PlayerStepTest, BeamsAndTouchesOfLiveCraftHurt) {
     test_ship_zones(&world);
     zone().craft_count = 2;
-    Craft& beam = zone().craft[0];
-    beam = Craft{};
-    beam.kind = CraftKind::absorbable;
-    beam.position = Vec2{-100.0f, 5.0f};
-    beam.action_active = 1;
-    beam.action_vector = Vec2{150.0f, 0.0f};
-    beam.radius = 10.0f;
+    add_beam_through_ship(0);
     Craft& touch = zone().craft[1];
     touch = Craft{};
     touch.kind = CraftKind::platform_ring;
     touch.position = Vec2{30.0f, 0.0f};
     touch.radius = 10.0f;
-    beam.health = touch.health = 10;  // alive through the craft step
+    touch.health = 10;
     world.ship.gauges.health = 1000;
     world.ship.pose.ship_height = 0.0f;
     step_player_ship_in_zone(&world, &zone());
     EXPECT_EQ(world.ship.gauges.health, 1000 - 50 - 150);
     EXPECT_EQ(world.ship.gauges.fan_effect_active, 1);
+}
+
+// A beam of duration 10 through the ship. The goal mode draws only the zones it shows: with the
+// ship's zone out of the view none of its craft is drawn, so the zone's step counts their
+// actions, and the beam hurts the ship on 11 steps and ends. A drawn zone leaves the count to
+// the craft drawer (not run here): the beam runs on. Either way the zone steps once a frame.
+TEST_F(PlayerStepTest, ABeamInAZoneThatIsNotDrawnEndsAfterItsDuration) {
+    const struct {
+        const char* name;
+        GameMode mode;
+        uint8_t shown;
+        int32_t hurting_steps;  // of the twelve; the beam ends on the last of them when fewer
+    } rows[] = {{"goal mode, not shown", GameMode::goal, 0, 11}, {"infection mode, shown", GameMode::infection, 1, 12}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        game_mode = row.mode;
+        world.zone_states[3].shown = 0;
+        world.zone_states[6].shown = 1;
+        world.ship.pose.ship_position = Vec2{};
+        world.ship.pose.ship_height = 0.0f;
+        world.ship.pose.vertical_speed = 0.0f;
+        test_ship_zones(&world);
+        ASSERT_EQ(world.ship.pose.ship_zone, 6);
+        world.zone_states[6].shown = row.shown;
+        zone().craft_count = 1;
+        Craft& beam = add_beam_through_ship(0);
+        beam.action_mode = 1;
+        beam.action_duration = 10;
+        beam.action_timer = 0;
+        world.ship.gauges.health = 10000;
+        const int32_t steps_before = zone().craft_step_count;
+        for (int32_t step = 1; step <= 12; ++step) {
+            step_player_on_scene_worker(&world);
+            EXPECT_EQ(beam.action_active, step < row.hurting_steps || row.hurting_steps == 12 ? 1 : 0) << "step " << step;
+        }
+        EXPECT_EQ(world.ship.gauges.health, 10000 - row.hurting_steps * 50);
+        EXPECT_EQ(zone().craft_step_count - steps_before, 12);
+    }
+    game_mode = GameMode::goal;
 }
 
 // A ship at rest on landscape ground is driven backwards at turbo: each frame the input adds

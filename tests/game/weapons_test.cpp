@@ -19,6 +19,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
 #include "gl/render_queue.h"
+#include "hud/hud_overlays.h"
 #include "hud/line_effects.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
@@ -455,6 +456,53 @@ TEST_F(ShipWeaponsTest, TheLazerDamagesTheNearestCraftAhead) {
     EXPECT_EQ(zone->craft[2].health, 100);
     EXPECT_EQ(world.ship.weapons.lazer_hit, 1);
     EXPECT_FLOAT_EQ(world.ship.weapons.free_lazer_length, measure_length2(Vec2{200, 5}) - 10.0f);
+}
+
+// A burst along x, then one along y: while the first burst's display runs, the second sweeps
+// its rays across the turn and hits a craft between the two headings; once the overlay has
+// ended the display, or a level start has cut it short, it hits only along its own heading.
+TEST_F(ShipWeaponsTest, ABurstAfterTheLazerDisplaySweepsFromItsOwnHeadingOnly) {
+    enum class Between { display_running, display_ended, level_started };
+    const struct {
+        const char* name;
+        Between between;
+        bool swept;
+    } rows[] = {{"display running", Between::display_running, true},
+                {"display ended", Between::display_ended, false},
+                {"level started", Between::level_started, false}};
+    PlayerShip& s = world.ship;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        zone->craft_count = 0;
+        s.weapons.lazer_active = s.weapons.previous_aim_valid = 0;
+        s.weapons.free_lazer_length = s.weapons.lazer_range;  // as the overlay leaves it
+        s.pose.ship_heading = Vec2{1, 0};
+        fire_pressed = 1;
+        fire_current_weapon(&world, true);
+        ASSERT_EQ(s.weapons.previous_aim_valid, 1);
+        ASSERT_FLOAT_EQ(s.weapons.previous_aim_vector.x, 1000.0f) << "nothing in the way of the first burst";
+        // The player overlay's frames: ten draw the lazer, the eleventh ends its display.
+        const bool ended = row.between == Between::display_ended;
+        const int32_t overlay_frames = ended ? overlay_effect_frames + 1 : 5;
+        deferred_draw_mode = 1;
+        for (int32_t f = 0; f < overlay_frames; ++f) {
+            reset_render_pass();
+            draw_player_overlay(s);
+        }
+        reset_render_pass();
+        deferred_draw_mode = 0;
+        EXPECT_EQ(s.weapons.lazer_active, ended ? 0 : 1);
+        if (row.between == Between::level_started)
+            set_player_ship_start(&s, Vec2{0, 1}, Vec2{}, Vec2{}, Vec2{}, 20.0f, false);
+        s.pose.ship_heading = Vec2{0, 1};
+        Craft& between = add_craft(1, Vec2{150, 150});  // nearer than the craft ahead
+        Craft& ahead = add_craft(1, Vec2{0, 400});
+        between.height = ahead.height = 10.0f;
+        fire_current_weapon(&world, true);
+        EXPECT_EQ(between.health, row.swept ? 90 : 100);
+        EXPECT_EQ(ahead.health, row.swept ? 100 : 90);
+        empty_effect_pool();
+    }
 }
 
 TEST_F(ShipWeaponsTest, AnEmitterShotKillsTheCraftItMeets) {

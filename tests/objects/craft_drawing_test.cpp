@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "hud/particle_pools.h"
@@ -69,8 +70,10 @@ void count_death_step(Craft* c) {
     draws_before_step = crt_rand_state;
 }
 // The game's count of a line action's frames, standing in: what the drawer reported, in order.
-std::vector<bool> action_frames;
-void note_action_frame(Craft*, bool line_drawn) { action_frames.push_back(line_drawn); }
+// Each frame the game's count was told of: whether the line, and the craft, were drawn.
+using ActionFrame = std::pair<bool, bool>;
+std::vector<ActionFrame> action_frames;
+void note_action_frame(Craft*, bool line_drawn, bool craft_drawn) { action_frames.push_back({line_drawn, craft_drawn}); }
 
 class CraftDrawing : public ::testing::Test {
 protected:
@@ -445,7 +448,7 @@ TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
         draws.push_back(crt_rand_state);
         EXPECT_EQ(c.fan_step, 3) << "the appear animation waits";
         EXPECT_EQ(c.action_timer, 2) << "the line effect waits";
-        EXPECT_EQ(action_frames, std::vector<bool>{false}) << "a frame without the line";
+        EXPECT_EQ(action_frames, std::vector<ActionFrame>(1, {false, false})) << "a frame without the line or the craft";
         action_frames.clear();
         EXPECT_EQ(c.hit_flash_frame, 1) << "the hit ring runs";
         EXPECT_EQ(death_steps, 1);
@@ -462,7 +465,7 @@ TEST_F(CraftDrawing, CulledCraftStillGoesThroughTheDeathStepButDrawsNoLook) {
 
 // A running line action is drawn as a line job every frame and reported to the game's count as
 // drawn; the drawer itself neither counts nor ends it. Without the line (another action mode)
-// the frame is reported as not drawn.
+// the frame is reported as one that drew the craft but not the line.
 TEST_F(CraftDrawing, LineEffectDrawsAsALineJobAndLeavesTheCountToTheGame) {
     const struct {
         int32_t mode;
@@ -484,7 +487,7 @@ TEST_F(CraftDrawing, LineEffectDrawsAsALineJobAndLeavesTheCountToTheGame) {
             jobs += array_op_count == 1 && array_op_list[0].op == job_lines;
         }
         EXPECT_EQ(jobs, row.jobs) << row.mode;
-        EXPECT_EQ(action_frames, std::vector<bool>(4, row.drawn)) << row.mode;
+        EXPECT_EQ(action_frames, std::vector<ActionFrame>(4, {row.drawn, true})) << row.mode;
         EXPECT_EQ(c.action_active, 1) << row.mode;
         EXPECT_EQ(c.action_timer, 1) << row.mode;
     }

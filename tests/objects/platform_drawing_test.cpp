@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -533,6 +534,8 @@ protected:
         set_random_cursor(0);
         frame_counter = 5 * 1000 - 1234 % 5;  // (seed + frame) mod 5 = 0
         while ((1234u + frame_counter) % 5u != 0) ++frame_counter;
+        // As the zone passes hold it: local to its zone, the island's.
+        world.ship.pose.in_zone_frame = 1;
     }
 };
 
@@ -549,6 +552,38 @@ TEST_F(IslandParts, RespawnFramesLaunchAtMostThreeCraftTowardsTheShip) {
         EXPECT_FLOAT_EQ(c.x, 400.0f);
     }
     EXPECT_EQ(effect_particles.live_count - effects_before, 9);
+}
+
+// The ship is measured in the island's zone's frame: held local to its own zone during the
+// passes, or in world coordinates. A ship in another zone at the same local place gets nothing.
+TEST_F(IslandParts, RespawnsMeasureTheShipInTheIslandsZone) {
+    const std::unique_ptr<Zone> other = std::make_unique<Zone>();
+    other->header.origin[0] = zone->header.origin[0] + 6250.0f;
+    other->header.origin[1] = zone->header.origin[1];
+    kept.keep(world.zone_slots[1]) = other.get();
+    const struct {
+        const char* name;
+        int32_t ship_zone;
+        uint8_t in_zone_frame;
+        Vec2 position;
+        size_t launched;
+    } rows[] = {
+        {"local to the island's zone", 0, 1, {600.0f, 50.0f}, 3},
+        {"local to another zone, the same place", 1, 1, {600.0f, 50.0f}, 0},
+        {"local to another zone, near the island", 1, 1, {600.0f - 6250.0f, 50.0f}, 3},
+        {"world, near the island", 0, 0, {1600.0f, 2050.0f}, 3},
+        {"world, at the island's local place", 0, 0, {600.0f, 50.0f}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.ship.pose.ship_zone = row.ship_zone;
+        world.ship.pose.in_zone_frame = row.in_zone_frame;
+        world.ship.pose.ship_position = row.position;
+        craft_calls.clear();
+        set_random_cursor(0);
+        draw();
+        EXPECT_EQ(craft_calls.size(), row.launched);
+    }
 }
 
 TEST_F(IslandParts, AShipOutOfReachGetsNoCraftAndNoMark) {
