@@ -512,7 +512,7 @@ TEST_F(CraftDrawing, LineEffectWithTheFramesJobsUsedUpIsDropped) {
         EXPECT_EQ(array_op_count, used_up ? 0u : 1u) << used_up;
         EXPECT_EQ(line_buffer_index, used_up ? 0 : 12 * 3) << used_up;
         EXPECT_EQ(render_job_counter, used_up ? render_job_slots - 1 : first_frame_job) << used_up;
-        EXPECT_EQ(action_frames, std::vector<bool>{true}) << used_up;
+        EXPECT_EQ(action_frames, std::vector<ActionFrame>(1, {true, true})) << used_up;
     }
     EXPECT_GE(drawn[0].draws, 24) << "the line's three sparks take eight draws each";
     EXPECT_EQ(drawn[1].draws, drawn[0].draws);
