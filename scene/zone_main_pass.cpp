@@ -187,19 +187,6 @@ void draw_landscape(Zone* z, uint8_t player_zone) {
     if (emits && !h.has_maze_grid) emit_ambient_landscape_particles(z);
 }
 
-// The ship's (x, y) in the zone's frame lies in the arena rectangle, borders included.
-bool ship_inside_arena(const Zone& z) {
-    const PlayerShip& s = world.ship;
-    float x = s.pose.ship_position.x, y = s.pose.ship_position.y;
-    if (!s.pose.in_zone_frame) {
-        x -= z.header.origin[0];
-        y -= z.header.origin[1];
-    }
-    const RectRecord& r = z.header.arena_rect;
-    const float x0 = std::min(r.c0.x, r.c2.x), x1 = std::max(r.c0.x, r.c2.x);
-    const float y0 = std::min(r.c0.y, r.c1.y), y1 = std::max(r.c0.y, r.c1.y);
-    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
-}
 
 // Spawner ring sparks: 34 kind-9 particles on a circle of radius 200, drifting inwards.
 void emit_spawner_sparks(const Zone& z, Vec2 centre) {
@@ -244,6 +231,15 @@ void draw_spawner_ring(const Zone& z) {
 }
 
 }  // namespace
+
+bool ship_inside_arena(const Zone& z) {
+    const Vec2 ship = get_ship_position_in_zone(z);
+    const float x = ship.x, y = ship.y;
+    const RectRecord& r = z.header.arena_rect;
+    const float x0 = std::min(r.c0.x, r.c2.x), x1 = std::max(r.c0.x, r.c2.x);
+    const float y0 = std::min(r.c0.y, r.c1.y), y1 = std::max(r.c0.y, r.c1.y);
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+}
 
 int32_t first_drawn_platform(const Zone& z) { return z.rerolled ? z.kept_platform_count : 0; }
 

@@ -22,6 +22,9 @@ RectRecord move_rect(const RectRecord& r, float dx, float dy);
 
 // Inside the zone frame: the main pass (scenery set, pre-pass clear).
 void draw_zone_main_pass(Zone* zone, uint8_t player_zone);
+// The ship, measured in the zone's frame whichever zone holds it, lies in the zone's arena
+// rectangle, borders included: the main pass's `shown`.
+bool ship_inside_arena(const Zone& zone);
 // Step 4.5 of the main pass: the goal-mode ground and the dressing by kind. `shown` is the
 // ship-inside value of the main pass.
 void draw_zone_dressing(Zone* zone, bool shown);

@@ -684,3 +684,45 @@ TEST_F(InfectionLayers, BackdropAndRedLayers) {
 }
 
 }  // namespace
+
+// The main pass shows a zone's ground and maze grid while the ship is inside its arena. The ship
+// is measured in that zone's frame: held local to its own zone during the passes, or in world
+// coordinates. A ship in another zone at the same local place is not inside.
+TEST(ShipInsideArena, MeasuresTheShipInTheZonesFrame) {
+    const std::unique_ptr<Zone> own = std::make_unique<Zone>();
+    const std::unique_ptr<Zone> other = std::make_unique<Zone>();
+    own->header.origin[0] = 1000.0f;
+    own->header.origin[1] = 2000.0f;
+    other->header.origin[0] = 1000.0f + 6250.0f;
+    other->header.origin[1] = 2000.0f;
+    make_square_around(&own->header.arena_rect, Vec2{0.0f, 0.0f}, 500.0f);
+    make_square_around(&other->header.arena_rect, Vec2{0.0f, 0.0f}, 500.0f);
+    const ShipPose pose = world.ship.pose;
+    Zone* const slots[2] = {world.zone_slots[0], world.zone_slots[1]};
+    world.zone_slots[0] = own.get();
+    world.zone_slots[1] = other.get();
+    const struct {
+        const char* name;
+        uint8_t in_zone_frame;
+        Vec2 position;
+        bool inside_own, inside_other;
+    } rows[] = {
+        {"local, in the middle", 1, {100.0f, 50.0f}, true, false},
+        {"local, on the border", 1, {500.0f, -500.0f}, true, false},
+        {"local, just outside", 1, {500.5f, 0.0f}, false, false},
+        {"local, over the other zone's arena", 1, {6250.0f + 100.0f, 0.0f}, false, true},
+        {"world, in the middle", 0, {1100.0f, 2050.0f}, true, false},
+        {"world, at the zone's local place", 0, {100.0f, 50.0f}, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.ship.pose.ship_zone = 0;
+        world.ship.pose.in_zone_frame = row.in_zone_frame;
+        world.ship.pose.ship_position = row.position;
+        EXPECT_EQ(ship_inside_arena(*own), row.inside_own);
+        EXPECT_EQ(ship_inside_arena(*other), row.inside_other);
+    }
+    world.zone_slots[0] = slots[0];
+    world.zone_slots[1] = slots[1];
+    world.ship.pose = pose;
+}
