@@ -431,8 +431,8 @@ void add_platforms_on_islands(Zone* z) {
         isl.platform_size = size;
         isl.radius = std::max(size, compute_rect_centre_radius(isl.texture_rect));
         isl.platform_index = slot;
-        // The top of its walls, which stop the ship below it and up to which the island is
-        // drawn: the ship lands there, and an island with a top carries craft.
-        isl.top_height = z->platforms[slot].wall_height;
+        // The top of the island's floor platform (its walls rise around it): the ship lands
+        // there, and an island with a top carries craft.
+        isl.top_height = z->platforms[slot].outline.top_height;
     }
 }

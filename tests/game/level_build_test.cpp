@@ -33,10 +33,10 @@ struct PinnedLevel {
     int64_t draws;
 };
 const PinnedLevel pinned_levels[] = {
-    {0, "brim", 0x8688e287ef570aaeull, 17977477},
-    {1, "cask", 0x1d08954f3671e69eull, 19502768},
-    {19, "wisp", 0x9005e3b05135cb50ull, 17761184},
-    {20, "bjsp", 0x3d9f8598196e1914ull, 18473744},
+    {0, "brim", 0x754a5770f79ba5daull, 17977477},
+    {1, "cask", 0x2c8bec34ffcd7f50ull, 19502768},
+    {19, "wisp", 0x864ff43a57e84fa8ull, 17761184},
+    {20, "bjsp", 0xafcd3cc14d3d04faull, 18473744},
 };
 
 // Under a sanitizer a level build takes minutes: the first level of a list stands for the rest.

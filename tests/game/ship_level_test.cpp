@@ -654,7 +654,7 @@ TEST_F(ShipLevelTest, TheShipFallsOntoAnIslandAndLandsAboveItsTop) {
     const int32_t k = spots.zone;
     Zone* z = world.zone_slots[k];
     const LandscapeIsland& island = z->landscape->islands[spots.island];
-    const float top = z->platforms[island.platform_index].wall_height;
+    const float top = z->platforms[island.platform_index].outline.top_height;
     ASSERT_GT(top, 0.0f);
     play_only({k});
     const CraftKeptOut craft(z);
