@@ -71,14 +71,14 @@ void find_island_support(Craft* c, const Zone& z, bool player, int32_t* island) 
     const Landscape& l = *z.landscape;
     const int16_t id = find_landscape_island_at(l, c->position);  // 0: off every island
     const LandscapeIsland& is = l.islands[id];
-    if ((id == 0 || is.top_height <= 0.01f) && !is.solid) {
+    if ((id == 0 || is.top_height <= 0.01f) && !is.solid) {  // no build step makes an island solid
         // Off the islands, or on one without a top, only a solid island carries craft: the
         // others sink there. The ship stands on it as on the floor.
         if (player) c->supported = 1;
         return;
     }
     c->supported = 1;
-    if (z.rerolled && is.dropped) return;
+    if (z.rerolled && is.dropped) return;  // no step drops an island: a re-roll keeps them all
     c->on_island = 1;
     c->island_index = id;
     if (player && island) *island = id;

@@ -41,6 +41,9 @@ void settle_ship_height(PlayerShip* s, const Zone& zone, float h0, float u) {
     const bool deck = deck_counts(zone, *s);
     if (s->support.on_island && zone.landscape && s->support.island_index >= 0 && s->support.island_index < island_slot_capacity) {
         const LandscapeIsland& island = zone.landscape->islands[s->support.island_index];
+        // No island is raised, for want of a raised height: those it would apply to (the islands
+        // without a platform) carry nothing, so the ship is never over one here, and nothing
+        // drawn gives them a top (the ground's relief; in flat zones the dressing's pieces).
         const double o = std::max(island.top_height, island.second_height);
         const bool raised = island.raised;
         if (falling) {

@@ -18,6 +18,7 @@ float island_top_under(const Landscape& l, Vec2 p) {
     const int16_t id = find_landscape_island_at(l, p);
     if (id == 0) return 0.0f;
     const LandscapeIsland& island = l.islands[id];
+    // No island is raised (see settle_ship_height): the platform's top is the only top.
     return island.raised ? std::max(island.top_height, island.second_height) : island.top_height;
 }
 

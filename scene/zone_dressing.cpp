@@ -263,14 +263,14 @@ void draw_islands(const Zone& z) {
     Landscape& l = *z.landscape;
     for (int32_t i = 1; i < l.island_count; ++i) {
         const LandscapeIsland& is = l.islands[i];
-        if (is.cleared || l.island_cell_counts[i] > island_list_cell_limit) continue;
+        if (is.cleared || l.island_cell_counts[i] > island_list_cell_limit) continue;  // no step clears one
         if (!test_sphere_in_frustum(world_ref, is.centre, is.radius)) continue;
         const float beyond = std::max(0.0f, get_eye_distance(world_ref, is.centre) - 250.0f);
         const int32_t lod = std::min(7, std::clamp(truncate_to_int32(beyond * 0.004f), 0, 7) + 1);
-        if (is.dark) {
+        if (is.dark) {  // no step makes an island dark
             push_shader_state(100 + i % 3, 1, 0.0f, 0.0f);
             push_matrix();
-            scale_matrix(1.0f, 1.0f, is.z_scale);
+            scale_matrix(1.0f, 1.0f, is.z_scale);  // no step sets it: 1
             call_display_list(static_cast<int32_t>(is.lists[lod]));
             pop_matrix();
             pop_shader_state();

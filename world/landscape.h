@@ -74,11 +74,11 @@ struct LandscapeIsland {
     int32_t seed;
     int32_t size_class;
     // ship landing
-    float top_height;     // top of the island's platform
-    float second_height;  // the raised height
-    uint8_t raised;       // the second height counts
+    float top_height = 0.0f;     // top of the island's platform (its walls), set when it is placed
+    float second_height = 0.0f;  // the raised height: no build step gives one
+    uint8_t raised = 0;          // the second height counts: never set
     // craft support
-    uint8_t solid = 0;    // carries craft even without a raised top
+    uint8_t solid = 0;    // carries craft even without a top
     uint8_t dropped = 0;  // a re-rolled zone's craft do not stand on it
     // zone dressing
     uint8_t cleared = 0;  // drawn no more by the infection dressing

@@ -248,6 +248,7 @@ uint64_t digest_landscape_into(const Landscape& l, uint64_t h) {
         d.bytes(&is.rect, sizeof is.rect), d.bytes(&is.texture_rect, sizeof is.texture_rect);
         d.i32(is.textured), d.i32(is.decorated), d.i32(is.seed);
         d.bytes(is.centre, sizeof is.centre), d.f32(is.radius), d.f32(is.decoration_size);
+        d.f32(is.top_height), d.f32(is.second_height), d.u8(is.raised);
         d.i32(l.island_cell_counts[k]);
     }
     for (int32_t t = 0; t < landscape_tile_count; ++t) {

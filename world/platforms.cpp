@@ -431,5 +431,8 @@ void add_platforms_on_islands(Zone* z) {
         isl.platform_size = size;
         isl.radius = std::max(size, compute_rect_centre_radius(isl.texture_rect));
         isl.platform_index = slot;
+        // The top of the island's floor platform (its walls rise around it): the ship lands
+        // there, and an island with a top carries craft.
+        isl.top_height = z->platforms[slot].outline.top_height;
     }
 }

@@ -29,7 +29,7 @@ TEST_F(LevelTest, RestartRebuildsTheSameFirstLevel) {
     const int32_t id_base = object_id_counter;
     start_from_title(0);
     const uint64_t first = digest_level(world, id_base);
-    EXPECT_EQ(first, 0x0c1bc92e55cc7281ull) << std::hex << first;  // level 0's pinned digest
+    EXPECT_EQ(first, 0x754a5770f79ba5daull) << std::hex << first;  // level 0's pinned digest
     restart_to_title();
     EXPECT_EQ(frame_phase(), FramePhase::title);
     for (Zone* z : world.zone_slots) EXPECT_EQ(z, nullptr);

@@ -105,7 +105,7 @@ TEST_F(LevelTest, CraftOfLevelZeroStepAlikeOnEveryRunAndThreadCount) {
     // The craft move, and some stay in play.
     EXPECT_GT(first.moved, first.live / 4);
     EXPECT_GT(first.live, 0);
-    EXPECT_EQ(first.digest, 0xf4cd8134d175da2bull);
+    EXPECT_EQ(first.digest, 0xfa627af9e088eddbull);
 
     std::memcpy(random_stream.random_table, saved.data(), saved.size() * sizeof(int32_t));
     set_live_rand(saved_live != 0);

@@ -33,10 +33,10 @@ struct PinnedLevel {
     int64_t draws;
 };
 const PinnedLevel pinned_levels[] = {
-    {0, "brim", 0x0c1bc92e55cc7281ull, 17977477},
-    {1, "cask", 0x2a3fb0732953aed9ull, 19502768},
-    {19, "wisp", 0xe1974f930bc4afe6ull, 17761184},
-    {20, "bjsp", 0xb51184082545e48dull, 18473744},
+    {0, "brim", 0x754a5770f79ba5daull, 17977477},
+    {1, "cask", 0x2c8bec34ffcd7f50ull, 19502768},
+    {19, "wisp", 0x864ff43a57e84fa8ull, 17761184},
+    {20, "bjsp", 0xafcd3cc14d3d04faull, 18473744},
 };
 
 // Under a sanitizer a level build takes minutes: the first level of a list stands for the rest.

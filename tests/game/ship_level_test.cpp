@@ -1,6 +1,6 @@
 // The ship on a built level: falling and landing, the keys, a wall, a lift ride, pickups and
-// hits, and the fall out of every zone. The cases play whole game frames, so that the ship's
-// steps come in the frame's order.
+// hits, and the fall out of every zone; an island's platform carrying craft and the ship. The
+// cases play whole game frames, so that the ship's steps come in the frame's order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +18,18 @@
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
 #include "view/culling.h"
+#include "game/craft_maze.h"
+#include "game/ship_zone.h"
+#include "game/zone_craft_step.h"
 #include "game_frame_fixture.h"
 #include "math/random_stream.h"
 #include "platform/virtual_pad.h"
 #include "support/level_fixture.h"
 #include "support/pad_inputs.h"
 #include "world/broadphase.h"
+#include "world/landscape_queries.h"
 #include "world/zone.h"
+#include "zone_craft_support.h"
 
 namespace {
 
@@ -174,6 +179,60 @@ struct CraftKeptOut {
         zone->header.near_respawn_enabled = near_respawn;
     }
 };
+
+// Whether the maze (a bridge, a hub or a crossing) carries a craft of radius 10 at `p` of zone z.
+// The craft goes in the slot past the zone's craft, which is put back.
+bool carried_by_maze(Zone* z, Vec2 p) {
+    const int32_t n = z->craft_count;
+    const Kept<int32_t> count(&z->craft_count);
+    const Kept<Craft> spare(&z->craft[n]);
+    const Craft& c = crafttest::add_zone_craft(z, p);
+    collide_craft_with_maze(&z->maze, z, n, false, false, nullptr, nullptr, nullptr, true, true, true, false, false);
+    return c.supported != 0;
+}
+
+// An island that carries a platform, in a zone the build left as it is, with a spot well inside
+// it and one on open ground beside it (no island with a platform within 25), neither of them on
+// the maze. Zone-local points.
+struct IslandSpots {
+    int32_t zone = -1, island = -1;
+    Vec2 on, beside;
+};
+
+IslandSpots find_island_spots() {
+    for (int32_t k = 0; k < zone_count; ++k) {
+        Zone* z = world.zone_slots[k];
+        if (!world.zone_states[k].active || z->rerolled || !z->landscape) continue;
+        const Landscape& l = *z->landscape;
+        const auto island_at = [&](Vec2 p) { return find_landscape_island_at(l, p); };
+        const auto platformed = [&](Vec2 p) { return island_at(p) > 0 && l.islands[island_at(p)].textured; };
+        const auto all_around = [](Vec2 p, auto test) {
+            for (float dx = -25.0f; dx <= 25.0f; dx += 5.0f)
+                for (float dy = -25.0f; dy <= 25.0f; dy += 5.0f)
+                    if (!test(Vec2{p.x + dx, p.y + dy})) return false;
+            return true;
+        };
+        for (int32_t j = 1; j < l.island_count; ++j) {
+            const LandscapeIsland& is = l.islands[j];
+            if (!is.textured) continue;
+            const float x0 = std::min(is.rect.c0.x, is.rect.c2.x), x1 = std::max(is.rect.c0.x, is.rect.c2.x);
+            const float y0 = std::min(is.rect.c0.y, is.rect.c1.y), y1 = std::max(is.rect.c0.y, is.rect.c1.y);
+            for (float x = x0; x <= x1; x += 20.0f)
+                for (float y = y0; y <= y1; y += 20.0f) {
+                    const Vec2 on{x, y};
+                    if (!all_around(on, [&](Vec2 q) { return island_at(q) == j; }) || carried_by_maze(z, on)) continue;
+                    // Out of the island along each axis, then on until the ground around is bare.
+                    for (const Vec2 d : {Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}})
+                        for (float t = 30.0f; t < 600.0f; t += 10.0f) {
+                            const Vec2 beside{on.x + d.x * t, on.y + d.y * t};
+                            if (all_around(beside, [&](Vec2 q) { return !platformed(q); }) && !carried_by_maze(z, beside))
+                                return IslandSpots{k, j, on, beside};
+                        }
+                }
+        }
+    }
+    return {};
+}
 
 // Gravity's step of the ship's vertical speed in a frame that does not freeze it.
 float fall_speed_after(float v) {
@@ -689,6 +748,84 @@ TEST_F(ShipLevelTest, APadGameSteersAndFiresTheShipAsTheKeyboardGameDoes) {
     EXPECT_EQ(after[east_held].wind, after[east_pressed].wind);
     EXPECT_EQ(after[east_released].wind, after[east_pressed].wind);
     EXPECT_EQ(after[east_again].wind, after[east_pressed].wind - 200);
+}
+
+// Craft on an island that carries a platform stand there: stepped with the zone, one well inside
+// the island stays supported on it, while one on the open ground beside it, off the maze, starts
+// dying.
+TEST_F(ShipLevelTest, CraftStandOnAnIslandWithAPlatformAndSinkBesideIt) {
+    const IslandSpots spots = find_island_spots();
+    ASSERT_GE(spots.zone, 0) << "level 0 has an island with a platform off the maze";
+    Zone* z = world.zone_slots[spots.zone];
+    const CraftKeptOut kept(z);
+    Craft& on = crafttest::add_zone_craft(z, spots.on);
+    Craft& beside = crafttest::add_zone_craft(z, spots.beside);
+    step_zone_craft(z, -1, false);
+    EXPECT_EQ(beside.supported, 0);
+    EXPECT_EQ(beside.dying, 1);
+    for (int step = 1; step <= 3; ++step) {
+        if (step > 1) step_zone_craft(z, -1, false);
+        SCOPED_TRACE(step);
+        EXPECT_EQ(on.dying, 0);
+        EXPECT_EQ(on.supported, 1);
+        EXPECT_EQ(on.on_island, 1);
+        EXPECT_EQ(on.island_index, spots.island);
+    }
+}
+
+// The ship dropped over an island that carries a platform lands on the top of the platform's
+// walls, 5 above it (the first of the landing tries), and rests there over the island. The zone's
+// craft are kept out.
+TEST_F(ShipLevelTest, TheShipFallsOntoAnIslandAndLandsAboveItsTop) {
+    const IslandSpots spots = find_island_spots();
+    ASSERT_GE(spots.zone, 0);
+    const int32_t k = spots.zone;
+    Zone* z = world.zone_slots[k];
+    const LandscapeIsland& island = z->landscape->islands[spots.island];
+    const float top = z->platforms[island.platform_index].outline.top_height;
+    ASSERT_GT(top, 0.0f);
+    play_only({k});
+    const CraftKeptOut craft(z);
+    const float rest = z->header.base_height + top + 5.0f;
+    place_ship(k, spots.on, rest + 30.0f);
+    int frames = 0;
+    while (frames < 30 && !(frames > 1 && world.ship.pose.vertical_speed == 0.0f)) play_frame(), ++frames;
+    EXPECT_LT(frames, 15);
+    for (int f = 0; f < 3; ++f) play_frame();
+    ASSERT_EQ(world.ship_outside_zones, 0);
+    EXPECT_EQ(world.ship.pose.ship_zone, k);
+    EXPECT_FLOAT_EQ(world.ship.pose.ship_height, rest);
+    EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f);
+    EXPECT_EQ(world.ship.support.on_island, 1);
+    EXPECT_EQ(world.ship.support.island_index, spots.island);
+}
+
+// The zone test takes a ship that falls to below its zone's base (no landing, out of the zone's
+// height range) only over an island top: over the island with a platform while falling, not
+// while rising, nor over the bare ground beside it.
+TEST_F(ShipLevelTest, TheZoneTestTakesAShipBelowTheBaseOnlyOverAnIslandTop) {
+    const IslandSpots spots = find_island_spots();
+    ASSERT_GE(spots.zone, 0);
+    const int32_t k = spots.zone;
+    play_only({k});
+    // Below the lowest ground of the relief (its offset is -50): no ground to land on.
+    const float below = world.zone_slots[k]->header.base_height - 100.0f;
+    const struct Case {
+        const char* what;
+        Vec2 at;
+        float speed;
+        bool taken;
+    } cases[] = {{"falling over the island", spots.on, -1.0f, true},
+                 {"rising over the island", spots.on, 0.0f, false},
+                 {"falling beside it", spots.beside, -1.0f, false}};
+    for (const Case& c : cases) {
+        place_ship(k, c.at, below);
+        world.ship.pose.vertical_speed = c.speed;
+        test_ship_zones(&world);
+        EXPECT_EQ(world.ship_outside_zones, c.taken ? 0 : 1) << c.what;
+        EXPECT_EQ(world.ship.pose.ship_zone, c.taken ? k : 0) << c.what;
+        EXPECT_EQ(world.ship.pose.vertical_speed, c.speed) << c.what;
+    }
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(LandscapeGl, WholeLandscapeIsTheSameTwiceAndWithAnyThreadCount) {
     }
     omp_set_num_threads(saved);
     for (size_t k = 1; k < digests.size(); ++k) EXPECT_EQ(digests[k], digests[0]) << k;
-    EXPECT_EQ(digests[0], 10723456647223793297ull);
+    EXPECT_EQ(digests[0], 13047331644332085697ull);
 }
 
 TEST_F(LandscapeGl, ListsTexturesAndTheirRelease) {
