@@ -544,6 +544,7 @@ struct LiftTest : ::testing::Test {
     Lift lift{};
     std::set<int> held;
     plat::InputReaders saved_inputs;
+    uint8_t saved_culling_off = 0;
     static LiftTest* current;
     static int16_t keys(int vk) { return current->held.count(vk) ? int16_t(0x8000) : 0; }
 
@@ -570,8 +571,11 @@ struct LiftTest : ::testing::Test {
         clear_sfx_frame(&deck_a);
         deferred_draw_mode = 1;
         reset_render_pass();
+        saved_culling_off = world.culling_off;
+        world.culling_off = 1;  // the frustum an earlier frame left would cull the lift
     }
     void TearDown() override {
+        world.culling_off = saved_culling_off;
         deferred_draw_mode = 0;
         reset_render_pass();
         plat::input_readers = saved_inputs;
