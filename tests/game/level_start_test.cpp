@@ -14,6 +14,7 @@
 #include "world/landscape_queries.h"
 #include "world/world.h"
 #include "world/zone.h"
+#include "world/zones.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ protected:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         set_camera_view(&world, view_zoom);
         run_frame_in_view();
+    }
+    // The frames lay the zones out and re-roll those they show, which cannot be put back: the
+    // level is freed, and the next test that needs it builds it again.
+    void TearDown() override {
+        free_zones(&world);
+        gameframe::GameFrameTest::TearDown();
     }
 };
 
