@@ -74,7 +74,7 @@ struct LandscapeIsland {
     int32_t seed;
     int32_t size_class;
     // ship landing
-    float top_height = 0.0f;     // top of the island's platform (its walls), set when it is placed
+    float top_height = 0.0f;     // top of the island's floor platform, set when it is placed
     float second_height = 0.0f;  // the raised height: no build step gives one
     uint8_t raised = 0;          // the second height counts: never set
     // craft support
