@@ -155,8 +155,10 @@ void step_player_ship_in_zone(World* w, Zone* zone) {
     s->support.hub_index = proxy->hub_index;
     s->support.island_index = proxy->island_index;
     s->support.ground_blocked = proxy->ground_blocked;
+    // The floor takes falling from before the landing tries, which zero the speed they land with.
+    const bool falling = s->pose.vertical_speed < 0.0f;
     settle_ship_height(s, *zone, h0, u);
-    if (s->pose.vertical_speed < 0.0f && zone->header.base_height + u > s->pose.ship_height) {
+    if (falling && zone->header.base_height + u > s->pose.ship_height) {
         s->pose.ship_height = zone->header.base_height + u;
         s->pose.vertical_speed = 0.0f;
     }

@@ -800,6 +800,50 @@ TEST_F(ShipLevelTest, TheShipFallsOntoAnIslandAndLandsAboveItsTop) {
     EXPECT_EQ(world.ship.support.island_index, spots.island);
 }
 
+// Spots over islands that carry a platform, off the maze, with the ground under the ship (as the
+// craft step samples it for the ship) above the island's landing height and below it.
+struct IslandGroundSpots {
+    int32_t zone = -1, island = -1;
+    Vec2 high, low;
+    float high_ground = 0.0f, low_ground = 0.0f;
+    bool found_high = false, found_low = false;
+};
+
+IslandGroundSpots find_island_ground_spots(float landing_height) {
+    IslandGroundSpots best;
+    const float r = world.ship.pose.ship_radius;
+    for (int32_t k = 0; k < zone_count; ++k) {
+        Zone* z = world.zone_slots[k];
+        if (!world.zone_states[k].active || z->rerolled || !zone_has_relief(*z)) continue;
+        const Landscape& l = *z->landscape;
+        const float scale = std::fmin(std::fmax(l.height_scale, 0.0f), 1000.0f);
+        for (int32_t j = 1; j < l.island_count; ++j) {
+            const LandscapeIsland& is = l.islands[j];
+            if (!is.textured || z->platforms[is.platform_index].outline.top_height + 5.0f != landing_height) continue;
+            IslandGroundSpots spots;
+            spots.zone = k, spots.island = j;
+            const float x0 = std::min(is.rect.c0.x, is.rect.c2.x), x1 = std::max(is.rect.c0.x, is.rect.c2.x);
+            const float y0 = std::min(is.rect.c0.y, is.rect.c1.y), y1 = std::max(is.rect.c0.y, is.rect.c1.y);
+            for (float x = x0; x <= x1; x += 10.0f)
+                for (float y = y0; y <= y1; y += 10.0f) {
+                    const Vec2 p{x, y};
+                    bool inside = true;
+                    for (const Vec2 d : {Vec2{0, 0}, Vec2{1, 0}, Vec2{-1, 0}, Vec2{0, 1}, Vec2{0, -1}})
+                        inside = inside && find_landscape_island_at(l, Vec2{p.x + d.x * 2 * r, p.y + d.y * 2 * r}) == j;
+                    if (!inside || carried_by_maze(z, p)) continue;
+                    const float u = sample_landscape_height(l, p, r + 5.0f, z->header.arena_rect, scale, -50.0f, true);
+                    if (u > landing_height + 5.0f && (!spots.found_high || u > spots.high_ground))
+                        spots.high = p, spots.high_ground = u, spots.found_high = true;
+                    if (u < landing_height - 5.0f && (!spots.found_low || u < spots.low_ground))
+                        spots.low = p, spots.low_ground = u, spots.found_low = true;
+                }
+            if (spots.found_high && spots.found_low) return spots;
+            if (!best.found_high && spots.found_high) best = spots;
+        }
+    }
+    return best;
+}
+
 // The zone test takes a ship that falls to below its zone's base (no landing, out of the zone's
 // height range) only over an island top: over the island with a platform while falling, not
 // while rising, nor over the bare ground beside it.
@@ -825,6 +869,44 @@ TEST_F(ShipLevelTest, TheZoneTestTakesAShipBelowTheBaseOnlyOverAnIslandTop) {
         EXPECT_EQ(world.ship_outside_zones, c.taken ? 0 : 1) << c.what;
         EXPECT_EQ(world.ship.pose.ship_zone, c.taken ? k : 0) << c.what;
         EXPECT_EQ(world.ship.pose.vertical_speed, c.speed) << c.what;
+    }
+}
+
+// The ship falling fast onto an island with a platform lands above its top, and the floor then
+// lifts it onto the ground where the island's relief under it stands higher: it never rests
+// inside the hill.
+TEST_F(ShipLevelTest, TheShipFallingOntoAnIslandEndsOnTheGroundWhereItStandsAboveTheTop) {
+    constexpr float landing = 25.0f;  // an island platform's top, 20, and the clearance above it
+    const IslandGroundSpots spots = find_island_ground_spots(landing);
+    ASSERT_TRUE(spots.found_high && spots.found_low) << "level 0 has an island whose ground crosses its landing height";
+    const int32_t k = spots.zone;
+    Zone* z = world.zone_slots[k];
+    play_only({k});
+    const CraftKeptOut craft(z);
+    const float base = z->header.base_height;
+    const struct Row {
+        const char* what;
+        Vec2 at;
+        float ground, rest;
+    } rows[] = {{"ground above the top", spots.high, spots.high_ground, base + spots.high_ground},
+                {"ground below the top", spots.low, spots.low_ground, base + landing}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Just above whichever is higher, falling fast enough to pass the top in one frame.
+        const float above = std::max(row.ground, landing);
+        place_ship(k, row.at, base + above + 2.0f);
+        world.ship.pose.vertical_speed = landing - above - 10.0f;
+        world.ship.support.ground_height = row.ground;
+        int frames = 0;
+        while (frames < 30 && !(frames > 1 && world.ship.pose.vertical_speed == 0.0f)) play_frame(), ++frames;
+        EXPECT_LT(frames, 15);
+        for (int f = 0; f < 3; ++f) play_frame();
+        ASSERT_EQ(world.ship_outside_zones, 0);
+        EXPECT_EQ(world.ship.support.on_island, 1);
+        EXPECT_EQ(world.ship.support.island_index, spots.island);
+        EXPECT_FLOAT_EQ(world.ship.support.ground_height, row.ground);
+        EXPECT_FLOAT_EQ(world.ship.pose.ship_height, row.rest);
+        EXPECT_EQ(world.ship.pose.vertical_speed, 0.0f);
     }
 }
 
