@@ -71,7 +71,8 @@ int32_t find_craft_hit_along_move(Zone*, Vec2 start, Vec2 displacement, Craft* c
         if (!test_3d) {
             hit = point_on_segment_2d(start, displacement, c.position, w);
         } else {
-            const float f = std::clamp(w, 20.0f, 50.0f);
+            // The raised and lowered moves sit by the craft's size, not by its speed.
+            const float f = std::clamp(1.5f * c.radius, 20.0f, 50.0f);
             hit = point_on_segment_3d(from, move, at, w) ||
                   point_on_segment_3d(Vec3{from.x, from.y, from.z + f}, move, at, w) ||
                   point_on_segment_3d(Vec3{from.x, from.y, from.z - f}, move, at, w);

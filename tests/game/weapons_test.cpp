@@ -763,6 +763,34 @@ TEST_F(WeaponsTest, MoveQueryInSpaceTriesTheMoveRaisedAndLowered) {
     EXPECT_EQ(find_craft_hit_along_move(zone.get(), start, move, zone->craft, 1, true, 0, 200.0f), 0);
 }
 
+// The raised and lowered moves sit f = 1.5 radius (at least 20, at most 50) off the move, whatever
+// the craft's speed; the speed widens only the hit radius. Radius 10, 10 beside the move: settled
+// the hit radius is 15 and reaches 31.2 up or down; heading for the move at 20 it is 35 and reaches
+// 53.5 (with f taken after the speed, 35, it would reach 68.5).
+TEST_F(WeaponsTest, MoveQueryRaisesAndLowersByTheCraftsSizeNotItsSpeed) {
+    const Vec2 start{0, 0}, move{200, 0};
+    const struct Row {
+        const char* what;
+        float height, speed_y;
+        bool hit;
+    } rows[] = {
+        {"settled, 25 above", 25.0f, 0.0f, true},       {"settled, 35 above", 35.0f, 0.0f, false},
+        {"settled, 25 below", -25.0f, 0.0f, true},      {"settled, 35 below", -35.0f, 0.0f, false},
+        {"leaving, 35 above", 35.0f, 20.0f, false},     {"approaching, 50 above", 50.0f, -20.0f, true},
+        {"approaching, 60 above", 60.0f, -20.0f, false}, {"approaching, 50 below", -50.0f, -20.0f, true},
+        {"approaching, 60 below", -60.0f, -20.0f, false},
+    };
+    for (const Row& row : rows) {
+        Craft& c = add_craft(1, Vec2{50, 10});
+        c.height = row.height;
+        c.velocity = Vec2{0, row.speed_y};
+        EXPECT_EQ(find_craft_hit_along_move(zone.get(), start, move, zone->craft, zone->craft_count, true, 0, 0),
+                  row.hit ? zone->craft_count - 1 : -1)
+            << row.what;
+        c.dead = 1;
+    }
+}
+
 TEST_F(WeaponsTest, PathQueryFindsTheNearestCraftAheadOnTheRayOrItsSweep) {
     const Vec3 from{0, 0, 0}, ray{300, 0, 0};
     EXPECT_EQ(find_nearest_craft_on_path(zone.get(), from, Vec3{0.05f, 0, 0}, from, ray, zone->craft, 0, false), -1);
