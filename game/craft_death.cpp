@@ -13,8 +13,9 @@ void play_craft_death_through(Craft* craft) {
     Craft& c = *craft;
     if (c.death_pending) {
         if (c.death_style == craft_death_ring) {
+            // Where the craft is drawn: lowered by what it has sunk.
             const float centre[2] = {c.position.x, c.position.y};
-            emit_particle_ring(centre, c.height, c.zone ? c.zone->header.zone_index : -1);
+            emit_particle_ring(centre, c.height + c.sink_offset, c.zone ? c.zone->header.zone_index : -1);
         }
         c.death_pending = 0;
         c.death_animating = 1;

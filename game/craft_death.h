@@ -1,6 +1,7 @@
 // A destroyed craft's death as its drawer plays it through: the death a destroyer left pending
-// starts (a burst death sends a particle ring), counts its frames, and when it has run out the
-// craft is rewarded and its respawn frame set.
+// starts (a burst death sends a particle ring where the craft is drawn, lowered by what it has
+// sunk), counts its frames, and when it has run out the craft is rewarded and its respawn frame
+// set.
 #pragma once
 
 #include <cstdint>

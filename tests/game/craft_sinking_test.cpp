@@ -1,5 +1,6 @@
 // A craft that loses its support sinks on the frames it is drawn, dies after sixty of them and
-// comes back through the zone step's respawn; a drawn craft settles on its recent positions.
+// comes back through the zone step's respawn; a drawn craft settles on its recent positions, and a
+// sinking craft killed bursts into its ring where it is drawn.
 // The drawer is run in recorded mode with the shell's own hooks.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "game/zone_craft_step.h"
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
+#include "hud/particle_pools.h"
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
 #include "objects/craft_drawing.h"
@@ -183,6 +185,37 @@ TEST_F(CraftSinking, ACulledCraftNeitherSinksNorSettles) {
     ASSERT_TRUE(at);
     EXPECT_FLOAT_EQ(k.sink_offset, -1.0f);
     EXPECT_FLOAT_EQ(at->x, 5.0f) << "drawn where it settled";
+}
+
+// A sinking craft killed by a kill circle bursts into its particle ring where it is drawn: at its
+// height lowered by what it has sunk, in the draw that resolves its death.
+TEST_F(CraftSinking, ASinkingCraftsDeathRingRisesWhereItIsDrawn) {
+    Craft& k = add_craft(Vec2{0.0f, 700.0f});
+    step();
+    ASSERT_EQ(k.dying, 1);
+    view->put_eye_above(k.position.x, k.position.y, 0.0f, 500.0f);
+    for (int32_t frame = 0; frame < 20; ++frame) ASSERT_TRUE(drawn_disc(k)) << frame;
+    ASSERT_LT(k.sink_offset, -200.0f);
+    kill_craft_inside_circle(zone.get(), k.position, 50.0f);
+    ASSERT_EQ(k.death_pending, 1);
+    ASSERT_EQ(k.death_style, craft_death_ring);
+    reset_particle_pools();
+    const std::optional<Vec3> at = drawn_disc(k);
+    ASSERT_TRUE(at);
+    int32_t ring = 0;
+    float low = 1e9f, high = -1e9f;
+    for (int32_t i = 0; i < particle_pool_capacity; ++i) {
+        const Particle& p = effect_particles.particles[i];
+        if (!particle_alive(p) || p.kind != ParticleKind::cross) continue;
+        ++ring;
+        low = std::fmin(low, p.position[2]), high = std::fmax(high, p.position[2]);
+    }
+    EXPECT_GT(ring, 100);
+    EXPECT_FLOAT_EQ(low, k.height + k.sink_offset);
+    EXPECT_FLOAT_EQ(high, k.height + k.sink_offset);
+    // The disc stands 5 over the craft, raised by a bob of at most 20.
+    EXPECT_LE(std::fabs(at->z - 5.0f - low), 20.0f);
+    reset_particle_pools();
 }
 
 // The view's lower edge 100 below the craft: its picture sinks out of the view after 14 frames,
