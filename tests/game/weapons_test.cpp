@@ -554,6 +554,47 @@ TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
     EXPECT_GT(pushed.impulse.x, 0.0f) << "blown away";
 }
 
+// The winds run for every shown zone: the ship is measured in each zone's frame, whether it is
+// held local to its own zone or in world coordinates, and is left where it was. A ship in another
+// zone at the same local place pulls nothing.
+TEST_F(ShipWeaponsTest, TheWindMeasuresTheShipInTheCraftsZone) {
+    constexpr int32_t other_slot = 1;
+    const std::unique_ptr<Zone> other = zonetest::make_bare_zone();
+    zone->header.origin[0] = 1000.0f;
+    zone->header.origin[1] = 2000.0f;
+    other->header.origin[0] = 1000.0f + 6250.0f;
+    other->header.origin[1] = 2000.0f;
+    Zone* const saved_other = world.zone_slots[other_slot];
+    world.zone_slots[other_slot] = other.get();
+    Craft& c = add_craft(1, Vec2{300, 0});
+    const struct {
+        const char* name;
+        int32_t ship_zone;
+        uint8_t in_zone_frame;
+        Vec2 position;
+        bool pulled;
+    } rows[] = {
+        {"local to the craft's zone", 0, 1, {0.0f, 0.0f}, true},
+        {"local to another zone, the same place", other_slot, 1, {0.0f, 0.0f}, false},
+        {"local to another zone, near the craft", other_slot, 1, {-6250.0f, 0.0f}, true},
+        {"world, near the craft", 0, 0, {1000.0f, 2000.0f}, true},
+        {"world, at the craft's local place", 0, 0, {0.0f, 0.0f}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        c.impulse = Vec2{};
+        world.ship.gauges.wind = 100;
+        world.ship.pose.ship_zone = row.ship_zone;
+        world.ship.pose.in_zone_frame = row.in_zone_frame;
+        world.ship.pose.ship_position = row.position;
+        run_player_ship_action(&world.ship, ship_action_suck, zone.get(), true, Vec2{}, Vec2{}, nullptr, false);
+        EXPECT_EQ(c.impulse.x < 0.0f, row.pulled) << c.impulse.x;
+        EXPECT_EQ(world.ship.pose.ship_position.x, row.position.x);
+        EXPECT_EQ(world.ship.pose.ship_position.y, row.position.y);
+    }
+    world.zone_slots[other_slot] = saved_other;
+}
+
 // The blow key checks the wind once: the blow then runs in every drawn zone, though the first
 // zone's blow spends the last of it; with no wind the key does nothing.
 TEST_F(ShipWeaponsTest, TheBlowRunsInEveryDrawnZoneOnTheLastWind) {
