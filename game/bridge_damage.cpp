@@ -55,9 +55,10 @@ void damage_bridge(Zone* zone, int32_t craft_index, int32_t bridge_index, Vec2 i
         b.effects[b.effect_count++] = mark;
     }
     c.velocity = Vec2{};
-    const PlayerShip& ship = world_ref->ship;
+    // Craft hit bridges in every shown zone: the ship is measured in this zone's frame.
+    const Vec2 ship = get_ship_position_in_zone(*zone);
     const Vec3 at{hit_point.x, hit_point.y, zone->header.base_height + s.deck_height * 0.125f};
-    const float d = distance3(at, Vec3{ship.pose.ship_position.x, ship.pose.ship_position.y, ship.pose.ship_height});
+    const float d = distance3(at, Vec3{ship.x, ship.y, world_ref->ship.pose.ship_height});
     // The farther the hit, the quieter: the distance is the float level.
     if (d <= static_cast<float>(bridge_hit_sound_reach))
         play_sound_effect(&deck_a, static_cast<int32_t>(SoundEffectId::bridge_hit), 10, true, true, d, true);

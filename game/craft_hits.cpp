@@ -55,6 +55,7 @@ void apply_hit_to_craft(Craft* c, CraftHitType type, int32_t damage, Vec2 push, 
     const bool wind = type == craft_hit_suck || type == craft_hit_blow;
     bool absorbed = false;
     if (c->kind == CraftKind::absorbable && wind) {
+        // Winds come from run_player_ship_action, which holds the ship in the craft's zone's frame.
         PlayerShip* s = &world_ref->ship;
         const float d = measure_distance2(c->position, s->pose.ship_position);
         if (std::fabs(c->height + c->ground_height - s->pose.ship_height) <= s->pose.ship_radius && type == craft_hit_suck &&

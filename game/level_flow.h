@@ -11,7 +11,8 @@ struct World;
 void restart_game(World* w);
 // Main thread: song `song_a` on deck A and `song_b` on deck B, under deck A's lock.
 void request_song_both_decks(World* w, int32_t song_a, int32_t song_b);
-// Scene worker: the fly-over camera (type 7 on even levels, 8 on odd), the ship's pose kept.
+// Scene worker: the fly-over camera (type 7 on even levels, 8 on odd), the ship's pose kept (its
+// position in world coordinates).
 void start_zone_flyover(World* w);
 // Ends a running fly-over: the ship's saved pose and camera back, culling on, hold off.
 void end_zone_flyover(World* w);

@@ -86,8 +86,11 @@ void step_lift(Lift* lift) {
     const int32_t c = lift->current_stop;
     const LiftStop& stop = lift->stops[c];
     if (!lift->moving) {
+        // Lifts of every shown zone step: the ship is measured in the stop's zone's frame.
         const PlayerShip& ship = w->ship;
-        const float dx = ship.pose.ship_position.x - stop.point[0], dy = ship.pose.ship_position.y - stop.point[1];
+        const Zone* zone = find_zone(c);
+        const Vec2 at = zone ? get_ship_position_in_zone(*zone) : ship.pose.ship_position;
+        const float dx = at.x - stop.point[0], dy = at.y - stop.point[1];
         if (std::sqrt(dx * dx + dy * dy) < stop.radius && std::fabs(stop.point[2] - ship.pose.ship_height) < 10.0f) {
             if (key_pressed('U')) send_lift_up(lift, c);
             else if (key_pressed('D')) send_lift_down(lift, c);

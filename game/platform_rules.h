@@ -13,7 +13,8 @@ struct Zone;
 // Scene worker, pass 1, through ObjectHooks at the start of the platform's drawing (before any
 // of its random draws, and before a platform on a destroyed bridge is skipped): a repelling or
 // guarded pad of the ship's zone that the grounded ship stands inside, or a code box whose inner
-// half holds the ship in any zone, moves the ship to radius + 2 ship radii from the centre.
+// half holds the ship in any zone, moves the ship to radius + 2 ship radii from the centre. The
+// ship is measured in the platform's zone's frame.
 void push_ship_off_platform(PlayerShip* ship, const Platform& platform);
 // Scene worker, pass 1, before the zone's main pass: every platform that the main pass draws
 // (the kept ones skipped in a re-rolled zone, empty slots skipped) that is repelling and cleared

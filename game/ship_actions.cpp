@@ -244,13 +244,14 @@ bool zone_in_play(const World& w, int32_t k) { return w.zone_slots[k] && w.zone_
 
 bool run_player_ship_action(PlayerShip* s, int32_t type, Zone* zone, bool fire, Vec2 beam_start, Vec2 beam_end,
                             Vec3* landscape_hit, bool want_landscape_hit) {
-    const bool shift = !s->pose.in_zone_frame;
+    // Actions run for every shown zone: the ship is measured in this zone's frame, and so is the
+    // last aim, which the lazer keeps in world coordinates (it fires on the main thread only).
+    const bool in_world = !s->pose.in_zone_frame;
     const float* origin = zone->header.origin;
     const float saved[2] = {s->pose.ship_position.x, s->pose.ship_position.y};
-    if (shift) {
-        s->pose.ship_position.x -= origin[0], s->pose.ship_position.y -= origin[1];
-        if (s->weapons.previous_aim_valid) s->weapons.previous_aim_origin.x -= origin[0], s->weapons.previous_aim_origin.y -= origin[1];
-    }
+    s->pose.ship_position = get_ship_position_in_zone(s->pose, *zone);
+    if (in_world && s->weapons.previous_aim_valid)
+        s->weapons.previous_aim_origin.x -= origin[0], s->weapons.previous_aim_origin.y -= origin[1];
     bool result = false;
     switch (type) {
     case ship_action_lazer:
@@ -271,10 +272,9 @@ bool run_player_ship_action(PlayerShip* s, int32_t type, Zone* zone, bool fire, 
     default:
         break;
     }
-    if (shift) {
-        s->pose.ship_position.x = saved[0], s->pose.ship_position.y = saved[1];
-        if (s->weapons.previous_aim_valid) s->weapons.previous_aim_origin.x += origin[0], s->weapons.previous_aim_origin.y += origin[1];
-    }
+    s->pose.ship_position.x = saved[0], s->pose.ship_position.y = saved[1];
+    if (in_world && s->weapons.previous_aim_valid)
+        s->weapons.previous_aim_origin.x += origin[0], s->weapons.previous_aim_origin.y += origin[1];
     return result;
 }
 
@@ -342,6 +342,7 @@ void fire_up_thrust(PlayerShip* s) {
     build_axis_angle_matrix3(&turn, Vec3{s->pose.tilt_axis[0], s->pose.tilt_axis[1], s->pose.tilt_axis[2]}, s->pose.tilt_angle);
     const float jet[3] = {-turn.m[2], -turn.m[5], -turn.m[8]};
     const float speed = static_cast<float>(take_random_int()) / 32767.0f + 1.0f;
+    // The controls call it on the main thread, with the ship in world coordinates.
     if (!s->pose.in_zone_frame) {
         const float origin[3] = {s->pose.ship_position.x, s->pose.ship_position.y, s->pose.ship_height};
         emit_particle_spiral(origin, jet, s->pose.ship_radius * 1.25f, speed * 50.0f, 5.0f, 5.0f, -1, false);

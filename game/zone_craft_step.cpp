@@ -146,6 +146,8 @@ void step_zone_craft(Zone* z, int32_t player_slot, bool with_player) {
         collide_craft_with_maze(&z->maze, z, player_slot, with_player, with_player && !ship.pose.airborne, nullptr, nullptr,
                                 nullptr, false, false, false, false, false);
 
+    // Read only with the player's slot, which only the ship's own zone steps with: the ship is
+    // local to this zone then.
     const Vec2 ship_position{ship.pose.ship_position.x, ship.pose.ship_position.y};
     for (int32_t i = 0; i < n; ++i) {
         Craft& c = z->craft[i];

@@ -47,5 +47,6 @@ void emit_orbit_particles(int32_t step, int32_t period, const float centre[2], f
 // One particle where a craft was.
 void emit_craft_particle(const Craft* craft);
 // Moves the ship to a free floor cell within 200 of it (up to `tries` tries, at most 50) and
-// leaves a puff where it stood; nothing when no try finds one.
+// leaves a puff where it stood; nothing when no try finds one. For the ship's own zone only,
+// during the passes, where the ship is local to it.
 void emit_floor_cell_particle(Zone* zone, int32_t tries);

@@ -45,9 +45,11 @@ GridFrame measure_grid(const Zone& z) {
 }
 
 // The ship's cell when it is on the floor: inside the arena (borders included) and no higher
-// than its radius above the zone's base.
+// than its radius above the zone's base. Every shown zone draws its grid: the ship is measured
+// in this zone's frame.
 bool find_ship_cell(const Zone& z, const GridFrame& g, const PlayerShip& ship, int32_t* cx, int32_t* cy) {
-    const float x = ship.pose.ship_position.x, y = ship.pose.ship_position.y;
+    const Vec2 at = get_ship_position_in_zone(ship.pose, z);
+    const float x = at.x, y = at.y;
     if (!(g.x_min <= x && x <= g.x_max && g.y_min <= y && y <= g.y_max)) return false;
     if (!(ship.pose.ship_height <= ship.pose.ship_radius + z.header.base_height)) return false;
     *cx = std::clamp(truncate_to_int32((x - g.x_min) / g.cw), 0, g.columns - 1);

@@ -22,8 +22,9 @@ Zone* find_zone(int32_t zone_index) {
     return zone_index >= 0 && zone_index < zone_count ? world.zone_slots[zone_index] : nullptr;
 }
 
-Vec2 get_ship_position_in_zone(const Zone& zone) {
-    const ShipPose& s = world.ship.pose;
+Vec2 get_ship_position_in_zone(const Zone& zone) { return get_ship_position_in_zone(world.ship.pose, zone); }
+
+Vec2 get_ship_position_in_zone(const ShipPose& s, const Zone& zone) {
     Vec2 p = s.ship_position;
     if (s.in_zone_frame) {
         const Zone* own = find_zone(s.ship_zone);

@@ -18,6 +18,7 @@
 #include "world/zone_items.h"
 
 struct Landscape;
+struct ShipPose;
 
 constexpr int32_t zone_wall_capacity = 25;
 constexpr int32_t zone_platform_capacity = 400;
@@ -124,6 +125,8 @@ Zone* find_zone(int32_t zone_index);
 // its in-zone-frame flag is set, local to the ship's own zone (taken as this zone's when the
 // ship's zone slot is empty).
 Vec2 get_ship_position_in_zone(const Zone& zone);
+// The same for a given pose (the World's ship's, or a test's).
+Vec2 get_ship_position_in_zone(const ShipPose& pose, const Zone& zone);
 
 // Whether things stand on the zone's landscape relief: the zone was built with a landscape, of
 // the relief variant, and holds it.

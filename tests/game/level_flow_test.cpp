@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "audio/deck.h"
 #include "game/level_flow.h"
 #include "world/world.h"
+#include "world/zone.h"
+#include "world/zone_test_support.h"
 
 namespace {
 
@@ -57,6 +61,38 @@ TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
         EXPECT_EQ(world.camera_hold | world.culling_off | flyover_active, 0);
     }
     level = 0;
+}
+
+// A platform contact starts the fly-over during the passes, with the ship local to its zone; the
+// main thread ends it with the ship in world coordinates, where the ship comes back.
+TEST(LevelFlow, AFlyoverStartedInTheZonesFrameEndsAtTheShipsWorldPosition) {
+    const std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
+    zone->header.origin[0] = 1000.0f;
+    zone->header.origin[1] = 2000.0f;
+    Zone* const saved_slot = world.zone_slots[3];
+    world.zone_slots[3] = zone.get();
+    const ShipPose pose = world.ship.pose;
+    const CameraType camera = world.camera_type;
+    const struct {
+        const char* name;
+        uint8_t in_zone_frame;
+        Vec2 position;
+    } rows[] = {{"local to its zone", 1, {10.0f, 20.0f}}, {"world", 0, {1010.0f, 2020.0f}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.ship.pose.ship_zone = 3;
+        world.ship.pose.in_zone_frame = row.in_zone_frame;
+        world.ship.pose.ship_position = row.position;
+        start_zone_flyover(&world);
+        world.ship.pose.in_zone_frame = 0;
+        world.ship.pose.ship_position = Vec2{-1.0f, -1.0f};
+        end_zone_flyover(&world);
+        EXPECT_EQ(world.ship.pose.ship_position.x, 1010.0f);
+        EXPECT_EQ(world.ship.pose.ship_position.y, 2020.0f);
+    }
+    world.zone_slots[3] = saved_slot;
+    world.ship.pose = pose;
+    world.camera_type = camera;
 }
 
 }  // namespace

@@ -17,22 +17,28 @@ namespace {
 
 using T = PlatformType;
 
-// Platform 0 of a bare zone: a hexagon of radius 120 round (100, 50) in zone 0; the ship of
-// radius 20 grounded in zone 0.
+// Platform 0 of a bare zone in world slot 0: a hexagon of radius 120 round (100, 50) in zone 0;
+// the ship of radius 20 grounded in zone 0.
 struct PlatformRules : ::testing::Test {
     std::unique_ptr<Zone> zone = zonetest::make_bare_zone();
     PlayerShip ship{};
     uint32_t saved_frame = 0;
+    Zone* saved_slots[zone_count] = {};
 
     void SetUp() override {
         saved_frame = frame_counter;
         frame_counter = 1000;
+        for (int32_t k = 0; k < zone_count; ++k) saved_slots[k] = world.zone_slots[k];
+        world.zone_slots[0] = zone.get();
         ship.pose.ship_zone = 0;
         ship.pose.ship_radius = 20.0f;
         ship.pose.airborne = 0;
         zone->craft_count = 0;
     }
-    void TearDown() override { frame_counter = saved_frame; }
+    void TearDown() override {
+        frame_counter = saved_frame;
+        for (int32_t k = 0; k < zone_count; ++k) world.zone_slots[k] = saved_slots[k];
+    }
     Platform& make(int32_t slot, T type) {
         Platform& p = zone->platforms[slot];
         init_platform(&p);
@@ -88,6 +94,45 @@ TEST_F(PlatformRules, TheShipIsPushedToTheRimOfRepellingPadsAndCodeBoxes) {
         push_ship_off_platform(&ship, p);
         EXPECT_NEAR(ship.pose.ship_position.x, c.to_x, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
         EXPECT_NEAR(ship.pose.ship_position.y, c.to_y, 1e-3f) << int(c.type) << " from " << c.x << "," << c.y;
+    }
+}
+
+// Every drawn zone's platforms push while the ship is held local to its own zone: the ship is
+// measured in the platform's zone's frame and moves by the push in its own. A ship in another
+// zone at the same local place is left alone.
+TEST_F(PlatformRules, PushesMeasureTheShipInThePlatformsZone) {
+    const std::unique_ptr<Zone> other = zonetest::make_bare_zone();
+    zone->header.origin[0] = 1000.0f;
+    zone->header.origin[1] = 2000.0f;
+    other->header.origin[0] = 1000.0f + 6250.0f;
+    other->header.origin[1] = 2000.0f;
+    world.zone_slots[1] = other.get();
+    const float reach = 120.0f + 2.0f * 20.0f;
+    const struct {
+        const char* name;
+        T type;
+        int32_t ship_zone;
+        uint8_t in_zone_frame;
+        Vec2 from, to;
+    } rows[] = {
+        {"pad, local to its zone", T::guarded_pad, 0, 1, {130, 50}, {100 + reach, 50}},
+        {"pad, world, inside it", T::guarded_pad, 0, 0, {1130, 2050}, {1100 + reach, 2050}},
+        {"pad, world, at its local place", T::guarded_pad, 0, 0, {130, 50}, {130, 50}},
+        {"box, local to its zone", T::code_box, 0, 1, {150, 50}, {100 + reach, 50}},
+        {"box, local to another zone, the same place", T::code_box, 1, 1, {150, 50}, {150, 50}},
+        {"box, local to another zone, inside it", T::code_box, 1, 1, {150 - 6250, 50}, {100 + reach - 6250, 50}},
+        {"box, world, inside it", T::code_box, 1, 0, {1150, 2050}, {1100 + reach, 2050}},
+        {"box, world, at its local place", T::code_box, 1, 0, {150, 50}, {150, 50}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        make(0, row.type);
+        ship.pose.ship_zone = row.ship_zone;
+        ship.pose.in_zone_frame = row.in_zone_frame;
+        ship.pose.ship_position = row.from;
+        push_ship_off_platform(&ship, zone->platforms[0]);
+        EXPECT_NEAR(ship.pose.ship_position.x, row.to.x, 1e-3f);
+        EXPECT_NEAR(ship.pose.ship_position.y, row.to.y, 1e-3f);
     }
 }
 
