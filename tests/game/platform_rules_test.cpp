@@ -102,11 +102,7 @@ TEST_F(PlatformRules, TheShipIsPushedToTheRimOfRepellingPadsAndCodeBoxes) {
 // zone at the same local place is left alone.
 TEST_F(PlatformRules, PushesMeasureTheShipInThePlatformsZone) {
     const std::unique_ptr<Zone> other = zonetest::make_bare_zone();
-    zone->header.origin[0] = 1000.0f;
-    zone->header.origin[1] = 2000.0f;
-    other->header.origin[0] = 1000.0f + 6250.0f;
-    other->header.origin[1] = 2000.0f;
-    world.zone_slots[1] = other.get();
+    const zonetest::ZonesApart zones(zone.get(), 0, other.get(), 1);
     const float reach = 120.0f + 2.0f * 20.0f;
     const struct {
         const char* name;

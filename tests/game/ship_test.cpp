@@ -684,37 +684,19 @@ TEST_F(LiftTest, AShipOffTheStopCallsNothingAndSendToStopTakesNoShip) {
 // measured in the stop's zone's frame. A ship in another zone at the same local place calls no
 // lift.
 TEST_F(LiftTest, TheShipIsMeasuredInTheStopsZone) {
-    zones[0]->header.origin[0] = 1000.0f;
-    zones[0]->header.origin[1] = 2000.0f;
-    zones[1]->header.origin[0] = 1000.0f + 6250.0f;
-    zones[1]->header.origin[1] = 2000.0f;
-    held = {'U'};
     // The lift waits at stop 2 (zone 2), (20, 0) local to it; zone 5 is the other zone.
-    const struct {
-        const char* name;
-        int32_t ship_zone;
-        uint8_t in_zone_frame;
-        Vec2 position;
-        bool rides;
-    } rows[] = {
-        {"local to the stop's zone", 2, 1, {20.0f, 0.0f}, true},
-        {"local to another zone, the same place", 5, 1, {20.0f, 0.0f}, false},
-        {"local to another zone, on the stop", 5, 1, {20.0f - 6250.0f, 0.0f}, true},
-        {"world, on the stop", 2, 0, {1020.0f, 2000.0f}, true},
-        {"world, at the stop's local place", 2, 0, {20.0f, 0.0f}, false},
-    };
-    for (const auto& row : rows) {
+    const zonetest::ZonesApart apart(zones[0].get(), 2, zones[1].get(), 5);
+    held = {'U'};
+    for (const zonetest::ShipFrameCase& row : apart.cases(Vec2{20.0f, 0.0f})) {
         SCOPED_TRACE(row.name);
         lift.current_stop = 2;
         lift.moving = 0;
         world.ship.pose.riding = 0;
         deck_a.change_pending = 0;
-        world.ship.pose.ship_zone = row.ship_zone;
-        world.ship.pose.in_zone_frame = row.in_zone_frame;
-        world.ship.pose.ship_position = row.position;
+        zonetest::hold_ship(row);
         step_lift(&lift);
-        EXPECT_EQ(lift.moving, row.rides ? 1 : 0);
-        EXPECT_EQ(world.ship.pose.riding, row.rides ? 1 : 0);
+        EXPECT_EQ(lift.moving, row.at_point ? 1 : 0);
+        EXPECT_EQ(world.ship.pose.riding, row.at_point ? 1 : 0);
     }
 }
 

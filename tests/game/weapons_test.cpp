@@ -558,41 +558,19 @@ TEST_F(ShipWeaponsTest, WindsPushCraftAndTheSuckAbsorbsKindThree) {
 // held local to its own zone or in world coordinates, and is left where it was. A ship in another
 // zone at the same local place pulls nothing.
 TEST_F(ShipWeaponsTest, TheWindMeasuresTheShipInTheCraftsZone) {
-    constexpr int32_t other_slot = 1;
     const std::unique_ptr<Zone> other = zonetest::make_bare_zone();
-    zone->header.origin[0] = 1000.0f;
-    zone->header.origin[1] = 2000.0f;
-    other->header.origin[0] = 1000.0f + 6250.0f;
-    other->header.origin[1] = 2000.0f;
-    Zone* const saved_other = world.zone_slots[other_slot];
-    world.zone_slots[other_slot] = other.get();
+    const zonetest::ZonesApart zones(zone.get(), 0, other.get(), 1);
     Craft& c = add_craft(1, Vec2{300, 0});
-    const struct {
-        const char* name;
-        int32_t ship_zone;
-        uint8_t in_zone_frame;
-        Vec2 position;
-        bool pulled;
-    } rows[] = {
-        {"local to the craft's zone", 0, 1, {0.0f, 0.0f}, true},
-        {"local to another zone, the same place", other_slot, 1, {0.0f, 0.0f}, false},
-        {"local to another zone, near the craft", other_slot, 1, {-6250.0f, 0.0f}, true},
-        {"world, near the craft", 0, 0, {1000.0f, 2000.0f}, true},
-        {"world, at the craft's local place", 0, 0, {0.0f, 0.0f}, false},
-    };
-    for (const auto& row : rows) {
+    for (const zonetest::ShipFrameCase& row : zones.cases(Vec2{0.0f, 0.0f})) {
         SCOPED_TRACE(row.name);
         c.impulse = Vec2{};
         world.ship.gauges.wind = 100;
-        world.ship.pose.ship_zone = row.ship_zone;
-        world.ship.pose.in_zone_frame = row.in_zone_frame;
-        world.ship.pose.ship_position = row.position;
+        zonetest::hold_ship(row);
         run_player_ship_action(&world.ship, ship_action_suck, zone.get(), true, Vec2{}, Vec2{}, nullptr, false);
-        EXPECT_EQ(c.impulse.x < 0.0f, row.pulled) << c.impulse.x;
+        EXPECT_EQ(c.impulse.x < 0.0f, row.at_point) << c.impulse.x;
         EXPECT_EQ(world.ship.pose.ship_position.x, row.position.x);
         EXPECT_EQ(world.ship.pose.ship_position.y, row.position.y);
     }
-    world.zone_slots[other_slot] = saved_other;
 }
 
 // The blow key checks the wind once: the blow then runs in every drawn zone, though the first
@@ -958,41 +936,21 @@ TEST_F(WeaponsTest, BridgeHitSoundReachesThreeThousand) {
 // distance is measured in the bridge's zone's frame. A ship in another zone at the same local
 // place is far from the hit, and one near the hit in the world hears it.
 TEST_F(WeaponsTest, BridgeHitSoundMeasuresTheShipInTheBridgesZone) {
-    constexpr int32_t other_slot = 1;
     const std::unique_ptr<Zone> other = zonetest::make_bare_zone();
-    zone->header.origin[0] = 5000.0f;
-    zone->header.origin[1] = 2000.0f;
-    other->header.origin[0] = 5000.0f + 6250.0f;
-    other->header.origin[1] = 2000.0f;
-    Zone* const saved_other = world.zone_slots[other_slot];
-    world.zone_slots[other_slot] = other.get();
+    // Far enough from the world's origin that the hit's numbers taken as a world place are out
+    // of the sound's reach.
+    const zonetest::ZonesApart zones(zone.get(), 0, other.get(), 1, Vec2{5000.0f, 2000.0f});
     zone->maze.settings.deck_height = 0.0f;
     add_bridge_along_x(0, 400, 0);
     add_craft(1, Vec2{200, 0});
-    const struct {
-        const char* name;
-        int32_t ship_zone;
-        uint8_t in_zone_frame;
-        Vec2 position;
-        bool heard;
-    } rows[] = {
-        {"local to the bridge's zone, near the hit", 0, 1, {1000.0f, 0.0f}, true},
-        {"local to another zone, the same place", other_slot, 1, {1000.0f, 0.0f}, false},
-        {"local to another zone, near the hit", other_slot, 1, {1000.0f - 6250.0f, 0.0f}, true},
-        {"world, near the hit", 0, 0, {6000.0f, 2000.0f}, true},
-        {"world, at the hit's local place", 0, 0, {1000.0f, 0.0f}, false},
-    };
-    for (const auto& row : rows) {
+    for (const zonetest::ShipFrameCase& row : zones.cases(Vec2{1000.0f, 0.0f})) {
         SCOPED_TRACE(row.name);
         clear_sfx_frame(&deck_a);
-        world.ship.pose.ship_zone = row.ship_zone;
-        world.ship.pose.in_zone_frame = row.in_zone_frame;
-        world.ship.pose.ship_position = row.position;
+        zonetest::hold_ship(row);
         world.ship.pose.ship_height = 0.0f;
         damage_bridge(zone.get(), 0, 0, Vec2{1, 0}, Vec2{0, 0});
-        EXPECT_EQ(sfx_played(SoundEffectId::bridge_hit), row.heard);
+        EXPECT_EQ(sfx_played(SoundEffectId::bridge_hit), row.at_point);
     }
-    world.zone_slots[other_slot] = saved_other;
 }
 
 TEST_F(WeaponsTest, DestroyingABridgeTakesItDownOnceAndItsLinesWithIt) {

@@ -13,6 +13,7 @@
 #include "scene/drawing_support.h"
 #include "scene/maze_grid_drawing.h"
 #include "world/zone.h"
+#include "world/zone_test_support.h"
 #include "support/sound_played.h"
 
 namespace {
@@ -35,7 +36,6 @@ protected:
     unsigned char* saved_ring[k_snapshot_ring_size];
     int32_t saved_quad = 0, saved_lines[80];
     PlayerShip saved_ship{};
-    Zone* saved_slots[zone_count] = {};
 
     void SetUp() override {
         RecordedPass::SetUp();
@@ -64,7 +64,6 @@ protected:
             random_line_lists[k] = line_list_base + k;
         }
         saved_ship = world.ship;
-        for (int32_t k = 0; k < zone_count; ++k) saved_slots[k] = world.zone_slots[k];
         PlayerShip& s = world.ship;
         s.pose.ship_position.x = 1e6f;  // off the grid unless a test moves it
         s.pose.ship_position.y = 1e6f;
@@ -85,7 +84,6 @@ protected:
         unit_quad_list_b[0] = saved_quad;
         for (int k = 0; k < 80; ++k) random_line_lists[k] = saved_lines[k];
         world.ship = saved_ship;
-        for (int32_t k = 0; k < zone_count; ++k) world.zone_slots[k] = saved_slots[k];
         world.zone_states[zone_slot].holds_player = 0;
         clear_sfx_frame(&deck_a);
         RecordedPass::TearDown();
@@ -251,47 +249,26 @@ TEST_F(MazeGridDrawing, CellsBrightenRoundTheShip) {
 // brightens nothing and sinks no column.
 TEST_F(MazeGridDrawing, TheShipsCellIsMeasuredInTheZonesFrame) {
     const std::unique_ptr<Zone> other = std::make_unique<Zone>();
-    constexpr int32_t other_slot = 1;
-    zone->header.origin[0] = 1000.0f;
-    zone->header.origin[1] = 2000.0f;
-    other->header.origin[0] = 1000.0f + 6250.0f;
-    other->header.origin[1] = 2000.0f;
-    world.zone_slots[zone_slot] = zone.get();
-    world.zone_slots[other_slot] = other.get();
+    const zonetest::ZonesApart zones(zone.get(), zone_slot, other.get(), 1);
     fill_snapshot(0, 255, 255, 255);
     zone->header.floor_tint[0] = zone->header.floor_tint[1] = zone->header.floor_tint[2] = 1.0f;
     for (int32_t x = 0; x < 10; ++x)
         for (int32_t y = 0; y < 10; ++y) cell(x, y).colour[0] = cell(x, y).colour[1] = cell(x, y).colour[2] = 1.0f;
     frame_counter = 0;
     // Cell (5, 5) spans 0..100 in x and y, local to the grid's zone.
-    const struct {
-        const char* name;
-        int32_t ship_zone;
-        uint8_t in_zone_frame;
-        Vec2 position;
-        bool over_cell;
-    } rows[] = {
-        {"local to the grid's zone, over the cell", zone_slot, 1, {50.0f, 50.0f}, true},
-        {"local to another zone, the same place", other_slot, 1, {50.0f, 50.0f}, false},
-        {"local to another zone, over the cell", other_slot, 1, {50.0f - 6250.0f, 50.0f}, true},
-        {"world, over the cell", zone_slot, 0, {1050.0f, 2050.0f}, true},
-        {"world, at the cell's local place", zone_slot, 0, {50.0f, 50.0f}, false},
-    };
-    for (const auto& row : rows) {
+    for (const zonetest::ShipFrameCase& row : zones.cases(Vec2{50.0f, 50.0f})) {
         SCOPED_TRACE(row.name);
-        world.ship.pose.ship_zone = row.ship_zone;
-        world.ship.pose.in_zone_frame = row.in_zone_frame;
-        world.ship.pose.ship_position = row.position;
+        zonetest::hold_ship(row);
         for (const uint8_t traps : {uint8_t{0}, uint8_t{1}}) {
             restart_pass();
             cell(5, 5).anim_counter = 30;
             draw_maze_grid(zone.get(), traps);
             const auto quads = floor_quads();
             ASSERT_EQ(quads.size(), 100u);
-            EXPECT_NEAR(quads[55]->color[0], row.over_cell ? 1.0f : 0.5f, 1e-6f) << int(traps);
-            EXPECT_NEAR(quads[57]->color[0], row.over_cell ? 0.75f : 0.5f, 1e-6f) << int(traps);
+            EXPECT_NEAR(quads[55]->color[0], row.at_point ? 1.0f : 0.5f, 1e-6f) << int(traps);
+            EXPECT_NEAR(quads[57]->color[0], row.at_point ? 0.75f : 0.5f, 1e-6f) << int(traps);
             // With the traps set the ship's column sinks; it stays grown elsewhere.
-            EXPECT_EQ(cell(5, 5).anim_counter, traps && row.over_cell ? 1 : 30) << int(traps);
+            EXPECT_EQ(cell(5, 5).anim_counter, traps && row.at_point ? 1 : 30) << int(traps);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,57 @@ inline void lay_two_hub_maze(Zone* z, Vec2 a, Vec2 b) {
     add_hub(&z->maze, b, 80.0f);
     link_hubs(&z->maze, 0, 1, 25.0f);
     update_bridge_lines(&z->maze);
+}
+
+// Where the ship is held for a rule of one zone: local to that zone or to another zone, or in
+// world coordinates.
+struct ShipFrameCase {
+    const char* name;
+    int32_t ship_zone;
+    uint8_t in_zone_frame;
+    Vec2 position;
+    bool at_point;  // the ship is at the point in the world
+};
+
+// Two zones side by side in their world slots: `own` at `origin`, `other` 6250 east of it. The
+// slots are put back after.
+struct ZonesApart {
+    static constexpr float apart = 6250.0f;
+    Vec2 origin;
+    int32_t own_slot, other_slot;
+    Zone* saved_own;
+    Zone* saved_other;
+    ZonesApart(Zone* own, int32_t own_index, Zone* other, int32_t other_index, Vec2 own_origin = Vec2{1000.0f, 2000.0f})
+        : origin(own_origin), own_slot(own_index), other_slot(other_index), saved_own(world.zone_slots[own_index]),
+          saved_other(world.zone_slots[other_index]) {
+        own->header.origin[0] = origin.x, own->header.origin[1] = origin.y;
+        other->header.origin[0] = origin.x + apart, other->header.origin[1] = origin.y;
+        world.zone_slots[own_index] = own;
+        world.zone_slots[other_index] = other;
+    }
+    ~ZonesApart() {
+        world.zone_slots[own_slot] = saved_own;
+        world.zone_slots[other_slot] = saved_other;
+    }
+    ZonesApart(const ZonesApart&) = delete;
+    ZonesApart& operator=(const ZonesApart&) = delete;
+
+    // The ship at `at`, local to the own zone, from every frame; and at the same numbers where they
+    // mean another place.
+    std::array<ShipFrameCase, 5> cases(Vec2 at) const {
+        return {{{"local to the zone, at the point", own_slot, 1, at, true},
+                 {"local to another zone, the same numbers", other_slot, 1, at, false},
+                 {"local to another zone, at the point", other_slot, 1, Vec2{at.x - apart, at.y}, true},
+                 {"world, at the point", own_slot, 0, Vec2{at.x + origin.x, at.y + origin.y}, true},
+                 {"world, the same numbers", own_slot, 0, at, false}}};
+    }
+};
+
+// The World's ship held as the case says.
+inline void hold_ship(const ShipFrameCase& c) {
+    world.ship.pose.ship_zone = c.ship_zone;
+    world.ship.pose.in_zone_frame = c.in_zone_frame;
+    world.ship.pose.ship_position = c.position;
 }
 
 }  // namespace zonetest
