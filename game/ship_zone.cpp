@@ -96,11 +96,11 @@ void test_ship_zones(World* w) {
         const float reach = static_cast<float>(3.0 * r);
         const float sx = ship.pose.ship_position.x, sy = ship.pose.ship_position.y;
         const bool within = sx >= x0 - reach && sx <= x1 + reach && sy >= y0 - reach && sy <= y1 + reach;
-        if (within) {
-            ship.pose.ship_position.x -= origin[0];
-            ship.pose.ship_position.y -= origin[1];
-            ship.pose.in_zone_frame = 1;
-        }
+        // Every zone meets the ship in its own frame, in reach or not: a zone out of reach takes
+        // no ship, but a contact with it passes its speed on to the zones after it.
+        ship.pose.ship_position.x -= origin[0];
+        ship.pose.ship_position.y -= origin[1];
+        ship.pose.in_zone_frame = 1;
         Craft* slot = prepare_player_slot(zone, ship);
         const Vec2 local{ship.pose.ship_position.x, ship.pose.ship_position.y};
         float f = 0.0f;

@@ -27,6 +27,7 @@
 #include "support/view_setting.h"
 #include "support/sound_played.h"
 #include "world/broadphase.h"
+#include "world/landscape_queries.h"
 #include "world/world.h"
 #include "world/zone_test_support.h"
 
@@ -800,6 +801,50 @@ TEST_F(ZoneTestTest, InfectionModeTestsOnlyPlacedZones) {
     world.zone_states[6].shown = 0;
     test_ship_zones(&world);
     EXPECT_EQ(world.ship.pose.ship_zone, 3);
+    game_mode = GameMode::goal;
+}
+
+// Each zone's vertical tests measure the ship in that zone's frame, in reach or not: a deck of
+// zone 3 far away in the world makes no contact with a ship over zone 6's island (its speed, which
+// the tests pass from zone to zone, stays falling), while the same deck under the ship lands it.
+// The ship falls below both bases, so only a landing or an island top takes it.
+TEST_F(ZoneTestTest, EachZoneMeetsTheShipInItsOwnFrame) {
+    game_mode = GameMode::infection;
+    Zone& decked = *zones[0];  // zone 3: a hub's deck at -60 + 50, at its local origin
+    Zone& islanded = *zones[1];  // zone 6: an island of top 20 under the world's origin
+    for (int32_t k : {3, 6}) world.zone_states[k].shown = 1;
+    decked.header.base_height = world.zone_states[3].base_height = -60.0f;
+    decked.maze.settings.deck_height = 50.0f;
+    zonetest::lay_two_hub_maze(&decked, Vec2{0.0f, 0.0f}, Vec2{400.0f, 0.0f});
+    decked.maze.hubs[0].firm_floor = 1;
+    build_broadphase_grid(&decked);
+    // A landscape without ground: only the maze carries the ship there.
+    const zonetest::LandscapePtr ground = zonetest::make_landscape(decked);
+    decked.landscape = ground.get();
+    const zonetest::LandscapePtr land = zonetest::make_landscape(islanded);
+    islanded.landscape = land.get();
+    int32_t i, j;
+    get_landscape_cell_coords(*land, Vec2{0.0f, 0.0f}, &i, &j);
+    land->island_ids[landscape_index(i, j)] = 1;
+    land->islands[1].top_height = 20.0f;
+    const struct {
+        const char* what;
+        float deck_origin_x;
+        int32_t zone;
+    } rows[] = {{"the deck far away", 12500.0f, 6}, {"the deck under the ship", 0.0f, 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        decked.header.origin[0] = row.deck_origin_x;
+        world.ship.pose.ship_position = Vec2{0.0f, 0.0f};
+        world.ship.pose.ship_height = -10.0f;
+        world.ship.pose.vertical_speed = -1.0f;
+        test_ship_zones(&world);
+        EXPECT_EQ(world.ship_outside_zones, 0);
+        EXPECT_EQ(world.ship.pose.ship_zone, row.zone);
+        EXPECT_FLOAT_EQ(world.ship.pose.vertical_speed, -1.0f);
+        EXPECT_FLOAT_EQ(world.ship.pose.ship_position.x, 0.0f);
+    }
+    decked.landscape = islanded.landscape = nullptr;
     game_mode = GameMode::goal;
 }
 
