@@ -29,10 +29,9 @@ void start_zone_flyover(World* w) {
     w->culling_off = 1;
     // A contact starts it on the scene worker, the ship local to its zone; the main thread ends
     // it with the ship in world coordinates: the pose is kept in world coordinates.
-    const ShipPose& pose = w->ship.pose;
-    const Zone* own = pose.in_zone_frame ? find_zone(pose.ship_zone) : nullptr;
-    w->flyover_saved_position[0] = pose.ship_position.x + (own ? own->header.origin[0] : 0.0f);
-    w->flyover_saved_position[1] = pose.ship_position.y + (own ? own->header.origin[1] : 0.0f);
+    const Vec2 at = get_ship_world_position(w->ship.pose);
+    w->flyover_saved_position[0] = at.x;
+    w->flyover_saved_position[1] = at.y;
     w->flyover_saved_height = w->ship.pose.ship_height;
     w->flyover_saved_zone = w->ship.pose.ship_zone;
     w->flyover_kind = kind;

@@ -24,13 +24,19 @@ Zone* find_zone(int32_t zone_index) {
 
 Vec2 get_ship_position_in_zone(const Zone& zone) { return get_ship_position_in_zone(world.ship.pose, zone); }
 
+Vec2 get_ship_world_position(const ShipPose& s) {
+    const Zone* own = s.in_zone_frame ? find_zone(s.ship_zone) : nullptr;
+    if (own == nullptr) return s.ship_position;
+    return Vec2{s.ship_position.x + own->header.origin[0], s.ship_position.y + own->header.origin[1]};
+}
+
 Vec2 get_ship_position_in_zone(const ShipPose& s, const Zone& zone) {
-    Vec2 p = s.ship_position;
+    // Already in this zone's frame (or in that of no zone): as it is, without a round trip.
     if (s.in_zone_frame) {
         const Zone* own = find_zone(s.ship_zone);
-        if (own == nullptr || own == &zone) return p;
-        p = Vec2{p.x + own->header.origin[0], p.y + own->header.origin[1]};
+        if (own == nullptr || own == &zone) return s.ship_position;
     }
+    const Vec2 p = get_ship_world_position(s);
     return Vec2{p.x - zone.header.origin[0], p.y - zone.header.origin[1]};
 }
 

@@ -127,6 +127,8 @@ Zone* find_zone(int32_t zone_index);
 Vec2 get_ship_position_in_zone(const Zone& zone);
 // The same for a given pose (the World's ship's, or a test's).
 Vec2 get_ship_position_in_zone(const ShipPose& pose, const Zone& zone);
+// The pose's (x, y) in world coordinates (as held when its own zone's slot is empty).
+Vec2 get_ship_world_position(const ShipPose& pose);
 
 // Whether things stand on the zone's landscape relief: the zone was built with a landscape, of
 // the relief variant, and holds it.
