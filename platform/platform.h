@@ -202,7 +202,8 @@ WindowHandle foreground_window();
 // since the previous query of that key (a tap pressed and released between two queries also
 // reads as held once). On the main thread it pumps pending events first; another thread (the
 // lift's keys on the scene worker) reads the keys as the main thread's last pump left them.
-// Zero while the window lacks input focus.
+// Zero while the window lacks input focus. Letter keys go by what the keyboard's layout types
+// ('A'..'Z'), every other key by its place (the digit row is '0'..'9' whatever it types).
 int16_t get_async_key_state(int vk);
 // Forgets the presses not yet read, so that none reaches a reader of another game; held keys
 // stay held. On the main thread it pumps pending events first.

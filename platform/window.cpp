@@ -142,9 +142,21 @@ int vk_for_scancode(SDL_Scancode sc) {
     }
 }
 
+// Letters by what the layout types, as the virtual keys of letters follow the layout; every
+// other key by its place (the digit row is the digits whatever it types unshifted). A letter's
+// place that types another character keeps no letter: the layout has moved the letter to a key
+// that types it. Where it types no Latin character at all (layouts of other scripts), the
+// letters stay where a US keyboard has them.
+int vk_for_key(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
+    const bool letter_place = key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z;
+    if (letter_place && key.sym > 0 && key.sym < 0x80) return 0;
+    return vk_for_scancode(key.scancode);
+}
+
 void on_key(const SDL_KeyboardEvent& e, bool down) {
     if (e.repeat) return;
-    if (int code = vk_for_scancode(e.keysym.scancode)) {
+    if (int code = vk_for_key(e.keysym)) {
         const std::lock_guard<std::mutex> hold(keyboard_lock);
         note_key(&keyboard, code, down);
     }
