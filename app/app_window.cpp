@@ -36,7 +36,20 @@ void AppWindow::on_window_size(plat::WindowHandle, int width, int height) {
     resize_viewport(width & 0xFFFF, height & 0xFFFF);
 }
 
-void AppWindow::on_window_tick(plat::WindowHandle window) { run_frame(window); }
+void AppWindow::on_window_tick(plat::WindowHandle window) {
+    apply_drawable_size();
+    run_frame(window);
+}
+
+void AppWindow::apply_drawable_size() {
+    if (!hwnd || !plat::has_gl_context()) return;
+    int width = 0, height = 0;
+    plat::window_client_size(hwnd, &width, &height);
+    if (width < 1 && height < 1) return;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] != width || viewport[3] != (height == 0 ? 1 : height)) resize_viewport(width, height);
+}
 
 int AppWindow::on_window_close(plat::WindowHandle) { return 0; }
 

@@ -12,6 +12,10 @@ struct AppWindow {
     virtual int on_window_close(plat::WindowHandle hwnd);
     virtual void run_frame(plat::WindowHandle hwnd);
     virtual void resize_viewport(int width, int height);
+    // The window's drawable size becomes the viewport where the two differ (a minimised 0 x 0
+    // aside): a size message that a loading screen, a fade or a bake took off the queue
+    // undispatched is not lost. Each turn runs it before its title or game frame.
+    void apply_drawable_size();
     virtual ~AppWindow() = default;
 
     plat::WindowHandle hwnd = nullptr;

@@ -183,24 +183,30 @@ struct WindowMessage {
     int code = 0;               // Quit
 };
 // Pumps SDL's events, then takes (or with remove=false only looks at) the oldest queued
-// window message. False when none is queued.
+// window message. False when none is queued. Main thread: elsewhere it takes nothing.
 bool peek_message(WindowMessage* out, bool remove);
 // Queues a quit message with `code`.
 void post_quit_message(int code);
-// Pumps SDL's events so that key and pad state are current.
+// Pumps SDL's events so that key and pad state are current. Only the main thread (the one that
+// made the first window) pumps: SDL processes events on that thread alone. A pump asked for on
+// another thread does nothing, and says so on standard error once for each such thread.
 void pump_events();
 
-// The window that has input focus, or null (GetForegroundWindow).
+// The window that has input focus, or null (GetForegroundWindow). Off the main thread, as the
+// main thread last saw it.
 WindowHandle foreground_window();
 
 // ---- Keyboard ---------------------------------------------------------------
 
 // GetAsyncKeyState by Windows virtual-key code: bit 0x8000 when held, bit 1 when pressed
 // since the previous query of that key (a tap pressed and released between two queries also
-// reads as held once). Pumps pending events first. Zero while the window lacks input focus.
+// reads as held once). On the main thread it pumps pending events first; another thread (the
+// lift's keys on the scene worker) reads the keys as the main thread's last pump left them.
+// Zero while the window lacks input focus. Letter keys go by what the keyboard's layout types
+// ('A'..'Z'), every other key by its place (the digit row is '0'..'9' whatever it types).
 int16_t get_async_key_state(int vk);
 // Forgets the presses not yet read, so that none reaches a reader of another game; held keys
-// stay held. Pumps pending events first.
+// stay held. On the main thread it pumps pending events first.
 void drop_key_taps();
 
 namespace vk {

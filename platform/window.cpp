@@ -5,9 +5,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
+#include <cstdio>
 #include <deque>
+#include <mutex>
 
 #include "platform/key_latches.h"
+#include "platform/pushed_events.h"
 
 namespace plat {
 
@@ -21,9 +25,16 @@ namespace {
 SDL_GLContext gl_context = nullptr;
 Window* main_window = nullptr;
 std::deque<WindowMessage> message_queue;
-bool video_ready = false;
+// SDL processes events only on the thread that set up video, the main thread: it alone pumps,
+// keeps the message queue and reads the window's focus; other threads read the keys and the
+// focus as its last pump left them.
+pthread_t events_thread;
+std::atomic<bool> video_ready{false};
 
 KeyLatches keyboard;
+std::mutex keyboard_lock;  // the main thread's pump writes the keys while a worker reads them
+std::atomic<bool> window_in_front{false};  // as the main thread last saw it
+std::atomic<bool> front_forced{false};
 
 SDL_GameController* pad = nullptr;
 
@@ -42,8 +53,21 @@ struct WithEveryProcessor {
     }
 };
 
+bool on_events_thread() {
+    return !video_ready.load(std::memory_order_acquire) || pthread_equal(pthread_self(), events_thread);
+}
+
+// Says once for each thread that tries, on standard error, that it may not pump.
+void refuse_pump() {
+    thread_local bool said = false;
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "quelb: events pumped off the main thread: refused\n");
+    std::fflush(stderr);
+}
+
 bool init_video() {
-    if (video_ready) return true;
+    if (video_ready.load(std::memory_order_acquire)) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
@@ -61,7 +85,8 @@ bool init_video() {
     // stick pushed as the window comes back would read as released.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-    video_ready = true;
+    events_thread = pthread_self();
+    video_ready.store(true, std::memory_order_release);
     return true;
 }
 
@@ -117,9 +142,24 @@ int vk_for_scancode(SDL_Scancode sc) {
     }
 }
 
+// Letters by what the layout types, as the virtual keys of letters follow the layout; every
+// other key by its place (the digit row is the digits whatever it types unshifted). A letter's
+// place that types another character keeps no letter: the layout has moved the letter to a key
+// that types it. Where it types no Latin character at all (layouts of other scripts), the
+// letters stay where a US keyboard has them.
+int vk_for_key(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
+    const bool letter_place = key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z;
+    if (letter_place && key.sym > 0 && key.sym < 0x80) return 0;
+    return vk_for_scancode(key.scancode);
+}
+
 void on_key(const SDL_KeyboardEvent& e, bool down) {
     if (e.repeat) return;
-    if (int code = vk_for_scancode(e.keysym.scancode)) note_key(&keyboard, code, down);
+    if (int code = vk_for_key(e.keysym)) {
+        const std::lock_guard<std::mutex> hold(keyboard_lock);
+        note_key(&keyboard, code, down);
+    }
 }
 
 void queue_size_message(Window* window) {
@@ -156,7 +196,11 @@ void handle_event(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED: message_queue.push_back({MessageKind::Size, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_CLOSE: message_queue.push_back({MessageKind::Close, 0, 0, 0}); break;
         case SDL_WINDOWEVENT_EXPOSED: message_queue.push_back({MessageKind::Paint, 0, 0, 0}); break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: release_keys(&keyboard); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            const std::lock_guard<std::mutex> hold(keyboard_lock);
+            release_keys(&keyboard);
+            break;
+        }
         default: break;
         }
         break;
@@ -286,13 +330,35 @@ void destroy_window(WindowHandle window) {
     delete window;
 }
 
+namespace {
+
+// The focus as SDL has it; the main thread only.
+bool read_focus() {
+    const bool front = main_window && (front_forced.load(std::memory_order_relaxed) ||
+                                       (SDL_GetWindowFlags(main_window->sdl) & SDL_WINDOW_INPUT_FOCUS));
+    window_in_front.store(front, std::memory_order_relaxed);
+    return front;
+}
+
+}  // namespace
+
 void pump_events() {
-    if (!video_ready) return;
+    if (!video_ready.load(std::memory_order_acquire)) return;
+    if (!on_events_thread()) {
+        refuse_pump();
+        return;
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle_event(e);
+    read_focus();
 }
 
 bool peek_message(WindowMessage* out, bool remove) {
+    // The queue is the main thread's.
+    if (!on_events_thread()) {
+        refuse_pump();
+        return false;
+    }
     pump_events();
     if (message_queue.empty()) return false;
     *out = message_queue.front();
@@ -303,22 +369,35 @@ bool peek_message(WindowMessage* out, bool remove) {
 void post_quit_message(int code) { message_queue.push_back({MessageKind::Quit, 0, 0, code}); }
 
 WindowHandle foreground_window() {
-    if (!main_window) return nullptr;
-    return (SDL_GetWindowFlags(main_window->sdl) & SDL_WINDOW_INPUT_FOCUS) ? main_window : nullptr;
+    Window* window = main_window;
+    if (!window) return nullptr;
+    const bool front = on_events_thread() ? read_focus() : window_in_front.load(std::memory_order_relaxed);
+    return front ? window : nullptr;
 }
 
 InputReaders input_readers;
 
 int16_t get_async_key_state(int code) {
     if (code <= 0 || code > 255) return 0;
-    pump_events();
+    if (on_events_thread()) pump_events();
     if (!foreground_window()) return 0;
+    const std::lock_guard<std::mutex> hold(keyboard_lock);
     return read_key(&keyboard, code);
 }
 
 void drop_key_taps() {
-    pump_events();
+    if (on_events_thread()) pump_events();
+    const std::lock_guard<std::mutex> hold(keyboard_lock);
     drop_taps(&keyboard);
+}
+
+void force_window_focus(bool front) {
+    front_forced.store(front, std::memory_order_relaxed);
+    if (on_events_thread()) read_focus();
+}
+
+void set_window_size(WindowHandle window, int width, int height) {
+    if (window && on_events_thread()) SDL_SetWindowSize(window->sdl, width, height);
 }
 
 bool read_joystick(JoystickState* out) {

@@ -12,17 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "app/app_window.h"
 #include "app/frame_state.h"
 #include "app/workers.h"
 #include "game/game_frame.h"
 #include "game/level_flow.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
+#include "hud/loading_screen.h"
 #include "models/model_library.h"
+#include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 #include "view/culling.h"
 #include "game_frame_fixture.h"
 #include "support/level_fixture.h"
+#include "platform/pushed_events.h"
 #include "support/png_writer.h"
 #include "world/hud_sprites.h"
 #include "world/level_codes.h"
@@ -407,6 +411,50 @@ TEST_F(LevelPlayTest, ViewRayPicksTheHubBelowTheEyeWithin250) {
         EXPECT_EQ(world.picked_keys.count(z.maze.hub_outlines[hub].id), k.picked ? 1u : 0u) << k.eye_height;
         EXPECT_LE(world.picked_keys.size(), size_t(zone_count)) << "one element per zone at most";
     }
+}
+
+// The window resized while a loading screen redraws: the screen takes the size message off the
+// queue without dispatching it, and whatever messages follow are dropped too. The next game turn
+// draws at the window's new size.
+TEST_F(LevelPlayTest, AGameTurnTakesTheSizeOfAWindowResizedDuringALoadingScreen) {
+    skip_welcome();
+    AppWindow window;
+    window.hwnd = gltest::gl_test_window();
+    ASSERT_NE(window.hwnd, nullptr);
+    int saved_width = 0, saved_height = 0;
+    plat::window_client_size(window.hwnd, &saved_width, &saved_height);
+    const LoadingClock saved_clock = loading_clock;
+    // Every queued message taken off undispatched; the size messages among them counted.
+    auto drop_messages = [] {
+        int sizes = 0;
+        plat::WindowMessage message;
+        while (plat::peek_message(&message, true)) sizes += message.kind == plat::MessageKind::Size;
+        return sizes;
+    };
+    // The turn draws into the window, small: a frame costs about its pixels.
+    ext::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    plat::set_window_size(window.hwnd, 96, 72);
+    drop_messages();
+    window.resize_viewport(96, 72);
+    reset_loading_screen();
+    loading_clock = leveltest::loading_clock_racing;
+    plat::set_window_size(window.hwnd, 128, 96);
+    show_loading_screen(progress_heights);
+    EXPECT_EQ(loading_screen_redraws, 1);
+    EXPECT_EQ(drop_messages(), 0) << "the loading screen took the size message";
+    EXPECT_EQ(viewport_width, 96);
+    window.on_window_tick(window.hwnd);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 128);
+    EXPECT_EQ(viewport[3], 96);
+    EXPECT_EQ(viewport_width, 128);
+    EXPECT_EQ(viewport_height, 96);
+    loading_clock = saved_clock;
+    reset_loading_screen();
+    plat::set_window_size(window.hwnd, saved_width, saved_height);
+    drop_messages();
+    gltest::bind_offscreen_target(frame_target);
 }
 
 // Last: the restart frees the shared level.

@@ -23,6 +23,7 @@
 #include "game/zone_craft_step.h"
 #include "game_frame_fixture.h"
 #include "math/random_stream.h"
+#include "platform/pushed_events.h"
 #include "platform/virtual_pad.h"
 #include "support/level_fixture.h"
 #include "support/pad_inputs.h"
@@ -525,6 +526,53 @@ TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
     EXPECT_EQ(lift.current_stop, to);
     EXPECT_EQ(world.ship.pose.riding, 0);
     EXPECT_EQ(world.ship.pose.ship_zone, to);
+}
+
+// The lift reads U on the scene worker through the platform's own key reader, with U held as
+// the main loop's pump left it: the lift rides up, and nothing pumps SDL's events during the
+// frame (the frame's own keys come from the test's reader, so the main thread pumps none).
+TEST_F(ShipLevelTest, ALiftReadsHeldUOnTheWorkerWithoutPumpingEvents) {
+    ASSERT_GT(world.lift_count, 1);
+    Lift& lift = world.lifts[0];
+    const int32_t from = lift.current_stop;
+    int32_t to = -1;
+    for (int32_t i = 1; i < world.lift_count && to < 0; ++i) {
+        const Lift& other = world.lifts[i];
+        if (other.current_stop > from) {
+            to = other.current_stop;
+            lift.stops[to] = other.stops[to];
+        }
+    }
+    ASSERT_GE(to, 0);
+    play_only({from});
+    const LiftStop& start = lift.stops[from];
+    place_ship(from, Vec2{start.point[0], start.point[1]}, start.point[2]);
+    const DeckChangeKept deck;
+    // The window in front for the platform's reader; U let go and the keys left as found.
+    struct PlatformKeys {
+        PlatformKeys() {
+            plat::force_window_focus(true);
+            plat::pump_events();
+            plat::drop_key_taps();
+        }
+        ~PlatformKeys() {
+            plat::drop_marker_events();
+            plat::push_key_event('U', 'u', false);
+            plat::pump_events();
+            plat::drop_key_taps();
+            plat::force_window_focus(false);
+        }
+    } keys;
+    plat::input_readers.key_state = plat::get_async_key_state;
+    ASSERT_TRUE(plat::push_key_event('U', 'u', true));
+    plat::pump_events();
+    plat::drop_marker_events();
+    plat::push_marker_event();
+    play_frame(true);
+    EXPECT_TRUE(plat::marker_event_pending()) << "events pumped off the main thread during the frame";
+    EXPECT_EQ(lift.current_stop, to);
+    EXPECT_EQ(lift.moving, 1);
+    EXPECT_EQ(world.ship.pose.riding, 1);
 }
 
 // Markers of each kind within reach of the standing ship are taken in one frame, one just beyond
