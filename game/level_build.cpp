@@ -8,6 +8,7 @@
 #include "audio/deck.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
+#include "game/level_flow.h"
 #include "game/player_ship.h"
 #include "game/zone_build.h"
 #include "gl/cached_lists.h"
@@ -192,4 +193,6 @@ void advance_to_next_level(World* w) {
     free_zones(w);
     level += 1;
     build_level(w);
+    // A level can end paused (the fire keys act while paused): the next opens as a new game does.
+    begin_play();
 }

@@ -5,11 +5,19 @@
 #include "audio/deck.h"
 #include "audio/song_requests.h"
 #include "math/vector_math.h"
+#include "platform/platform.h"
 #include "world/broadphase.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 uint8_t flyover_active;
+
+void begin_play() {
+    game_paused = 0;
+    pause_holdoff_frame = 0;
+    restart_request = 0;
+    plat::input_readers.drop_taps();
+}
 
 void restart_game(World*) {
     plat::enter(&deck_a.song_request_lock);
