@@ -122,7 +122,7 @@ void handle_pause_key() {
 }
 
 void restart_to_title() {
-    if (flyover_active) end_zone_flyover(&world);
+    leave_play(&world);
     // The pause and the taps the old game left unread go: the title would start a game on its F1
     // (the zoom key in play).
     begin_play();

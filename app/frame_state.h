@@ -26,8 +26,9 @@ extern int32_t scroll_frame_count;
 
 // Moves the four animation clocks by 0.1, 0.01, 0.001 and 0.0001.
 void advance_animation_phases();
-// The F7 path: ends a fly-over, sets back what every way into play does (`begin_play`: the
-// pause, its hold-off, the keys tapped but not read), requests the title and frees the zones.
+// The F7 path: leaves play (`leave_play`: a running fly-over ends), sets back what every way
+// into play does (`begin_play`: the pause, its hold-off, the keys tapped but not read), requests
+// the title and frees the zones.
 void restart_to_title();
 
 // Reads a key as GetAsyncKeyState does; tests replace it.

@@ -190,6 +190,8 @@ bool test_level_complete(const World& w) {
 }
 
 void advance_to_next_level(World* w) {
+    // A fly-over still running would put the old level's ship and camera over the new start.
+    leave_play(w);
     free_zones(w);
     level += 1;
     build_level(w);

@@ -19,6 +19,10 @@ void begin_play() {
     plat::input_readers.drop_taps();
 }
 
+void leave_play(World* w) {
+    if (flyover_active) end_zone_flyover(w);
+}
+
 void restart_game(World*) {
     plat::enter(&deck_a.song_request_lock);
     level = 0;
