@@ -159,6 +159,9 @@ void build_level(World* w) {
     count_infection_target(w);
     for (TargetMarker& m : w->target_markers) m.active = 0;
     w->target_marker_count = 0;
+    // In no zone until the first frame's zone test takes it, as in the program's first game:
+    // keys read before that test (a bomb) and the camera below see no zone of the last game.
+    w->ship_outside_zones = 1;
     place_ship(w);
     set_level_camera(w);
     mark_level_build_step("ship and camera", -1);
