@@ -108,8 +108,11 @@ TEST_F(TitleToGameTest, RestartRebuildsTheSameFirstLevel) {
     const int32_t second_base = object_id_counter;
     start_from_title(0);
     EXPECT_EQ(digest_level(world, second_base), first);
-    // The last game's frame left the ship in a zone: a bomb could drop before this frame's test.
-    ASSERT_EQ(world.ship_outside_zones, 0);
+    // The last game's frame left the ship in a zone; this one starts in none, as the program's
+    // first game does, until its first frame's zone test.
+    EXPECT_EQ(world.ship_outside_zones, 1) << "the last game's zone test holds";
+    // In a zone, a bomb tapped on the title and read in this frame would drop before its test.
+    world.ship_outside_zones = 0;
     const Vec2 heading = world.ship.pose.ship_heading;
     run_first_game_frame();
     expect_taps_dropped(0);
