@@ -21,6 +21,14 @@ void begin_play() {
 
 void leave_play(World* w) {
     if (flyover_active) end_zone_flyover(w);
+    if (w->camera_held_by_bridge) end_camera_hold(w);
+}
+
+void end_camera_hold(World* w) {
+    w->camera_held_by_bridge = 0;
+    w->held_bridge = w->held_bridge_zone = -1;
+    w->camera_hold = 0;
+    w->camera_type = w->saved_camera_type;
 }
 
 void restart_game(World*) {

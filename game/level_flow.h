@@ -18,8 +18,11 @@ void restart_game(World* w);
 void begin_play();
 // What every way out of a level's play ends before its zones are freed, the next level's build
 // and the return to the title alike: a running fly-over, whose saved pose and camera belong to
-// the level left.
+// the level left; a bridge's hold on the camera, which would keep the camera keys and the bomb
+// blocked in the next level.
 void leave_play(World* w);
+// Ends a bridge's hold on the camera: the camera saved when it began comes back.
+void end_camera_hold(World* w);
 // Main thread: song `song_a` on deck A and `song_b` on deck B, under deck A's lock.
 void request_song_both_decks(World* w, int32_t song_a, int32_t song_b);
 // Scene worker: the fly-over camera (type 7 on even levels, 8 on odd), the ship's pose kept (its
