@@ -24,7 +24,6 @@
 #include "world/world.h"
 #include "world/zones.h"
 
-uint32_t pause_holdoff_frame;
 uint8_t gamepad_mode;
 int32_t scroll_frame_count;
 
@@ -123,15 +122,10 @@ void handle_pause_key() {
 }
 
 void restart_to_title() {
-    if (flyover_active) end_zone_flyover(&world);
-    restart_request = 0;
-    // The next game starts unpaused: a hold-off taken from the old frame counter would keep P
-    // from resuming until the new counter passed it.
-    game_paused = 0;
-    pause_holdoff_frame = 0;
-    // Taps the old game left unread were meant for it: the title would start a game on its F1
-    // (the zoom key in play), and the next game would read its P.
-    plat::input_readers.drop_taps();
+    leave_play(&world);
+    // The pause and the taps the old game left unread go: the title would start a game on its F1
+    // (the zoom key in play).
+    begin_play();
     set_frame_phase(FramePhase::title);
     restart_game(&world);
     frame_counter = 0;

@@ -20,15 +20,15 @@ void mark_startup_done();
 // The title screen is active, the first frame's generation included (so from load on).
 inline bool title_mode() { return frame_phase() != FramePhase::game; }
 
-extern uint32_t pause_holdoff_frame;
 extern uint8_t gamepad_mode;
 extern int32_t scroll_frame_count;
 // animation_phase[4] is declared with the random helpers that read it.
 
 // Moves the four animation clocks by 0.1, 0.01, 0.001 and 0.0001.
 void advance_animation_phases();
-// The F7 path: ends a fly-over, drops the keys tapped but not read, requests the title and frees
-// the zones.
+// The F7 path: leaves play (`leave_play`: a running fly-over ends), sets back what every way
+// into play does (`begin_play`: the pause, its hold-off, the keys tapped but not read), requests
+// the title and frees the zones.
 void restart_to_title();
 
 // Reads a key as GetAsyncKeyState does; tests replace it.

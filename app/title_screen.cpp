@@ -17,6 +17,7 @@
 #include "app/app_window.h"
 #include "app/frame_state.h"
 #include "game/level_build.h"
+#include "game/level_flow.h"
 #include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"
 #include "gl/quad_list.h"
@@ -393,6 +394,8 @@ void start_game(bool gamepad) {
     level = 0;
     free_zones(&world);
     build_level(&world);
+    // Keys tapped on the title or during the build were not meant for the game.
+    begin_play();
     frame_counter -= 1;
 }
 

@@ -106,13 +106,6 @@ void read_snapshot() {
     glReadPixels((viewport[2] - 100) / 2, (viewport[3] - 100) / 2, 100, 100, GL_RGB, GL_UNSIGNED_BYTE, target);
 }
 
-void end_camera_hold(World* w) {
-    w->camera_held_by_bridge = 0;
-    w->held_bridge = w->held_bridge_zone = -1;
-    w->camera_hold = 0;
-    w->camera_type = w->saved_camera_type;
-}
-
 }  // namespace
 
 void draw_hud(World* w) {

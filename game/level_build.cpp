@@ -8,6 +8,7 @@
 #include "audio/deck.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
+#include "game/level_flow.h"
 #include "game/player_ship.h"
 #include "game/zone_build.h"
 #include "gl/cached_lists.h"
@@ -158,6 +159,9 @@ void build_level(World* w) {
     count_infection_target(w);
     for (TargetMarker& m : w->target_markers) m.active = 0;
     w->target_marker_count = 0;
+    // In no zone until the first frame's zone test takes it, as in the program's first game:
+    // keys read before that test (a bomb) and the camera below see no zone of the last game.
+    w->ship_outside_zones = 1;
     place_ship(w);
     set_level_camera(w);
     mark_level_build_step("ship and camera", -1);
@@ -189,7 +193,11 @@ bool test_level_complete(const World& w) {
 }
 
 void advance_to_next_level(World* w) {
+    // A fly-over still running would put the old level's ship and camera over the new start.
+    leave_play(w);
     free_zones(w);
     level += 1;
     build_level(w);
+    // A level can end paused (the fire keys act while paused): the next opens as a new game does.
+    begin_play();
 }

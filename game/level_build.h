@@ -31,5 +31,6 @@ int32_t level_song(int32_t level_number);
 // The level-completion test of the game frame: the goal reached (goal mode) or the infection
 // target met (infection mode).
 bool test_level_complete(const World& w);
-// Frees the zones, raises the level and builds it.
+// Leaves the level's play (`leave_play`), frees the zones, raises the level, builds it and
+// begins its play (`begin_play`).
 void advance_to_next_level(World* w);

@@ -5,11 +5,31 @@
 #include "audio/deck.h"
 #include "audio/song_requests.h"
 #include "math/vector_math.h"
+#include "platform/platform.h"
 #include "world/broadphase.h"
 #include "world/world.h"
 #include "world/zone.h"
 
 uint8_t flyover_active;
+
+void begin_play() {
+    game_paused = 0;
+    pause_holdoff_frame = 0;
+    restart_request = 0;
+    plat::input_readers.drop_taps();
+}
+
+void leave_play(World* w) {
+    if (flyover_active) end_zone_flyover(w);
+    if (w->camera_held_by_bridge) end_camera_hold(w);
+}
+
+void end_camera_hold(World* w) {
+    w->camera_held_by_bridge = 0;
+    w->held_bridge = w->held_bridge_zone = -1;
+    w->camera_hold = 0;
+    w->camera_type = w->saved_camera_type;
+}
 
 void restart_game(World*) {
     plat::enter(&deck_a.song_request_lock);

@@ -1,5 +1,6 @@
-// The level flow: the restart to the title, the song requests of both decks, the zone
-// fly-over and the view-ray pick of the maze element under the camera's line of sight.
+// The level flow: the restart to the title, what every way into and out of play sets back, the
+// song requests of both decks, the zone fly-over and the view-ray pick of the maze element under
+// the camera's line of sight.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,19 @@ struct World;
 // Under deck A's song_request_lock: level 0, song 0 on both decks. The caller, the frame
 // state machine, has put itself back on the title first.
 void restart_game(World* w);
+// What every way into play sets back, each after its own steps: a new game and the next level
+// once their level is built, the return to the title as it starts. No pause, and no hold-off:
+// one taken from the old frame counter keeps P from resuming until the counter, started again
+// at 0, passes it. No restart pending. No key tapped but not read: it was meant for another
+// screen (the title, the level before, the build); a key still held reads as held.
+void begin_play();
+// What every way out of a level's play ends before its zones are freed, the next level's build
+// and the return to the title alike: a running fly-over, whose saved pose and camera belong to
+// the level left; a bridge's hold on the camera, which would keep the camera keys and the bomb
+// blocked in the next level.
+void leave_play(World* w);
+// Ends a bridge's hold on the camera: the camera saved when it began comes back.
+void end_camera_hold(World* w);
 // Main thread: song `song_a` on deck A and `song_b` on deck B, under deck A's lock.
 void request_song_both_decks(World* w, int32_t song_a, int32_t song_b);
 // Scene worker: the fly-over camera (type 7 on even levels, 8 on odd), the ship's pose kept (its

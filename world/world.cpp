@@ -12,6 +12,7 @@ int32_t level;
 GameMode game_mode;
 uint32_t frame_counter;
 uint8_t game_paused;
+uint32_t pause_holdoff_frame;
 uint8_t restart_request;
 Vec3 eye_position;
 Vec3 look_at_point;

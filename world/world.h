@@ -300,6 +300,7 @@ extern int32_t level;
 extern GameMode game_mode;
 extern uint32_t frame_counter;    // game frames since the level build or a restart
 extern uint8_t game_paused;       // the pause key's toggle: the ship is frozen
+extern uint32_t pause_holdoff_frame;  // P resumes only once frame_counter has passed it
 extern uint8_t restart_request;   // the game-over banner ran out: run_frame restarts
 
 // camera

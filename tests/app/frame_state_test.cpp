@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "math/random_stream.h"
 #include "app/screen_texts.h"
+#include "app/window_keys_support.h"
 #include "world/world.h"
 
 namespace {
@@ -135,33 +136,59 @@ TEST_F(FrameStateTest, RestartEndsFlyoverAndReturnsToTitle) {
     EXPECT_EQ(frame_counter, 0u);
 }
 
-// The platform's keys as the window keeps them, for the restart below.
-plat::KeyLatches window_keys;
-int16_t read_window_keys(int vk) { return plat::read_key(&window_keys, vk); }
-void drop_window_taps() { plat::drop_taps(&window_keys); }
-
 // P tapped while the game's last frame runs, after that frame read it, then F7: the next game
 // must not start paused, nor the title start a game from the old game's F1 (its zoom key).
 // A key still held stays held.
 TEST_F(FrameStateTest, RestartDropsTheOldGamesTaps) {
-    const plat::InputReaders saved_inputs = plat::input_readers;
-    plat::input_readers.key_state = read_window_keys;
-    plat::input_readers.drop_taps = drop_window_taps;
+    const windowkeys::InPlace window_keys;
     frame_key_reader = saved_reader;  // through the platform's readers
-    window_keys = plat::KeyLatches{};
     set_frame_phase(FramePhase::game);
-    for (int vk : {int('P'), plat::vk::fkey(1)}) {
-        plat::note_key(&window_keys, vk, true);
-        plat::note_key(&window_keys, vk, false);
-    }
-    plat::note_key(&window_keys, plat::vk::UP, true);
+    for (int vk : {int('P'), plat::vk::fkey(1)}) windowkeys::tap(vk);
+    windowkeys::press(plat::vk::UP);
     restart_to_title();
     EXPECT_EQ(frame_key_reader(plat::vk::fkey(1)), 0);  // the title's start key
     set_frame_phase(FramePhase::game);
     handle_pause_key();
     EXPECT_EQ(game_paused, 0);
     EXPECT_EQ(frame_key_reader(plat::vk::UP), int16_t(0x8000));
-    plat::input_readers = saved_inputs;
+}
+
+// A pause taken far into a level, then a way into play, which starts the frame counter again at
+// 0: the game plays unpaused, P pauses at once and resumes 16 frames later, as in a new game, and
+// a P tapped before is not read after.
+TEST_F(FrameStateTest, EveryWayIntoPlayLeavesNoPauseNorHoldOffFromTheOldCounter) {
+    const windowkeys::InPlace window_keys;
+    frame_key_reader = saved_reader;  // through the platform's readers
+    struct Way {
+        const char* name;
+        void (*enter)();
+    };
+    const Way ways[] = {
+        {"return to the title", [] { restart_to_title(), set_frame_phase(FramePhase::game); }},
+        {"new game or next level", [] { begin_play(), frame_counter = 0; }},  // after their level build
+    };
+    const auto press_p_at = [](uint32_t frame) {
+        frame_counter = frame;
+        windowkeys::tap('P');
+        handle_pause_key();
+        return game_paused;
+    };
+    for (const Way& way : ways)
+        for (uint32_t paused_at : {410u, 180000u}) {
+            SCOPED_TRACE(::testing::Message() << way.name << ", paused at " << paused_at);
+            ASSERT_EQ(press_p_at(paused_at), 1);
+            windowkeys::tap('P');  // left unread
+            way.enter();
+            EXPECT_EQ(game_paused, 0);
+            EXPECT_EQ(pause_holdoff_frame, 0u);
+            EXPECT_EQ(frame_counter, 0u);
+            handle_pause_key();
+            EXPECT_EQ(game_paused, 0) << "the tap before was read";
+            EXPECT_EQ(press_p_at(0), 1);
+            EXPECT_EQ(press_p_at(15), 1) << "resumed within the hold-off";
+            EXPECT_EQ(press_p_at(16), 0) << "the hold-off outlived its counter";
+        }
+    set_frame_phase(FramePhase::title);
 }
 
 TEST(ScreenTexts, ScrollScheduleTable) {

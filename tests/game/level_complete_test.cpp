@@ -2,7 +2,10 @@
 // platform of the level, aims, fires the lazer until the infection target is met, and the game
 // frame builds level 1. The pilot only presses keys: the frame's own input handlers turn, push,
 // lift and fire the ship, and the game frame moves it. The frames run into an offscreen target
-// with the scene passes recorded by the scene worker and replayed here.
+// with the scene passes recorded by the scene worker and replayed here. The pilot pauses as it
+// fires at the last platform (the fire keys act while paused), so the level ends paused, far
+// past the pause key's hold-off, with a fly-over running and the ship in a zone; level 1 then
+// plays as a new game does.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -19,6 +22,7 @@
 #include "app/frame_state.h"
 #include "app/workers.h"
 #include "game/game_frame.h"
+#include "game/level_flow.h"
 #include "game/ship_actions.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
@@ -199,6 +203,8 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
     uint32_t best_frame = 0;
     bool weapon_selected = false;
     bool to_spot_only = false;  // after missed shots or no way on, fly to a spot before firing again
+    uint32_t paused_at = 0;     // the frame whose P paused the game, 0 before
+    uint8_t outside_before = 1;  // ship_outside_zones as the frame before the last left it
     const auto give_up_spot = [&](const char* why) {
         std::printf("zone %d platform %d: spot %d given up (%s)\n", targets[current].zone, targets[current].platform,
                     int(spot), why);
@@ -303,8 +309,16 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
         else if (frames - best_frame > stuck_frames) give_up_spot("stuck");
         const int32_t before = p.appendage->hits_left;
         destroyed = world.infections_destroyed;
+        const bool last_shot = firing && destroyed == target - 1;
+        if (last_shot && !paused_at) held.insert('P'), paused_at = frame_counter;
+        // A fly-over as a platform contact starts it, for the shots that can end the level only:
+        // it shows every cell to the tiling, which would lay the zones elsewhere.
+        if (last_shot) start_zone_flyover(&world);
+        outside_before = world.ship_outside_zones;
         run_keys_frame_over_ship();  // the pilot needs no picture
         ++frames;
+        if (last_shot && level == 0) end_zone_flyover(&world);
+        if (paused_at && level == 0) { ASSERT_EQ(game_paused, 1) << "P pauses"; }
         // The frame that completes the level frees the zones: the platform is read only before it.
         if (level != 0) break;
         if (firing && !p.cleared) {
@@ -322,6 +336,48 @@ TEST_F(LevelCompleteTest, LevelZeroIsCompletedByFlyingToItsInfectedPlatformsAndF
     EXPECT_EQ(destroyed, target - 1) << "the level ends in the frame that meets the target";
     EXPECT_GT(flight_frames, 0u);
     EXPECT_GT(shots, 0u);
+    EXPECT_GT(paused_at, 100u) << "paused long after the game's first frames";
+
+    // Level 1 opens unpaused, with no hold-off left from level 0's frames.
+    EXPECT_EQ(game_paused, 0) << "the next level opens unpaused";
+    EXPECT_EQ(pause_holdoff_frame, 0u);
+    // No fly-over of level 0 left to put its ship and camera over level 1's start, and the ship
+    // in no zone until level 1's first zone test, as in a new game.
+    EXPECT_EQ(flyover_active, 0) << "level 0's fly-over still runs";
+    EXPECT_EQ(world.camera_hold | world.culling_off, 0);
+    const Vec2 start{1166.0f, 1666.0f};  // level 1's
+    EXPECT_EQ(outside_before, 0) << "level 0 ended with the ship in a zone";
+    EXPECT_EQ(world.ship_outside_zones, 1) << "level 1 starts in level 0's zone";
+    world.welcome_end_frame = 0;  // its banner holds the ship as level 0's did
+    const auto steer_frames = [&](int n) {
+        const Vec2 from{s.pose.ship_position.x, s.pose.ship_position.y};
+        for (int i = 0; i < n; ++i) {
+            held = {plat::vk::UP};
+            run_keys_frame_over_ship();
+        }
+        held.clear();
+        return measure_distance2(from, Vec2{s.pose.ship_position.x, s.pose.ship_position.y});
+    };
+    EXPECT_EQ(world.camera_type, CameraType::high_chase);
+    ASSERT_EQ(s.pose.ship_position.x, start.x);
+    ASSERT_EQ(s.pose.ship_position.y, start.y);
+    held.clear();
+    run_keys_frame_over_ship();  // its welcome banner ends a fly-over still running
+    EXPECT_EQ(world.camera_type, CameraType::high_chase) << "the camera of level 0's fly-over";
+    EXPECT_LT(measure_distance2(start, Vec2{s.pose.ship_position.x, s.pose.ship_position.y}), 1.0f)
+        << "the ship put back where level 0's fly-over began";
+    EXPECT_GT(steer_frames(3), 1.0f) << "the ship moves when steered";
+    // A tap of P pauses, and one 16 frames later resumes.
+    held = {'P'};
+    run_keys_frame_over_ship();
+    EXPECT_EQ(game_paused, 1) << "P pauses the next level";
+    EXPECT_EQ(steer_frames(15), 0.0f) << "the pause holds the ship";
+    EXPECT_EQ(game_paused, 1);
+    held = {'P'};
+    run_keys_frame_over_ship();
+    EXPECT_EQ(game_paused, 0) << "P resumes 16 frames after it paused";
+    EXPECT_GT(steer_frames(2), 1.0f) << "the ship moves again";
+    EXPECT_EQ(level, 1);
 }
 
 }  // namespace

@@ -63,6 +63,32 @@ TEST(LevelFlow, FlyoverTypeFollowsTheLevelsParityAndItsEndRestoresThePose) {
     level = 0;
 }
 
+// A level left while a bridge holds the camera (goal mode) leaves no hold for the next: it would
+// keep the camera keys and the bomb blocked, then end on a camera the new level never saved.
+TEST(LevelFlow, LeavingPlayEndsABridgesHoldOnTheCamera) {
+    const CameraType camera = world.camera_type, saved_camera = world.saved_camera_type;
+    // Without a hold the camera the level left with stays: only a hold's own camera goes.
+    const struct { const char* name; uint8_t by_bridge; CameraType camera_after; } rows[] = {
+        {"held by a bridge", 1, CameraType::high_chase}, {"no hold", 0, CameraType::behind_down}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        world.camera_held_by_bridge = row.by_bridge;
+        world.camera_hold = row.by_bridge;
+        world.held_bridge = row.by_bridge ? 5 : -1;
+        world.held_bridge_zone = row.by_bridge ? 2 : -1;
+        world.saved_camera_type = CameraType::high_chase;
+        world.camera_type = CameraType::behind_down;
+        leave_play(&world);
+        EXPECT_EQ(world.camera_held_by_bridge, 0);
+        EXPECT_EQ(world.camera_hold, 0);
+        EXPECT_EQ(world.held_bridge, -1);
+        EXPECT_EQ(world.held_bridge_zone, -1);
+        EXPECT_EQ(world.camera_type, row.camera_after);
+    }
+    world.camera_type = camera;
+    world.saved_camera_type = saved_camera;
+}
+
 // A platform contact starts the fly-over during the passes, with the ship local to its zone; the
 // main thread ends it with the ship in world coordinates, where the ship comes back.
 TEST(LevelFlow, AFlyoverStartedInTheZonesFrameEndsAtTheShipsWorldPosition) {
