@@ -155,19 +155,22 @@ Song* current_song(Deck* deck) {
     return song >= 0 ? &deck->songs[song] : nullptr;
 }
 
+// Both change the song the audio thread's sequencer reads: under the deck's mix_lock, as the
+// sequencer's tick reads it.
 void scramble_current_song(Deck* deck) {
-    if (deck->automation_playing) return;
-    Song* song = current_song(deck);
-    if (!song) return;
-    for (Pattern& pattern : song->patterns)
-        for (NoteEvent& event : pattern.events) event.coarse_offset = take_deck_random(deck) % 9;
+    plat::enter(&deck->mix_lock);
+    Song* song = deck->automation_playing ? nullptr : current_song(deck);
+    if (song)
+        for (Pattern& pattern : song->patterns)
+            for (NoteEvent& event : pattern.events) event.coarse_offset = take_deck_random(deck) % 9;
+    plat::leave(&deck->mix_lock);
 }
 
 void restore_current_song(Deck* deck) {
-    if (deck->automation_playing) return;
-    const int32_t song = current_song_index(deck);
-    if (song < 0) return;
-    std::memcpy(&deck->songs[song], &deck->pristine_songs[song], sizeof(Song));
+    plat::enter(&deck->mix_lock);
+    const int32_t song = deck->automation_playing ? -1 : current_song_index(deck);
+    if (song >= 0) std::memcpy(&deck->songs[song], &deck->pristine_songs[song], sizeof(Song));
+    plat::leave(&deck->mix_lock);
 }
 
 // ---- The control table's construction ----------------------------------------------------

@@ -296,7 +296,7 @@ Song* current_song(Deck* deck);
 int32_t take_deck_random(Deck* deck);
 // The scramble key: every event's coarse_offset in the current song becomes a deck random
 // value modulo 9. The restore key: the current slot's pristine copy replaces it. Both do
-// nothing while automation plays or no song is current.
+// nothing while automation plays or no song is current. Both hold the deck's mix_lock.
 void scramble_current_song(Deck* deck);
 void restore_current_song(Deck* deck);
 
