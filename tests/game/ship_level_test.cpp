@@ -462,22 +462,27 @@ TEST_F(ShipLevelTest, ACodedWallOrPlatformStopsTheShipAndAnswersItsCode) {
     }
 }
 
+// The build gives each lift the stop of one hub: the first later lift's stop becomes this lift's
+// second, the ride's end. Returns its zone, or -1 if no lift stops in a later zone.
+int32_t add_stop_above(Lift* lift) {
+    for (int32_t i = 1; i < world.lift_count; ++i) {
+        const Lift& other = world.lifts[i];
+        if (other.current_stop > lift->current_stop) {
+            lift->stops[other.current_stop] = other.stops[other.current_stop];
+            return other.current_stop;
+        }
+    }
+    return -1;
+}
+
 // The ship standing at a lift's stop holds U through one frame: the lift rides to the next valid
 // stop above, in a later zone, with the ship aboard and deck A's change queued for the end of the
 // pattern; the following frames carry the ship to that stop.
 TEST_F(ShipLevelTest, ALiftRideFromOneZoneToAnotherQueuesDeckAsChange) {
-    // The build gives each lift the stop of one hub; a second stop in a later zone makes the ride.
     ASSERT_GT(world.lift_count, 1);
     Lift& lift = world.lifts[0];
     const int32_t from = lift.current_stop;
-    int32_t to = -1;
-    for (int32_t i = 1; i < world.lift_count && to < 0; ++i) {
-        const Lift& other = world.lifts[i];
-        if (other.current_stop > from) {
-            to = other.current_stop;
-            lift.stops[to] = other.stops[to];
-        }
-    }
+    const int32_t to = add_stop_above(&lift);
     ASSERT_GE(to, 0);
     // The ship stands in zone `from` alone; the ride's frames play zone `to`, where it goes.
     play_only({from});
@@ -535,14 +540,7 @@ TEST_F(ShipLevelTest, ALiftReadsHeldUOnTheWorkerWithoutPumpingEvents) {
     ASSERT_GT(world.lift_count, 1);
     Lift& lift = world.lifts[0];
     const int32_t from = lift.current_stop;
-    int32_t to = -1;
-    for (int32_t i = 1; i < world.lift_count && to < 0; ++i) {
-        const Lift& other = world.lifts[i];
-        if (other.current_stop > from) {
-            to = other.current_stop;
-            lift.stops[to] = other.stops[to];
-        }
-    }
+    const int32_t to = add_stop_above(&lift);
     ASSERT_GE(to, 0);
     play_only({from});
     const LiftStop& start = lift.stops[from];
