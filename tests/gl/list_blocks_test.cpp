@@ -1,7 +1,7 @@
 // Display lists whose commands fill the driver's first node block up to its last nodes before
 // a vertex list: the driver pads the vertex list to an 8-byte boundary and links the next block
 // from the very end of the first, where its link can reach past the block (see
-// tests/support/tsan_block_slack.cpp). Every such list must still draw all it holds, in every
+// tests/support/tsan_block_cache.cpp). Every such list must still draw all it holds, in every
 // build the tests run in.
 #include <gtest/gtest.h>
 
