@@ -14,6 +14,13 @@ namespace {
 constexpr int32_t AUTOMATION_UNITS_PER_SECOND = 10000;
 constexpr int64_t AUTOMATION_LATENESS = 10;
 
+// Counter ticks as automation units. The counter runs in nanoseconds: ticks x 10,000 would
+// overflow 256 hours into a song, so the whole seconds and the rest are scaled apart.
+int64_t automation_units(int64_t ticks) {
+    const int64_t f = audio_counter_frequency;
+    return ticks / f * AUTOMATION_UNITS_PER_SECOND + ticks % f * AUTOMATION_UNITS_PER_SECOND / f;
+}
+
 Control* control_at(ControlTable* table, int32_t id) {
     if (id < 0 || id >= table->control_count) return nullptr;
     return table->controls_by_id[id];
@@ -370,7 +377,7 @@ void fire_control(ControlTable* table, int64_t time, AutomationRecord* record, b
         run_control_action(table, c->kind);
         return;
     }
-    const int64_t now = (time - deck->automation_start) * AUTOMATION_UNITS_PER_SECOND / audio_counter_frequency;
+    const int64_t now = automation_units(time - deck->automation_start);
     const int32_t count = std::min(record->event_count, int32_t(AUTOMATION_EVENTS));
     while (table->automation_cursor < count) {
         const AutomationEvent& e = record->events[table->automation_cursor];

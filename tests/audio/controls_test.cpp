@@ -74,6 +74,22 @@ TEST_F(AutomationPlayback, AutomationEventPlaysTenUnitsLate) {
     EXPECT_EQ(song->mute_mask, 1);
 }
 
+// The title left on for days: 300 hours of one song, past where ticks x 10,000 overflows.
+TEST_F(AutomationPlayback, EventsPlayOnTimeThreeHundredHoursIntoASong) {
+    const int64_t hours = 300, hour_units = 3600 * 10000;
+    add_event(143, 0, hours * hour_units + 1000);
+    start_playback();
+    deck->automation_start = 7 * audio_counter_frequency;
+    const auto ticks_at = [&](int64_t units) {
+        return deck->automation_start + hours * 3600 * audio_counter_frequency + units * audio_counter_frequency / 10000;
+    };
+    fire_control(table, ticks_at(1009), record, false, 0, false);
+    EXPECT_EQ(table->automation_cursor, 0);
+    fire_control(table, ticks_at(1010), record, false, 0, false);
+    EXPECT_EQ(table->automation_cursor, 1);
+    EXPECT_EQ(song->mute_mask, 1);
+}
+
 TEST_F(AutomationPlayback, PlaybackNeedsAutomationAndSkipsTheSharedControl) {
     add_event(59, 0, 0);
     add_event(144, 0, 0);
