@@ -16,6 +16,7 @@
 #include "hud/heading_emblem.h"
 #include "hud/screen_lists.h"
 #include "hud/tinted_sprites.h"
+#include "math/float_convert.h"
 #include "math/random_stream.h"
 #include "math/vector_math.h"
 #include "models/model_library.h"
@@ -151,8 +152,8 @@ void draw_text_picture(float fx, float fy) {
                 int32_t rgb[3];
                 decode_picture_pixel(help_picture_text + 4 * (i * help_picture_columns + j), rgb);
                 glColor3f(float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f);
-                glVertex3f(float(int32_t(a[0] + picture_column_pitch * float(j))),
-                           float(int32_t(a[1] - picture_row_pitch * float(i))), float(int32_t(a[2])));
+                glVertex3f(float(truncate_to_int32(a[0] + picture_column_pitch * float(j))),
+                           float(truncate_to_int32(a[1] - picture_row_pitch * float(i))), float(truncate_to_int32(a[2])));
             }
         }
         glEnd();

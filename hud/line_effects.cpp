@@ -16,6 +16,7 @@
 #include "math/random_stream.h"
 #include "math/vector_math.h"
 #include "world/landscape.h"
+#include "world/landscape_queries.h"
 
 namespace {
 
@@ -33,20 +34,6 @@ void append_jittered_ring(const float c[2], float first_y, Radius radius, Colour
         px = nx;
         py = ny;
     }
-}
-
-// Ground height of the landscape cell under (x, y): the offset plus the scaled height where
-// the cell is ground and high enough, else 0.
-float landscape_ground_at(const Landscape& land, float x, float y) {
-    const Vec2 lo = land.rect.c1, hi = land.rect.c2;
-    const float w = std::fabs(hi.x - lo.x), h = std::fabs(hi.y - lo.y);
-    const int32_t i = std::clamp(w > 0.0f ? int32_t((x - lo.x) / w * 1024.0f) : 0, 0, landscape_side - 1);
-    const int32_t j = std::clamp(h > 0.0f ? int32_t((y - lo.y) / h * 1024.0f) : 0, 0, landscape_side - 1);
-    const int32_t k = landscape_index(i, j);
-    if (!(land.cells[k].flags & cell_ground)) return 0.0f;
-    const float o = land.height_offset;
-    const float height = land.heights[k] * land.height_scale;
-    return height >= std::fabs(o) ? o + height : 0.0f;
 }
 
 uint16_t stipple_pattern(int32_t d1, int32_t d2) {
@@ -150,7 +137,12 @@ void emit_wavy_line_strip(const float start[2], const float vector[2], const flo
     if (drawing_at_once()) glLineStipple(1, pattern);
     set_gl_color(1.0f, 1.0f, 1.0f);
     const bool follow = landscape && follow_landscape;
-    auto floor_at = [&](float x, float y) { return follow ? landscape_ground_at(*landscape, x, y) + 5.0f : 0.0f; };
+    // The ground under a point, cell by cell as every landscape query finds it.
+    auto floor_at = [&](float x, float y) {
+        if (!follow) return 0.0f;
+        const Landscape& l = *landscape;
+        return get_landscape_cell_height_scaled(l, Vec2{x, y}, l.rect, l.height_scale, l.height_offset) + 5.0f;
+    };
     for (int32_t pass = 0; pass < 2; ++pass) {
         float l2 = 0.0f, fade = 0.0f, cz = 0.0f, last_x = start[0], last_y = start[1], last_floor = 0.0f;
         for (int32_t k = 0;; ++k) {

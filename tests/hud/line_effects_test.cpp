@@ -13,6 +13,7 @@
 #include "hud_test_support.h"
 #include "overlay_test_support.h"
 #include "math/random_stream.h"
+#include "math/rect.h"
 #include "world/landscape.h"
 
 namespace {
@@ -190,6 +191,39 @@ TEST_F(LineEffects, WavyLineStripPointsHeightsAndStipple) {
     emit_wavy_line_strip(s, v, colour, 30.0f, nullptr, true);
     const int32_t raised = render_job_start[render_job_counter];
     EXPECT_FLOAT_EQ(point_at(raised).z, 20.0f);  // J = a - 10 (1 - 0)
+}
+
+// A line that follows the landscape stands on the ground of the cell under each point, found
+// as every landscape query finds it: a point the landscape cannot place (NaN, far beyond any
+// float's cell) reads the first cell.
+TEST_F(LineEffects, WavyLineFollowsTheGroundOfTheCellUnderEachPoint) {
+    Landscape* land = allocate_landscape();
+    make_rect(&land->rect, 0.0f, 0.0f, 1024.0f, 1024.0f);  // one unit a cell
+    land->height_scale = 1.0f;
+    land->height_offset = -50.0f;
+    const auto ground = [&](int32_t i, int32_t j, float height) {
+        land->cells[landscape_index(i, j)].flags |= cell_ground;
+        land->heights[landscape_index(i, j)] = height;
+    };
+    ground(0, 0, 80.0f);      // the first cell: 30 above the offset
+    ground(100, 200, 60.0f);  // 10
+    ground(300, 300, 40.0f);  // below the offset's depth: no ground
+    ground(0, 200, 70.0f);    // 20
+    ground(100, 0, 90.0f);    // 40
+    const float nan = std::nanf(""), huge = 3.0e38f;
+    const struct Case {
+        float x, y, floor;
+    } cases[] = {{100.5f, 200.5f, 15.0f}, {300.5f, 300.5f, 5.0f}, {5000.0f, 200.5f, 5.0f}, {nan, nan, 35.0f},
+                 {huge, huge, 35.0f}, {-huge, 200.5f, 25.0f}, {100.5f, nan, 45.0f}};
+    for (const Case& c : cases) {
+        reset_render_jobs();
+        open_render_job();
+        const float s[2] = {c.x, c.y}, v[2] = {0.0f, 1.0f}, colour[3] = {1.0f, 1.0f, 1.0f};
+        emit_wavy_line_strip(s, v, colour, 0.0f, land, true);
+        // The first point is the start, held at the ground plus 5 (its own height is -10).
+        EXPECT_FLOAT_EQ(point_at(render_job_start[render_job_counter]).z, c.floor) << c.x << ", " << c.y;
+    }
+    delete_landscape(land);
 }
 
 TEST_F(LineEffects, WavyLineOfAZeroVectorDrawsItsDirections) {

@@ -108,6 +108,23 @@ TEST_F(OverlayGl, HudOverlaysOnScreen) {
     for (float fx : {0.89f, 0.93f, 0.97f}) EXPECT_GT(count(fx - 0.02f, 0.93f, fx + 0.02f, 1.0f, overlay_white), 3) << fx;
 }
 
+// A view that gives the help picture no place on the window (a projection of NaNs) draws it
+// nowhere, with no error: its vertices convert to integers as the rest of the game converts.
+TEST_F(OverlayGl, HelpPictureUnderAViewWithNoPlaceDrawsNothing) {
+    glDisable(GL_DEPTH_TEST);
+    GLdouble nans[16];
+    for (GLdouble& v : nans) v = std::nan("");
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(nans);
+    glMatrixMode(GL_MODELVIEW);
+    draw_text_picture(0.5f, 0.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(matrix_stack_depth, 0);
+    pixels = gltest::read_pixels_rgba(0, 0, width, height);
+    EXPECT_EQ(count(0.0f, 0.0f, 1.0f, 1.0f, overlay_yellow), 0);
+    EXPECT_EQ(count(0.0f, 0.0f, 1.0f, 1.0f, overlay_white), 0);
+}
+
 TEST_F(OverlayGl, PlayerOverlayOnScreen) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
