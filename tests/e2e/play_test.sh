@@ -87,7 +87,9 @@ wait_for_shot() {
   return 1
 }
 # Frames drawn so far, as the wake-ups of the worker that runs once a frame (reading them costs
-# the program nothing, where a screenshot takes a processor from it).
+# the program nothing, where a screenshot takes a processor from it). A busy machine wakes it
+# more than once in some frames (it also waits for the locks of its events), so N wake-ups are
+# at most N frames: where a frame must have read a key, the test looks for what that frame drew.
 frames_drawn() {
   local n
   n=$(e2e_thread_wakeups "half worker")
@@ -187,12 +189,26 @@ wait_captured() {
 wait_captured $((level_song_from + stretch))
 a_end=$(captured)
 a_begin=$((a_end - stretch))
-# The key is read at the end of a frame, and a frame that reads it still held keeps the latch:
-# three frames after the first press, a frame has read it up. Two frames read the second.
-focus; e2e_key KP_Add
-wait_frames 3
-focus; e2e_key KP_Add
-wait_frames 2
+# A press is one while a frame reads the key held, and the next counts only once a frame has
+# read it up: two taps between two reads are one press. The frames are not counted (a worker's
+# wake-ups run ahead of them on a busy machine) but seen: the jukebox's keys are read at the end
+# of a frame right before the help key, so a frame that draws the help while F8 is held after +
+# has read + held, and a frame without the help once both are let go (+ first) has read + up.
+help_base=$(grey_pixels "$SHOTS/play_welcome.png" 0.15 0.58 0.95 0.75)
+help_showing() { [ "$(grey_pixels "$1" 0.15 0.58 0.95 0.75)" -gt $((help_base + $(scaled 500))) ]; }
+press_jukebox_up() {
+  focus
+  xdotool keydown KP_Add
+  xdotool keydown F8
+  wait_for_shot 120 "$SHOTS/play_jukebox.png" 'help_showing "$SHOTS/play_jukebox.png"' ||
+    e2e_fail "no frame read the $1 + (no help while F8 was held with it)"
+  xdotool keyup KP_Add
+  xdotool keyup F8
+  wait_for_shot 120 "$SHOTS/play_jukebox.png" '! help_showing "$SHOTS/play_jukebox.png"' ||
+    e2e_fail "no frame read the $1 + let go (the help stayed after F8 was let go)"
+}
+press_jukebox_up first
+press_jukebox_up second
 wait_captured $(($(captured) + 2 * bytes_per_second))
 b_begin=$(captured)
 b_end=$((b_begin + stretch))
