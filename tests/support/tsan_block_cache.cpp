@@ -15,9 +15,9 @@
 // taken and clears its shadow when it is freed: a level build spent most of its time there.
 // Freed blocks of that order wait for the next request of the same size (and alignment), as
 // tests/support/asan_block_cache.cpp keeps them under AddressSanitizer. The freeing thread releases the
-// block and the taking thread acquires it, so the sanitizer orders the old use before the new
-// one as a real free and malloc would (AddressSanitizer, which keeps such blocks poisoned, is
-// the one that catches a use after free).
+// block, and the thread that takes it, or frees it for good when every slot is full, acquires it
+// first, so the sanitizer orders the old use before the new one as a real free and malloc would
+// (AddressSanitizer, which keeps such blocks poisoned, is the one that catches a use after free).
 //
 // Linked into the test programs and, in the sanitizer build, the program and the benchmarks.
 #if defined(__SANITIZE_THREAD__)
@@ -100,7 +100,10 @@ NOT_INSTRUMENTED bool keep(void* p) {
     }
     slots[slot] = Slot{p, n};
     unlock();
-    if (evicted) __interceptor_free(evicted);
+    if (evicted) {
+        __tsan_acquire(evicted);  // ordered after the free that left it, as when taken
+        __interceptor_free(evicted);
+    }
     return true;
 }
 
