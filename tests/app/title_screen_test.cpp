@@ -50,9 +50,9 @@ uint8_t at(const uint8_t* image, int32_t row, int32_t column, int32_t channel) {
 
 TEST_F(TitleScreenTest, TexturesPinnedOnAnyThreadCount) {
     const int saved = omp_get_max_threads();
-    std::vector<int> counts = textest::thread_counts({1, 2, 8});
-    if (counts.empty()) counts.push_back(saved);
-    for (int threads : counts) {
+    // The rows run on the title's own helper threads, not in OpenMP's loops: the thread
+    // sanitizer's build runs every count too.
+    for (int threads : {1, 2, 8}) {
         omp_set_num_threads(threads);
         const std::vector<TitleDigests> frames = two_frames();
         EXPECT_EQ(frames[0].fresh, 0x50847447b6389a11ull) << threads;
@@ -128,11 +128,16 @@ TEST_F(TitleScreenTest, FramesDrawAMovingPictureAndIgnoreKeysInTheBackground) {
     const KeyReader saved_reader = frame_key_reader;
     frame_key_reader = title_keys;
     f1_held = f2_held = true;
+    // Whole frames with the image rows shared among helper threads, as on a machine of
+    // several processors.
+    const int saved_threads = omp_get_max_threads();
+    omp_set_num_threads(4);
     std::vector<uint8_t> frames[2];
     for (int k = 0; k < 2; ++k) {
         for (int i = 0; i < 20; ++i) run_title_screen(nullptr);
         frames[k] = gltest::read_pixels_rgba(0, 0, target_width, target_height);
     }
+    omp_set_num_threads(saved_threads);
     frame_key_reader = saved_reader;
     EXPECT_EQ(frame_phase(), FramePhase::title);
     size_t lit = 0;
