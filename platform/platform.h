@@ -29,7 +29,7 @@ void add_shutdown_hook(void (*hook)());
 // Performance counter: nanoseconds since process start (frequency 1e9).
 int64_t perf_counter();
 inline int64_t perf_frequency() { return 1000000000; }
-// 32-bit millisecond clock.
+// 32-bit millisecond clock, from process start as the counter; it wraps after 49.7 days.
 uint32_t time_ms();
 void sleep_ms(uint32_t ms);
 

@@ -127,6 +127,16 @@ TEST(PlatformClock, CounterStartsNearZeroAndAdvances) {
     EXPECT_GE(b - a, int64_t(5000000));
 }
 
+// The millisecond clock counts from the process's start, as the counter does: it reads the
+// counter's whole milliseconds between the two readings around it.
+TEST(PlatformClock, MillisecondClockCountsFromTheProcessStart) {
+    const int64_t before = plat::perf_counter();
+    const uint32_t ms = plat::time_ms();
+    const int64_t after = plat::perf_counter();
+    EXPECT_GE(int64_t(ms), before / 1000000);
+    EXPECT_LE(int64_t(ms), after / 1000000);
+}
+
 TEST(PlatformTimer, WaitEndsAfterDeadlineAndDisarms) {
     plat::WaitableTimer timer;
     plat::wait_timer(&timer);  // not armed: returns at once
