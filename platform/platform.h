@@ -51,6 +51,8 @@ struct Thread;
 // run on every processor the process had at start, at normal priority. With `suspended` it
 // waits for resume_thread.
 Thread* create_thread(ThreadProc proc, void* arg, bool suspended);
+// Fault for tests: while set, create_thread makes no thread and returns null.
+extern bool refuse_thread_creation;
 void resume_thread(Thread* thread);
 // Frees the record. A thread still running goes on (and frees its part when it returns); a
 // thread never resumed ends without running.
