@@ -101,6 +101,7 @@ void init_sfx_schedule(SfxSchedule* schedule) {
     for (int id = 0; id < SFX_IDS; ++id) {
         schedule->min_interval_ms[id] = id == 0 ? 250 : (id <= 14 ? 100 : 0);
         schedule->last_start_ms[id] = 0;
+        schedule->has_started[id] = 0;
     }
     for (int c = 0; c < SFX_CHANNELS; ++c) {
         schedule->channel_owner[c] = -1;

@@ -102,6 +102,7 @@ struct SfxSchedule {
     uint32_t channel_start_ms[SFX_CHANNELS];  // per channel
     int32_t min_interval_ms[SFX_IDS];         // per id
     int32_t channel_owner[SFX_CHANNELS];      // effect id, -1 free
+    uint8_t has_started[SFX_IDS];             // per id: 1 once it has started
 };
 
 // ---- Sequencer parts ---------------------------------------------------------------------

@@ -104,8 +104,10 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
             ++copies;
     }
 
+    // Times are compared by their differences, which hold across the clock's wrap.
     const uint32_t now = sfx_clock_ms();
-    if (now < schedule.last_start_ms[id] + uint32_t(schedule.min_interval_ms[id])) {
+    if (schedule.has_started[id] &&
+        now - schedule.last_start_ms[id] < uint32_t(schedule.min_interval_ms[id])) {
         plat::leave(&sfx_lock);
         return;
     }
@@ -128,12 +130,16 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
             plat::leave(&sfx_lock);
             return;
         }
+        // The oldest copy started before this millisecond.
         const uint32_t steal_now = sfx_clock_ms();
+        int32_t oldest_age = 0;
         for (int c = 0; c < SFX_CHANNELS; ++c) {
             if (!sfx_channels[c] || schedule.channel_owner[c] != id) continue;
-            if (schedule.channel_start_ms[c] >= steal_now) continue;
-            if (channel < 0 || schedule.channel_start_ms[c] < schedule.channel_start_ms[channel])
+            const int32_t age = int32_t(steal_now - schedule.channel_start_ms[c]);
+            if (age > oldest_age) {
                 channel = c;
+                oldest_age = age;
+            }
         }
         if (channel < 0) {
             plat::leave(&sfx_lock);
@@ -150,6 +156,7 @@ void play_sound_effect(Deck* deck, int32_t id, int32_t level, bool random_rate,
 
     const uint32_t started = sfx_clock_ms();
     schedule.last_start_ms[id] = started;
+    schedule.has_started[id] = 1;
     schedule.channel_owner[channel] = id;
     schedule.channel_start_ms[channel] = started;
     plat::leave(&sfx_lock);

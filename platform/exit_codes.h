@@ -101,6 +101,7 @@ enum class ExitPlace : int16_t {
     point_store_too_many_samples,
     point_store_sample_size,
     point_store_size_mismatch,
+    texture_prework_thread_not_created,
     // World
     zone_not_allocated,
     landscape_record_not_allocated,
@@ -263,6 +264,7 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::point_store_too_many_samples, 53663, "point-shape store with more than 100 samples"},
     {ExitPlace::point_store_sample_size, 53664, "point-shape sample size outside 0 to 16384"},
     {ExitPlace::point_store_size_mismatch, 53665, "point-shape store size does not match its counts"},
+    {ExitPlace::texture_prework_thread_not_created, 909, "texture prework thread not created"},
 
     {ExitPlace::zone_not_allocated, 4321, "zone not allocated"},
     {ExitPlace::landscape_record_not_allocated, 81122, "landscape record not allocated"},

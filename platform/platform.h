@@ -29,7 +29,7 @@ void add_shutdown_hook(void (*hook)());
 // Performance counter: nanoseconds since process start (frequency 1e9).
 int64_t perf_counter();
 inline int64_t perf_frequency() { return 1000000000; }
-// 32-bit millisecond clock.
+// 32-bit millisecond clock, from process start as the counter; it wraps after 49.7 days.
 uint32_t time_ms();
 void sleep_ms(uint32_t ms);
 
@@ -51,6 +51,8 @@ struct Thread;
 // run on every processor the process had at start, at normal priority. With `suspended` it
 // waits for resume_thread.
 Thread* create_thread(ThreadProc proc, void* arg, bool suspended);
+// Fault for tests: while set, create_thread makes no thread and returns null.
+extern bool refuse_thread_creation;
 void resume_thread(Thread* thread);
 // Frees the record. A thread still running goes on (and frees its part when it returns); a
 // thread never resumed ends without running.

@@ -96,7 +96,7 @@ void quit_process(int code) { end_process(code, "quit with a nonzero code"); }
 
 int64_t perf_counter() { return monotonic_ns() - process_start_ns; }
 
-uint32_t time_ms() { return uint32_t(monotonic_ns() / 1000000); }
+uint32_t time_ms() { return uint32_t(perf_counter() / 1000000); }
 
 void sleep_ms(uint32_t ms) {
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};

@@ -87,7 +87,10 @@ void* thread_main(void* p) {
 
 }  // namespace
 
+bool refuse_thread_creation = false;
+
 Thread* create_thread(ThreadProc proc, void* arg, bool suspended) {
+    if (refuse_thread_creation) return nullptr;
     auto* t = new Thread;
     t->proc = proc;
     t->arg = arg;

@@ -106,6 +106,8 @@ void start_texture_prework() {
     prework_times = TexturePreworkTimes{};
     prework_start = plat::perf_counter();
     prework_thread = plat::create_thread(run_prework, nullptr, false);
+    // Without it the pictures would be waited for with no frame drawn.
+    if (!prework_thread) plat::fatal_exit(plat::ExitPlace::texture_prework_thread_not_created);
 }
 
 const uint8_t* take_prepared_picture(PreparedPicture which) {

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int64_t START_NS = 10'000'000'000LL;  // the clock reads 10 s
+constexpr int64_t clock_wrap_ns = (int64_t(1) << 32) * 1'000'000;  // the 32-bit ms clock reads 0 again
 // Frames that move the device clock by `ms` (whole for multiples of 10 ms).
 uint32_t frames_for_ms(uint32_t ms) { return uint32_t(uint64_t(ms) * 44100 / 1000); }
 
@@ -25,7 +26,7 @@ protected:
         std::memcpy(saved_slots_, sfx_slot, sizeof sfx_slot);
 
         plat::OfflineSoundOptions options;
-        options.start_ns = START_NS;
+        options.start_ns = start_ns_;
         device_ = plat::open_offline_sound_device(&options);
         ASSERT_NE(device_, nullptr);
         sound_device = device_;
@@ -84,12 +85,19 @@ protected:
         }
     }
 
+    int64_t start_ns_ = START_NS;
     plat::SoundDevice* device_ = nullptr;
     std::unique_ptr<Deck> deck_;
     std::vector<int16_t> long_sample_;
     plat::SoundDevice* saved_device_ = nullptr;
     plat::SoundBuffer* saved_channels_[SFX_CHANNELS] = {};
     SampleSlot saved_slots_[SFX_IDS] = {};
+};
+
+// The device clock starts 400 ms before the millisecond clock wraps.
+class SfxPlayerAcrossTheWrap : public SfxPlayer {
+protected:
+    SfxPlayerAcrossTheWrap() { start_ns_ = clock_wrap_ns - 400'000'000LL; }
 };
 
 }  // namespace
@@ -136,6 +144,37 @@ TEST_F(SfxPlayer, MinimumIntervalPerId) {
     play(0);  // 250 ms after its last start
     EXPECT_EQ(playing_copies(0), 2);
     EXPECT_EQ(deck_->sfx_schedule.last_start_ms[0], uint32_t(START_NS / 1000000) + 250);
+}
+
+// Tries of ids 0 (250 ms) and 3 (100 ms), each in a frame of its own, at clock readings
+// counted from the wrap: the intervals hold across it, and an id never played is not held back.
+TEST_F(SfxPlayerAcrossTheWrap, MinimumIntervalAcrossTheWrap) {
+    const struct Try {
+        int32_t ms;  // from the wrap
+        int id;
+        bool starts;
+    } tries[] = {
+        {-400, 0, true},  {-400, 3, true},
+        {-350, 3, false},  // 50 ms since
+        {-200, 0, false},  // 200 ms since
+        {-60, 3, true},
+        {-20, 3, false},  // 40 ms since, the interval ending past the wrap
+        {20, 3, false},   // 80 ms since
+        {40, 3, true},    // 100 ms since
+        {40, 5, true},    // never played, the clock reading below its interval
+        {100, 0, true},   // 500 ms since
+        {200, 0, false},  // 100 ms since
+        {350, 0, true},   // 250 ms since
+    };
+    int32_t at = -400;
+    for (const Try& t : tries) {
+        next_frame(uint32_t(t.ms - at));
+        at = t.ms;
+        const uint32_t now = plat::sound_device_clock_ms(device_);
+        ASSERT_EQ(now, uint32_t(t.ms));
+        play(t.id);
+        EXPECT_EQ(deck_->sfx_schedule.last_start_ms[t.id] == now, t.starts) << t.ms << " ms, id " << t.id;
+    }
 }
 
 TEST_F(SfxPlayer, Volumes) {
@@ -308,6 +347,25 @@ TEST_F(SfxPlayer, FifthCopyNeedsTheStealFlag) {
     next_frame(10);
     play(20, 5, true);
     EXPECT_EQ(plat::get_sound_volume(sfx_channels[1]), -5000);
+}
+
+// Four copies started before the wrap: after it the oldest is restarted, then the oldest of
+// the others rather than the one just restarted.
+TEST_F(SfxPlayerAcrossTheWrap, StealsTheOldestCopyAcrossTheWrap) {
+    for (int i = 0; i < 4; ++i) {
+        play(20);
+        next_frame(50);
+    }
+    ASSERT_EQ(playing_copies(20), 4);
+    next_frame(300);  // 100 ms past the wrap
+    play(20, 5, true);
+    EXPECT_EQ(plat::get_sound_volume(sfx_channels[0]), -5000);
+    EXPECT_EQ(deck_->sfx_schedule.channel_start_ms[0], 100u);
+    next_frame(10);
+    play(20, 3, true);
+    EXPECT_EQ(plat::get_sound_volume(sfx_channels[0]), -5000);
+    EXPECT_EQ(plat::get_sound_volume(sfx_channels[1]), -7000);
+    EXPECT_EQ(playing_copies(20), 4);
 }
 
 TEST_F(SfxPlayer, NoFreeChannelAndNothingToSteal) {

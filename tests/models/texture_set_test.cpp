@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/fatal_exit_line.h"
 #include "support/png_writer.h"
 
 namespace {
@@ -273,6 +274,16 @@ TEST_F(TextureSetTest, PicturesMadeAheadAreTheSame) {
     EXPECT_EQ(run.draws, 62427523);
     expect_pinned_pictures(run, "made ahead");
     EXPECT_EQ(run.codes, first_run().codes);
+}
+
+// Without its thread the pictures would be waited for with no frame drawn: the process ends.
+TEST(TexturePreworkDeathTest, ThreadNotCreatedEndsTheProcess) {
+    EXPECT_FATAL_EXIT(
+        {
+            plat::refuse_thread_creation = true;
+            start_texture_prework();
+        },
+        909, "texture prework thread not created");
 }
 
 // The parallel loops give the same pictures on any number of threads. The first run's count is

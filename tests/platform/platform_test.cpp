@@ -86,9 +86,10 @@ TEST(PlatformExitTable, PinnedCodesAndSharedCodes) {
     }
     std::sort(shared.begin(), shared.end());
     const std::vector<int> expected = {
-        888,    7364,   16439,  16662,   81122,   83746,   115567,  245151,  245152,
-        245153, 245154, 343466, 343467,  343468,  343469,  345992,  345993,  666123,
-        737355, 837466, 3434662, 3434672, 3434682, 3434692, 3451234, 8374662, 874658746,
+        888,    909,    7364,   16439,   16662,   81122,   83746,   115567,  245151,
+        245152, 245153, 245154, 343466,  343467,  343468,  343469,  345992,  345993,
+        666123, 737355, 837466, 3434662, 3434672, 3434682, 3434692, 3451234, 8374662,
+        874658746,
     };
     EXPECT_EQ(shared, expected);
 }
@@ -125,6 +126,16 @@ TEST(PlatformClock, CounterStartsNearZeroAndAdvances) {
     EXPECT_GE(a, 0);
     EXPECT_LT(a, int64_t(600) * plat::perf_frequency());  // a test program runs for minutes at most
     EXPECT_GE(b - a, int64_t(5000000));
+}
+
+// The millisecond clock counts from the process's start, as the counter does: it reads the
+// counter's whole milliseconds between the two readings around it.
+TEST(PlatformClock, MillisecondClockCountsFromTheProcessStart) {
+    const int64_t before = plat::perf_counter();
+    const uint32_t ms = plat::time_ms();
+    const int64_t after = plat::perf_counter();
+    EXPECT_GE(int64_t(ms), before / 1000000);
+    EXPECT_LE(int64_t(ms), after / 1000000);
 }
 
 TEST(PlatformTimer, WaitEndsAfterDeadlineAndDisarms) {
