@@ -125,7 +125,8 @@ struct HeapScratchBlocks {
 void* map_zeroed_block(size_t bytes);
 void unmap_block(void* block, size_t bytes);
 // Takes the pages of [address, address + bytes) within a block of map_zeroed_block now, from
-// all the processors at once, instead of one fault at a time on first use. Nothing is written.
+// all the processors at once, instead of one fault at a time on first use. Only the range's
+// own bytes are touched, each written back as it was (a page that starts before it is left).
 void fault_in_block(void* address, size_t bytes);
 // Zero-fills [address, address + bytes) of private anonymous memory (a block of
 // map_zeroed_block) by handing its whole pages back: they read as zero and cost nothing until

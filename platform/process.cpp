@@ -182,11 +182,13 @@ void unmap_block(void* block, size_t bytes) {
 
 void fault_in_block(void* address, size_t bytes) {
     const long page = sysconf(_SC_PAGESIZE);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~uintptr_t(page - 1);
+    // From the first page that starts inside the range: the bytes before it may be another's.
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(address) + uintptr_t(page - 1)) & ~uintptr_t(page - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(address) + bytes;
+    if (end <= start) return;
     const int64_t count = int64_t((end - start + huge_page_bytes - 1) / huge_page_bytes);
     // A write fault per piece: a read would map the shared zero page and fault again on the
-    // first write. Each piece's bytes are read and written back as they are (zero where fresh).
+    // first write. Each page's first byte is read and written back as it is (zero where fresh).
 #pragma omp parallel for schedule(dynamic)
     for (int64_t k = 0; k < count; ++k) {
         const uintptr_t from = start + uintptr_t(k) * huge_page_bytes;

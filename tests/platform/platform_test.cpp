@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -364,6 +365,25 @@ TEST(PlatformMemory, MappedBlocksStartZeroAndReleaseClearsExactlyTheRange) {
         }
     }
     plat::unmap_block(block, bytes);
+}
+
+// Taking the pages of a range writes nothing outside it, not even bytes of the page its start
+// lies in: a write there could undo another thread's write. Here that page is read-only.
+TEST(PlatformMemory, TakingPagesLeavesTheBytesBeforeTheRangeAlone) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* first = static_cast<unsigned char*>(mapped);
+    first[2 * page] = 7;
+    ASSERT_EQ(mprotect(first, page, PROT_READ), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            plat::fault_in_block(first + 100, 3 * page - 100);
+            std::_Exit(first[2 * page] == 7 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    munmap(mapped, 3 * page);
 }
 
 TEST(PlatformResources, UnknownResourceIsNotFound) {
