@@ -168,9 +168,12 @@ void* map_zeroed_block(size_t bytes) {
     if (p == MAP_FAILED) return nullptr;
     const uintptr_t start = reinterpret_cast<uintptr_t>(p);
     const uintptr_t aligned = (start + huge_page_bytes - 1) & ~(uintptr_t(huge_page_bytes) - 1);
-    const size_t head = aligned - start, tail = mapped - head - bytes;
+    // The tail is handed back from the page after the block's last: unmapping starts on a page.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t kept = (bytes + page - 1) / page * page;
+    const size_t head = aligned - start, tail = mapped - head - kept;
     if (head) munmap(p, head);
-    if (tail) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    if (tail) munmap(reinterpret_cast<void*>(aligned + kept), tail);
     (void)madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -364,6 +365,14 @@ TEST(PlatformMemory, MappedBlocksStartZeroAndReleaseClearsExactlyTheRange) {
             ASSERT_EQ(block[k], inside ? 0 : 0x5a) << "range " << r.from << "+" << r.count << " byte " << k;
         }
     }
+#if !defined(__SANITIZE_ADDRESS__)  // there the block comes from the sanitizer's heap
+    // Nothing is left mapped past the block's last page.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    unsigned char resident = 0;
+    uintptr_t past = (reinterpret_cast<uintptr_t>(block) + bytes + page - 1) / page * page;
+    EXPECT_EQ(mincore(reinterpret_cast<void*>(past), page, &resident), -1);
+    EXPECT_EQ(errno, ENOMEM);
+#endif
     plat::unmap_block(block, bytes);
 }
 
