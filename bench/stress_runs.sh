@@ -98,7 +98,8 @@ one_run() {
     [ "$driver" = pulse ] && e2e_start_sound_server
     export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=${driver/pulse/pulseaudio}
     preload="" tunables=""
-    [ "$malloc_check" -eq 1 ] && preload=libc_malloc_debug.so.0 tunables=glibc.malloc.check=3
+    # Without the per-thread cache a freed block goes straight to the lists whose links the checks read.
+    [ "$malloc_check" -eq 1 ] && preload=libc_malloc_debug.so.0 tunables=glibc.malloc.check=3:glibc.malloc.tcache_count=0
     E2E_DIR=$dir
     LD_PRELOAD=$preload GLIBC_TUNABLES=$tunables taskset -c "$cpuset" "$binary" >out 2>err &
     QUELB_PID=$!
@@ -168,7 +169,8 @@ one_run() {
     phase=quit
     check
     e2e_key F10
-    for _ in $(seq 1 240); do alive && sleep 0.5; done
+    # A sanitizer build's frame can take minutes.
+    for _ in $(seq 1 1200); do alive && sleep 0.5; done
     alive && stuck
     ended
     # A clean quit writes nothing, with or without the malloc check.
