@@ -43,6 +43,8 @@ processors=$(env -u OMP_NUM_THREADS -u OMP_THREAD_LIMIT nproc)
 [ $((first_cpu + jobs * cpus_per_run)) -le "$processors" ] ||
   { echo "$jobs runs of $cpus_per_run processors need more than $processors" >&2; exit 2; }
 load_count=${load_count:-$processors}
+load_said=$load
+[ "$load" = none ] || load_said="$load_count x $load"
 case $load in compile | spin | none) ;; *) echo "load: compile, spin or none" >&2; exit 2 ;; esac
 [ -n "$out" ] || out=$(mktemp -d /tmp/quelb-stress.XXXXXX)
 mkdir -p "$out"
@@ -202,7 +204,7 @@ one_run() {
 
 # ---- The runs -----------------------------------------------------------------------------------
 
-echo "stress: $runs runs of $binary, $jobs at once on $cpus_per_run processors each, load $load ($load_count)," \
+echo "stress: $runs runs of $binary, $jobs at once on $cpus_per_run processors each, load $load_said," \
      "$title_secs s at the title, every ${play_every}th run into play for $play_secs s," \
      "malloc check $malloc_check, audio $driver, screen $screen; output in $out"
 worker() {  # worker W: runs W+1, W+1+jobs, ... on processors of its own
@@ -229,5 +231,5 @@ for dir in "$out"/run-*; do
     cat "$dir/report"
   fi
 done
-echo "stress: $finished runs, $past of them $title_secs s at the title, $played into play, $abnormal abnormal (load $load ($load_count), malloc check $malloc_check)"
+echo "stress: $finished runs, $past of them $title_secs s at the title, $played into play, $abnormal abnormal (load $load_said, malloc check $malloc_check)"
 [ "$abnormal" -eq 0 ]
