@@ -21,20 +21,26 @@ peak_of() {
 # The title is reached when its song plays: sound in each of the last three blocks of about a
 # second, 600,000 bytes in all, longer than any sound effect (at most 500,000 bytes).
 block=200000
+# Succeeds when each of the three blocks before byte $1 of the capture sounds.
+sounding_before() {
+  local back
+  for back in 1 2 3; do
+    [ "$(peak_of $(($1 - back * block)) $block)" -gt 2000 ] || return 1
+  done
+}
 title_song=0
 for _ in $(seq 1 600); do
   size=$(stat -c %s "$capture")
-  if [ "$size" -gt $((3 * block)) ]; then
+  if [ "$size" -gt $((3 * block)) ] && sounding_before "$size"; then
     title_song=1
-    for back in 1 2 3; do
-      [ "$(peak_of $((size - back * block)) $block)" -gt 2000 ] || title_song=0
-    done
-    [ "$title_song" -eq 1 ] && break
+    break
   fi
   sleep 1
 done
-# On past the recall: 15 s more of sound than when the song was heard, which began at least
-# three blocks into it. The capture grows only as the mix goes on, however slow the machine.
+# On past the recall: 15 s more of capture than when the song was heard, which began at least
+# three blocks into it. The capture grows as the device plays; where the mix falls behind it
+# plays silence, so the song may trail the capture by a little: 15 s leaves 1.4 s and the three
+# blocks to spare.
 past_recall=0
 if [ "$title_song" -eq 1 ]; then
   recall_size=$(($(stat -c %s "$capture") + 15 * 176400))
@@ -42,10 +48,7 @@ if [ "$title_song" -eq 1 ]; then
     kill -0 "$QUELB_PID" 2>/dev/null || e2e_fail "quelb ended at the title: $(cat "$E2E_DIR/err")"
     size=$(stat -c %s "$capture")
     if [ "$size" -gt "$recall_size" ]; then
-      past_recall=1
-      for back in 1 2 3; do
-        [ "$(peak_of $((size - back * block)) $block)" -gt 2000 ] || past_recall=0
-      done
+      sounding_before "$size" && past_recall=1
       break
     fi
     sleep 1
