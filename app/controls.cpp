@@ -32,8 +32,8 @@ enum MusicTrigger : int32_t {
     trigger_bomb = 4,
     trigger_six = 6,
     trigger_seven = 7,
-    trigger_zoom_out = 11,
-    trigger_zoom_in = 12,
+    trigger_zoom_in = 11,
+    trigger_zoom_out = 12,
     trigger_near_camera = 13,
     trigger_far_camera = 14,
 };
@@ -140,15 +140,15 @@ void handle_camera_keys(FrameInputs* in, float* zoom) {
     const bool free = world.camera_hold == 0;
     if (free && (key(plat::vk::fkey(2)) || pad(*in, 9))) {
         step_zoom(zoom, 0.05);
-        post_music_trigger(trigger_zoom_in, seeded_value(12), false);
+        post_music_trigger(trigger_zoom_out, seeded_value(12), false);
     } else {
-        release_music_trigger(trigger_zoom_in);
+        release_music_trigger(trigger_zoom_out);
     }
     if (free && (key(plat::vk::fkey(1)) || pad(*in, 10))) {
         step_zoom(zoom, -0.05);
-        post_music_trigger(trigger_zoom_out, seeded_value(level + 11), false);
+        post_music_trigger(trigger_zoom_in, seeded_value(level + 11), false);
     } else {
-        release_music_trigger(trigger_zoom_out);
+        release_music_trigger(trigger_zoom_in);
     }
     if (free && key(plat::vk::fkey(3))) {
         if (game_mode == GameMode::infection) *zoom = clamp_zoom(*zoom, infection_switch_zoom);

@@ -18,7 +18,7 @@ inline constexpr char keyboard_directions_short[] =
     "infections is in the lower^left corner of the screen.^quelb is a -probabilistic maze- game.";
 
 inline constexpr char gamepad_directions[] =
-    "gamepad directions^^1.turbo , 2.lazer  , 3.up thrust ,  4.emitter^^select.zoom in , start.zoom "
+    "gamepad directions^^1.turbo , 2.lazer  , 3.up thrust ,  4.emitter^^start.zoom in , select.zoom "
     "out^^right trig up.suck , right trig low.blow^^left trig up.bomb , left trig dn.music "
     "retrig^^f7.restart , f10.exit^^^to advance to the next level,^^destroy the specified number of "
     ".infected. platforms.^the number of remaining infections is in the lower^left corner of the "

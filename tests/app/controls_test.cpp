@@ -1,9 +1,11 @@
 // The game frame's keys and pad through a fake key reader and a fake pad record.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/controls.h"
@@ -11,6 +13,7 @@
 #include "audio/deck.h"
 #include "game/ship_actions.h"
 #include "hud/camera.h"
+#include "hud/help_texts.h"
 #include "hud/particle_emitters.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"
@@ -146,6 +149,45 @@ TEST_F(ControlsTest, ZoomStepsAndStopsAtItsLimitsInEachMode) {
         held_keys = {plat::vk::fkey(2)};
         for (int f = 0; f < 30; ++f) play_frame();
         EXPECT_FLOAT_EQ(view_zoom, c.high);
+    }
+}
+
+// Each "<input>.zoom in" or "<input>.zoom out" of the help texts, held for a frame, moves the
+// camera the way the help says: closer (a smaller zoom) for in, farther for out.
+TEST_F(ControlsTest, HelpTextsTellWhatTheZoomInputsDo) {
+    struct Input {
+        const char* name;
+        int key;         // 0: none
+        uint32_t pad;    // buttons
+    } inputs[] = {{"f1", plat::vk::fkey(1), 0}, {"f2", plat::vk::fkey(2), 0},
+                  {"start", 0, button(10)}, {"select", 0, button(9)}};
+    struct Text {
+        const char* text;
+        int16_t pad_mode;
+    } texts[] = {{keyboard_directions_long, 0}, {keyboard_directions_short, 0}, {gamepad_directions, 1}};
+    for (const Text& t : texts) {
+        int told = 0;
+        for (const Input& input : inputs) {
+            for (const char* way : {".zoom in", ".zoom out"}) {
+                const std::string claim = std::string(input.name) + way;
+                const std::string text = t.text;
+                const size_t at = text.find(claim);
+                if (at == std::string::npos || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))))
+                    continue;
+                told += 1;
+                gamepad_mode = t.pad_mode;
+                view_zoom = 0.5f;
+                held_keys.clear();
+                if (input.key) held_keys.insert(input.key);
+                fake_pad.buttons = input.pad;
+                play_frame();
+                if (std::strcmp(way, ".zoom in") == 0)
+                    EXPECT_LT(view_zoom, 0.5f) << claim;
+                else
+                    EXPECT_GT(view_zoom, 0.5f) << claim;
+            }
+        }
+        EXPECT_EQ(told, 2) << t.text;
     }
 }
 
