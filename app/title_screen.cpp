@@ -31,6 +31,7 @@
 #include "models/shapes/shape_library.h"
 #include "models/textures/texture_upload.h"
 #include "platform/platform.h"
+#include "platform/std_thread.h"
 #include "world/world.h"
 #include "world/zones.h"
 
@@ -135,7 +136,7 @@ void shade_title_images(float s) {
     TitleRowCrew* crew = row_crew;
     const int32_t wanted = std::max(0, omp_get_max_threads() - 1);
     while (crew->helpers < wanted) {
-        std::thread(title_row_helper, crew, crew->helpers).detach();
+        plat::start_std_thread(plat::ExitPlace::title_row_helper_not_created, title_row_helper, crew, crew->helpers).detach();
         crew->helpers += 1;
     }
     {

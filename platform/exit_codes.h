@@ -14,6 +14,7 @@ enum class ExitPlace : int16_t {
     scene_worker_not_started,
     simulation_worker_not_started,
     half_worker_not_started,
+    title_row_helper_not_created,
     // GL set-up
     gl_entry_point_missing,
     uniform_tn0_missing,
@@ -102,6 +103,7 @@ enum class ExitPlace : int16_t {
     point_store_sample_size,
     point_store_size_mismatch,
     texture_prework_thread_not_created,
+    texture_prework_picture_not_allocated,
     // World
     zone_not_allocated,
     landscape_record_not_allocated,
@@ -113,6 +115,7 @@ enum class ExitPlace : int16_t {
     landscape_without_point_shapes,
     landscape_normal_zero,
     landscape_pattern_image_not_allocated,
+    landscape_pattern_thread_not_created,
     landscape_mask_target_not_made,
     island_texture_without_scratch,
     outline_hull_stuck,
@@ -162,6 +165,12 @@ enum class ExitPlace : int16_t {
     automation_image_size,
     tempo_too_slow,
     wavetable_bank_not_allocated,
+    // Host
+    memory_refused,
+    exception_not_handled,
+    terminate_called,
+    ended_inside_a_library,
+    sound_mixer_thread_not_created,
     count
 };
 
@@ -177,6 +186,7 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::scene_worker_not_started, 1909, "scene worker not started"},
     {ExitPlace::simulation_worker_not_started, 2909, "simulation worker not started"},
     {ExitPlace::half_worker_not_started, 3909, "half worker not started"},
+    {ExitPlace::title_row_helper_not_created, 909, "title row helper thread not created"},
 
     {ExitPlace::gl_entry_point_missing, 101010, "GL entry point missing"},
     {ExitPlace::uniform_tn0_missing, 343466, "uniform tn0 missing"},
@@ -265,6 +275,7 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::point_store_sample_size, 53664, "point-shape sample size outside 0 to 16384"},
     {ExitPlace::point_store_size_mismatch, 53665, "point-shape store size does not match its counts"},
     {ExitPlace::texture_prework_thread_not_created, 909, "texture prework thread not created"},
+    {ExitPlace::texture_prework_picture_not_allocated, 83746, "texture prework picture not allocated"},
 
     {ExitPlace::zone_not_allocated, 4321, "zone not allocated"},
     {ExitPlace::landscape_record_not_allocated, 81122, "landscape record not allocated"},
@@ -276,6 +287,7 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::landscape_without_point_shapes, 12125, "landscape built without point shapes"},
     {ExitPlace::landscape_normal_zero, 7878, "landscape normal of zero length"},
     {ExitPlace::landscape_pattern_image_not_allocated, 16662, "landscape pattern image not allocated"},
+    {ExitPlace::landscape_pattern_thread_not_created, 909, "landscape pattern thread not created"},
     {ExitPlace::landscape_mask_target_not_made, 9500, "no offscreen target for the landscape mask"},
     {ExitPlace::island_texture_without_scratch, 16662, "island texture without a scratch image"},
     {ExitPlace::outline_hull_stuck, 66622, "outline hull found no next point"},
@@ -325,6 +337,13 @@ inline constexpr ExitRow exit_rows[] = {
     {ExitPlace::automation_image_size, 49616, "automation image of the wrong size"},
     {ExitPlace::tempo_too_slow, 3476116, "tempo too slow for the repeat line"},
     {ExitPlace::wavetable_bank_not_allocated, 87345, "wavetable bank not allocated"},
+
+    // Numbers of the system's conventions: ENOMEM, and EX_SOFTWARE for a fault of the code.
+    {ExitPlace::memory_refused, 12, "memory refused"},
+    {ExitPlace::exception_not_handled, 70, "exception not handled"},
+    {ExitPlace::terminate_called, 70, "terminate called with no exception"},
+    {ExitPlace::ended_inside_a_library, 70, "process ended inside a library"},
+    {ExitPlace::sound_mixer_thread_not_created, 909, "sound mixer thread not created"},
 };
 inline constexpr int exit_row_count = int(sizeof exit_rows / sizeof exit_rows[0]);
 

@@ -18,11 +18,24 @@ namespace plat {
 [[noreturn]] void fatal_exit(ExitPlace place);
 // Ends the process after the shutdown hooks with the quit message's code: status 0 and
 // nothing written for 0 (the quit key); any other code as fatal_exit with its own text.
+// Either way the process ends within seconds: shutdown hooks that have not returned after
+// shutdown_limit_seconds are cut short with a line that says so and the same status. A
+// failure inside this thread's own shutdown ends it at once with the first status.
 [[noreturn]] void quit_process(int code = 0);
+constexpr unsigned shutdown_limit_seconds = 10;
 // Status that fatal_exit uses for a code.
 int exit_status_for(int code);
 // Runs before the process ends (last registered runs first). At most 16.
 void add_shutdown_hook(void (*hook)());
+// The program's first step: from then on every failure ends through fatal_exit on whatever
+// thread it happens (the platform's, std::threads, OpenMP's team): a refused allocation that
+// nothing catches (memory_refused), any other exception nothing catches, and a library's own
+// call of exit() (libgomp's when it makes no thread, Xlib's when the display goes).
+void install_failure_handlers();
+// Puts the guard of a library's exit() before the exit handlers registered since (the GL
+// driver's, loaded with the context, would otherwise take down state the frame still uses).
+// Does nothing before install_failure_handlers.
+void keep_library_exit_guard_first();
 
 // ---- Clocks and timer ----------------------------------------------------
 
@@ -51,7 +64,8 @@ struct Thread;
 // run on every processor the process had at start, at normal priority. With `suspended` it
 // waits for resume_thread.
 Thread* create_thread(ThreadProc proc, void* arg, bool suspended);
-// Fault for tests: while set, create_thread makes no thread and returns null.
+// Fault for tests: while set, create_thread makes no thread and returns null, and
+// start_std_thread (platform/std_thread.h) ends the process at its place.
 extern bool refuse_thread_creation;
 void resume_thread(Thread* thread);
 // Frees the record. A thread still running goes on (and frees its part when it returns); a

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <malloc.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace plat {
 
@@ -54,17 +57,65 @@ void run_shutdown_hooks() {
     for (int i = shutdown_hook_count.load() - 1; i >= 0; --i) shutdown_hooks[i]();
 }
 
+// Hooks that hang (a lock their thread needs, held by a thread that failed) must not keep the
+// process: the alarm ends it with the status it was ending with.
+volatile sig_atomic_t overrun_status = 0;
+
+void end_overrun_shutdown(int) {
+    static const char line[] = "quelb: shutdown cut short after 10 s\n";
+    static_assert(shutdown_limit_seconds == 10, "the line says the limit");
+    (void)!write(2, line, sizeof line - 1);
+    _exit(overrun_status);
+}
+
+void arm_shutdown_limit(int status) {
+    overrun_status = status;
+    struct sigaction action {};
+    action.sa_handler = end_overrun_shutdown;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(shutdown_limit_seconds);
+}
+
+// The status this thread is ending with, once it has begun to.
+thread_local int ending_status = -1;
+
 [[noreturn]] void end_process(int code, const char* text) {
+    // A failure inside this thread's own shutdown (a hook's refused allocation) ends it now.
+    if (ending_status >= 0) _exit(ending_status);
+    ending_status = exit_status_for(code);
     if (code != 0) {
         std::fprintf(stderr, "quelb: exit %d: %s\n", code, text);
         std::fflush(stderr);
     }
+    arm_shutdown_limit(ending_status);
     run_shutdown_hooks();
     std::fflush(stdout);
     std::fflush(stderr);
     // Static destructors are skipped: worker threads may still be running on them.
-    _exit(exit_status_for(code));
+    _exit(ending_status);
 }
+
+// Whatever no code catches, on any thread: a std::thread's body and an OpenMP region end in
+// std::terminate, and so does a throw with no handler above it.
+[[noreturn]] void end_on_terminate() {
+    ExitPlace place = ExitPlace::terminate_called;
+    if (std::exception_ptr thrown = std::current_exception()) {
+        place = ExitPlace::exception_not_handled;
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            place = ExitPlace::memory_refused;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "quelb: exception: %s\n", e.what());
+        } catch (...) {
+        }
+    }
+    fatal_exit(place);
+}
+
+// The program never calls exit(): only a library does, on a failure of its own.
+void end_inside_library() { fatal_exit(ExitPlace::ended_inside_a_library); }
 
 int64_t monotonic_ns() {
     timespec ts;
@@ -91,6 +142,21 @@ void add_shutdown_hook(void (*hook)()) {
 }
 
 void fatal_exit(ExitPlace place) { end_process(exit_code(place), exit_text(place)); }
+
+namespace {
+std::atomic<bool> failure_handlers_installed{false};
+}  // namespace
+
+void install_failure_handlers() {
+    std::set_terminate(end_on_terminate);
+    std::atexit(end_inside_library);
+    failure_handlers_installed.store(true);
+}
+
+void keep_library_exit_guard_first() {
+    // Handlers run last registered first, and the guard never returns.
+    if (failure_handlers_installed.load()) std::atexit(end_inside_library);
+}
 
 void quit_process(int code) { end_process(code, "quit with a nonzero code"); }
 

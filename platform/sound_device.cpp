@@ -20,6 +20,7 @@
 #include "dsp/prefetch.h"
 #include "dsp/processor.h"
 #include "platform/mix_ring.h"
+#include "platform/std_thread.h"
 
 namespace plat {
 
@@ -543,10 +544,10 @@ SoundDevice* open_sdl_sound_device() {
     if (!d) d = new_device(Backend::Silent);
     register_realtime_device(d);
     if (d->backend == Backend::Sdl) {
-        d->mixer_thread = std::thread(run_ring_mixer, d);
+        d->mixer_thread = start_std_thread(ExitPlace::sound_mixer_thread_not_created, run_ring_mixer, d);
         SDL_PauseAudioDevice(d->sdl_id, 0);
     } else {
-        d->mixer_thread = std::thread(run_silent_mixer, d);
+        d->mixer_thread = start_std_thread(ExitPlace::sound_mixer_thread_not_created, run_silent_mixer, d);
     }
     return d;
 }
@@ -618,25 +619,30 @@ SoundMixProfile get_sound_mix_profile(SoundDevice* device) {
 SoundBuffer* create_sound_buffer(SoundDevice* device, uint32_t bytes) {
     if (!device || bytes < SOUND_MIN_BYTES || bytes > SOUND_MAX_BYTES || bytes % SOUND_FRAME_BYTES)
         return nullptr;
-    std::lock_guard<std::mutex> lock(device->mutex);
-    if (device->buffer_count >= SOUND_MAX_BUFFERS) return nullptr;
-    if (device->options.max_buffers >= 0 && device->buffers_created >= device->options.max_buffers)
-        return nullptr;
+    // Made before the lock: a refused allocation ends the process through a shutdown that
+    // stops the mixer, which takes this lock.
     auto* b = new SoundBuffer{};
     b->device = device;
     b->data = new (std::nothrow) uint8_t[bytes]();
-    if (!b->data) {
-        delete b;
-        return nullptr;
-    }
     b->bytes = bytes;
     b->frames = bytes / SOUND_FRAME_BYTES;
     b->frequency = SOUND_RATE;
     b->step = unit_step;
     set_gains(b);
-    device->buffers[device->buffer_count++] = b;
-    ++device->buffers_created;
-    return b;
+    bool taken = false;
+    if (b->data) {
+        std::lock_guard<std::mutex> lock(device->mutex);
+        taken = device->buffer_count < SOUND_MAX_BUFFERS &&
+                (device->options.max_buffers < 0 || device->buffers_created < device->options.max_buffers);
+        if (taken) {
+            device->buffers[device->buffer_count++] = b;
+            ++device->buffers_created;
+        }
+    }
+    if (taken) return b;
+    delete[] b->data;
+    delete b;
+    return nullptr;
 }
 
 void release_sound_buffer(SoundBuffer* buffer) {
@@ -813,11 +819,13 @@ bool set_sound_notifications(SoundBuffer* b, int count, const SoundNotify* table
         if (!table[i].event) return false;
         if (table[i].offset != SOUND_OFFSET_STOP && table[i].offset >= b->bytes) return false;
     }
+    // Sorted before the lock; the old table, swapped out, is freed after it.
+    std::vector<SoundNotify> sorted(table, table + count);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SoundNotify& x, const SoundNotify& y) { return x.offset < y.offset; });
     std::lock_guard<std::mutex> lock(b->device->mutex);
     if (b->playing) return false;
-    b->notifications.assign(table, table + count);
-    std::stable_sort(b->notifications.begin(), b->notifications.end(),
-                     [](const SoundNotify& x, const SoundNotify& y) { return x.offset < y.offset; });
+    b->notifications.swap(sorted);
     return true;
 }
 

@@ -283,6 +283,7 @@ bool create_gl_context(WindowHandle window) {
     }
     SDL_GL_SetSwapInterval(0);
     gl_context = ctx;
+    keep_library_exit_guard_first();
     return true;
 }
 

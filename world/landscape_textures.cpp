@@ -23,6 +23,7 @@
 #include "models/progress_codes.h"
 #include "models/textures/texture_upload.h"
 #include "platform/platform.h"
+#include "platform/std_thread.h"
 #include "world/zone.h"
 
 namespace {
@@ -199,7 +200,8 @@ void make_landscape_pattern(const Landscape& l, int32_t seed, uint8_t* image) {
 
 void start_landscape_pattern(const Zone& z, LandscapePattern* job) {
     job->image = allocate_pattern_image();
-    job->worker = std::thread(fill_landscape_pattern, std::cref(*z.landscape), z.header.seed, job->image);
+    job->worker = plat::start_std_thread(plat::ExitPlace::landscape_pattern_thread_not_created, fill_landscape_pattern,
+                                         std::cref(*z.landscape), z.header.seed, job->image);
 }
 
 void build_landscape_textures(Zone* z, LandscapePattern* job) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "models/textures/texture_set.h"
@@ -34,24 +35,30 @@ double seconds_since_start() {
     return double(plat::perf_counter() - prework_start) / double(plat::perf_frequency());
 }
 
+// The picture's pixel block; the process ends at the prework's own place without it.
+uint8_t* picture_pixels(Prepared* p, int32_t side) {
+    try {
+        p->pixels.resize(size_t(side) * size_t(side) * 4);
+    } catch (const std::bad_alloc&) {
+        plat::fatal_exit(plat::ExitPlace::texture_prework_picture_not_allocated);
+    }
+    return p->pixels.data();
+}
+
 void make_picture(PreparedPicture which, Prepared* p) {
     making = p;
     switch (which) {
     case PreparedPicture::field_1024:
-        p->pixels.resize(size_t(texture_work_size) * texture_work_size * 4);
-        fill_interference_field(p->pixels.data(), texture_work_size, 0, 0);
+        fill_interference_field(picture_pixels(p, texture_work_size), texture_work_size, 0, 0);
         break;
     case PreparedPicture::wave:
-        p->pixels.resize(size_t(texture_work_size) * texture_work_size * 4);
-        generate_wave_texture(nullptr, p->pixels.data(), texture_work_size);
+        generate_wave_texture(nullptr, picture_pixels(p, texture_work_size), texture_work_size);
         break;
     case PreparedPicture::field_4096:
-        p->pixels.resize(size_t(large_texture_size) * large_texture_size * 4);
-        fill_interference_field(p->pixels.data(), large_texture_size, 0, 0);
+        fill_interference_field(picture_pixels(p, large_texture_size), large_texture_size, 0, 0);
         break;
     case PreparedPicture::detail:
-        p->pixels.resize(size_t(large_texture_size) * large_texture_size * 4);
-        fill_detail_texture(p->pixels.data());
+        fill_detail_texture(picture_pixels(p, large_texture_size));
         break;
     }
     making = nullptr;
