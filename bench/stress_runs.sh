@@ -23,8 +23,11 @@
 #   -o DIR     where each run leaves its output, core and backtrace (a new folder in /tmp)
 # A run is abnormal when it ends before F10, when F10 does not end it with status 0 and an
 # empty stderr, or when it shows no title or no built level in time (its stacks are printed).
+# Cores are read where kernel.core_pattern puts them (a file, with core_uses_pid, or
+# systemd-coredump through coredumpctl, or apport's reports); see bench/stress_cores.sh.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/stress_cores.sh"
 runs=20 jobs=2 cpus_per_run=2 first_cpu=0 title_secs=20 play_secs=30 play_every=4 load=compile malloc_check=0
 driver=dummy screen=1280x720 out="" load_count=""
 while getopts "n:j:c:f:t:T:p:l:L:ma:s:o:h" opt; do
@@ -32,8 +35,8 @@ while getopts "n:j:c:f:t:T:p:l:L:ma:s:o:h" opt; do
     n) runs=$OPTARG ;; j) jobs=$OPTARG ;; c) cpus_per_run=$OPTARG ;; f) first_cpu=$OPTARG ;; t) title_secs=$OPTARG ;; T) play_secs=$OPTARG ;;
     p) play_every=$OPTARG ;; l) load=$OPTARG ;; L) load_count=$OPTARG ;; m) malloc_check=1 ;; a) driver=$OPTARG ;;
     s) screen=$OPTARG ;; o) out=$OPTARG ;;
-    h) sed -n '2,25p' "$0"; exit 0 ;;
-    *) sed -n '2,25p' "$0" >&2; exit 2 ;;
+    h) sed -n '2,27p' "$0"; exit 0 ;;
+    *) sed -n '2,27p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -46,6 +49,7 @@ load_count=${load_count:-$processors}
 load_said=$load
 [ "$load" = none ] || load_said="$load_count x $load"
 case $load in compile | spin | none) ;; *) echo "load: compile, spin or none" >&2; exit 2 ;; esac
+core_settings
 [ -n "$out" ] || out=$(mktemp -d /tmp/quelb-stress.XXXXXX)
 mkdir -p "$out"
 out=$(realpath "$out")
@@ -95,7 +99,7 @@ one_run() {
     cd "$dir" || exit 1
     source "$here/../tests/e2e/lib.sh"
     E2E_WIDTH=${screen%x*} E2E_HEIGHT=${screen#*x}
-    ulimit -c unlimited
+    ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
     e2e_start_display
     [ "$driver" = pulse ] && e2e_start_sound_server
     export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=${driver/pulse/pulseaudio}
@@ -105,6 +109,7 @@ one_run() {
     E2E_DIR=$dir
     LD_PRELOAD=$preload GLIBC_TUNABLES=$tunables taskset -c "$cpuset" "$binary" >out 2>err &
     QUELB_PID=$!
+    echo "$QUELB_PID" >pid
     started=$(date +%s) phase=loading how=""
     alive() { kill -0 "$QUELB_PID" 2>/dev/null; }
     # The program is gone: how it ended, "status N" or "signal NAME".
@@ -112,7 +117,12 @@ one_run() {
       wait "$QUELB_PID"
       local s=$?
       QUELB_PID=
-      if [ $s -gt 128 ]; then how="signal $(kill -l $((s - 128)))"; else how="status $s"; fi
+      if [ $s -gt 128 ]; then
+        kill -l $((s - 128)) >signal
+        how="signal $(cat signal)"
+      else
+        how="status $s"
+      fi
     }
     verdict() {  # verdict normal|abnormal: written, and the run is over
       echo "$1: $how after $(($(date +%s) - started)) s, in $phase" >verdict
@@ -192,12 +202,16 @@ one_run() {
   {
     echo "$line"
     echo "stderr:"; head -c 4000 "$dir/err" 2>/dev/null; echo
-    if [ -f "$dir/core" ]; then
-      echo "backtraces from the core:"
-      gdb -batch -ex "thread apply all bt" "$binary" "$dir/core" 2>&1 |
-        grep -v "^warning: \|^\[New LWP\|^\[Thread debugging\|^Using host libthread_db"
+    local core
+    if [ -f "$dir/stacks" ]; then
+      cat "$dir/stacks"
+    elif ! core_signal "$(cat "$dir/signal" 2>/dev/null)"; then
+      echo "no backtrace: the run did not end by a signal that leaves a core"
+    elif core=$(core_find "$core_pattern" "$core_uses_pid" "$dir" "$(cat "$dir/pid")" "$binary"); then
+      core_backtraces "$binary" "$core"
+    else
+      echo "no backtrace: $core"
     fi
-    [ -f "$dir/stacks" ] && cat "$dir/stacks"
   } >"$dir/report"
   return 1
 }
@@ -207,6 +221,7 @@ one_run() {
 echo "stress: $runs runs of $binary, $jobs at once on $cpus_per_run processors each, load $load_said," \
      "$title_secs s at the title, every ${play_every}th run into play for $play_secs s," \
      "malloc check $malloc_check, audio $driver, screen $screen; output in $out"
+core_notice "$core_pattern" "$core_uses_pid" "$binary"
 worker() {  # worker W: runs W+1, W+1+jobs, ... on processors of its own
   local w=$1 first=$((first_cpu + $1 * cpus_per_run)) n
   for n in $(seq $((w + 1)) "$jobs" "$runs"); do one_run "$n" "$first-$((first + cpus_per_run - 1))"; done
