@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "gl/cached_lists.h"
 #include "gl/gl_ext.h"
 #include "gl/gl_wrappers.h"
 #include "gl/line_buffer.h"
@@ -25,13 +26,13 @@ GLuint texture = 0;
 
 void make_gl_objects() {
     small_list = glGenLists(1);
-    glNewList(small_list, GL_COMPILE);
+    open_guarded_list(small_list);
     glBegin(GL_TRIANGLES);
     glVertex3f(-0.02f, -0.02f, 0.0f);
     glVertex3f(0.02f, -0.02f, 0.0f);
     glVertex3f(0.0f, 0.02f, 0.0f);
     glEnd();
-    glEndList();
+    close_guarded_list();
     uint8_t texels[4 * 4 * 4];
     for (int i = 0; i < 64; ++i) texels[i] = static_cast<uint8_t>(i * 4);
     glGenTextures(1, &texture);

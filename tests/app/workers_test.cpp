@@ -38,9 +38,12 @@ plat::Event* workers_may_go = plat::create_event(true, true);
 
 void mark(std::atomic<int>& at) { at = ++step_clock; }
 
+// A wrong order is a pass 2 step that does not wait for the worker step before it: nothing
+// can be waited for there, so the workers' steps sleep, giving such a pass 2 the time to run
+// ahead and show in the marks. A correct pass 2 waits whatever the sleeps last.
 void hook_creatures() {
     plat::wait_event(workers_may_go, plat::WAIT_FOREVER);
-    plat::sleep_ms(20);  // gives a pass 2 that does not wait the time to run ahead
+    plat::sleep_ms(20);
     mark(creatures_at);
 }
 void hook_sim_particles() {
@@ -183,7 +186,7 @@ TEST_F(WorkersTest, IdleWorkersSleepThroughOtherEvents) {
         plat::set_event(tick);
         if (n % 16 == 0) std::this_thread::yield();
     }
-    plat::sleep_ms(100);
+    plat::sleep_ms(100);  // time for a worker woken by mistake to be counted: nothing marks it
     const double seconds = double(plat::perf_counter() - start) / double(plat::perf_frequency());
     for (int i = 0; i < 3; ++i) {
         const long woke = voluntary_switches(workers[i]) - before[i];

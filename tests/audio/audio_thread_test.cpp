@@ -11,7 +11,7 @@
 #include "audio/audio_thread.h"
 #include "audio/song_requests.h"
 #include "audio/wavetable_bank.h"
-#include "audio_thread_test_decks.h"
+#include "test_decks_support.h"
 #include "support/fatal_exit_line.h"
 
 namespace {

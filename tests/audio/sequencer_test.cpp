@@ -9,7 +9,7 @@
 #include "audio/note_trigger.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
-#include "audio_thread_test_decks.h"
+#include "test_decks_support.h"
 #include "support/fatal_exit_line.h"
 
 namespace {

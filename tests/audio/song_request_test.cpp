@@ -6,7 +6,7 @@
 #include "audio/controls.h"
 #include "audio/sequencer.h"
 #include "audio/song_requests.h"
-#include "audio_thread_test_decks.h"
+#include "test_decks_support.h"
 
 namespace {
 

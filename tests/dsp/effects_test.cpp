@@ -7,7 +7,7 @@
 
 #include "dsp/effects.h"
 #include "dsp/processor.h"
-#include "effects_reference.h"
+#include "effects_reference_support.h"
 
 namespace {
 

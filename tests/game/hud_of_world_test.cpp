@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/game_frame.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "hud/hud_test_support.h"
 #include "hud/screen_lists.h"
 #include "hud/vector_font.h"

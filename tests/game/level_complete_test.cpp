@@ -26,7 +26,7 @@
 #include "game/ship_actions.h"
 #include "game/zone_tiling.h"
 #include "gl/view_state.h"
-#include "game_frame_fixture.h"
+#include "game_frame_support.h"
 #include "support/level_fixture.h"
 #include "world/broadphase.h"
 #include "world/landscape_queries.h"

@@ -24,7 +24,7 @@
 #include "models/progress_codes.h"
 #include "models/shapes/curve_table.h"
 #include "view/culling.h"
-#include "game_frame_fixture.h"
+#include "game_frame_support.h"
 #include "support/level_fixture.h"
 #include "platform/pushed_events.h"
 #include "support/png_writer.h"

@@ -9,7 +9,7 @@
 
 #include "game/game_frame.h"
 #include "hud/camera.h"
-#include "game_frame_fixture.h"
+#include "game_frame_support.h"
 #include "support/level_fixture.h"
 #include "world/landscape_queries.h"
 #include "world/world.h"

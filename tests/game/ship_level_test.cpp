@@ -21,7 +21,7 @@
 #include "game/craft_maze.h"
 #include "game/ship_zone.h"
 #include "game/zone_craft_step.h"
-#include "game_frame_fixture.h"
+#include "game_frame_support.h"
 #include "math/random_stream.h"
 #include "platform/pushed_events.h"
 #include "platform/virtual_pad.h"

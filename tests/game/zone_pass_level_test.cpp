@@ -16,7 +16,7 @@
 
 #include "game/game_frame.h"
 #include "gl/gl_wrappers.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/render_queue.h"
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"

@@ -19,7 +19,7 @@
 #include "app/workers.h"
 #include "game/mark_ring.h"
 #include "game/game_frame.h"
-#include "game_frame_fixture.h"
+#include "game_frame_support.h"
 #include "gl/view_state.h"
 #include "hud/camera.h"
 #include "objects/mark_blobs.h"

@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "gl/cached_lists.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 #include "support/gl_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gl/line_buffer.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 
 namespace {
 

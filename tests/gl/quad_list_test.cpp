@@ -4,7 +4,7 @@
 #include "gl/quad_list.h"
 #include "math/random_stream.h"
 #include "math/rect.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 
 namespace {
 

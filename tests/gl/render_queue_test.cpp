@@ -8,7 +8,7 @@
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"
 #include "gl/shader_state.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 
 namespace {
 

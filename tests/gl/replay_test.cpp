@@ -20,7 +20,7 @@
 #include "gl/stencil_pass.h"
 #include "math/random_stream.h"
 #include "math/rect.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 #include "support/gl_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "gl/gl_wrappers.h"
 #include "gl/stencil_pass.h"
 #include "gl/view_state.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 #include "support/gl_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "gl/gl_wrappers.h"
 #include "gl/render_queue.h"
-#include "layer_state.h"
+#include "layer_state_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "hud/heading_emblem.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"

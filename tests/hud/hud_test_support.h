@@ -9,7 +9,7 @@
 
 #include "gl/view_state.h"
 #include "gl/render_queue.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "hud/vector_font.h"
 
 namespace hudtest {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/view_state.h"
 #include "hud/hud_overlays.h"
 #include "hud_test_support.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/line_buffer.h"
 #include "gl/quad_list.h"
 #include "hud/particle_drawing.h"

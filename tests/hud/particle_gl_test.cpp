@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/line_buffer.h"
 #include "gl/render_replay.h"
 #include "hud/particle_drawing.h"

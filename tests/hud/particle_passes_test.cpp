@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/line_buffer.h"
 #include "gl/quad_list.h"
 #include "hud/particle_drawing.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "hud/particle_drawing.h"
 #include "hud/particle_pools.h"
 #include "hud/particle_step.h"

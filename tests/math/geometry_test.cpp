@@ -5,7 +5,7 @@
 
 #include "math/geometry.h"
 #include "math/random_stream.h"
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 
 namespace {
 

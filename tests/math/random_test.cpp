@@ -7,7 +7,7 @@
 
 #include "math/float_convert.h"
 #include "math/random_stream.h"
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 
 namespace {
 

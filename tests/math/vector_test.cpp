@@ -4,7 +4,7 @@
 
 #include "math/random_stream.h"
 #include "math/vector_math.h"
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Composite list tests: a model library with a small stand-in object library, and the
 // first-frame composite builders run on it once per test program with what each list holds
-// recorded (gl_capture.h) and the draws of each builder counted.
+// recorded (gl_capture_support.h) and the draws of each builder counted.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "models/library_objects.h"
 #include "models/object_library.h"
 #include "models/shape_test_support.h"
-#include "models/stream_draws.h"
+#include "models/stream_draws_support.h"
 #include "platform/platform.h"
 
 namespace comptest {

@@ -1,4 +1,4 @@
-#include "models/gl_capture.h"
+#include "models/gl_capture_support.h"
 
 #include <dlfcn.h>
 

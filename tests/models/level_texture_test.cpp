@@ -9,7 +9,7 @@
 #include "gl/line_buffer.h"
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "models/stream_draws.h"
+#include "models/stream_draws_support.h"
 #include "models/texture_test_support.h"
 #include "models/textures/level_texture.h"
 #include "models/textures/snapshot_grid.h"

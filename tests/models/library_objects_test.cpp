@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gl/gl_wrappers.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/render_queue.h"
 #include "models/library_objects.h"
 #include "models/object_library_support.h"

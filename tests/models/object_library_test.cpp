@@ -13,7 +13,7 @@
 
 #include "math/random_stream.h"
 #include "models/object_library_support.h"
-#include "models/stream_draws.h"
+#include "models/stream_draws_support.h"
 #include "models/turtle/turtle_program.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"

@@ -9,7 +9,7 @@
 
 #include "gl/cached_lists.h"
 #include "gl/gl_wrappers.h"
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 #include "models/shape_test_support.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"

@@ -23,7 +23,7 @@
 #include "models/shapes/sphere_grid.h"
 #include "models/shapes/textured_sphere.h"
 #include "platform/platform.h"
-#include "stream_draws.h"
+#include "stream_draws_support.h"
 #include "support/fatal_exit_line.h"
 #include "support/gl_fixture.h"
 

@@ -13,7 +13,7 @@
 
 #include "math/random_stream.h"
 #include "models/shapes/shape_library.h"
-#include "models/gl_capture.h"
+#include "models/gl_capture_support.h"
 #include "support/gl_fixture.h"
 
 namespace shapetest {
@@ -108,7 +108,7 @@ constexpr StepDraws step_draws[shape_build_step_count] = {
 constexpr int64_t driver_draws = 825449;
 
 // Builds the library as the start-up does (live draws from 123456), recording what every
-// list holds (gl_capture.h).
+// list holds (gl_capture_support.h).
 inline void build_library_captured() {
     glcap::capture_uniform_calls();
     glcap::start_capture();

@@ -15,7 +15,7 @@
 
 #include "math/random_stream.h"
 #include "models/model_library.h"
-#include "models/stream_draws.h"
+#include "models/stream_draws_support.h"
 #include "models/textures/texture_set.h"
 #include "models/turtle/point_shape_store.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 #include "models/model_library.h"
 #include "models/shapes/shape_library.h"
 #include "models/turtle/turtle_compiler.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 #include "models/model_library.h"
 #include "models/turtle/turtle_program.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gl/gl_wrappers.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/line_buffer.h"
 #include "gl/quad_list.h"
 #include "gl/render_queue.h"

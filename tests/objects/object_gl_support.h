@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "gl/render_replay.h"
 #include "gl/shader_state.h"
 #include "models/object_library.h"

@@ -27,7 +27,7 @@
 #include "models/shapes/curve_table.h"
 #include "models/shapes/shape_library.h"
 #include "platform/platform.h"
-#include "gl/layer_state.h"
+#include "gl/layer_state_support.h"
 #include "support/gl_fixture.h"
 #include "support/png_writer.h"
 

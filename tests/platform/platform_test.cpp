@@ -121,6 +121,8 @@ TEST(PlatformExit, QuitRunsShutdownHooksLastFirstAndExitsZero) {
         ::testing::ExitedWithCode(0), "^second hook\nfirst hook\n$");
 }
 
+// Time is the subject here: the counter counts nanoseconds across a sleep of 5 ms. Only what
+// must have passed at least is checked, which a busy processor cannot break.
 TEST(PlatformClock, CounterStartsNearZeroAndAdvances) {
     int64_t a = plat::perf_counter();
     plat::sleep_ms(5);

@@ -672,13 +672,16 @@ TEST(SoundDeviceSdl, DiskDriverPlaysTheMixInOrder) {
         pcm[2 * i + 1] = int16_t(-int(i + 1));
     }
     ASSERT_TRUE(unlock_sound_buffer(b, &lock));
+    // Set at every turn of the buffer: the wait below wakes as the mix goes on.
+    SoundNotify turn{0, create_event(false, false)};
+    ASSERT_TRUE(set_sound_notifications(b, 1, &turn));
     ASSERT_TRUE(play_sound_buffer(b, true));
     // The disk driver writes at the output's pace: about half a second of sound.
     const uint64_t start = sound_device_frames_mixed(d);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sound_device_frames_mixed(d) < start + 30000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (sound_device_frames_mixed(d) < start + 30000)
+        if (!wait_event(turn.event, 10000)) break;  // the mixer stopped: too little is played
     close_sound_device(d);
+    destroy_event(turn.event);
 
     std::FILE* f = std::fopen(path, "rb");
     ASSERT_NE(f, nullptr);
@@ -740,7 +743,8 @@ TEST(SoundDeviceSdl, WithoutAnAudioDeviceASilentMixerKeepsTimeAndSaysWhy) {
 }
 
 // A hook registered before the device runs after the device's own stop: by then nothing
-// mixes any more.
+// mixes any more. No event tells that nothing happens: the sleep gives a mixer still running
+// the time to show it, some 6,600 frames.
 SoundDevice* exiting_device = nullptr;
 void check_device_stopped() {
     uint64_t before = sound_device_frames_mixed(exiting_device);
@@ -748,19 +752,23 @@ void check_device_stopped() {
     std::fprintf(stderr, sound_device_frames_mixed(exiting_device) == before ? "stopped\n" : "still mixing\n");
 }
 
+// The exit comes while the callback mixes: once a first stretch has been mixed.
+void exit_while_mixing() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    add_shutdown_hook(check_device_stopped);
+    exiting_device = open_sdl_sound_device();
+    SoundBuffer* b = create_sound_buffer(exiting_device, 131072);
+    SoundNotify mixed{4096, create_event(false, false)};
+    set_sound_notifications(b, 1, &mixed);
+    play_sound_buffer(b, true);
+    if (!wait_event(mixed.event, 10000)) std::_Exit(2);
+    fatal_exit(ExitPlace::track_buffer_not_created);
+}
+
 TEST(SoundDeviceSdl, ProcessExitStopsTheCallbackFirst) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            add_shutdown_hook(check_device_stopped);
-            exiting_device = open_sdl_sound_device();
-            SoundBuffer* b = create_sound_buffer(exiting_device, 131072);
-            play_sound_buffer(b, true);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            fatal_exit(ExitPlace::track_buffer_not_created);
-        },
-        ::testing::ExitedWithCode(888 % 256), "^quelb: exit 888: track buffer not created\nstopped\n$");
+    EXPECT_EXIT(exit_while_mixing(), ::testing::ExitedWithCode(888 % 256),
+                "^quelb: exit 888: track buffer not created\nstopped\n$");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 #include "platform/platform.h"
 #include "support/fatal_exit_line.h"
 #include "world/maze_dressing.h"

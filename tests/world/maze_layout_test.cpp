@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "math/draw_counting.h"
+#include "math/draw_counting_support.h"
 #include "world/maze_layout.h"
 #include "world/world_test_support.h"
 
