@@ -150,6 +150,7 @@ void register_realtime_device(SoundDevice* d) {
     std::call_once(shutdown_once, [] {
         add_shutdown_hook(stop_realtime_devices);
         std::atexit(stop_realtime_devices);
+        keep_library_exit_guard_first();
     });
     std::lock_guard<std::mutex> lock(registry_mutex);
     for (SoundDevice*& slot : realtime_devices) {

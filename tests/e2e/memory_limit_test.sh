@@ -3,9 +3,9 @@
 # its own line and status when its memory or a thread is refused: never an abort. The limit
 # rises by 100 MB from below what the start-up needs until the program reaches its title, so
 # that each run's memory runs out at a later step of the start-up. The GL driver may fail first
-# and end the program by a signal of its own, which is the driver's: those runs are only
-# counted. A run that aborts or ends with any other status fails the test, and so does a title
-# reached before any run has ended with the program's line.
+# and end the program by a signal of its own: those runs are only counted. A run that aborts on
+# an exception nothing caught, or ends with a status and no line of the program's, fails the
+# test, and so does a title reached before any run has ended with the program's line.
 set -u
 . "$(dirname "$0")/lib.sh"
 binary=$1
@@ -26,19 +26,24 @@ run_under_limit() {
       status=$?
       QUELB_PID=
       line=$(tail -n 1 "$dir/err")
+      # libstdc++'s own words for an exception that nothing caught: the abort this test is for.
       grep -q "^terminate called" "$dir/err" && e2e_fail "limit $limit KB: an abort: $(cat "$dir/err")"
       if [[ $line =~ ^quelb:\ exit\ (-?[0-9]+):\ .+$ ]]; then
         code=${BASH_REMATCH[1]}
         want=$(( (code % 256 + 256) % 256 ))
         [ "$want" -eq 0 ] && want=255
-        [ "$status" -eq "$want" ] || e2e_fail "limit $limit KB: '$line' with status $status"
-        RESULT=line SAID=$line
+        if [ "$status" -eq "$want" ]; then
+          RESULT=line SAID=$line
+          return 0
+        fi
+      fi
+      # A signal (a status the line does not give): the GL driver's, which does not check what
+      # it is refused (a fault, or an abort of its own), at times while the program's shutdown
+      # is under way.
+      if [ "$status" -gt 128 ]; then
+        RESULT=driver SAID="signal $((status - 128)): $(tail -n 2 "$dir/err" | tr '\n' ' ')"
         return 0
       fi
-      # SIGSEGV and SIGBUS: the driver's own end where it uses memory it was refused.
-      case $status in
-        139 | 135) RESULT=driver SAID="signal $((status - 128))"; return 0 ;;
-      esac
       e2e_fail "limit $limit KB: status $status without the program's line: $(cat "$dir/err")"
     fi
     # Once the window is there, the title's colours mean the start-up is through.

@@ -76,6 +76,9 @@ TEST(PlatformExitTable, PinnedCodesAndSharedCodes) {
         {plat::ExitPlace::object_group_6_runs, 774317},
         {plat::ExitPlace::track_lock_failed, int(0xB5DA37DFu - 0x100000000ll)},
         {plat::ExitPlace::wavetable_bank_not_allocated, 87345},
+        {plat::ExitPlace::memory_refused, 12},
+        {plat::ExitPlace::exception_not_handled, 70},
+        {plat::ExitPlace::texture_prework_picture_not_allocated, 83746},
     };
     for (const auto& p : pinned) EXPECT_EQ(plat::exit_code(p.place), p.code) << plat::exit_text(p.place);
     // The codes that serve more than one place, each place with its own text.
@@ -88,7 +91,7 @@ TEST(PlatformExitTable, PinnedCodesAndSharedCodes) {
     }
     std::sort(shared.begin(), shared.end());
     const std::vector<int> expected = {
-        888,    909,    7364,   16439,   16662,   81122,   83746,   115567,  245151,
+        70,     888,    909,    7364,   16439,   16662,   81122,   83746,   115567,  245151,
         245152, 245153, 245154, 343466,  343467,  343468,  343469,  345992,  345993,
         666123, 737355, 837466, 3434662, 3434672, 3434682, 3434692, 3451234, 8374662,
         874658746,
