@@ -121,8 +121,11 @@ e2e_thread_wakeups() {
   done
 }
 
-# Screenshot of the program's window into $1.
-e2e_shot() { import -window "$QUELB_WINDOW" "$1" 2>/dev/null || import -window root "$1"; }
+# Screenshot of the program's window into $1. A window that goes while it is taken can leave
+# the taker waiting for ever: each try has a time limit.
+e2e_shot() {
+  timeout 30 import -window "$QUELB_WINDOW" "$1" 2>/dev/null || timeout 30 import -window root "$1"
+}
 
 # Succeeds when the screenshot $1 shows the title's colours: its warm glow, red over blue, which
 # neither loading screen has (one is green, the other dark blue and white).

@@ -48,9 +48,7 @@ run_under_limit() {
     fi
     # Once the window is there, the title's colours mean the start-up is through.
     QUELB_WINDOW=$(xdotool search --onlyvisible --name '^quelb' 2>/dev/null | head -n 1)
-    # (A window that goes while it is taken can leave the taker waiting: it gets a time limit.)
-    if [ -n "$QUELB_WINDOW" ] && timeout 30 import -window root "$dir/shot.png" 2>/dev/null &&
-       e2e_title_colours "$dir/shot.png"; then
+    if [ -n "$QUELB_WINDOW" ] && e2e_shot "$dir/shot.png" 2>/dev/null && e2e_title_colours "$dir/shot.png"; then
       kill -9 "$QUELB_PID" 2>/dev/null
       wait "$QUELB_PID" 2>/dev/null
       QUELB_PID=
@@ -66,6 +64,7 @@ lines=0
 for limit in $(seq 1000000 100000 8000000); do
   run_under_limit "$limit"
   echo "limit $limit KB: $SAID"
+  rm -rf "$E2E_DIR"
   case $RESULT in
     line) lines=$((lines + 1)) ;;
     title)
